@@ -37,8 +37,11 @@ struct HaloVertex
 static_assert(sizeof(HaloVertex) == kHaloVertexStride, "halo vertices are 24 bytes");
 
 // What the geometry jobs read: the visible halos, 64 per chunk.
+// One allocation the device frees after the jobs ran (a threaded device runs
+// them after RenderHalos returned): the header first, then what it points at.
 struct HaloJobData
 {
+    DynamicVBOGeometryJobHeader header;
     dynamic_array<HaloEntry> halos{kMemTempJobAlloc};
     dynamic_array<DynamicVBOGeometryJobRecord> records{kMemTempJobAlloc};
     bool linear = false;
@@ -63,9 +66,10 @@ void BuildHaloGeometry(void* userData, unsigned index)
     }
 }
 
-void FreeHaloJob(void*)
+void FreeHaloJob(void* userData)
 {
-    // The job data lives with RenderHalos, which waits for the jobs.
+    const DynamicVBOGeometryJobHeader& header = *static_cast<const DynamicVBOGeometryJobHeader*>(userData);
+    DeleteObjectWithLabel(static_cast<HaloJobData*>(header.userData), kMemTempJobAlloc);
 }
 
 void OnHaloTransformChanged(Object* receiver, int, MessageData&)
@@ -183,7 +187,8 @@ void HaloManager::RenderHalos(bool replacementShader, ShaderPropertySheet& prope
         return;
     const uint32_t cullingMask = camera->GetCullingMask();
 
-    HaloJobData data;
+    HaloJobData* job = NewWithLabel<HaloJobData>(kMemTempJobAlloc);
+    HaloJobData& data = *job;
     data.linear = GetActiveColorSpace() == 1;
     for (HaloEntry& h : m_Halos)
     {
@@ -200,22 +205,27 @@ void HaloManager::RenderHalos(bool replacementShader, ShaderPropertySheet& prope
         data.records.back().vertexCount += kHaloVertexCount;
     }
     if (data.records.empty())
+    {
+        DeleteObjectWithLabel(job, kMemTempJobAlloc);
         return;
+    }
     for (const DynamicVBOGeometryJobRecord& r : data.records)
         m_LastChunks.push_back(r.vertexCount);
 
-    GfxDevice& device = GetGfxDevice();
-    DynamicVBOGeometryJobHeader header;
-    header.fence = device.CreateGeometryJobFence();
-    header.records = data.records.data();
-    header.count = int(data.records.size());
-    header.userData = &data;
-    DynamicVBOChunkHandle chunk;
-    device.ScheduleDynamicVBOGeometryJobs(&BuildHaloGeometry, &FreeHaloJob, header, kPrimitiveTriangleStrip, &chunk);
-    device.EndGeometryJob(header.fence);
     uint32_t vertexCount = 0;
     for (const DynamicVBOGeometryJobRecord& r : data.records)
         vertexCount += r.vertexCount;
+    GfxDevice& device = GetGfxDevice();
+    DynamicVBOGeometryJobHeader& header = data.header;
+    header.fence = device.CreateGeometryJobFence();
+    header.records = data.records.data();
+    header.count = int(data.records.size());
+    header.userData = job;
+    // The job data is the device's from here on.
+    const GeometryJobFence fence = header.fence;
+    DynamicVBOChunkHandle chunk;
+    device.ScheduleDynamicVBOGeometryJobs(&BuildHaloGeometry, &FreeHaloJob, header, kPrimitiveTriangleStrip, &chunk);
+    device.EndGeometryJob(fence);
     chunk.vertexCount = vertexCount;
     chunk.indexCount = 0;
 

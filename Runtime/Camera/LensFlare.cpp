@@ -132,6 +132,8 @@ struct FlareRecord
     const Flare* flare;
     int32_t textureInstanceID;
 };
+// One allocation the device frees after the jobs ran (a threaded device runs
+// them after RenderFlares returned): the header first, then its records.
 struct FlareGeometryJob
 {
     DynamicVBOGeometryJobHeader header;
@@ -210,10 +212,18 @@ void BuildFlareGeometry(void* userData, unsigned index)
     }
 }
 
-void FreeFlareJob(void*)
+void FreeFlareJob(void* userData)
 {
-    // The records live with RenderFlares, which waits for the jobs.
+    const DynamicVBOGeometryJobHeader& header = *static_cast<const DynamicVBOGeometryJobHeader*>(userData);
+    DeleteObjectWithLabel(static_cast<FlareGeometryJob*>(header.userData), kMemTempJobAlloc);
 }
+
+// One draw: a run of flares sharing a texture.
+struct FlareDraw
+{
+    int textureInstanceID;
+    uint32_t vertexCount;
+};
 
 void OnLensFlareTransformChanged(Object* receiver, int, MessageData&)
 {
@@ -412,7 +422,8 @@ void FlareManager::RenderFlares(const Matrix4x4f& worldToCamera)
     if (m_Entries.empty() || factors == nullptr)
         return;
 
-    FlareGeometryJob job;
+    FlareGeometryJob* owned = NewWithLabel<FlareGeometryJob>(kMemTempJobAlloc);
+    FlareGeometryJob& job = *owned;
     const bool linear = GetActiveColorSpace() == 1;
     for (size_t i = 0; i < m_Entries.size(); ++i)
     {
@@ -448,21 +459,33 @@ void FlareManager::RenderFlares(const Matrix4x4f& worldToCamera)
         job.vboRecords.push_back(v);
     }
     if (job.records.empty())
+    {
+        DeleteObjectWithLabel(owned, kMemTempJobAlloc);
         return;
+    }
     for (const DynamicVBOGeometryJobRecord& v : job.vboRecords)
         m_LastDrawn.push_back(v.vertexCount);
+    // What the draws need, kept here: the job is the device's once scheduled.
+    dynamic_array<FlareDraw> draws(kMemTempAlloc);
+    uint32_t total = 0;
+    for (size_t i = 0; i < job.records.size(); ++i)
+    {
+        const uint32_t count = job.vboRecords[i].vertexCount;
+        if (draws.empty() || draws.back().textureInstanceID != job.records[i].textureInstanceID)
+            draws.push_back(FlareDraw{job.records[i].textureInstanceID, 0});
+        draws.back().vertexCount += count;
+        total += count;
+    }
 
     GfxDevice& device = GetGfxDevice();
     job.header.fence = device.CreateGeometryJobFence();
     job.header.records = job.vboRecords.data();
     job.header.count = int(job.vboRecords.size());
-    job.header.userData = &job;
+    job.header.userData = owned;
+    const GeometryJobFence fence = job.header.fence;
     DynamicVBOChunkHandle chunk;
     device.ScheduleDynamicVBOGeometryJobs(&BuildFlareGeometry, &FreeFlareJob, job.header, kPrimitiveQuads, &chunk);
-    device.EndGeometryJob(job.header.fence);
-    uint32_t total = 0;
-    for (const DynamicVBOGeometryJobRecord& v : job.vboRecords)
-        total += v.vertexCount;
+    device.EndGeometryJob(fence);
     chunk.vertexCount = total;
     chunk.indexCount = 0;
 
@@ -477,26 +500,20 @@ void FlareManager::RenderFlares(const Matrix4x4f& worldToCamera)
     ShaderPassContext& context = GetDefaultPassContext();
     const int flareTexture = PropertyNameToID("_FlareTexture");
     uint32_t first = 0;
-    for (size_t i = 0; i < job.records.size();)
+    for (const FlareDraw& draw : draws)
     {
-        // One draw per run of flares sharing a texture.
-        size_t end = i;
-        uint32_t count = 0;
-        while (end < job.records.size() && job.records[end].textureInstanceID == job.records[i].textureInstanceID)
-            count += job.vboRecords[end++].vertexCount;
         ShaderTextureInfo info;
-        const bool found = ResolveShaderTexture(job.records[i].textureInstanceID, info);
+        const bool found = ResolveShaderTexture(draw.textureInstanceID, info);
         context.properties.SetTexture(flareTexture, found ? &info : nullptr);
-        if (material->SetPass(0, context) != nullptr && !chunk.IsEmpty() && count > 0)
+        if (material->SetPass(0, context) != nullptr && !chunk.IsEmpty() && draw.vertexCount > 0)
         {
             DynamicVBOChunkRange range;
             range.stride = kFlareVertexStride;
             range.firstVertex = first;
-            range.vertexCount = count;
+            range.vertexCount = draw.vertexCount;
             device.GetDynamicVBO().DrawChunk(chunk, 0x0D, declaration, &range, 1);
         }
-        first += count;
-        i = end;
+        first += draw.vertexCount;
     }
     device.SetViewMatrix(view);
     device.SetWorldMatrix(world);

@@ -227,6 +227,11 @@ public:
                                                 DynamicVBOGeometryJobHeader& header, int topology,
                                                 DynamicVBOChunkHandle* outChunk);
     virtual void EndGeometryJob(GeometryJobFence fence);
+    // True when geometry jobs may run after the call that scheduled and
+    // ended them returned (a threaded device's worker runs them later):
+    // what they read must then outlive the caller's frame. Their header and
+    // records live until the finish function ran either way.
+    virtual bool RunsGeometryJobsLater() const { return false; }
     // Ends the job of one slot whose fence another device issued: the client
     // numbers the jobs of the real device behind it.
     void EndGeometryJobAtSlot(uint32_t index);

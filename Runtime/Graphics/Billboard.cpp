@@ -454,12 +454,19 @@ bool Drawable(const SharedBillboardData* d)
     return d != nullptr && d->width > 0 && d->height > 0 && !d->vertices.empty() && !d->indices.empty();
 }
 
+// One group's jobs in one allocation the device frees after they ran: the
+// header and its records. A device that runs the jobs after the drawing call
+// returned gets the group's instances copied in draw order too, with a
+// reference on their shared data; otherwise the jobs read the caller's.
 struct BillboardJobGroup
 {
     DynamicVBOGeometryJobHeader header; // first: the jobs receive its address
+    dynamic_array<DynamicVBOGeometryJobRecord> records{kMemTempJobAlloc};
     const BillboardInstance* instances = nullptr;
-    const int* order = nullptr; // instance indices of the group
-    const int* firstOfJob = nullptr;
+    const int* order = nullptr; // instance indices of the group; null: in order
+    dynamic_array<BillboardInstance> copies{kMemTempJobAlloc};
+    dynamic_array<int> firstOfJob{kMemTempJobAlloc};
+    SharedBillboardData* data = nullptr;
 };
 
 void BillboardJob(void* userData, unsigned index)
@@ -473,7 +480,7 @@ void BillboardJob(void* userData, unsigned index)
     uint16_t* indices = target.indexData;
     for (int i = first; i < last; ++i)
     {
-        const BillboardInstance& instance = group.instances[group.order[i]];
+        const BillboardInstance& instance = group.instances[group.order != nullptr ? group.order[i] : i];
         const uint32_t vc = uint32_t(instance.data->vertices.size());
         WriteBillboardInstance(vertices, indices, instance, uint32_t(i) * vc);
         vertices += vc;
@@ -481,7 +488,13 @@ void BillboardJob(void* userData, unsigned index)
     }
 }
 
-void FinishBillboardJobs(void*) {}
+void FinishBillboardJobs(void* userData)
+{
+    BillboardJobGroup* group = static_cast<BillboardJobGroup*>(userData);
+    if (group->data != nullptr)
+        group->data->Release();
+    DeleteObjectWithLabel(group, kMemTempJobAlloc);
+}
 } // namespace
 
 void FillBillboardProperties(ShaderPropertySheet& sheet, const SharedBillboardData& d)
@@ -533,8 +546,8 @@ void DrawBillboardInstances(const BillboardInstance* instances, int count, uint3
     VertexDeclaration* declaration = BillboardDeclaration(*device, passChannelMask);
     dynamic_array<BillboardGroup> groups(kMemTempAlloc);
     PlanBillboardGroups(instances, count, groups);
-    dynamic_array<int> perJob(kMemTempAlloc), firstOfJob(kMemTempAlloc);
-    dynamic_array<DynamicVBOGeometryJobRecord> records(kMemTempAlloc);
+    dynamic_array<int> perJob(kMemTempAlloc);
+    const bool later = device->RunsGeometryJobsLater();
     for (const BillboardGroup& group : groups)
     {
         if (!Drawable(group.data))
@@ -542,31 +555,41 @@ void DrawBillboardInstances(const BillboardInstance* instances, int count, uint3
         const int n = int(group.instances.size());
         const int jobs = SplitBillboardJobs(n, perJob);
         const uint32_t vc = uint32_t(group.data->vertices.size()), ic = uint32_t(group.data->indices.size());
-        records.resize_initialized(0);
-        records.resize_initialized(size_t(jobs));
-        firstOfJob.resize_uninitialized(size_t(jobs + 1));
+        BillboardJobGroup* job = NewWithLabel<BillboardJobGroup>(kMemTempJobAlloc);
+        job->records.resize_initialized(size_t(jobs));
+        job->firstOfJob.resize_uninitialized(size_t(jobs + 1));
         int at = 0;
         for (int j = 0; j < jobs; ++j)
         {
-            firstOfJob[size_t(j)] = at;
-            records[size_t(j)].stride = kBillboardStride;
-            records[size_t(j)].vertexCount = uint32_t(perJob[size_t(j)]) * vc;
-            records[size_t(j)].indexCount = uint32_t(perJob[size_t(j)]) * ic;
+            job->firstOfJob[size_t(j)] = at;
+            job->records[size_t(j)].stride = kBillboardStride;
+            job->records[size_t(j)].vertexCount = uint32_t(perJob[size_t(j)]) * vc;
+            job->records[size_t(j)].indexCount = uint32_t(perJob[size_t(j)]) * ic;
             at += perJob[size_t(j)];
         }
-        firstOfJob[size_t(jobs)] = at;
-        BillboardJobGroup job;
-        job.instances = instances;
-        job.order = group.instances.data();
-        job.firstOfJob = firstOfJob.data();
-        job.header.fence = device->CreateGeometryJobFence();
-        job.header.records = records.data();
-        job.header.count = jobs;
-        job.header.userData = &job;
+        job->firstOfJob[size_t(jobs)] = at;
+        job->instances = instances;
+        job->order = group.instances.data();
+        if (later)
+        {
+            job->copies.resize_uninitialized(size_t(n));
+            for (int i = 0; i < n; ++i)
+                job->copies[size_t(i)] = instances[group.instances[size_t(i)]];
+            job->instances = job->copies.data();
+            job->order = nullptr;
+            job->data = const_cast<SharedBillboardData*>(group.data);
+            job->data->AddRef();
+        }
+        job->header.fence = device->CreateGeometryJobFence();
+        job->header.records = job->records.data();
+        job->header.count = jobs;
+        job->header.userData = job;
+        // The group is the device's from here on.
+        const GeometryJobFence fence = job->header.fence;
         DynamicVBOChunkHandle chunk;
-        device->ScheduleDynamicVBOGeometryJobs(&BillboardJob, &FinishBillboardJobs, job.header, kPrimitiveTriangles,
+        device->ScheduleDynamicVBOGeometryJobs(&BillboardJob, &FinishBillboardJobs, job->header, kPrimitiveTriangles,
                                                &chunk);
-        device->EndGeometryJob(job.header.fence);
+        device->EndGeometryJob(fence);
         ShaderPropertySheet sheet(kMemTempAlloc);
         FillBillboardProperties(sheet, *group.data);
         device->SetShaderPropertiesCopied(sheet);

@@ -349,10 +349,15 @@ uint32_t BuildLineStrip(LineVertex* out, const LineParameters& parameters, const
 
 namespace
 {
+// One allocation the device frees after the jobs ran: the header and its
+// records, and for a device that runs the jobs after the preparing call
+// returned a copy of the entries (whose references the jobs give back).
 struct StripJobGroup
 {
     DynamicVBOGeometryJobHeader header; // first: the jobs receive its address
+    dynamic_array<DynamicVBOGeometryJobRecord> records{kMemTempJobAlloc};
     StripJobEntry* entries = nullptr;
+    dynamic_array<StripJobEntry> copies{kMemTempJobAlloc};
 };
 
 void StripJob(void* userData, unsigned index)
@@ -377,9 +382,9 @@ void StripJob(void* userData, unsigned index)
     entry.releasePoints(entry.pointsOwner);
 }
 
-void FinishStripJobs(void*)
+void FinishStripJobs(void* userData)
 {
-    // The entries live with the preparing call, which waits for the jobs.
+    DeleteObjectWithLabel(static_cast<StripJobGroup*>(userData), kMemTempJobAlloc);
 }
 
 VertexDeclaration* StripDeclaration(GfxDevice& device, uint32_t channelMask)
@@ -398,22 +403,17 @@ bool BuildStripsWithJobs(StripJobEntry* entries, int count, DynamicVBOChunkHandl
     GfxDevice* device = GetGfxDeviceUnchecked();
     if (count <= 0)
         return false;
-    dynamic_array<DynamicVBOGeometryJobRecord> records(kMemTempJobAlloc);
-    records.resize_initialized(size_t(count));
+    StripJobGroup* group = NewWithLabel<StripJobGroup>(kMemTempJobAlloc);
+    group->records.resize_initialized(size_t(count));
     uint32_t running = 0;
     for (int i = 0; i < count; ++i)
     {
-        DynamicVBOGeometryJobRecord& r = records[size_t(i)];
+        DynamicVBOGeometryJobRecord& r = group->records[size_t(i)];
         r.stride = kStripStride;
         r.vertexCount = entries[i].parameters->GetStripVertexCount(entries[i].pointCount);
         firstVertices[i] = running;
         running += r.vertexCount;
     }
-    StripJobGroup group;
-    group.entries = entries;
-    group.header.records = records.data();
-    group.header.count = count;
-    group.header.userData = &group;
     if (device == nullptr || running == 0)
     {
         for (int i = 0; i < count; ++i)
@@ -421,12 +421,24 @@ bool BuildStripsWithJobs(StripJobEntry* entries, int count, DynamicVBOChunkHandl
             entries[i].parameters->Release(MemLabelIdentifier(entries[i].parameters->label));
             entries[i].releasePoints(entries[i].pointsOwner);
         }
+        DeleteObjectWithLabel(group, kMemTempJobAlloc);
         return false;
     }
-    group.header.fence = device->CreateGeometryJobFence();
-    device->ScheduleDynamicVBOGeometryJobs(&StripJob, &FinishStripJobs, group.header, kPrimitiveTriangleStrip,
+    group->entries = entries;
+    if (device->RunsGeometryJobsLater())
+    {
+        group->copies.assign(entries, entries + count);
+        group->entries = group->copies.data();
+    }
+    group->header.records = group->records.data();
+    group->header.count = count;
+    group->header.userData = group;
+    group->header.fence = device->CreateGeometryJobFence();
+    // The group is the device's from here on.
+    const GeometryJobFence fence = group->header.fence;
+    device->ScheduleDynamicVBOGeometryJobs(&StripJob, &FinishStripJobs, group->header, kPrimitiveTriangleStrip,
                                            &chunk);
-    device->EndGeometryJob(group.header.fence);
+    device->EndGeometryJob(fence);
     chunk.vertexCount = running;
     chunk.indexCount = 0;
     return !chunk.IsEmpty();

@@ -478,12 +478,20 @@ VertexDeclaration* SpriteDeclaration(GfxDevice& device, int formatIndex, uint32_
     return device.GetVertexDeclaration(SpriteVertexLayout(formatIndex));
 }
 
+// One draw's job group, in one allocation the device frees after the jobs
+// ran: the header the device receives and its records. A device that runs
+// the jobs after the drawing call returned gets copies of the sprites too,
+// with references on their data; otherwise the jobs read the caller's.
 struct SpriteBatchJobGroup
 {
     DynamicVBOGeometryJobHeader header; // first: the jobs receive its address
+    dynamic_array<DynamicVBOGeometryJobRecord> records{kMemTempJobAlloc};
     const SpriteBatchItem* items = nullptr;
-    const uint32_t* firstVertex = nullptr; // per record, within the draw
-    int firstSprite = 0;                   // of the draw, in items
+    dynamic_array<SpriteBatchItem> copies{kMemTempJobAlloc};
+    // One reference per run of items sharing their data.
+    dynamic_array<SharedSpriteRenderData*> references{kMemTempJobAlloc};
+    dynamic_array<uint32_t> firstVertex{kMemTempJobAlloc}; // per record, within the draw
+    int firstSprite = 0;                                   // of the draw, in items
     int spriteCount = 0;
     int formatIndex = 0;
 };
@@ -511,9 +519,12 @@ void SpriteBatchJob(void* userData, unsigned index)
     }
 }
 
-void FreeSpriteBatchJobs(void*)
+void FreeSpriteBatchJobs(void* userData)
 {
-    // The records live with the drawing call, which waits for the jobs.
+    SpriteBatchJobGroup* group = static_cast<SpriteBatchJobGroup*>(userData);
+    for (SharedSpriteRenderData* data : group->references)
+        data->Release();
+    DeleteObjectWithLabel(group, kMemTempJobAlloc);
 }
 } // namespace
 
@@ -539,20 +550,32 @@ void DrawSpriteBatchItems(const SpriteBatchItem* items, int count, uint32_t pass
     dynamic_array<SpriteBatchDraw> draws(kMemTempAlloc);
     PlanSpriteBatchDraws(vertexCounts.data(), indexCounts.data(), count, draws);
 
-    dynamic_array<DynamicVBOGeometryJobRecord> records(kMemTempAlloc);
-    dynamic_array<uint32_t> firstVertex(kMemTempAlloc);
+    const bool later = device->RunsGeometryJobsLater();
     for (const SpriteBatchDraw& draw : draws)
     {
         const int recordCount = (draw.spriteCount + kSpritesPerBatchRecord - 1) / kSpritesPerBatchRecord;
-        records.resize_initialized(0);
-        records.resize_initialized(size_t(recordCount));
-        firstVertex.resize_uninitialized(size_t(recordCount));
+        SpriteBatchJobGroup* group = NewWithLabel<SpriteBatchJobGroup>(kMemTempJobAlloc);
+        group->records.resize_initialized(size_t(recordCount));
+        group->firstVertex.resize_uninitialized(size_t(recordCount));
+        group->items = items + draw.firstSprite;
+        if (later)
+        {
+            group->copies.assign(items + draw.firstSprite, items + draw.firstSprite + draw.spriteCount);
+            group->items = group->copies.data();
+            for (const SpriteBatchItem& item : group->copies)
+                if (group->references.empty() || group->references.back() != item.data)
+                {
+                    SharedSpriteRenderData* data = const_cast<SharedSpriteRenderData*>(item.data);
+                    data->AddRef();
+                    group->references.push_back(data);
+                }
+        }
         uint32_t vertexRun = 0;
         for (int r = 0; r < recordCount; ++r)
         {
-            DynamicVBOGeometryJobRecord& record = records[size_t(r)];
+            DynamicVBOGeometryJobRecord& record = group->records[size_t(r)];
             record.stride = stride;
-            firstVertex[size_t(r)] = vertexRun;
+            group->firstVertex[size_t(r)] = vertexRun;
             const int first = draw.firstSprite + r * kSpritesPerBatchRecord;
             const int end = std::min(first + kSpritesPerBatchRecord, draw.firstSprite + draw.spriteCount);
             for (int i = first; i < end; ++i)
@@ -562,20 +585,19 @@ void DrawSpriteBatchItems(const SpriteBatchItem* items, int count, uint32_t pass
             }
             vertexRun += record.vertexCount;
         }
-        SpriteBatchJobGroup group;
-        group.items = items;
-        group.firstVertex = firstVertex.data();
-        group.firstSprite = draw.firstSprite;
-        group.spriteCount = draw.spriteCount;
-        group.formatIndex = formatIndex;
-        group.header.fence = device->CreateGeometryJobFence();
-        group.header.records = records.data();
-        group.header.count = recordCount;
-        group.header.userData = &group;
+        group->firstSprite = 0;
+        group->spriteCount = draw.spriteCount;
+        group->formatIndex = formatIndex;
+        group->header.fence = device->CreateGeometryJobFence();
+        group->header.records = group->records.data();
+        group->header.count = recordCount;
+        group->header.userData = group;
+        // The group is the device's from here on.
+        const GeometryJobFence fence = group->header.fence;
         DynamicVBOChunkHandle chunk;
-        device->ScheduleDynamicVBOGeometryJobs(&SpriteBatchJob, &FreeSpriteBatchJobs, group.header,
+        device->ScheduleDynamicVBOGeometryJobs(&SpriteBatchJob, &FreeSpriteBatchJobs, group->header,
                                                kPrimitiveTriangles, &chunk);
-        device->EndGeometryJob(group.header.fence);
+        device->EndGeometryJob(fence);
         if (customProperties != nullptr)
             device->SetShaderPropertiesShared(*customProperties);
         chunk.vertexCount = draw.vertexCount;

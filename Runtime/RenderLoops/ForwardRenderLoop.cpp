@@ -152,7 +152,21 @@ void FindCallbackStarts(const ForwardShaderRenderLoop& loop, const RenderNodeQue
 // slow to start for a record this size.
 void ClearObjectLights(ObjectLightData& lights)
 {
-    std::memset(lights.probeCoefficients, 0, sizeof lights.probeCoefficients);
+    // The coefficients in vector stores too: a memset of them joins the
+    // fields around into one string store.
+    typedef float Four __attribute__((vector_size(16)));
+    static_assert(sizeof lights.probeCoefficients == 6 * sizeof(Four) + 3 * sizeof(float), "27 coefficients");
+    const Four zero = {0, 0, 0, 0};
+    float* c = lights.probeCoefficients;
+    std::memcpy(c + 0, &zero, sizeof zero);
+    std::memcpy(c + 4, &zero, sizeof zero);
+    std::memcpy(c + 8, &zero, sizeof zero);
+    std::memcpy(c + 12, &zero, sizeof zero);
+    std::memcpy(c + 16, &zero, sizeof zero);
+    std::memcpy(c + 20, &zero, sizeof zero);
+    c[24] = 0.0f;
+    c[25] = 0.0f;
+    c[26] = 0.0f;
     lights.mainLight = nullptr;
     lights.additiveLightCount = 0;
     lights.vertexLightCount = 0;

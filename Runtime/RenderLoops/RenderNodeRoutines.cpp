@@ -24,9 +24,8 @@ void ApplyNodeTransform(GfxDevice& device, const RenderNode& node, int transform
 
 namespace
 {
-void SetKeyword(ShaderKeywordMask& keywords, const char* name, bool on)
+void SetKeyword(ShaderKeywordMask& keywords, ShaderKeyword k, bool on)
 {
-    const ShaderKeyword k = ShaderKeywordRegistry::GetOrCreate(name);
     if (on)
         keywords.Enable(k);
     else
@@ -65,22 +64,28 @@ void CaptureLightmapBindingData(dynamic_array<LightmapTexturePair>& pairs, Light
 void BindNodeLightmaps(const LightmapBindingData& data, uint16_t s, uint16_t d, ShaderKeywordMask& keywords,
                        LightmapTextureBindings* out)
 {
+    // Built-in keywords: the registry gives them the same index every time
+    // it starts, so the lookups by name are made once.
+    static const ShaderKeyword combined = ShaderKeywordRegistry::GetOrCreate("DIRLIGHTMAP_COMBINED");
+    static const ShaderKeyword separate = ShaderKeywordRegistry::GetOrCreate("DIRLIGHTMAP_SEPARATE");
+    static const ShaderKeyword lightmapOn = ShaderKeywordRegistry::GetOrCreate("LIGHTMAP_ON");
+    static const ShaderKeyword dynamicOn = ShaderKeywordRegistry::GetOrCreate("DYNAMICLIGHTMAP_ON");
     const bool hasLightmap = s < 0xFFFE || d != 0xFFFF;
-    SetKeyword(keywords, "DIRLIGHTMAP_COMBINED", false);
-    SetKeyword(keywords, "DIRLIGHTMAP_SEPARATE", false);
+    SetKeyword(keywords, combined, false);
+    SetKeyword(keywords, separate, false);
     if (hasLightmap && data.lightmapMode != 2)
     {
         if (data.secondModeValue == 2)
-            SetKeyword(keywords, "DIRLIGHTMAP_SEPARATE", true);
+            SetKeyword(keywords, separate, true);
         if (data.secondModeValue == 1)
-            SetKeyword(keywords, "DIRLIGHTMAP_COMBINED", true);
+            SetKeyword(keywords, combined, true);
     }
     LightmapTextureBindings bound;
     if (s >= 0xFFFE)
-        SetKeyword(keywords, "LIGHTMAP_ON", false);
+        SetKeyword(keywords, lightmapOn, false);
     else
     {
-        SetKeyword(keywords, "LIGHTMAP_ON", true);
+        SetKeyword(keywords, lightmapOn, true);
         LightmapTexturePair pair;
         if (int(s) < data.staticCount && data.staticPairs != nullptr)
             pair = data.staticPairs[s];
@@ -90,10 +95,10 @@ void BindNodeLightmaps(const LightmapBindingData& data, uint16_t s, uint16_t d, 
         SetBuiltinTexture("zazav_LightmapInd", pair.direction, 2);
     }
     if (d == 0xFFFF)
-        SetKeyword(keywords, "DYNAMICLIGHTMAP_ON", false);
+        SetKeyword(keywords, dynamicOn, false);
     else
     {
-        SetKeyword(keywords, "DYNAMICLIGHTMAP_ON", true);
+        SetKeyword(keywords, dynamicOn, true);
         DynamicLightmapTriple triple;
         if (int(d) < data.dynamicCount && data.dynamicTriples != nullptr)
             triple = data.dynamicTriples[d];

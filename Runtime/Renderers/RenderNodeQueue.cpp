@@ -71,24 +71,6 @@ void UnregisterRenderNodeFillCallbacks(int rendererType)
         g_FillTable[rendererType] = FillEntry();
 }
 
-int RenderNodeChunkContext::AppendNode()
-{
-    if (mainThread)
-    {
-        dynamic_array<RenderNode>& nodes = queue->GetNodeArray();
-        nodes.resize_uninitialized(nodes.size() + 1);
-        return int(nodes.size()) - 1;
-    }
-    if (nodeCount >= itemCount)
-        return -1;
-    return firstNodeIndex + nodeCount++;
-}
-
-RenderNode& RenderNodeChunkContext::Node(int index)
-{
-    return queue->GetNode(index);
-}
-
 void DefaultMainThreadRenderNodeFill(RenderNodeChunkContext& context, const RenderNodeFillItem& item)
 {
     int index = context.AppendNode();

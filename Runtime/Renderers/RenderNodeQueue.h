@@ -145,3 +145,22 @@ private:
 
 // The number of chunks a fill of n items gets with the current workers.
 int RenderNodeFillChunkCount(int items);
+
+// Every fill asks these once per node: inline.
+inline int RenderNodeChunkContext::AppendNode()
+{
+    if (mainThread)
+    {
+        dynamic_array<RenderNode>& nodes = queue->GetNodeArray();
+        nodes.resize_uninitialized(nodes.size() + 1);
+        return int(nodes.size()) - 1;
+    }
+    if (nodeCount >= itemCount)
+        return -1;
+    return firstNodeIndex + nodeCount++;
+}
+
+inline RenderNode& RenderNodeChunkContext::Node(int index)
+{
+    return queue->GetNode(index);
+}

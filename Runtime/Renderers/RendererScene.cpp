@@ -364,39 +364,61 @@ struct CullingJobData
     int survivors[kMaxCullingJobs];
 };
 
-// The culling planes with their normals' magnitudes taken once for a range;
-// the test is IsBoxInPlanes' step for step.
+// The culling planes with their normals' magnitudes taken once for a range,
+// four planes a vector: each lane is IsBoxInPlanes' step for its plane, in
+// the same order of operations, so the answers are the same.
+typedef float CullingLanes __attribute__((vector_size(16)));
+typedef int32_t CullingMask __attribute__((vector_size(16)));
 struct RangePlanes
 {
-    float normal[kMaxCullingPlanes][3];
-    float magnitude[kMaxCullingPlanes][3];
-    float distance[kMaxCullingPlanes];
-    int count = 0;
+    enum
+    {
+        kGroups = (kMaxCullingPlanes + 3) / 4
+    };
+    CullingLanes normal[kGroups][3];
+    CullingLanes magnitude[kGroups][3];
+    CullingLanes distance[kGroups];
+    // Lanes past the last plane pass whatever they compute.
+    CullingMask unused[kGroups];
+    int groups = 0;
 
     explicit RangePlanes(const SceneCullingParameters& p)
     {
-        count = std::min(p.cullingPlaneCount, int(kMaxCullingPlanes));
-        for (int i = 0; i < count; ++i)
-        {
-            const Vector3f& n = p.cullingPlanes[i].normal;
-            normal[i][0] = n.x;
-            normal[i][1] = n.y;
-            normal[i][2] = n.z;
-            magnitude[i][0] = std::fabs(n.x);
-            magnitude[i][1] = std::fabs(n.y);
-            magnitude[i][2] = std::fabs(n.z);
-            distance[i] = p.cullingPlanes[i].distance;
-        }
+        const int count = std::max(0, std::min(p.cullingPlaneCount, int(kMaxCullingPlanes)));
+        groups = (count + 3) / 4;
+        for (int g = 0; g < groups; ++g)
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                const int i = g * 4 + lane;
+                const bool used = i < count;
+                const Vector3f n = used ? p.cullingPlanes[i].normal : Vector3f(0, 0, 0);
+                normal[g][0][lane] = n.x;
+                normal[g][1][lane] = n.y;
+                normal[g][2][lane] = n.z;
+                magnitude[g][0][lane] = std::fabs(n.x);
+                magnitude[g][1][lane] = std::fabs(n.y);
+                magnitude[g][2][lane] = std::fabs(n.z);
+                distance[g][lane] = used ? p.cullingPlanes[i].distance : 0.0f;
+                unused[g][lane] = used ? 0 : -1;
+            }
     }
     bool Contains(const AABB& box) const
     {
-        for (int i = 0; i < count; ++i)
+        const CullingLanes cx = {box.center.x, box.center.x, box.center.x, box.center.x};
+        const CullingLanes cy = {box.center.y, box.center.y, box.center.y, box.center.y};
+        const CullingLanes cz = {box.center.z, box.center.z, box.center.z, box.center.z};
+        const CullingLanes ex = {box.extent.x, box.extent.x, box.extent.x, box.extent.x};
+        const CullingLanes ey = {box.extent.y, box.extent.y, box.extent.y, box.extent.y};
+        const CullingLanes ez = {box.extent.z, box.extent.z, box.extent.z, box.extent.z};
+        const CullingLanes zero = {0, 0, 0, 0};
+        for (int g = 0; g < groups; ++g)
         {
-            const float d =
-                distance[i] + normal[i][0] * box.center.x + normal[i][1] * box.center.y + normal[i][2] * box.center.z;
-            const float r =
-                magnitude[i][0] * box.extent.x + magnitude[i][1] * box.extent.y + magnitude[i][2] * box.extent.z;
-            if (!(d + r >= 0.0f))
+            const CullingLanes d = distance[g] + normal[g][0] * cx + normal[g][1] * cy + normal[g][2] * cz;
+            const CullingLanes r = magnitude[g][0] * ex + magnitude[g][1] * ey + magnitude[g][2] * ez;
+            const CullingMask inside = (d + r >= zero) | unused[g];
+            uint64_t halves[2];
+            std::memcpy(halves, &inside, sizeof halves);
+            if ((halves[0] & halves[1]) != ~uint64_t(0))
                 return false;
         }
         return true;
@@ -430,7 +452,12 @@ void CullingJob(void* userData, unsigned index)
     else
     {
         // The node, frustum and layer-distance tests in one pass.
-        const bool distances = p.layerCullMode == kLayerCullPlanar || p.layerCullMode == kLayerCullSpherical;
+        // A layer without a distance passes either test: without any, none
+        // is asked.
+        bool distances = false;
+        if (p.layerCullMode == kLayerCullPlanar || p.layerCullMode == kLayerCullSpherical)
+            for (float distance : p.layerCullDistances)
+                distances = distances || distance != 0.0f;
         const RangePlanes planes(p);
         int kept = 0;
         for (int i = range.startIndex; i < range.startIndex + range.rangeSize; ++i)

@@ -456,11 +456,15 @@ struct DynamicBatchJobRecord
     DynamicBatchMesh meshes[kDynamicBatchMeshesPerRecord];
 };
 
+// One batch's jobs in one allocation the device frees after they ran (a
+// threaded device runs them after the drawing call returned): the header,
+// the records and the layout they point at.
 struct DynamicBatchJobGroup
 {
     DynamicVBOGeometryJobHeader header;
-    DynamicBatchJobRecord* records = nullptr;
-    DynamicVBOGeometryJobRecord* vboRecords = nullptr;
+    dynamic_array<DynamicBatchJobRecord> records{kMemTempJobAlloc};
+    dynamic_array<DynamicVBOGeometryJobRecord> vboRecords{kMemTempJobAlloc};
+    BatchVertexLayout layout;
 };
 
 // Indices a mesh adds to a record, given what the record holds already.
@@ -507,9 +511,9 @@ void DynamicBatchJob(void* userData, unsigned index)
     }
 }
 
-void FreeDynamicBatchJobRecords(void*)
+void FreeDynamicBatchJobRecords(void* userData)
 {
-    // The records live with the drawing call, which waits for the jobs.
+    DeleteObjectWithLabel(static_cast<DynamicBatchJobGroup*>(userData), kMemTempJobAlloc);
 }
 } // namespace
 
@@ -535,14 +539,15 @@ void DrawDynamicBatch(GfxDevice& device, const RenderNode* nodes, const RenderNo
     // that on one thread.
     const bool strips = topology == kPrimitiveTriangleStrip;
 
-    dynamic_array<DynamicBatchJobRecord> records(kMemTempAlloc);
-    dynamic_array<DynamicVBOGeometryJobRecord> vboRecords(kMemTempAlloc);
     dynamic_array<const SharedMeshData*> references(kMemTempAlloc);
     int next = 0;
     while (next < count)
     {
-        records.resize_initialized(0);
-        vboRecords.resize_initialized(0);
+        // Written in place: the group is handed to the device whole.
+        DynamicBatchJobGroup* group = NewWithLabel<DynamicBatchJobGroup>(kMemTempJobAlloc);
+        group->layout = layout;
+        dynamic_array<DynamicBatchJobRecord>& records = group->records;
+        dynamic_array<DynamicVBOGeometryJobRecord>& vboRecords = group->vboRecords;
         uint32_t groupIndices = 0, groupVertices = 0, groupMeshes = 0;
         int recordIndices = 0;
         while (next < count)
@@ -566,11 +571,11 @@ void DrawDynamicBatch(GfxDevice& device, const RenderNode* nodes, const RenderNo
             {
                 if (records.size() >= kDynamicBatchMaxRecords)
                     break;
-                DynamicBatchJobRecord r;
+                // Made in place: a record is some kilobytes.
+                DynamicBatchJobRecord& r = records.emplace_back();
                 r.topology = topology;
                 r.firstVertex = groupVertices;
-                r.layout = &layout;
-                records.push_back(r);
+                r.layout = &group->layout;
                 DynamicVBOGeometryJobRecord v;
                 v.stride = layout.stride;
                 vboRecords.push_back(v);
@@ -595,18 +600,20 @@ void DrawDynamicBatch(GfxDevice& device, const RenderNode* nodes, const RenderNo
             ++next;
         }
         if (groupMeshes == 0)
+        {
+            DeleteObjectWithLabel(group, kMemTempJobAlloc);
             continue;
-        DynamicBatchJobGroup group;
-        group.records = records.data();
-        group.vboRecords = vboRecords.data();
-        group.header.fence = device.CreateGeometryJobFence();
-        group.header.records = vboRecords.data();
-        group.header.count = int(vboRecords.size());
-        group.header.userData = &group;
+        }
+        group->header.fence = device.CreateGeometryJobFence();
+        group->header.records = group->vboRecords.data();
+        group->header.count = int(group->vboRecords.size());
+        group->header.userData = group;
+        // The group is the device's from here on.
+        const GeometryJobFence fence = group->header.fence;
         DynamicVBOChunkHandle chunk;
-        device.ScheduleDynamicVBOGeometryJobs(&DynamicBatchJob, &FreeDynamicBatchJobRecords, group.header, drawTopology,
-                                              &chunk);
-        device.EndGeometryJob(group.header.fence);
+        device.ScheduleDynamicVBOGeometryJobs(&DynamicBatchJob, &FreeDynamicBatchJobRecords, group->header,
+                                              drawTopology, &chunk);
+        device.EndGeometryJob(fence);
         // Ending the job released the device's copy of the handle with these
         // counts; this copy draws.
         chunk.vertexCount = groupVertices;

@@ -140,6 +140,7 @@ public:
                                         DynamicVBOGeometryJobHeader& header, int topology,
                                         DynamicVBOChunkHandle* outChunk) override;
     void EndGeometryJob(GeometryJobFence fence) override;
+    bool RunsGeometryJobsLater() const override { return m_Threaded; }
     void EndAllGeometryJobs() override;
     void BeginDynamicBatching(const void* channelInfo, uint32_t channelMask, uint32_t stride,
                               VertexDeclaration* declaration, uint32_t vertexCount, uint32_t indexCount,

@@ -543,9 +543,23 @@ void GfxDeviceWorker::RunStateCommand(int id, StreamBuffer& s)
         const int topology = Get<int32_t>(s);
         const GfxCmdDynVBOHandle h = Get<GfxCmdDynVBOHandle>(s);
         DynamicVBOChunkHandle chunk;
-        chunk.id = h.id;
-        chunk.frame = h.frame;
+        // The counts are read first: the finish function may free the
+        // header before the call returns.
+        uint32_t vertices = 0, indices = 0;
+        for (int i = 0; i < header->count; ++i)
+        {
+            vertices += header->records[i].vertexCount;
+            indices += header->records[i].indexCount;
+        }
         d.ScheduleDynamicVBOGeometryJobs(job, finish, *header, topology, &chunk);
+        // The client draws the chunk by the identity it made up: the real
+        // chunk must be found under it.
+        if (!chunk.IsEmpty())
+        {
+            chunk.vertexCount = vertices;
+            chunk.indexCount = indices;
+            m_Chunks.Store(h.id, h.frame, chunk);
+        }
         break;
     }
     case kGfxCmd_BeginDynamicBatching:

@@ -176,3 +176,44 @@ TEST(ThreadedDynamicVBO, AFrameResetRunsInCommandOrderOnTheDevicesThread)
         EXPECT_EQ(real.beginFrameThread == std::this_thread::get_id(), !threaded);
     }
 }
+
+namespace
+{
+void WriteThreeVertices(void* userData, unsigned index)
+{
+    const DynamicVBOGeometryJobHeader& header = *static_cast<const DynamicVBOGeometryJobHeader*>(userData);
+    uint8_t* v = static_cast<uint8_t*>(header.records[index].vertexData);
+    if (v != nullptr)
+        for (int i = 0; i < 36; ++i)
+            v[i] = uint8_t(i + 1);
+}
+
+void FinishNothing(void*) {}
+} // namespace
+
+TEST(ThreadedDynamicVBO, AGeometryJobChunkDrawsUnderTheIdentityTheClientMadeUp)
+{
+    ThreadedRig rig(true);
+    GfxDeviceClient& client = *rig.client;
+    DynamicVBOGeometryJobRecord record;
+    record.stride = 12;
+    record.vertexCount = 3;
+    DynamicVBOGeometryJobHeader header;
+    header.fence = client.CreateGeometryJobFence();
+    header.records = &record;
+    header.count = 1;
+    DynamicVBOChunkHandle chunk;
+    client.ScheduleDynamicVBOGeometryJobs(&WriteThreeVertices, &FinishNothing, header, kPrimitiveTriangles, &chunk);
+    client.EndGeometryJob(header.fence);
+    ASSERT_FALSE(chunk.IsEmpty());
+    DynamicVBOChunkRange range;
+    range.stride = 12;
+    range.vertexCount = 3;
+    client.GetDynamicVBO().DrawChunk(chunk, 1, nullptr, &range, 1);
+    rig.Sync();
+    RecordingDynamicVBO& real = RealVBO(rig);
+    ASSERT_EQ(real.draws.size(), 1u);
+    ASSERT_EQ(real.draws[0].vertices.size(), 36u);
+    EXPECT_EQ(real.draws[0].vertices[0], 1);
+    EXPECT_EQ(real.draws[0].vertices[35], 36);
+}

@@ -18,6 +18,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "tests/Runtime/Graphics/GraphicsTestWorld.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/gfxthreaded/HeldThreadedDevice.h"
 
 namespace
 {
@@ -164,6 +165,38 @@ TEST_F(BillboardTest, BatchOfOddIndexCountsWritesEveryInstanceWhole)
     EXPECT_EQ(v.outline, Vector2f(0.6f, 0.5f));
     EXPECT_EQ(v.params[1], 2.0f);
     EXPECT_EQ(v.params[2], 0.5f);
+}
+
+namespace
+{
+// The instances live in this frame only, as the renderer's batch does.
+[[gnu::noinline]] void DrawInterleavedFromAFrame(const SharedBillboardData& a, const SharedBillboardData& b)
+{
+    BillboardInstance instances[3] = {{&a, Vector3f(0, 0, 0), {1, 2, 0.5f, 0}},
+                                      {&b, Vector3f(1, 0, 0), {1, 2, 0.5f, 0}},
+                                      {&a, Vector3f(2, 0, 0), {1, 2, 0.5f, 0}}};
+    DrawBillboardInstances(instances, 3, 25);
+}
+} // namespace
+
+TEST_F(BillboardTest, ThreadedDeviceRunningTheJobsLateStillWritesEachGroupInOrder)
+{
+    BillboardAsset* a = MakeAsset(4, {0, 1, 2, 0, 2, 3});
+    BillboardAsset* b = MakeAsset(3, {0, 1, 2});
+    HeldThreadedDevice threaded;
+    threaded.Hold();
+    DrawInterleavedFromAFrame(a->GetData(), b->GetData());
+    ScribbleOverStack();
+    threaded.ReleaseAndFinish();
+    const std::vector<RecordingDynamicVBO::Draw>& draws = threaded.real->Recorder().draws;
+    ASSERT_EQ(draws.size(), 2u);
+    ASSERT_EQ(draws[0].vertexCount, 8u);
+    EXPECT_EQ(VertexAt(draws[0], 0).position, Vector3f(0, 0, 0));
+    EXPECT_EQ(VertexAt(draws[0], 4).position, Vector3f(2, 0, 0));
+    ASSERT_EQ(draws[0].indices.size(), 12u);
+    EXPECT_EQ(draws[0].indices[11], 7);
+    ASSERT_EQ(draws[1].vertexCount, 3u);
+    EXPECT_EQ(VertexAt(draws[1], 2).position, Vector3f(1, 0, 0));
 }
 
 TEST_F(BillboardTest, RenderNodeDrawsOneOutlineAndReleasesItsReference)

@@ -27,6 +27,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/gfx/RecordingGfxDevice.h"
 #include "tests/support/gfx/TextureRecordingGfxDevice.h"
+#include "tests/support/gfxthreaded/HeldThreadedDevice.h"
 #include "tests/support/objects/TestHierarchy.h"
 #include "tests/support/objects/TestObjectWorld.h"
 
@@ -265,6 +266,39 @@ TEST_F(SpriteRendererTest, BatchWritesWorldVerticesWithIndicesOffsetPerSprite)
     EXPECT_EQ(PositionAt(draw, 9), Vector3f(21, 0, 0)); // third sprite, second corner
     ASSERT_EQ(draw.indices.size(), 18u);
     EXPECT_EQ(draw.indices[12], 8);
+    EXPECT_EQ(draw.indices[17], 11);
+}
+
+namespace
+{
+// The batch's items live in this frame only, as the renderer's do.
+[[gnu::noinline]] void DrawThreeSpritesFromAFrame(const SharedSpriteRenderData* data)
+{
+    SpriteBatchItem items[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        items[i].data = data;
+        items[i].matrix = Matrix4x4f::identity;
+        items[i].matrix.Get(0, 3) = 10.0f * float(i);
+        items[i].color = ColorRGBA32(255, 0, 0, 255);
+    }
+    DrawSpriteBatchItems(items, 3, 13, nullptr);
+}
+} // namespace
+
+TEST_F(SpriteRendererTest, ThreadedDeviceRunningTheBatchLateStillWritesEverySprite)
+{
+    Sprite* s = MakeSprite(1);
+    HeldThreadedDevice threaded;
+    threaded.Hold();
+    DrawThreeSpritesFromAFrame(s->GetSharedRenderData());
+    ScribbleOverStack();
+    threaded.ReleaseAndFinish();
+    ASSERT_EQ(threaded.real->Recorder().draws.size(), 1u);
+    const RecordingDynamicVBO::Draw& draw = threaded.real->Recorder().draws[0];
+    ASSERT_EQ(draw.vertexCount, 12u);
+    EXPECT_EQ(PositionAt(draw, 9), Vector3f(21, 0, 0));
+    ASSERT_EQ(draw.indices.size(), 18u);
     EXPECT_EQ(draw.indices[17], 11);
 }
 

@@ -2,6 +2,11 @@
 // removals, dirty bounds, became-visible and became-invisible messages
 // across cameras and frames, the culling tests and filters.
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
 #include "Runtime/Renderers/IntermediateRenderer.h"
 #include "tests/Runtime/Renderers/Scene/SceneTestSupport.h"
 #include "tests/support/LogCapture.h"
@@ -275,6 +280,58 @@ TEST_F(SceneCullingTests, FiltersKeepOrderAndEmptyListsWriteZero)
     MarkVisibleSpheres(spheres, 0, 2, planes, 1, states, 0x80, true);
     EXPECT_EQ(states[0], 0x80);
     EXPECT_EQ(states[1], 0);
+}
+
+TEST_F(SceneCullingTests, FrustumCullingJobAnswersAsThePlaneTestForEveryPlaneCount)
+{
+    // Boxes on a grid, one touching a plane exactly, one unbounded and one
+    // not a number, against planes of every count up to the most.
+    PlainSceneRendererForTests dummy;
+    std::vector<AABB> boxes;
+    for (int x = -4; x <= 4; ++x)
+        for (int y = -4; y <= 4; ++y)
+            boxes.push_back(AABB(Vector3f(float(x) * 3.0f, float(y) * 3.0f, float(x * y)), Vector3f(1, 0.5f, 2)));
+    boxes.push_back(AABB(Vector3f(-6, 0, 0), Vector3f(1, 1, 1))); // touches x >= -5
+    const float inf = std::numeric_limits<float>::infinity();
+    boxes.push_back(AABB(Vector3f(100, 100, 100), Vector3f(inf, 1, 1)));
+    boxes.push_back(AABB(Vector3f(std::nanf(""), 0, 0), Vector3f(1, 1, 1)));
+    std::vector<SceneNode> nodes(boxes.size());
+    for (SceneNode& n : nodes)
+        n.renderer = &dummy;
+    Plane planes[kMaxCullingPlanes];
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(int(seed >> 8) % 2001 - 1000) / 100.0f;
+    };
+    for (int count = 0; count <= kMaxCullingPlanes; ++count)
+    {
+        for (int i = 0; i < count; ++i)
+            planes[i] = Plane(Vector3f(next(), next(), next()), next());
+        if (count > 0)
+            planes[0] = Plane(Vector3f(1, 0, 0), 5); // x >= -5
+        SceneCullingParameters p;
+        p.lists[kCullDynamicRenderers] = CullingListDescriptor{boxes.data(), nodes.data(), int(nodes.size())};
+        SetCullingPlanes(p, planes, count);
+        std::vector<int> indices(nodes.size(), -1);
+        CullingOutput o;
+        o.visible[kCullDynamicRenderers] = IndexList{indices.data(), 0, int(indices.size())};
+        JobFence fence;
+        Scene().ScheduleCulling(fence, JobFence(), p, o);
+        SyncJobFence(fence);
+        std::vector<int> expected;
+        for (size_t i = 0; i < boxes.size(); ++i)
+            if (IsBoxInPlanes(boxes[i], p.cullingPlanes, p.cullingPlaneCount))
+                expected.push_back(int(i));
+        ASSERT_EQ(o.visible[kCullDynamicRenderers].count, int(expected.size())) << count << " planes";
+        EXPECT_EQ(std::vector<int>(indices.begin(), indices.begin() + long(expected.size())), expected)
+            << count << " planes";
+        if (count == 0)
+            EXPECT_EQ(expected.size(), boxes.size());
+        else
+            EXPECT_NE(std::find(expected.begin(), expected.end(), int(boxes.size()) - 2), expected.end())
+                << "the unbounded box is seen through " << count << " planes";
+    }
 }
 
 TEST_F(SceneCullingTests, CullingRequestWithoutItemsSchedulesNothing)
