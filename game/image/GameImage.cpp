@@ -11,7 +11,9 @@
 #include "game/flow/GameDebug.h"
 #include "game/effects/SceneCameraManager.h"
 #include "game/effects/VfxPool.h"
+#include "game/flow/app/AppState.h"
 #include "game/flow/main/GameMain.h"
+#include "game/flow/root/GameRoot.h"
 #include "game/scene/SceneImage.h"
 #include "game/shared/SharedImage.h"
 #include "game/shared/AutoInputActions.h"
@@ -79,6 +81,9 @@ void Register(script::ImageBuilder& image)
     combat::TeamSkillSlots::Install();
     RegisterToolsClasses(image);
     RegisterMainClasses(image);
+    RegisterRootClasses(image);
+    // After every scene load the state machine's routine runs on GameMain.
+    IGameMainServices::sceneLoaded = [](GameMain& main) { main.StartCoroutine(AppState::SceneLoadedRoutine()); };
     RegisterWebClasses(image);
     RegisterAssetClasses(image);
     RegisterAudioClasses(image);
