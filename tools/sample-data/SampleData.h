@@ -64,6 +64,9 @@ struct SampleDataOptions
     // The seeded particle emitter on "Sparks" (SampleParticles.h); off
     // leaves "Sparks" an empty game object.
     bool particles = true;
+    // The game's root and battle scene settings on "World" (SampleGameRoot.h):
+    // level0 starts the game when it loads.
+    bool gameRoot = false;
 };
 
 // False (with the reason in error) when a file could not be written.

@@ -4,7 +4,9 @@
 #include "engine-api/TimeScreen.h"
 #include "game/effects/CameraControl.h"
 #include "game/flow/TableAccess.h"
+#include "game/flow/GameDebug.h"
 #include "game/flow/battle/BattleSession.h"
+#include "game/flow/root/DirectStart.h"
 #include "game/flow/main/GameMain.h"
 #include "game/services/LaunchContext.h"
 #include "game/simulation/collision/CollisionWorld.h"
@@ -60,13 +62,43 @@ GameMain* IGameRootServices::CreateGameMain()
     return go->AddComponent<GameMain>();
 }
 
+DirectStartServices& IGameRootServices::StartServices()
+{
+    static DirectStartServices services;
+    return services;
+}
+
 void IGameRootServices::Login(LoginCallback callback)
 {
-    callback(true);
+    auto login = std::make_shared<StartupLogin>(StartServices());
+    login->Run(
+        [callback](int32_t code, const JsonObjectRef&)
+        {
+            if (code != 0)
+                GameDebug::LogWarning((std::string(GameRoot::kLoginFailedWarning) + std::to_string(code)).c_str());
+            callback(code != 0);
+        });
+}
+
+void IGameRootServices::SelectCurrentEntry()
+{
+    std::array<int32_t, 3> ids{};
+    if (!StartServices().GetCurrentEntry(ids))
+    {
+        GameDebug::LogWarning(GameRoot::kNoEntryWarning);
+        return;
+    }
+    selectedIds = ids;
+    GameDebug::Log((std::string(GameRoot::kEntryLog) + std::to_string(ids[0]) + " " + std::to_string(ids[1]) + " " +
+                    std::to_string(ids[2]))
+                       .c_str());
 }
 
 std::unique_ptr<BattleStartRecord> IGameRootServices::StartLocalMatch()
 {
+    if (localMatch)
+        return localMatch(selectedIds);
+    GameDebug::LogWarning(GameRoot::kNoMatchWarning);
     return nullptr;
 }
 

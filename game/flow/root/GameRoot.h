@@ -12,6 +12,7 @@
 // session manager's current entry, the local match) goes through
 // IGameRootServices; its defaults use what the game has and report a
 // failed login where no login is installed. Main thread only.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,6 +23,7 @@
 namespace zz::game
 {
 class BattleSession;
+class DirectStartServices;
 class BattleStartRecord;
 class CameraControl;
 class GameMain;
@@ -43,12 +45,17 @@ public:
     virtual void InitServices() {}
     // A new object with GameMain on it.
     virtual GameMain* CreateGameMain();
-    // The account login; the default has none and reports an error.
+    // The start-up login against the launch context's server.
     virtual void Login(LoginCallback callback);
-    // The session manager's current entry (three ids) into its selection.
-    virtual void SelectCurrentEntry() {}
-    // MatchContext.StartLocalMatch; null when there is no match road.
+    // The current entry's three ids (from the start data) into the selection.
+    virtual void SelectCurrentEntry();
+    // MatchContext.StartLocalMatch on the selection; null without a match road.
     virtual std::unique_ptr<BattleStartRecord> StartLocalMatch();
+    // The match road installs its local match here.
+    using LocalMatchFactory = std::function<std::unique_ptr<BattleStartRecord>(const std::array<int32_t, 3>& ids)>;
+    static inline LocalMatchFactory localMatch;
+    static DirectStartServices& StartServices();
+    std::array<int32_t, 3> selectedIds{};
     virtual void StartBattle(const BattleStartRecord& record);
     // The persistent prefab holder's views: its networked-battle views or
     // its local ones, by index; null when it has none.
@@ -61,6 +68,10 @@ public:
     static constexpr float kUnlimited = 99999.0f;
     static constexpr float kReferenceAspect = 1.7777778f;
     static constexpr const char* kGameMainName = "GameMain";
+    static constexpr const char* kLoginFailedWarning = "GameRoot: the login failed, the scene stays idle: code ";
+    static constexpr const char* kNoEntryWarning = "GameRoot: the start data names no current entry";
+    static constexpr const char* kEntryLog = "GameRoot: current entry ";
+    static constexpr const char* kNoMatchWarning = "GameRoot: no local match road, the scene stays idle";
 
     GameRoot();
 

@@ -4,6 +4,7 @@
 // what its destruction closes.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,9 @@
 #include "game/flow/EventBus.h"
 #include "game/flow/battle/BattleSession.h"
 #include "game/flow/main/GameMain.h"
+#include "game/data/TextUtf.h"
+#include "game/data/json/JsonText.h"
+#include "game/flow/root/DirectStart.h"
 #include "game/flow/root/GameRoot.h"
 #include "game/simulation/collision/CollisionWorld.h"
 #include "game/simulation/units/Unit.h"
@@ -271,5 +275,42 @@ TEST_F(GameRootTest, TheSettingsKeepTheirDefaultsAndTheLastOneIsTheInstance)
     EXPECT_EQ(settings->setting2, 0);
     settings->OnDestroy();
     EXPECT_EQ(BattleSceneSettings::get_Instance(), nullptr);
+}
+} // namespace
+
+namespace
+{
+TEST(DirectStartServicesTest, TheCurrentEntryComesFromTheStartDataOrNotAtAll)
+{
+    struct Case
+    {
+        const char* data;
+        bool found;
+        std::array<int32_t, 3> ids;
+    };
+    const Case cases[] = {
+        {R"({"currentEntry":1,"entries":[{"ids":[1,2,3]},{"ids":[0,3,5]}]})", true, {0, 3, 5}},
+        {R"({"currentEntry":0,"entries":[{"ids":[7,8,9,10]}]})", true, {7, 8, 9}},
+        {R"({"currentEntry":2,"entries":[{"ids":[1,2,3]}]})", false, {}},
+        {R"({"currentEntry":-1,"entries":[{"ids":[1,2,3]}]})", false, {}},
+        {R"({"entries":[{"ids":[1,2,3]}]})", false, {}},
+        {R"({"currentEntry":0,"entries":[{"ids":[1,2]}]})", false, {}},
+        {R"({"currentEntry":0,"entries":[{"ids":[1,"x",3]}]})", false, {}},
+        {R"({"currentEntry":0,"entries":[7]})", false, {}},
+        {R"({"currentEntry":"0","entries":{"ids":[1,2,3]}})", false, {}},
+    };
+    for (const Case& c : cases)
+    {
+        DirectStartServices services;
+        // A later answer without an entry forgets an earlier one.
+        services.LoadPlayerData(zz::game::JsonParser::Parse(zz::game::FromUtf8(
+                                                                R"({"currentEntry":0,"entries":[{"ids":[4,4,4]}]})"))
+                                    .AsObject());
+        services.LoadPlayerData(zz::game::JsonParser::Parse(zz::game::FromUtf8(c.data)).AsObject());
+        std::array<int32_t, 3> ids{};
+        EXPECT_EQ(services.GetCurrentEntry(ids), c.found) << c.data;
+        if (c.found)
+            EXPECT_EQ(ids, c.ids) << c.data;
+    }
 }
 } // namespace
