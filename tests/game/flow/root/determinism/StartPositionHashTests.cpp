@@ -3,6 +3,7 @@
 // repeats them exactly.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -85,5 +86,20 @@ TEST_F(StartPositionHashTest, ARawUnitOfStartXChangesEveryHashFromTheFirstTickOn
         EXPECT_NE(moved[tick], base[tick]) << "tick " << tick + 1;
 }
 
+// With ZZ_BATTLE_HASH_FILE set, the sequence goes to that file: scripts/
+// battle-hash compares the files the builds write.
+TEST_F(StartPositionHashTest, TheSequenceGoesToTheNamedFileForTheBuildComparison)
+{
+    const std::vector<std::string> lines = RunBattle(false);
+    ASSERT_EQ(lines.size(), size_t(kFrames));
+    const char* path = std::getenv("ZZ_BATTLE_HASH_FILE");
+    if (path == nullptr || *path == 0)
+        return;
+    std::ofstream out(path, std::ios::trunc);
+    for (const std::string& line : lines)
+        out << line << "\n";
+    out.close();
+    EXPECT_TRUE(out.good()) << path;
+}
 } // namespace
 } // namespace battle_test
