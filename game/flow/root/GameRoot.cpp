@@ -88,7 +88,7 @@ void IGameRootServices::SelectCurrentEntry()
         GameDebug::LogWarning(GameRoot::kNoEntryWarning);
         return;
     }
-    selectedIds = ids;
+    SetSelectedIds(ids[0], ids[1], ids[2]);
     GameDebug::Log((std::string(GameRoot::kEntryLog) + std::to_string(ids[0]) + " " + std::to_string(ids[1]) + " " +
                     std::to_string(ids[2]))
                        .c_str());
@@ -126,25 +126,25 @@ GameRoot::GameRoot()
 
 BattleSession* GameRoot::GetBattleSession()
 {
-    return BattleSession::current;
+    return currentSession;
 }
 
 int32_t GameRoot::GetBattleMode()
 {
-    return BattleSession::current != nullptr ? BattleSession::current->GetMode() : 0;
+    return currentSession != nullptr ? currentSession->GetMode() : 0;
 }
 
 void GameRoot::UpdateBattle()
 {
-    if (BattleSession::current != nullptr)
-        BattleSession::current->Update();
+    if (currentSession != nullptr)
+        currentSession->Update();
 }
 
 void GameRoot::EndBattle()
 {
-    if (BattleSession::current == nullptr)
+    if (currentSession == nullptr)
         script::RaiseNullReference(nullptr);
-    BattleSession::current->End();
+    currentSession->End();
 }
 
 void GameRoot::SetRosterUnit(int32_t slot, Unit* unit)
@@ -258,10 +258,10 @@ void GameRoot::OnDestroy()
         current = nullptr;
         GameRootAccess::root = nullptr;
     }
-    if (BattleSession* session = BattleSession::current; session != nullptr)
+    if (BattleSession* session = currentSession; session != nullptr)
     {
         session->Dispose();
-        BattleSession::current = nullptr;
+        currentSession = nullptr;
     }
 }
 

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "engine-api/MonoBehaviour.h"
+#include "game/flow/battle/BattleSession.h"
 #include "platform/scriptruntime/ScriptRuntime.h"
 
 namespace zz::game
@@ -49,6 +50,8 @@ public:
     virtual void Login(LoginCallback callback);
     // The current entry's three ids (from the start data) into the selection.
     virtual void SelectCurrentEntry();
+    // The session manager's selection list.
+    virtual void SetSelectedIds(int32_t first, int32_t second, int32_t third) { selectedIds = {first, second, third}; }
     // MatchContext.StartLocalMatch on the selection; null without a match road.
     virtual std::unique_ptr<BattleStartRecord> StartLocalMatch();
     // The match road installs its local match here.
@@ -116,6 +119,8 @@ public:
     float minX = -kUnlimited;
 
     static inline GameRoot* current = nullptr;
+    // The battle session StartBattle stored: the battle loop's own.
+    static inline BattleSession*& currentSession = BattleSession::current;
 
 private:
     static inline std::function<void()> sceneStartCallback;
