@@ -18,6 +18,7 @@
 #include "game/shared/SharedImage.h"
 #include "game/shared/AutoInputActions.h"
 #include "game/simulation/SimulationImage.h"
+#include "game/image/BrainTeamController.h"
 #include "game/simulation/collision/CollisionImage.h"
 #include "game/simulation/effects/UnitStatusEffects.h"
 #include "game/simulation/motor/ArenaMotor.h"
@@ -79,6 +80,9 @@ void Register(script::ImageBuilder& image)
     RegisterAbilityTestKinds();
     // Every battle team gets the real skill slots.
     combat::TeamSkillSlots::Install();
+    // A computer team thinks with its brain.
+    TeamInputController::factory = [](Team& team, const std::string& kind) -> std::unique_ptr<TeamInputController>
+    { return std::make_unique<BrainTeamController>(team, kind); };
     RegisterToolsClasses(image);
     RegisterMainClasses(image);
     RegisterRootClasses(image);

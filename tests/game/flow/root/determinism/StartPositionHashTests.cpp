@@ -1,6 +1,7 @@
-// One raw unit of a fighter's start x is state: every per-tick hash of the
-// 2x3 test battle differs from the first tick on, while an unchanged rerun
-// repeats them exactly.
+// The 2x3 test battle's per-tick state hashes: one raw unit of a fighter's
+// start x changes every one of them, a computer team's brain is part of the
+// state and replays from a snapshot, and an unchanged rerun repeats them
+// exactly (the build comparison's file comes from here too).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,6 +10,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "game/image/BrainTeamController.h"
+#include "game/simulation/SimObjectTable.h"
+#include "game/simulation/teams/Team.h"
 #include "tests/game/flow/battle/BattleWorld.h"
 
 namespace battle_test
@@ -22,7 +26,7 @@ class StartPositionHashTest : public BattleWorld
 protected:
     // MakeBattle with the second side's first fighter placed raw 1 further
     // along x when shiftStart is set.
-    void MakeShiftedBattle(bool shiftStart)
+    void MakeShiftedBattle(bool shiftStart, bool brain = false)
     {
         MakeSession();
         SetUpBattle(*record, *session);
@@ -40,6 +44,20 @@ protected:
             team.ResetGauges();
             primaries.push_back(team.GetPrimaryUnit());
         }
+        // The second side is the computer's: its brain thinks every tick.
+        if (brain)
+        {
+            Team& computer = *session->ownedTeams[1];
+            EXPECT_TRUE(computer.SetComputerControlled("", 5));
+            auto* controller = static_cast<BrainTeamController*>(computer.GetInputController());
+            // Every member slot can act.
+            for (int32_t slot = 0; slot < 3; ++slot)
+            {
+                AbilityValue action;
+                action.Init(0, slot);
+                controller->Get().SetMemberAction(slot, action);
+            }
+        }
         if (shiftStart)
         {
             Unit* unit = primaries[1];
@@ -52,10 +70,10 @@ protected:
     }
 
     // The battle's "tick hash" lines.
-    std::vector<std::string> RunBattle(bool shiftStart)
+    std::vector<std::string> RunBattle(bool shiftStart, bool brain = false)
     {
         const std::string path = "/tmp/zz-start-x-" + std::to_string(getpid()) + ".txt";
-        MakeShiftedBattle(shiftStart);
+        MakeShiftedBattle(shiftStart, brain);
         EXPECT_TRUE(BattleStateHash::StartRecording(path));
         GameTime::GetInputPause().SetPaused(false);
         for (int i = 0; i < kFrames; ++i)
@@ -84,6 +102,46 @@ TEST_F(StartPositionHashTest, ARawUnitOfStartXChangesEveryHashFromTheFirstTickOn
     ASSERT_EQ(moved.size(), base.size());
     for (int tick = 0; tick < kFrames; ++tick)
         EXPECT_NE(moved[tick], base[tick]) << "tick " << tick + 1;
+}
+
+TEST_F(StartPositionHashTest, AComputerTeamsBrainIsInTheSnapshotAndReplaysFromIt)
+{
+    const std::vector<std::string> plain = RunBattle(false);
+    const std::vector<std::string> first = RunBattle(false, true);
+    ASSERT_EQ(first.size(), plain.size());
+    EXPECT_EQ(RunBattle(false, true), first);
+    // The brain's block follows its team's: every tick's state differs.
+    for (size_t tick = 0; tick < first.size(); ++tick)
+        EXPECT_NE(first[tick], plain[tick]) << "tick " << tick + 1;
+
+    // Back to a saved tick, the same steps give the same states again.
+    MakeShiftedBattle(false, true);
+    ASSERT_NE(session->ownedTeams[1]->GetInputController(), nullptr);
+    EXPECT_EQ(session->ownedTeams[0]->GetInputController(), nullptr);
+    GameTime::GetInputPause().SetPaused(false);
+    Frames(60);
+    const int32_t saved = GameTime::GetSimTime().GetTick();
+    ASSERT_TRUE(SimObjectTable::SaveSnapshot(saved));
+    auto steps = [&]
+    {
+        std::vector<uint64_t> hashes;
+        for (int i = 0; i < 30; ++i)
+        {
+            session->StepLocal();
+            hashes.push_back(BattleStateHash::Compute());
+        }
+        return hashes;
+    };
+    BrainInputController& brain =
+        static_cast<BrainTeamController*>(session->ownedTeams[1]->GetInputController())->Get();
+    const std::vector<uint64_t> once = steps();
+    ASSERT_TRUE(SimObjectTable::LoadSnapshot(saved));
+    EXPECT_EQ(GameTime::GetSimTime().GetTick(), saved);
+    EXPECT_EQ(steps(), once);
+    // It thinks on: within its interval it chooses for its members.
+    for (int i = 0; i < 300; ++i)
+        session->StepLocal();
+    EXPECT_GT(brain.GetActionCount(), 0);
 }
 
 // With ZZ_BATTLE_HASH_FILE set, the sequence goes to that file: scripts/
