@@ -310,7 +310,9 @@ TEST(DirectStartServicesTest, TheCurrentEntryComesFromTheStartDataOrNotAtAll)
         std::array<int32_t, 3> ids{};
         EXPECT_EQ(services.GetCurrentEntry(ids), c.found) << c.data;
         if (c.found)
+        {
             EXPECT_EQ(ids, c.ids) << c.data;
+        }
     }
 }
 } // namespace
