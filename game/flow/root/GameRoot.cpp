@@ -46,7 +46,12 @@ RootView s_RootView;
 
 float IGameRootServices::GetScreenAspect()
 {
-    return static_cast<float>(ZazavEngine::Screen::get_width()) / static_cast<float>(ZazavEngine::Screen::get_height());
+    const int32_t width = ZazavEngine::Screen::get_width();
+    const int32_t height = ZazavEngine::Screen::get_height();
+    // No screen yet: the stage's own layout, no margin.
+    if (width <= 0 || height <= 0)
+        return GameRoot::kReferenceAspect;
+    return static_cast<float>(width) / static_cast<float>(height);
 }
 
 void IGameRootServices::LoadLaunchContext()
