@@ -5,6 +5,9 @@
 #include "game/combat/abilities/AbilityBranchingTestRegistry.h"
 #include "game/combat/actor/ActorImage.h"
 #include "game/combat/animation/AnimationImage.h"
+#include "game/combat/autoinput/AutoInputTaskHost.h"
+#include "game/combat/autoinput/OpponentSkillTaskHost.h"
+#include "game/combat/autoplay/AutoPlayHost.h"
 #include "game/combat/skills/TeamSkillSlots.h"
 #include "game/data/actions/ActionSetCache.h"
 #include "game/data/small/GameplayRecords.h"
@@ -13,6 +16,7 @@
 #include "game/effects/VfxPool.h"
 #include "game/flow/app/AppState.h"
 #include "game/flow/main/GameMain.h"
+#include "game/flow/match/MatchSession.h"
 #include "game/flow/root/GameRoot.h"
 #include "game/scene/SceneImage.h"
 #include "game/shared/SharedImage.h"
@@ -94,6 +98,11 @@ void Register(script::ImageBuilder& image)
     IGameMainServices::startServices = &StartGameAudio;
     RegisterLinkClasses(image);
     RegisterActionClasses(image);
+    combat::RegisterAutoPlayClasses(image);
+    combat::RegisterOpponentSkillClasses(image);
+    combat::RegisterAutoInputTaskClasses(image);
+    // Battles of kind 1 are match sessions: local against the computer or networked.
+    InstallMatchSessions();
 }
 } // namespace
 

@@ -100,6 +100,7 @@ void BattleSession::CreateTickDriver()
 
 void BattleSession::Update()
 {
+    OnFrameUpdate();
     FixedTicker& ticker = GameTime::GetFixedTicker();
     SimTime& sim = GameTime::GetSimTime();
     while (ticker.TryConsumeTick())

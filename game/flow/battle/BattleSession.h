@@ -58,10 +58,29 @@ struct PauseAllowed
     static inline bool value = true;
 };
 
-// One side of a match as the start record carries it.
+class CharacterData;
+
+// One side of a match as the start record carries it: the match road fills
+// the player's text id, name, values and the characters it fights with.
 struct MatchParticipant
 {
     int64_t playerId = 0;
+    int32_t index = 0;
+    std::string playerIdText;
+    std::string playerName;
+    int32_t valueA = 0;
+    int32_t amount = 0;
+    std::string accountText;
+    int32_t accountInteger = 0;
+    int32_t extraInteger = 0;
+    std::vector<std::shared_ptr<CharacterData>> characters;
+
+    int32_t GetIndex() const { return index; }
+    // Null outside the list.
+    CharacterData* GetCharacter(int32_t i) const
+    {
+        return i < 0 || i >= static_cast<int32_t>(characters.size()) ? nullptr : characters[static_cast<size_t>(i)].get();
+    }
 };
 
 class BattleStartRecord
@@ -72,6 +91,8 @@ public:
     static int32_t GetLastBattleKind() { return LastBattleKind; }
     void SetParticipant(int32_t index, const MatchParticipant& participant);
     void FindSides(int64_t localPlayerId);
+    // By the text id: every participant with it is local, any other remote (the last wins).
+    void FindSides(const std::string& localPlayerId);
     std::vector<MatchParticipant> CopyParticipants() const { return participants; }
 
     int32_t kind;
@@ -184,6 +205,8 @@ protected:
     virtual void Unused10() {}
     virtual void Unused11() {}
     virtual void OnEnded() {}
+    // Every frame before the due ticks (the match sessions watch their link).
+    virtual void OnFrameUpdate() {}
 
     void CreateTickDriver();
     // The battle's objects take their track ids: the object table registers

@@ -78,6 +78,17 @@ void BattleStartRecord::FindSides(int64_t localPlayerId)
     }
 }
 
+void BattleStartRecord::FindSides(const std::string& localPlayerId)
+{
+    for (size_t i = 0; i < participants.size(); ++i)
+    {
+        if (participants[i].playerIdText == localPlayerId)
+            localIndex = static_cast<int32_t>(i);
+        else
+            remoteIndex = static_cast<int32_t>(i);
+    }
+}
+
 void SetBattleSessionFactory(BattleSessionFactory factory)
 {
     s_Factory = factory;

@@ -11,6 +11,12 @@ Every POST is recorded (path and JSON body) and answered by its path:
   /api/code/<c>/<path>  an endpoint's answer with code c and reason "used"
   /hostile/<kind>   truncated, array, text, big, cut, html500, stall,
                     badcode, bom
+  /user/session     the player's profile (guided progress step 20,
+                    current entry 0, three characters 0, 3, 5)
+  /play/report      a match result answer (code 0)
+  /step/<n>/<path>  the same answers with the guided progress at step n
+  /retry/<k>/play/report   code 8 for the first k reports, then code 0
+The start data's "data" (/user/start) carries the same profile.
 GET /log answers {"requests":[{"path":..,"body":..}],"max_inflight":m}
 and is not recorded.
 """
@@ -25,6 +31,35 @@ import urllib.parse
 
 lock = threading.Lock()
 requests = []
+report_counts = {}
+
+
+def profile(step):
+    """The local player as the session manager parses it."""
+    return {
+        "level": 1,
+        "playerId": "uid-secret-7",
+        "playerName": "Tester",
+        "currentEntry": 0,
+        "profile": {
+            "valueA": 3, "level": 1, "baseAmount": 100, "valueB": 7,
+            "walletFirstA": 10, "walletFirstB": 0, "walletSecondA": 20, "walletSecondB": 0,
+            "bonus": {"primary": {"marker": 0, "amount": 0}, "secondary": {"marker": 0, "amount": 0}},
+        },
+        "characters": {"0": {"count": 1, "pieces": 1}, "3": {"count": 1, "pieces": 1},
+                       "5": {"count": 2, "pieces": 1}},
+        "entries": [{"kind": 1, "ids": [0, 3, 5], "counterA": 0, "counterB": 0}],
+        "selection": [0, 3, 5],
+        "progress": {"step": step},
+    }
+
+
+def result_answer(n):
+    """A report-result answer: what the match gave the player."""
+    return {"code": 0, "token": "tok-%d-zz" % n, "serverTime": 1700000000,
+            "data": {"profile": {"level": 2, "valueA": 4, "baseAmount": 110,
+                                 "walletFirstA": 15, "walletFirstB": 0, "walletSecondA": 25, "walletSecondB": 0},
+                     "gained": 5, "rewardValue": 40, "outcome": 1}}
 inflight = 0
 max_inflight = 0
 
@@ -83,12 +118,33 @@ class Handler(http.server.BaseHTTPRequestHandler):
         parts = url.path.strip("/").split("/")
         query = dict(urllib.parse.parse_qsl(url.query))
         ok = {"code": 0, "token": "tok-%d-zz" % n, "data": {"n": n}, "serverTime": 1700000000}
-        if url.path == "/user/login":
+        step = 20
+        if len(parts) > 2 and parts[0] == "step":
+            step = int(parts[1])
+            parts = parts[2:]
+        retries = 0
+        if len(parts) > 2 and parts[0] == "retry":
+            retries = int(parts[1])
+            parts = parts[2:]
+        path = "/" + "/".join(parts)
+        if path in ("/user/session", "/user/profile"):
+            doc = {"code": 0, "token": "tok-%d-zz" % n, "serverTime": 1700000000, "data": profile(step)}
+            return self.send_body(200, json.dumps(doc).encode())
+        if path == "/play/report":
+            with lock:
+                seen = report_counts.get(retries, 0)
+                report_counts[retries] = seen + 1
+            if seen < retries:
+                doc = {"code": 8, "token": "tok-%d-zz" % n}
+            else:
+                doc = result_answer(n)
+            return self.send_body(200, json.dumps(doc).encode())
+        if path == "/user/start":
+            doc = {"code": 0, "token": "tok-start-zz", "data": profile(step), "servers": [{"id": 1}]}
+            return self.send_body(200, json.dumps(doc).encode())
+        if path == "/user/login":
             doc = {"code": 0, "data": {"userId": "uid-secret-7", "password": "pw-secret-7",
                                        "token": "tok-secret-7", "serverTime": 1700000000}}
-            return self.send_body(200, json.dumps(doc).encode())
-        if url.path == "/user/start":
-            doc = {"code": 0, "token": "tok-start-zz", "data": {"level": 1}, "servers": [{"id": 1}]}
             return self.send_body(200, json.dumps(doc).encode())
         if parts[0] == "api":
             if len(parts) > 2 and parts[1] == "code":
