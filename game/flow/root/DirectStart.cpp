@@ -1,10 +1,13 @@
 #include "game/flow/root/DirectStart.h"
 
 #include "engine-api/SystemInfo.h"
+#include "platform/scriptruntime/ScriptRuntime.h"
 #include "game/data/JsonDict.h"
 #include "game/flow/EventBus.h"
 #include "game/flow/GameTime.h"
+#include "game/flow/GameDebug.h"
 #include "game/flow/TableAccess.h"
+#include "game/flow/session/SessionManager.h"
 #include "game/services/GameSettings.h"
 #include "game/services/LaunchContext.h"
 #include "game/shared/ComponentLookup.h"
@@ -59,6 +62,22 @@ void DirectStartServices::LoadPlayerData(const JsonObjectRef& data)
     catch (...)
     {
         hasEntry = false;
+    }
+    // The player model reads the same start data, field by field.
+    if (data)
+    {
+        try
+        {
+            SessionManager::get_Instance()->ParseProfile(data.get());
+        }
+        catch (const std::exception& e)
+        {
+            GameDebug::LogWarning((std::string(kProfileWarning) + e.what()).c_str());
+        }
+        catch (const script::ManagedException&)
+        {
+            GameDebug::LogWarning((std::string(kProfileWarning) + "a managed exception").c_str());
+        }
     }
 }
 

@@ -13,6 +13,7 @@ namespace zz::game
 class DirectStartServices : public StartupServices
 {
 public:
+    static constexpr const char* kProfileWarning = "DirectStart: the start data's profile is not usable: ";
     std::string ServerAddress() override;
     bool LinkFlag() override { return false; }
     std::string AccountId() override;
@@ -25,7 +26,8 @@ public:
     void SetServerClock(int64_t seconds) override;
     void SetServerValue(int32_t) override {}
     void ApplyPeriodSchedule(int64_t, int64_t, bool, int64_t, int32_t, int32_t) override {}
-    // Keeps the current entry's three ids ("currentEntry" into "entries").
+    // Keeps the current entry's three ids ("currentEntry" into "entries")
+    // and hands the profile to the session manager.
     void LoadPlayerData(const JsonObjectRef& data) override;
     void LoadServerEntries(const JsonArrayRef&) override {}
     void PostEvent(int32_t id) override;

@@ -6,7 +6,9 @@
 #include "game/flow/TableAccess.h"
 #include "game/flow/GameDebug.h"
 #include "game/flow/battle/BattleSession.h"
+#include "game/flow/match/MatchContext.h"
 #include "game/flow/root/DirectStart.h"
+#include "game/flow/session/SessionManager.h"
 #include "game/flow/main/GameMain.h"
 #include "game/services/LaunchContext.h"
 #include "game/simulation/collision/CollisionWorld.h"
@@ -88,7 +90,10 @@ void IGameRootServices::Login(LoginCallback callback)
 void IGameRootServices::SelectCurrentEntry()
 {
     std::array<int32_t, 3> ids{};
-    if (!StartServices().GetCurrentEntry(ids))
+    SessionEntry* entry = SessionManager::get_Instance()->GetCurrentEntry();
+    if (entry != nullptr)
+        ids = entry->ids;
+    else if (!StartServices().GetCurrentEntry(ids))
     {
         GameDebug::LogWarning(GameRoot::kNoEntryWarning);
         return;
@@ -99,17 +104,31 @@ void IGameRootServices::SelectCurrentEntry()
                        .c_str());
 }
 
+void IGameRootServices::SetSelectedIds(int32_t first, int32_t second, int32_t third)
+{
+    selectedIds = {first, second, third};
+    SessionManager::get_Instance()->GetSelection().ids = selectedIds;
+}
+
 std::unique_ptr<BattleStartRecord> IGameRootServices::StartLocalMatch()
 {
     if (localMatch)
         return localMatch(selectedIds);
-    GameDebug::LogWarning(GameRoot::kNoMatchWarning);
-    return nullptr;
+    return std::make_unique<BattleStartRecord>(GetMatchContext()->StartLocalMatch());
 }
 
 void IGameRootServices::StartBattle(const BattleStartRecord& record)
 {
-    zz::game::StartBattle(record);
+    // A battle that cannot be set up (missing data) leaves the scene idle
+    // with one line saying why, not an exception in the login's answer.
+    try
+    {
+        zz::game::StartBattle(record);
+    }
+    catch (const std::exception& e)
+    {
+        GameDebug::LogWarning((std::string(GameRoot::kBattleFailedWarning) + e.what()).c_str());
+    }
 }
 
 void GameRoot::SetServices(IGameRootServices* value)

@@ -51,10 +51,10 @@ public:
     // The current entry's three ids (from the start data) into the selection.
     virtual void SelectCurrentEntry();
     // The session manager's selection list.
-    virtual void SetSelectedIds(int32_t first, int32_t second, int32_t third) { selectedIds = {first, second, third}; }
-    // MatchContext.StartLocalMatch on the selection; null without a match road.
+    virtual void SetSelectedIds(int32_t first, int32_t second, int32_t third);
+    // MatchContext.StartLocalMatch on the selection (or the installed factory's).
     virtual std::unique_ptr<BattleStartRecord> StartLocalMatch();
-    // The match road installs its local match here.
+    // A local match of its own in place of the match context's (tests).
     using LocalMatchFactory = std::function<std::unique_ptr<BattleStartRecord>(const std::array<int32_t, 3>& ids)>;
     static inline LocalMatchFactory localMatch;
     static DirectStartServices& StartServices();
@@ -74,7 +74,7 @@ public:
     static constexpr const char* kLoginFailedWarning = "GameRoot: the login failed, the scene stays idle: code ";
     static constexpr const char* kNoEntryWarning = "GameRoot: the start data names no current entry";
     static constexpr const char* kEntryLog = "GameRoot: current entry ";
-    static constexpr const char* kNoMatchWarning = "GameRoot: no local match road, the scene stays idle";
+    static constexpr const char* kBattleFailedWarning = "GameRoot: the battle did not start, the scene stays idle: ";
 
     GameRoot();
 

@@ -280,7 +280,7 @@ TEST_F(GameRootTest, TheSettingsKeepTheirDefaultsAndTheLastOneIsTheInstance)
 
 namespace
 {
-TEST(DirectStartServicesTest, TheCurrentEntryComesFromTheStartDataOrNotAtAll)
+TEST_F(GameRootTest, TheCurrentEntryComesFromTheStartDataOrNotAtAll)
 {
     struct Case
     {
