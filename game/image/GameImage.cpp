@@ -14,12 +14,15 @@
 #include "game/flow/GameDebug.h"
 #include "game/effects/SceneCameraManager.h"
 #include "game/effects/VfxPool.h"
+#include "game/flow/app/AppState.h"
 #include "game/flow/main/GameMain.h"
 #include "game/flow/match/MatchSession.h"
+#include "game/flow/root/GameRoot.h"
 #include "game/scene/SceneImage.h"
 #include "game/shared/SharedImage.h"
 #include "game/shared/AutoInputActions.h"
 #include "game/simulation/SimulationImage.h"
+#include "game/image/BrainTeamController.h"
 #include "game/simulation/collision/CollisionImage.h"
 #include "game/simulation/effects/UnitStatusEffects.h"
 #include "game/simulation/motor/ArenaMotor.h"
@@ -83,8 +86,14 @@ void Register(script::ImageBuilder& image)
     RegisterAbilityTestKinds();
     // Every battle team gets the real skill slots.
     combat::TeamSkillSlots::Install();
+    // A computer team thinks with its brain.
+    TeamInputController::factory = [](Team& team, const std::string& kind) -> std::unique_ptr<TeamInputController>
+    { return std::make_unique<BrainTeamController>(team, kind); };
     RegisterToolsClasses(image);
     RegisterMainClasses(image);
+    RegisterRootClasses(image);
+    // After every scene load the state machine's routine runs on GameMain.
+    IGameMainServices::sceneLoaded = [](GameMain& main) { main.StartCoroutine(AppState::SceneLoadedRoutine()); };
     RegisterWebClasses(image);
     RegisterAssetClasses(image);
     RegisterAudioClasses(image);

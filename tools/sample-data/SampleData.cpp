@@ -58,6 +58,7 @@
 #include "tools/sample-data/SampleAnimation.h"
 #include "tools/sample-data/SampleAudio.h"
 #include "tools/sample-data/SampleOlderParticles.h"
+#include "tools/sample-data/SampleGameRoot.h"
 #include "tools/sample-data/SampleParticles.h"
 #include "tools/sample-data/SamplePhysics.h"
 #include "Runtime/Physics/PhysicsManager.h"
@@ -494,6 +495,8 @@ bool WriteManagers(const std::string& path)
             AddOwnScriptImage(*static_cast<MonoManager*>(manager));
             if (g_Options.actionSet)
                 AddSampleActionImage(w, *static_cast<MonoManager*>(manager));
+            if (g_Options.gameRoot)
+                AddGameRootImage(*static_cast<MonoManager*>(manager), g_Options.actionSet);
         }
         if (slot == kManagerResourceManager && g_Options.resources)
             AddSampleResources(w, *static_cast<ResourceManager*>(manager));
@@ -695,6 +698,8 @@ bool WriteManagerAssets(const std::string& path)
     w.AddObject(kSampleScriptLocalID, *script);
     if (g_Options.actionSet)
         AddSampleActionScript(w);
+    if (g_Options.gameRoot)
+        AddGameRootScripts(w);
     AddScreenSpaceShadowShader(w);
     return w.WriteToFile(path);
 }
@@ -828,6 +833,8 @@ bool WriteScene(const std::string& path)
     Object* behaviour = Make(TypeOf<MonoBehaviour>());
     transforms[kSamplePlayerIndex]->GetGameObjectPtr()->AddComponentNoNotify(static_cast<MonoBehaviour*>(behaviour));
     w.MapReference(behaviour->GetInstanceID(), 0, kSampleBehaviourLocalID);
+    if (g_Options.gameRoot)
+        AddGameRootObjects(w, *transforms[0]->GetGameObjectPtr(), SceneObjectLocalID(0), managerAssets);
     // The camera looks down +z at the cube from five units away.
     transforms[kSampleCameraIndex]->SetLocalPosition(kSampleCameraPosition);
     Camera* camera = static_cast<Camera*>(Make(TypeOf<Camera>()));

@@ -67,6 +67,9 @@ struct SampleDataOptions
     // The older emitter on "Embers" (SampleOlderParticles.h); off leaves
     // "Embers" an empty game object.
     bool olderParticles = true;
+    // The game's root and battle scene settings on "World" (SampleGameRoot.h):
+    // level0 starts the game when it loads.
+    bool gameRoot = false;
 };
 
 // False (with the reason in error) when a file could not be written.

@@ -1,12 +1,17 @@
-// zazav_sample_data [--damage <kind>] <folder> [<scenario file>]: writes the
-// sample data folder the player boots and, when named, the host scenario the
-// run plays on it; with --damage, level0 carries one corrupted reference (a
-// fixture for the player's repairs of damaged scene files). The folder holds
-// the game's sample character's action set (SampleActions.h).
+// zazav_sample_data [--damage <kind>] [--server <url>] <folder> [<scenario file>]:
+// writes the sample data folder the player boots and, when named, the host
+// scenario the run plays on it; with --damage, level0 carries one corrupted
+// reference (a fixture for the player's repairs of damaged scene files). The
+// folder holds the game's sample character's action set (SampleActions.h).
+// With --server, level0 carries the game's root (SampleGameRoot.h) and the
+// app bundle around the folder the game's "LaunchContext.json" naming that
+// server (the game's writer).
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
+#include "game/services/LaunchContext.h"
 #include "tools/sample-data/SampleData.h"
 
 int main(int argc, char** argv)
@@ -24,9 +29,16 @@ int main(int argc, char** argv)
         }
         at = 3;
     }
+    const char* server = nullptr;
+    if (argc >= at + 2 && std::strcmp(argv[at], "--server") == 0)
+    {
+        server = argv[at + 1];
+        options.gameRoot = true; // level0 starts the game against that server
+        at += 2;
+    }
     if (argc != at + 1 && argc != at + 2)
     {
-        std::fprintf(stderr, "usage: %s [--damage <kind>] <data folder> [<scenario file>]\n  kinds: %s\n", argv[0],
+        std::fprintf(stderr, "usage: %s [--damage <kind>] [--server <url>] <data folder> [<scenario file>]\n  kinds: %s\n", argv[0],
                      SampleSceneDamageNames());
         return 2;
     }
@@ -37,6 +49,18 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("sample data written to %s\n", argv[at]);
+    if (server != nullptr)
+    {
+        zz::game::LaunchContextDocument document;
+        document.serverRoot = server;
+        const std::string bundle = std::filesystem::path(argv[at]).parent_path().string();
+        if (!document.WriteInto(bundle))
+        {
+            std::fprintf(stderr, "zazav_sample_data: could not write %s/%s\n", bundle.c_str(),
+                         zz::game::LaunchContext::kFileName);
+            return 1;
+        }
+    }
     if (argc == at + 2)
     {
         if (!WriteSampleScenario(argv[at + 1], error))

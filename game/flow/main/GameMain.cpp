@@ -106,6 +106,12 @@ void IGameMainServices::InitServices()
         startServices();
 }
 
+void IGameMainServices::OnSceneLoaded(GameMain& main)
+{
+    if (sceneLoaded != nullptr)
+        sceneLoaded(main);
+}
+
 IGameMainServices& GameMain::Services()
 {
     return *s_Services;

@@ -54,8 +54,10 @@ public:
     static inline void (*startServices)() = nullptr;
     // The pause watcher's active state (AppPauseWatcher.SetActive).
     virtual void SetAppActive(bool) {}
-    // The application state machine's scene-loaded routine.
-    virtual void OnSceneLoaded(GameMain&) {}
+    // The application state machine's scene-loaded routine (the game's
+    // image installs sceneLoaded).
+    virtual void OnSceneLoaded(GameMain& main);
+    static inline void (*sceneLoaded)(GameMain&) = nullptr;
     // The game root: a roster exists while a battle session is current.
     virtual bool HasRoster();
     virtual int32_t GetBattleMode();

@@ -143,6 +143,8 @@ void Team::ResetForRound()
 
 void Team::Tick()
 {
+    if (inputController)
+        inputController->Tick();
     ProcessInputEvents();
     if (!state.GetSuspended())
     {
@@ -564,16 +566,30 @@ void Team::WriteState(GameBinaryWriter& writer)
 {
     state.Write(writer);
     modeController->WriteState(writer);
+    if (inputController)
+        inputController->Write(writer);
 }
 
 void Team::ReadState(GameBinaryReader& reader)
 {
     state.Read(reader);
     modeController->ReadState(reader);
+    if (inputController)
+        inputController->Read(reader);
     hitTracker.Bind(this);
     for (size_t i = 0; i < units.size(); ++i)
         if (units[i] != nullptr)
             units[i]->RefreshStats();
+}
+
+bool Team::SetComputerControlled(const std::string& kind, int32_t battleSeed)
+{
+    inputController = TeamInputController::factory != nullptr ? TeamInputController::factory(*this, kind) : nullptr;
+    if (!inputController)
+        return false;
+    inputController->Seed(battleSeed);
+    inputController->Start();
+    return true;
 }
 
 void Team::Dump(std::string& text, int32_t depth) const

@@ -27,6 +27,30 @@ class HitRecord;
 class Unit;
 class UnitHitReceiver;
 
+class GameBinaryReader;
+class GameBinaryWriter;
+class Team;
+
+// A computer team's input controller (the brain's): it thinks once per
+// tick at the start of its team's tick and its state block follows the
+// team's in the snapshot. The brain layer installs the factory; a team
+// without a controller is driven by its input source alone.
+class TeamInputController
+{
+public:
+    virtual ~TeamInputController() = default;
+    virtual void Seed(int32_t battleSeed) = 0;
+    virtual void Start() = 0;
+    virtual void Stop() = 0;
+    virtual void Tick() = 0;
+    virtual void Write(GameBinaryWriter& writer) const = 0;
+    virtual void Read(GameBinaryReader& reader) = 0;
+
+    // The controller of a brain kind for a team; null when none is installed.
+    using Factory = std::unique_ptr<TeamInputController> (*)(Team& team, const std::string& kind);
+    static inline Factory factory = nullptr;
+};
+
 class Team : public TeamBase, public TrackedObject
 {
 public:
@@ -163,6 +187,13 @@ public:
     void ReadState(GameBinaryReader& reader) override;
     void Dump(std::string& text, int32_t depth) const;
 
+    // The team becomes computer-driven: a controller of the brain kind,
+    // seeded from the battle seed and started. False (and no controller)
+    // when no factory is installed. Made before the battle's first
+    // snapshot, kept to its end: the snapshot layout does not change.
+    bool SetComputerControlled(const std::string& kind, int32_t battleSeed);
+    TeamInputController* GetInputController() const { return inputController.get(); }
+
     // Fields, in the order the team holds them.
     int32_t configurationIndex = 0;
     std::vector<Unit*> partnerUnits;
@@ -181,6 +212,7 @@ public:
     TeamFrameState state;
     BattleStatsTracker hitTracker{&state.stats};
     int32_t flags = 0;
+    std::unique_ptr<TeamInputController> inputController;
 
 private:
     void HearPercentChange(int32_t before, int32_t after);

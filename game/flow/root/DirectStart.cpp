@@ -1,0 +1,110 @@
+#include "game/flow/root/DirectStart.h"
+
+#include "engine-api/SystemInfo.h"
+#include "platform/scriptruntime/ScriptRuntime.h"
+#include "game/data/JsonDict.h"
+#include "game/flow/EventBus.h"
+#include "game/flow/GameTime.h"
+#include "game/flow/GameDebug.h"
+#include "game/flow/TableAccess.h"
+#include "game/flow/session/SessionManager.h"
+#include "game/services/GameSettings.h"
+#include "game/services/LaunchContext.h"
+#include "game/shared/ComponentLookup.h"
+
+namespace zz::game
+{
+std::string DirectStartServices::ServerAddress()
+{
+    LaunchContext* context = AppServices::GetLaunchContext();
+    return context != nullptr ? context->get_serverUrl() : std::string();
+}
+
+std::string DirectStartServices::AccountId()
+{
+    return GameSettings::get_Instance()->get_accountId();
+}
+
+std::string DirectStartServices::Password()
+{
+    return GameSettings::get_Instance()->get_password();
+}
+
+std::string DirectStartServices::LoginAccountId()
+{
+    return GameSettings::get_Instance()->get_loginAccountId();
+}
+
+std::string DirectStartServices::LoginPassword()
+{
+    return GameSettings::get_Instance()->get_loginPassword();
+}
+
+std::string DirectStartServices::DeviceId()
+{
+    return lookup_detail::Utf8(ZazavEngine::SystemInfo::get_deviceUniqueIdentifier());
+}
+
+void DirectStartServices::SetServerClock(int64_t seconds)
+{
+    if (seconds > 0)
+        GameTime::GetServerClock().Set(seconds);
+}
+
+void DirectStartServices::LoadPlayerData(const JsonObjectRef& data)
+{
+    hasEntry = false;
+    // A malformed answer names no entry: the start stays idle.
+    try
+    {
+        ReadEntry(data);
+    }
+    catch (...)
+    {
+        hasEntry = false;
+    }
+    // The player model reads the same start data, field by field.
+    if (data)
+    {
+        try
+        {
+            SessionManager::get_Instance()->ParseProfile(data.get());
+        }
+        catch (const std::exception& e)
+        {
+            GameDebug::LogWarning((std::string(kProfileWarning) + e.what()).c_str());
+        }
+        catch (const script::ManagedException&)
+        {
+            GameDebug::LogWarning((std::string(kProfileWarning) + "a managed exception").c_str());
+        }
+    }
+}
+
+void DirectStartServices::ReadEntry(const JsonObjectRef& data)
+{
+    const int32_t current = JsonDict::GetInt(data, u"currentEntry", -1);
+    const JsonArrayRef& entries = JsonDict::GetList(data, u"entries");
+    if (current < 0 || !entries || current >= static_cast<int32_t>(entries->Count()))
+        return;
+    const JsonObjectRef& entry = JsonDict::GetDictAt(entries.get(), current);
+    const JsonArrayRef& ids = JsonDict::GetList(entry, u"ids");
+    if (!ids || ids->Count() < 3)
+        return;
+    for (int32_t i = 0; i < 3; ++i)
+        entryIds[i] = JsonDict::GetIntAt(ids.get(), i);
+    hasEntry = true;
+}
+
+void DirectStartServices::PostEvent(int32_t id)
+{
+    EventBus::get_Instance()->Post(id, EventBus::EmptyArgs());
+}
+
+bool DirectStartServices::GetCurrentEntry(std::array<int32_t, 3>& ids) const
+{
+    if (hasEntry)
+        ids = entryIds;
+    return hasEntry;
+}
+} // namespace zz::game

@@ -1,0 +1,316 @@
+#include "game/flow/root/GameRoot.h"
+
+#include "engine-api/GameObject.h"
+#include "engine-api/TimeScreen.h"
+#include "game/effects/CameraControl.h"
+#include "game/flow/TableAccess.h"
+#include "game/flow/GameDebug.h"
+#include "game/flow/battle/BattleSession.h"
+#include "game/flow/match/MatchContext.h"
+#include "game/flow/root/DirectStart.h"
+#include "game/flow/session/SessionManager.h"
+#include "game/flow/main/GameMain.h"
+#include "game/services/LaunchContext.h"
+#include "game/simulation/collision/CollisionWorld.h"
+#include "game/simulation/units/Unit.h"
+#include "game/simulation/units/UnitCompanions.h"
+#include "platform/scriptruntime/ScriptRegistration.h"
+
+namespace zz::game
+{
+namespace
+{
+IGameRootServices s_DefaultServices;
+IGameRootServices* s_Services = &s_DefaultServices;
+// The scene's collision world; the next scene's root makes a new one.
+std::unique_ptr<CollisionWorld> s_World;
+
+bool IsAlive(CameraControl* view)
+{
+    return ZazavEngine::Object::op_Implicit(view);
+}
+
+// A networked battle (kind 1) has views of its own; every other kind
+// shares the local ones.
+CameraControl* Fallback(int32_t networkedIndex, int32_t localIndex)
+{
+    const bool networked = BattleStartRecord::GetLastBattleKind() == 1;
+    return GameRoot::Services().GetHolderView(networked, networked ? networkedIndex : localIndex);
+}
+// What the units read of the root while a scene has one.
+class RootView final : public IGameRootView
+{
+public:
+    int32_t GetBattleMode() const override { return GameRoot::GetBattleMode(); }
+};
+RootView s_RootView;
+} // namespace
+
+float IGameRootServices::GetScreenAspect()
+{
+    const int32_t width = ZazavEngine::Screen::get_width();
+    const int32_t height = ZazavEngine::Screen::get_height();
+    // No screen yet: the stage's own layout, no margin.
+    if (width <= 0 || height <= 0)
+        return GameRoot::kReferenceAspect;
+    return static_cast<float>(width) / static_cast<float>(height);
+}
+
+void IGameRootServices::LoadLaunchContext()
+{
+    // Kept for the process: AppServices hands it out from here on.
+    static LaunchContext context;
+    context.Init();
+}
+
+GameMain* IGameRootServices::CreateGameMain()
+{
+    ZazavEngine::GameObject* go = ZazavEngine::GameObject::New(script::StringNew(GameRoot::kGameMainName));
+    return go->AddComponent<GameMain>();
+}
+
+DirectStartServices& IGameRootServices::StartServices()
+{
+    static DirectStartServices services;
+    return services;
+}
+
+void IGameRootServices::Login(LoginCallback callback)
+{
+    auto login = std::make_shared<StartupLogin>(StartServices());
+    login->Run(
+        [callback](int32_t code, const JsonObjectRef&)
+        {
+            if (code != 0)
+                GameDebug::LogWarning((std::string(GameRoot::kLoginFailedWarning) + std::to_string(code)).c_str());
+            callback(code != 0);
+        });
+}
+
+void IGameRootServices::SelectCurrentEntry()
+{
+    std::array<int32_t, 3> ids{};
+    SessionEntry* entry = SessionManager::get_Instance()->GetCurrentEntry();
+    if (entry != nullptr)
+        ids = entry->ids;
+    else if (!StartServices().GetCurrentEntry(ids))
+    {
+        GameDebug::LogWarning(GameRoot::kNoEntryWarning);
+        return;
+    }
+    SetSelectedIds(ids[0], ids[1], ids[2]);
+    GameDebug::Log((std::string(GameRoot::kEntryLog) + std::to_string(ids[0]) + " " + std::to_string(ids[1]) + " " +
+                    std::to_string(ids[2]))
+                       .c_str());
+}
+
+void IGameRootServices::SetSelectedIds(int32_t first, int32_t second, int32_t third)
+{
+    selectedIds = {first, second, third};
+    SessionManager::get_Instance()->GetSelection().ids = selectedIds;
+}
+
+std::unique_ptr<BattleStartRecord> IGameRootServices::StartLocalMatch()
+{
+    if (localMatch)
+        return localMatch(selectedIds);
+    return std::make_unique<BattleStartRecord>(GetMatchContext()->StartLocalMatch());
+}
+
+void IGameRootServices::StartBattle(const BattleStartRecord& record)
+{
+    // A battle that cannot be set up (missing data) leaves the scene idle
+    // with one line saying why, not an exception in the login's answer.
+    try
+    {
+        zz::game::StartBattle(record);
+    }
+    catch (const std::exception& e)
+    {
+        GameDebug::LogWarning((std::string(GameRoot::kBattleFailedWarning) + e.what()).c_str());
+    }
+}
+
+void GameRoot::SetServices(IGameRootServices* value)
+{
+    s_Services = value != nullptr ? value : &s_DefaultServices;
+}
+
+IGameRootServices& GameRoot::Services()
+{
+    return *s_Services;
+}
+
+GameRoot::GameRoot()
+{
+    rosterSlots = script::ArrayOf<Unit*>::New(2);
+    current = this;
+    GameRootAccess::root = &s_RootView;
+}
+
+BattleSession* GameRoot::GetBattleSession()
+{
+    return currentSession;
+}
+
+int32_t GameRoot::GetBattleMode()
+{
+    return currentSession != nullptr ? currentSession->GetMode() : 0;
+}
+
+void GameRoot::UpdateBattle()
+{
+    if (currentSession != nullptr)
+        currentSession->Update();
+}
+
+void GameRoot::EndBattle()
+{
+    if (currentSession == nullptr)
+        script::RaiseNullReference(nullptr);
+    currentSession->End();
+}
+
+void GameRoot::SetRosterUnit(int32_t slot, Unit* unit)
+{
+    if (slot < 0 || slot >= rosterSlots.Length())
+        script::RaiseIndexOutOfRange();
+    rosterSlots[slot] = unit;
+}
+
+Unit* GameRoot::GetRosterUnit(int32_t slot) const
+{
+    if (slot < 0 || slot >= rosterSlots.Length())
+        return nullptr;
+    return rosterSlots[slot];
+}
+
+CameraControl* GameRoot::GetFollowView() const
+{
+    return IsAlive(followView) ? followView : Fallback(0, 1);
+}
+
+CameraControl* GameRoot::GetOverviewView() const
+{
+    return IsAlive(overviewView) ? overviewView : Fallback(1, 0);
+}
+
+CameraControl* GameRoot::GetExtraView() const
+{
+    return IsAlive(extraView) ? extraView : Fallback(2, 1);
+}
+
+float GameRoot::GetLimitHigh()
+{
+    if (limitHigh > kUnlimited)
+        limitHigh = kUnlimited;
+    return limitHigh;
+}
+
+float GameRoot::GetLimitLow()
+{
+    if (limitLow < -kUnlimited)
+        limitLow = -kUnlimited;
+    return limitLow;
+}
+
+float GameRoot::GetScreenMargin()
+{
+    if (maxX > kUnlimited)
+        maxX = kUnlimited;
+    if (minX < -kUnlimited)
+        minX = -kUnlimited;
+    const float aspect = Services().GetScreenAspect();
+    return (maxX - minX) * (kReferenceAspect / aspect - 1.0f) * 0.5f;
+}
+
+float GameRoot::GetLeftEdge()
+{
+    const float margin = GetScreenMargin();
+    return minX - margin;
+}
+
+float GameRoot::GetRightEdge()
+{
+    const float margin = GetScreenMargin();
+    return maxX + margin;
+}
+
+void GameRoot::Awake()
+{
+    CollisionWorld::SetRegistrationOpen(true);
+    Services().EnsureSceneCameraManager();
+    s_World.reset();
+    s_World = std::make_unique<CollisionWorld>();
+}
+
+void GameRoot::Start()
+{
+    if (sceneStartCallback)
+    {
+        sceneStartCallback();
+        return;
+    }
+    IGameRootServices& s = Services();
+    s.LoadLaunchContext();
+    s.InitServices();
+    if (GameMain::get_Instance() == nullptr)
+        s.CreateGameMain();
+    if (!loginCallback)
+        loginCallback = &GameRoot::OnLogin;
+    s.Login(loginCallback);
+}
+
+void GameRoot::OnLogin(bool isError)
+{
+    if (isError)
+        return;
+    IGameRootServices& s = Services();
+    s.SelectCurrentEntry();
+    std::unique_ptr<BattleStartRecord> record = s.StartLocalMatch();
+    if (record == nullptr)
+        return;
+    record->loadScene = false;
+    s.StartBattle(*record);
+}
+
+void GameRoot::OnDestroy()
+{
+    CollisionWorld::SetRegistrationOpen(false);
+    if (current == this)
+    {
+        current = nullptr;
+        GameRootAccess::root = nullptr;
+    }
+    if (BattleSession* session = currentSession; session != nullptr)
+    {
+        session->Dispose();
+        currentSession = nullptr;
+    }
+}
+
+void RegisterRootClasses(script::ImageBuilder& image)
+{
+    image.Class<GameRoot>("", "GameRoot")
+        .Parent<ZazavEngine::MonoBehaviour>()
+        .Field("rosterSlots", &GameRoot::rosterSlots, script::kFieldPrivate)
+        .Field("followView", &GameRoot::followView)
+        .Field("overviewView", &GameRoot::overviewView)
+        .Field("extraView", &GameRoot::extraView)
+        .Field("limitHigh", &GameRoot::limitHigh)
+        .Field("limitLow", &GameRoot::limitLow)
+        .Field("maxX", &GameRoot::maxX)
+        .Field("minX", &GameRoot::minX)
+        .Method("Awake", &GameRoot::Awake)
+        .Method("Start", &GameRoot::Start)
+        .Method("OnDestroy", &GameRoot::OnDestroy);
+    image.Class<BattleSceneSettings>("", "BattleSceneSettings")
+        .Parent<ZazavEngine::MonoBehaviour>()
+        .Field("setting0", &BattleSceneSettings::setting0)
+        .Field("setting1", &BattleSceneSettings::setting1)
+        .Field("setting2", &BattleSceneSettings::setting2)
+        .Field("countdownLength", &BattleSceneSettings::countdownLength)
+        .Method("OnDestroy", &BattleSceneSettings::OnDestroy);
+}
+
+} // namespace zz::game

@@ -1,0 +1,104 @@
+#include "tools/sample-data/SampleGameRoot.h"
+
+#include <cstring>
+
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Scripting/MonoBehaviour.h"
+#include "Runtime/Scripting/MonoManager.h"
+#include "Runtime/Scripting/MonoScript.h"
+#include "tests/support/serialized/SerializedFileWriter.h"
+#include "tools/sample-data/SampleActions.h"
+
+const char kSampleGameRootClass[] = "GameRoot";
+const char kSampleSceneSettingsClass[] = "BattleSceneSettings";
+const float kSampleStageMinX = -10.0f;
+const float kSampleStageMaxX = 10.0f;
+
+namespace
+{
+// In "globalgamemanagers.assets".
+const int64_t kGameRootScriptLocalID = 7;
+const int64_t kSceneSettingsScriptLocalID = 8;
+// In "level0".
+const int64_t kGameRootLocalID = 110;
+const int64_t kSceneSettingsLocalID = 111;
+
+void Put(dynamic_array<uint8_t>& out, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(uint8_t(v >> (8 * i)));
+}
+
+void PutFloat(dynamic_array<uint8_t>& out, float f)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    Put(out, bits);
+}
+
+void PutReference(dynamic_array<uint8_t>& out, int32_t file, int64_t localID)
+{
+    Put(out, uint32_t(file));
+    Put(out, uint32_t(uint64_t(localID)));
+    Put(out, uint32_t(uint64_t(localID) >> 32));
+}
+
+// The component's own fields: its game object, enabled, its script, an empty name.
+dynamic_array<uint8_t> BehaviourHeader(int64_t worldLocalID, int32_t managerAssets, int64_t scriptLocalID)
+{
+    dynamic_array<uint8_t> out(kMemTempAlloc);
+    PutReference(out, 0, worldLocalID);
+    Put(out, 1);
+    PutReference(out, managerAssets, scriptLocalID);
+    Put(out, 0);
+    return out;
+}
+
+Object* Make(const TypeRecord* type)
+{
+    return Object::CreateByType(type, 0, kMemBaseObject, kCreateObjectDefault);
+}
+} // namespace
+
+void AddGameRootImage(MonoManager& manager, bool imageListed)
+{
+    if (!imageListed)
+        manager.m_AssemblyNames.push_back(CoreString(kSampleActionSetImage));
+}
+
+void AddGameRootScripts(SerializedFileWriter& w)
+{
+    MonoScript* root = static_cast<MonoScript*>(Make(TypeOf<MonoScript>()));
+    root->Init(CoreString(), kSampleGameRootClass, "", kSampleActionSetImage, false);
+    w.AddObject(kGameRootScriptLocalID, *root);
+    MonoScript* settings = static_cast<MonoScript*>(Make(TypeOf<MonoScript>()));
+    settings->Init(CoreString(), kSampleSceneSettingsClass, "", kSampleActionSetImage, false);
+    w.AddObject(kSceneSettingsScriptLocalID, *settings);
+}
+
+void AddGameRootObjects(SerializedFileWriter& w, GameObject& world, int64_t worldLocalID, int32_t managerAssets)
+{
+    Object* root = Make(TypeOf<MonoBehaviour>());
+    world.AddComponentNoNotify(static_cast<MonoBehaviour*>(root));
+    w.MapReference(root->GetInstanceID(), 0, kGameRootLocalID);
+    Object* settings = Make(TypeOf<MonoBehaviour>());
+    world.AddComponentNoNotify(static_cast<MonoBehaviour*>(settings));
+    w.MapReference(settings->GetInstanceID(), 0, kSceneSettingsLocalID);
+
+    // GameRoot: the three views (none: the holder's stand in), limitHigh,
+    // limitLow, maxX, minX.
+    dynamic_array<uint8_t> data = BehaviourHeader(worldLocalID, managerAssets, kGameRootScriptLocalID);
+    for (int i = 0; i < 3; ++i)
+        PutReference(data, 0, 0);
+    PutFloat(data, 99999.0f);
+    PutFloat(data, -99999.0f);
+    PutFloat(data, kSampleStageMaxX);
+    PutFloat(data, kSampleStageMinX);
+    w.AddRawObject(kGameRootLocalID, TypeOf<MonoBehaviour>()->persistentId, data);
+
+    // BattleSceneSettings: the three unread settings, the countdown length.
+    dynamic_array<uint8_t> values = BehaviourHeader(worldLocalID, managerAssets, kSceneSettingsScriptLocalID);
+    for (uint32_t v : {1u, 3u, 0u, 8u})
+        Put(values, v);
+    w.AddRawObject(kSceneSettingsLocalID, TypeOf<MonoBehaviour>()->persistentId, values);
+}
