@@ -54,6 +54,7 @@
 #include "Runtime/Lighting/LightingModule.h"
 #include "Runtime/ParticleSystem/ParticleManager.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/Physics/Cloth/ClothModule.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Renderers/RenderTexture.h"
@@ -317,6 +318,7 @@ void RegisterModuleClasses()
     RegisterCameraModuleClasses();
     RegisterLightingModuleClasses();
     RegisterPhysicsModuleClasses();
+    RegisterClothModuleClasses();
     RegisterParticleSystemModuleClasses();
     SetParticleGravitySource(&PhysicsGravityForParticles);
     RegisterAudioClasses();
