@@ -129,9 +129,9 @@ namespace Zazav
 {
 Cloth::Cloth(MemLabelIdentifier label, ObjectCreationMode mode)
     : Behaviour(label, mode), m_Coefficients(kMemPhysics), m_CapsuleColliders(kMemPhysics),
-      m_SphereColliders(kMemPhysics), m_SphereColliderIds(kMemPhysics), m_CollisionSpheres(kMemPhysics),
-      m_VertexToParticle(kMemPhysics), m_Triangles(kMemPhysics), m_ParticlePositions(kMemPhysics),
-      m_ParticleNormals(kMemPhysics)
+      m_SphereColliders(kMemPhysics), sphereColliderIds(kMemPhysics), collisionSpheres(kMemPhysics),
+      vertexToParticle(kMemPhysics), triangles(kMemPhysics), particlePositions(kMemPhysics),
+      particleNormals(kMemPhysics)
 {
 }
 
@@ -171,11 +171,11 @@ void Cloth::Reset()
 void Cloth::SetBendingStiffness(float value)
 {
     m_BendingStiffness = CheckUnit(value);
-    if (m_KitCloth == nullptr)
+    if (kitCloth == nullptr)
         return;
-    ClothStretchConfig c = m_KitCloth->getStretchConfig(kClothPhaseBending);
+    ClothStretchConfig c = kitCloth->getStretchConfig(kClothPhaseBending);
     c.stiffness = m_BendingStiffness;
-    m_KitCloth->setStretchConfig(kClothPhaseBending, c);
+    kitCloth->setStretchConfig(kClothPhaseBending, c);
 }
 
 void Cloth::SetStretchingStiffness(float value)
@@ -192,24 +192,24 @@ void Cloth::SetStretchingStiffness(float value)
         value = 1;
     }
     m_StretchingStiffness = value;
-    if (m_KitCloth == nullptr)
+    if (kitCloth == nullptr)
         return;
     for (ClothPhaseType type : {kClothPhaseVertical, kClothPhaseHorizontal})
     {
-        ClothStretchConfig c = m_KitCloth->getStretchConfig(type);
+        ClothStretchConfig c = kitCloth->getStretchConfig(type);
         c.stiffness = value;
-        m_KitCloth->setStretchConfig(type, c);
+        kitCloth->setStretchConfig(type, c);
     }
 }
 
 void Cloth::UpdateTethers()
 {
-    if (m_KitCloth == nullptr)
+    if (kitCloth == nullptr)
         return;
     ClothTetherConfig c;
-    c.stiffness = m_UseTethers && m_HasFixedParticles ? 1.0f : 0.0f;
+    c.stiffness = m_UseTethers && hasFixedParticles ? 1.0f : 0.0f;
     c.stretchLimit = 1;
-    m_KitCloth->setTetherConfig(c);
+    kitCloth->setTetherConfig(c);
 }
 
 void Cloth::SetUseTethers(bool value)
@@ -221,46 +221,46 @@ void Cloth::SetUseTethers(bool value)
 void Cloth::SetDamping(float value)
 {
     m_Damping = CheckUnit(value);
-    if (m_KitCloth != nullptr)
-        m_KitCloth->setDampingCoefficient(Vector3f(m_Damping, m_Damping, m_Damping));
+    if (kitCloth != nullptr)
+        kitCloth->setDampingCoefficient(Vector3f(m_Damping, m_Damping, m_Damping));
 }
 
 void Cloth::SetFriction(float value)
 {
     m_Friction = CheckUnit(value);
-    if (m_KitCloth != nullptr)
-        m_KitCloth->setFrictionCoefficient(m_Friction);
+    if (kitCloth != nullptr)
+        kitCloth->setFrictionCoefficient(m_Friction);
 }
 
 void Cloth::SetCollisionMassScale(float value)
 {
     m_CollisionMassScale = CheckNonNegative(value);
-    if (m_KitCloth != nullptr)
-        m_KitCloth->setCollisionMassScale(m_CollisionMassScale);
+    if (kitCloth != nullptr)
+        kitCloth->setCollisionMassScale(m_CollisionMassScale);
 }
 
 void Cloth::SetUseVirtualParticles(bool value)
 {
     m_UseVirtualParticles = value;
-    if (m_KitCloth == nullptr)
+    if (kitCloth == nullptr)
         return;
     const Vector3f weights(1.0f / 3, 1.0f / 3, 1.0f / 3);
     if (!value)
     {
-        m_KitCloth->setVirtualParticles(0, nullptr, 1, &weights);
+        kitCloth->setVirtualParticles(0, nullptr, 1, &weights);
         return;
     }
-    const uint32_t count = uint32_t(m_Triangles.size() / 3);
+    const uint32_t count = uint32_t(triangles.size() / 3);
     dynamic_array<uint32_t> records(kMemTempAlloc);
     records.resize_uninitialized(size_t(count) * 4);
     for (uint32_t t = 0; t < count; ++t)
     {
-        records[t * 4] = m_Triangles[t * 3];
-        records[t * 4 + 1] = m_Triangles[t * 3 + 1];
-        records[t * 4 + 2] = m_Triangles[t * 3 + 2];
+        records[t * 4] = triangles[t * 3];
+        records[t * 4 + 1] = triangles[t * 3 + 1];
+        records[t * 4 + 2] = triangles[t * 3 + 2];
         records[t * 4 + 3] = 0;
     }
-    m_KitCloth->setVirtualParticles(count, records.data(), 1, &weights);
+    kitCloth->setVirtualParticles(count, records.data(), 1, &weights);
 }
 
 void Cloth::SetSolverFrequency(float value)
@@ -271,15 +271,15 @@ void Cloth::SetSolverFrequency(float value)
         value = 1;
     }
     m_SolverFrequency = value;
-    if (m_KitCloth != nullptr)
-        m_KitCloth->setSolverFrequency(value);
+    if (kitCloth != nullptr)
+        kitCloth->setSolverFrequency(value);
 }
 
 void Cloth::SetSleepThreshold(float value)
 {
     m_SleepThreshold = CheckNonNegative(value);
-    if (m_KitCloth != nullptr)
-        m_KitCloth->setSleepLinearVelocity(m_SleepThreshold);
+    if (kitCloth != nullptr)
+        kitCloth->setSleepLinearVelocity(m_SleepThreshold);
 }
 
 void Cloth::ApplyParameters()
@@ -287,19 +287,19 @@ void Cloth::ApplyParameters()
     SetBendingStiffness(m_BendingStiffness);
     SetStretchingStiffness(m_StretchingStiffness);
     SetUseTethers(m_UseTethers);
-    if (m_KitCloth != nullptr)
-        m_KitCloth->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, !m_UseGravity);
+    if (kitCloth != nullptr)
+        kitCloth->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, !m_UseGravity);
     SetDamping(m_Damping);
-    if (m_KitCloth != nullptr)
+    if (kitCloth != nullptr)
     {
         const float s = m_WorldAccelerationScale;
-        m_KitCloth->setLinearInertiaScale(Vector3f(s, s, s));
-        m_KitCloth->setAngularInertiaScale(Vector3f(s, s, s));
+        kitCloth->setLinearInertiaScale(Vector3f(s, s, s));
+        kitCloth->setAngularInertiaScale(Vector3f(s, s, s));
     }
     SetFriction(m_Friction);
     SetCollisionMassScale(m_CollisionMassScale);
-    if (m_KitCloth != nullptr)
-        m_KitCloth->setClothFlag(ClothFlag::eSWEPT_CONTACT, m_UseContinuousCollision);
+    if (kitCloth != nullptr)
+        kitCloth->setClothFlag(ClothFlag::eSWEPT_CONTACT, m_UseContinuousCollision);
     SetUseVirtualParticles(m_UseVirtualParticles);
     SetSolverFrequency(m_SolverFrequency);
     SetSleepThreshold(m_SleepThreshold);
@@ -323,18 +323,18 @@ Transform* Cloth::GetRootTransform() const
 
 void Cloth::UpdateBounds()
 {
-    if (m_KitCloth == nullptr)
+    if (kitCloth == nullptr)
         return;
-    const PxBounds3 b = m_KitCloth->getWorldBounds(1);
-    m_BoundsCenter = Vector3f((b.minimum.x + b.maximum.x) * 0.5f, (b.minimum.y + b.maximum.y) * 0.5f,
+    const PxBounds3 b = kitCloth->getWorldBounds(1);
+    boundsCenter = Vector3f((b.minimum.x + b.maximum.x) * 0.5f, (b.minimum.y + b.maximum.y) * 0.5f,
                               (b.minimum.z + b.maximum.z) * 0.5f);
-    m_BoundsExtents = Vector3f((b.maximum.x - b.minimum.x) * 0.5f, (b.maximum.y - b.minimum.y) * 0.5f,
+    boundsExtents = Vector3f((b.maximum.x - b.minimum.x) * 0.5f, (b.maximum.y - b.minimum.y) * 0.5f,
                                (b.maximum.z - b.minimum.z) * 0.5f);
 }
 
 void Cloth::Create()
 {
-    if (m_KitCloth != nullptr)
+    if (kitCloth != nullptr)
         return;
     Destroy();
     SkinnedMeshRenderer* renderer = GetSkinnedRenderer();
@@ -355,11 +355,11 @@ void Cloth::Create()
         LogWarningObjectF(GetInstanceID(), "%s", "Cannot initialise Cloth: scale is zero!");
         return;
     }
-    m_PreviousRootPosition = root->GetPosition();
+    previousRootPosition = root->GetPosition();
 
-    if (Resolve<Mesh>(m_MeshId) != nullptr && m_MeshId != mesh->GetInstanceID())
+    if (Resolve<Mesh>(meshId) != nullptr && meshId != mesh->GetInstanceID())
         m_Coefficients.clear();
-    m_MeshId = mesh->GetInstanceID();
+    meshId = mesh->GetInstanceID();
 
     dynamic_array<Vector3f> positions(kMemTempAlloc);
     dynamic_array<uint16_t> indices(kMemTempAlloc);
@@ -369,26 +369,26 @@ void Cloth::Create()
         LogErrorObjectF(GetInstanceID(), "%s", "Cannot initialize Cloth: Unable to extract collision mesh");
         return;
     }
-    m_ParticlePositions.assign(positions.begin(), positions.end());
-    m_Triangles.assign(indices.begin(), indices.end());
-    m_VertexToParticle.assign(remap.begin(), remap.end());
-    m_ParticleCount = uint32_t(m_ParticlePositions.size());
-    m_MeshVertexCount = uint32_t(m_VertexToParticle.size());
+    particlePositions.assign(positions.begin(), positions.end());
+    triangles.assign(indices.begin(), indices.end());
+    vertexToParticle.assign(remap.begin(), remap.end());
+    particleCount = uint32_t(particlePositions.size());
+    meshVertexCount = uint32_t(vertexToParticle.size());
 
     // Degenerate triangles: the last one takes the place, which is looked
     // at again.
-    for (size_t t = 0; t * 3 < m_Triangles.size();)
+    for (size_t t = 0; t * 3 < triangles.size();)
     {
-        const uint16_t a = m_Triangles[t * 3], b = m_Triangles[t * 3 + 1], c = m_Triangles[t * 3 + 2];
+        const uint16_t a = triangles[t * 3], b = triangles[t * 3 + 1], c = triangles[t * 3 + 2];
         if (a != b && b != c && a != c)
         {
             ++t;
             continue;
         }
-        const size_t last = m_Triangles.size() / 3 - 1;
+        const size_t last = triangles.size() / 3 - 1;
         for (int k = 0; k < 3; ++k)
-            m_Triangles[t * 3 + k] = m_Triangles[last * 3 + k];
-        m_Triangles.resize_uninitialized(last * 3);
+            triangles[t * 3 + k] = triangles[last * 3 + k];
+        triangles.resize_uninitialized(last * 3);
     }
     ComputeNormals();
 
@@ -396,31 +396,31 @@ void Cloth::Create()
     ClothScene* scene = module != nullptr ? module->GetClothScene() : nullptr;
     if (scene == nullptr)
         return;
-    m_ClothScene = scene;
+    clothScene = scene;
     const Quaternionf rootRotation = root->GetRotation();
     const Vector3f gravityDirection = RotateVectorByQuat(Conjugate(rootRotation), scene->getGravity());
 
     const size_t oldCount = m_Coefficients.size();
-    m_Coefficients.resize_uninitialized(m_ParticleCount);
+    m_Coefficients.resize_uninitialized(particleCount);
     for (size_t i = oldCount; i < m_Coefficients.size(); ++i)
         m_Coefficients[i] = ClothConstrainCoefficients();
-    m_HasFixedParticles = false;
+    hasFixedParticles = false;
 
     Matrix3x3f scale;
     root->GetWorldScaleMatrix(scale);
-    for (Vector3f& p : m_ParticlePositions)
+    for (Vector3f& p : particlePositions)
         p = scale.MultiplyVector3(p);
 
     dynamic_array<ClothParticle> particles(kMemTempAlloc);
-    particles.resize_uninitialized(m_ParticleCount);
+    particles.resize_uninitialized(particleCount);
     bool anyFree = false;
-    for (uint32_t i = 0; i < m_ParticleCount; ++i)
+    for (uint32_t i = 0; i < particleCount; ++i)
     {
         const bool free = m_Coefficients[i].maxDistance > 0;
-        particles[i] = ClothParticle{m_ParticlePositions[i].x, m_ParticlePositions[i].y, m_ParticlePositions[i].z,
+        particles[i] = ClothParticle{particlePositions[i].x, particlePositions[i].y, particlePositions[i].z,
                                      free ? 1.0f : 0.0f};
         anyFree |= free;
-        m_HasFixedParticles |= !free;
+        hasFixedParticles |= !free;
     }
     if (!anyFree)
     {
@@ -431,9 +431,9 @@ void Cloth::Create()
 
     ClothMeshDesc desc;
     desc.points = particles.data();
-    desc.pointCount = m_ParticleCount;
-    desc.triangles = m_Triangles.data();
-    desc.triangleCount = uint32_t(m_Triangles.size() / 3);
+    desc.pointCount = particleCount;
+    desc.triangles = triangles.data();
+    desc.triangleCount = uint32_t(triangles.size() / 3);
     desc.gravityDirection = gravityDirection;
     desc.geodesicTethers = true;
     ClothFabric* fabric = ClothFabric::Cook(desc);
@@ -450,48 +450,48 @@ void Cloth::Create()
         LogErrorObjectF(GetInstanceID(), "%s", "Cannot initialize Cloth: Could not create PhysX PxCloth");
         return;
     }
-    m_KitCloth = cloth;
+    kitCloth = cloth;
     SetupColliders();
-    m_KitCloth->userData = this;
-    scene->addActor(*m_KitCloth);
-    m_PushedPositions = m_PushedNormals = nullptr;
-    m_PushedStride = 0;
+    kitCloth->userData = this;
+    scene->addActor(*kitCloth);
+    pushedPositions = pushedNormals = nullptr;
+    pushedStride = 0;
     UpdateBounds();
     ApplyParameters();
 }
 
 void Cloth::Destroy()
 {
-    if (m_KitCloth != nullptr)
+    if (kitCloth != nullptr)
     {
-        ClothFabric& fabric = m_KitCloth->getFabric();
-        m_KitCloth->release();
+        ClothFabric& fabric = kitCloth->getFabric();
+        kitCloth->release();
         fabric.release();
-        m_KitCloth = nullptr;
+        kitCloth = nullptr;
     }
     DetachClothRenderer(*this);
-    m_ParticleCount = 0;
-    m_MeshVertexCount = 0;
+    particleCount = 0;
+    meshVertexCount = 0;
 }
 
 void Cloth::ComputeNormals()
 {
-    m_ParticleNormals.resize_uninitialized(m_ParticleCount);
-    for (Vector3f& n : m_ParticleNormals)
+    particleNormals.resize_uninitialized(particleCount);
+    for (Vector3f& n : particleNormals)
         n = Vector3f(0, 0, 0);
-    const size_t count = std::min<size_t>(m_ParticlePositions.size(), m_ParticleCount);
-    for (size_t t = 0; t + 2 < m_Triangles.size(); t += 3)
+    const size_t count = std::min<size_t>(particlePositions.size(), particleCount);
+    for (size_t t = 0; t + 2 < triangles.size(); t += 3)
     {
-        const uint16_t a = m_Triangles[t], b = m_Triangles[t + 1], c = m_Triangles[t + 2];
+        const uint16_t a = triangles[t], b = triangles[t + 1], c = triangles[t + 2];
         if (a >= count || b >= count || c >= count)
             continue;
-        const Vector3f n = Cross(m_ParticlePositions[b] - m_ParticlePositions[a],
-                                 m_ParticlePositions[c] - m_ParticlePositions[a]);
-        m_ParticleNormals[a] = m_ParticleNormals[a] + n;
-        m_ParticleNormals[b] = m_ParticleNormals[b] + n;
-        m_ParticleNormals[c] = m_ParticleNormals[c] + n;
+        const Vector3f n = Cross(particlePositions[b] - particlePositions[a],
+                                 particlePositions[c] - particlePositions[a]);
+        particleNormals[a] = particleNormals[a] + n;
+        particleNormals[b] = particleNormals[b] + n;
+        particleNormals[c] = particleNormals[c] + n;
     }
-    for (Vector3f& n : m_ParticleNormals)
+    for (Vector3f& n : particleNormals)
     {
         const float len = Magnitude(n);
         n = len > 1e-5f ? n / len : Vector3f(0, 0, 0);
@@ -501,16 +501,16 @@ void Cloth::ComputeNormals()
 // ---- colliders ----
 void Cloth::SetupColliders()
 {
-    if (m_KitCloth == nullptr)
+    if (kitCloth == nullptr)
         return;
-    m_SphereColliderIds.clear();
+    sphereColliderIds.clear();
     dynamic_array<uint32_t> capsules(kMemTempAlloc);
     auto indexOf = [&](int32_t id) -> int {
-        for (size_t i = 0; i < m_SphereColliderIds.size(); ++i)
-            if (m_SphereColliderIds[i] == id)
+        for (size_t i = 0; i < sphereColliderIds.size(); ++i)
+            if (sphereColliderIds[i] == id)
                 return int(i);
-        m_SphereColliderIds.push_back(id);
-        return int(m_SphereColliderIds.size() - 1);
+        sphereColliderIds.push_back(id);
+        return int(sphereColliderIds.size() - 1);
     };
     for (const SpherePair& pair : m_SphereColliders)
     {
@@ -524,7 +524,7 @@ void Cloth::SetupColliders()
             capsules.push_back(uint32_t(ib));
         }
     }
-    uint32_t next = uint32_t(m_SphereColliderIds.size());
+    uint32_t next = uint32_t(sphereColliderIds.size());
     for (const PPtr<CapsuleCollider>& c : m_CapsuleColliders)
         if (Resolve<CapsuleCollider>(c.GetInstanceID()) != nullptr)
         {
@@ -533,24 +533,24 @@ void Cloth::SetupColliders()
             next += 2;
         }
     UpdateColliderSpheres();
-    m_KitCloth->setCollisionSpheres(m_CollisionSpheres.data(), uint32_t(m_CollisionSpheres.size()));
+    kitCloth->setCollisionSpheres(collisionSpheres.data(), uint32_t(collisionSpheres.size()));
     for (size_t i = 0; i + 1 < capsules.size(); i += 2)
-        m_KitCloth->addCollisionCapsule(capsules[i], capsules[i + 1]);
+        kitCloth->addCollisionCapsule(capsules[i], capsules[i + 1]);
 }
 
 void Cloth::UpdateColliderSpheres()
 {
-    m_CollisionSpheres.clear();
+    collisionSpheres.clear();
     Transform* root = GetRootTransform();
     if (root == nullptr)
         return;
     Matrix4x4f m;
     root->GetWorldToLocalMatrixNoScale(m);
-    for (int32_t id : m_SphereColliderIds)
+    for (int32_t id : sphereColliderIds)
         if (SphereCollider* s = Resolve<SphereCollider>(id))
         {
             const Vector3f c = m.MultiplyPoint3(s->GetWorldCenter());
-            m_CollisionSpheres.push_back(ClothSphere{c.x, c.y, c.z, s->GetWorldRadius()});
+            collisionSpheres.push_back(ClothSphere{c.x, c.y, c.z, s->GetWorldRadius()});
         }
     for (const PPtr<CapsuleCollider>& ref : m_CapsuleColliders)
         if (CapsuleCollider* c = Resolve<CapsuleCollider>(ref.GetInstanceID()))
@@ -561,8 +561,8 @@ void Cloth::UpdateColliderSpheres()
             MultiplyMatrices4x4(m, c->GetWorldMatrix(), mc);
             const Vector3f a = mc.MultiplyPoint3(Vector3f(length * 0.5f, 0, 0));
             const Vector3f b = mc.MultiplyPoint3(Vector3f(-length * 0.5f, 0, 0));
-            m_CollisionSpheres.push_back(ClothSphere{a.x, a.y, a.z, r});
-            m_CollisionSpheres.push_back(ClothSphere{b.x, b.y, b.z, r});
+            collisionSpheres.push_back(ClothSphere{a.x, a.y, a.z, r});
+            collisionSpheres.push_back(ClothSphere{b.x, b.y, b.z, r});
         }
 }
 
@@ -571,14 +571,14 @@ void Cloth::SetSkinnedVertices(void* positionsIn, void* normalsIn, void*, int st
 {
     SkinnedMeshRenderer* renderer = GetSkinnedRenderer();
     Mesh* mesh = renderer != nullptr ? renderer->GetMesh() : nullptr;
-    if (mesh == nullptr || mesh->GetInstanceID() != m_MeshId || mesh->GetVertexCount() != m_MeshVertexCount)
+    if (mesh == nullptr || mesh->GetInstanceID() != meshId || mesh->GetVertexCount() != meshVertexCount)
         Create();
-    if (m_KitCloth == nullptr || positionsIn == nullptr)
+    if (kitCloth == nullptr || positionsIn == nullptr)
         return;
     mesh = renderer->GetMesh();
     // A cloth created from another mesh keeps its particles until it is
     // initialised again; only vertices both know are exchanged.
-    const uint32_t vertexCount = mesh != nullptr ? std::min<uint32_t>(mesh->GetVertexCount(), m_MeshVertexCount) : 0;
+    const uint32_t vertexCount = mesh != nullptr ? std::min<uint32_t>(mesh->GetVertexCount(), meshVertexCount) : 0;
     uint8_t* positions = static_cast<uint8_t*>(positionsIn);
     uint8_t* normals = static_cast<uint8_t*>(normalsIn);
     Transform* root = GetRootTransform();
@@ -586,60 +586,60 @@ void Cloth::SetSkinnedVertices(void* positionsIn, void* normalsIn, void*, int st
     const Quaternionf rootRotation = root->GetRotation();
     const PxTransform pose(PxVec3(rootPosition.x, rootPosition.y, rootPosition.z),
                            PxQuat(rootRotation.x, rootRotation.y, rootRotation.z, rootRotation.w));
-    m_KitCloth->setTargetPose(pose);
+    kitCloth->setTargetPose(pose);
 
-    if (m_ResetParticles || !GetPlayModeFlag())
+    if (resetParticles || !GetPlayModeFlag())
     {
-        m_ResetParticles = false;
-        KitCloth::ParticleData data = m_KitCloth->lockParticleData();
+        resetParticles = false;
+        KitCloth::ParticleData data = kitCloth->lockParticleData();
         dynamic_array<ClothParticle> copy(kMemTempAlloc);
-        copy.assign(data.particles, data.particles + m_ParticleCount);
+        copy.assign(data.particles, data.particles + particleCount);
         for (uint32_t v = 0; v < vertexCount; ++v)
         {
             const Vector3f& p = At(positions, stride, v);
-            ClothParticle& q = copy[m_VertexToParticle[v]];
+            ClothParticle& q = copy[vertexToParticle[v]];
             q.x = p.x;
             q.y = p.y;
             q.z = p.z;
         }
-        m_KitCloth->unlockParticleData();
-        m_KitCloth->setParticles(copy.data(), copy.data());
-        m_KitCloth->setGlobalPose(pose);
-        m_KitCloth->clearInterpolation();
+        kitCloth->unlockParticleData();
+        kitCloth->setParticles(copy.data(), copy.data());
+        kitCloth->setGlobalPose(pose);
+        kitCloth->clearInterpolation();
     }
 
     const Vector3f lossy = root->GetWorldScaleLossy();
     const float s = (lossy.x + lossy.y + lossy.z) / 3.0f;
     dynamic_array<ClothSphere> motion(kMemTempAlloc);
-    motion.resize_uninitialized(m_ParticleCount);
+    motion.resize_uninitialized(particleCount);
     for (ClothSphere& c : motion)
         c = ClothSphere{0, 0, 0, kUnconstrained};
     bool anyFinite = false;
     for (uint32_t v = 0; v < vertexCount; ++v)
     {
-        const uint32_t p = m_VertexToParticle[v];
+        const uint32_t p = vertexToParticle[v];
         const Vector3f& x = At(positions, stride, v);
         const float maxDistance = m_Coefficients[p].maxDistance;
         const float radius = maxDistance < kUnconstrained ? s * maxDistance : kUnconstrained;
         anyFinite |= maxDistance < kUnconstrained;
         motion[p] = ClothSphere{x.x, x.y, x.z, radius};
     }
-    if (anyFinite || m_FadeWeight != 1)
-        m_KitCloth->setMotionConstraints(motion.data());
-    else if (m_KitCloth->getNbMotionConstraints() != 0)
-        m_KitCloth->setMotionConstraints(nullptr);
+    if (anyFinite || fadeWeight != 1)
+        kitCloth->setMotionConstraints(motion.data());
+    else if (kitCloth->getNbMotionConstraints() != 0)
+        kitCloth->setMotionConstraints(nullptr);
 
     bool separation = false;
     if (normals != nullptr)
     {
         const float g = Magnitude(mesh->GetBounds().extent);
         dynamic_array<ClothSphere> spheres(kMemTempAlloc);
-        spheres.resize_uninitialized(m_ParticleCount);
+        spheres.resize_uninitialized(particleCount);
         for (ClothSphere& c : spheres)
             c = ClothSphere{0, 0, 0, 0};
         for (uint32_t v = 0; v < vertexCount; ++v)
         {
-            const uint32_t p = m_VertexToParticle[v];
+            const uint32_t p = vertexToParticle[v];
             const ClothConstrainCoefficients& k = m_Coefficients[p];
             const float r = std::min(g, 2 * k.maxDistance);
             const float d = k.collisionSphereDistance + r;
@@ -648,51 +648,51 @@ void Cloth::SetSkinnedVertices(void* positionsIn, void* normalsIn, void*, int st
             separation |= d < kUnconstrained;
         }
         if (separation)
-            m_KitCloth->setSeparationConstraints(spheres.data());
+            kitCloth->setSeparationConstraints(spheres.data());
     }
-    if (!separation && m_KitCloth->getNbSeparationConstraints() != 0)
-        m_KitCloth->setSeparationConstraints(nullptr);
+    if (!separation && kitCloth->getNbSeparationConstraints() != 0)
+        kitCloth->setSeparationConstraints(nullptr);
 
-    m_PushedPositions = positions;
-    m_PushedNormals = normals;
-    m_PushedStride = stride;
+    pushedPositions = positions;
+    pushedNormals = normals;
+    pushedStride = stride;
     UpdateColliderSpheres();
-    if (!m_CollisionSpheres.empty())
-        m_KitCloth->setCollisionSpheres(m_CollisionSpheres.data(), uint32_t(m_CollisionSpheres.size()));
+    if (!collisionSpheres.empty())
+        kitCloth->setCollisionSpheres(collisionSpheres.data(), uint32_t(collisionSpheres.size()));
 }
 
 void Cloth::WriteBackResults()
 {
-    if (m_PushedPositions == nullptr || m_KitCloth == nullptr || !GetEnabled())
+    if (pushedPositions == nullptr || kitCloth == nullptr || !GetEnabled())
         return;
-    KitCloth::ParticleData data = m_KitCloth->lockParticleData();
+    KitCloth::ParticleData data = kitCloth->lockParticleData();
     if (data.particles == nullptr)
         return;
-    const uint32_t vertexCount = std::min<uint32_t>(m_MeshVertexCount, uint32_t(m_VertexToParticle.size()));
+    const uint32_t vertexCount = std::min<uint32_t>(meshVertexCount, uint32_t(vertexToParticle.size()));
     dynamic_array<ClothSphere> motion(kMemTempAlloc);
-    const bool blend = m_FadeWeight != 1 && m_KitCloth->getNbMotionConstraints() != 0;
+    const bool blend = fadeWeight != 1 && kitCloth->getNbMotionConstraints() != 0;
     if (blend)
     {
-        motion.resize_uninitialized(m_KitCloth->getNbMotionConstraints());
-        m_KitCloth->getMotionConstraints(motion.data());
+        motion.resize_uninitialized(kitCloth->getNbMotionConstraints());
+        kitCloth->getMotionConstraints(motion.data());
     }
-    const float w = m_FadeWeight;
+    const float w = fadeWeight;
     for (uint32_t v = 0; v < vertexCount; ++v)
     {
-        const uint32_t p = m_VertexToParticle[v];
+        const uint32_t p = vertexToParticle[v];
         Vector3f x(data.particles[p].x, data.particles[p].y, data.particles[p].z);
         if (blend)
             x = x * w + Vector3f(motion[p].x, motion[p].y, motion[p].z) * (1 - w);
-        m_ParticlePositions[p] = x;
-        Store(m_PushedPositions, m_PushedStride, v, x);
+        particlePositions[p] = x;
+        Store(pushedPositions, pushedStride, v, x);
     }
-    if (m_PushedNormals != nullptr)
+    if (pushedNormals != nullptr)
     {
         ComputeNormals();
         for (uint32_t v = 0; v < vertexCount; ++v)
-            Store(m_PushedNormals, m_PushedStride, v, m_ParticleNormals[m_VertexToParticle[v]]);
+            Store(pushedNormals, pushedStride, v, particleNormals[vertexToParticle[v]]);
     }
-    m_KitCloth->unlockParticleData();
+    kitCloth->unlockParticleData();
     UpdateBounds();
 }
 
@@ -700,56 +700,56 @@ void Cloth::WriteBackResults()
 void Cloth::LateUpdate()
 {
     Transform* root = GetRootTransform();
-    if (m_KitCloth != nullptr && root != nullptr)
+    if (kitCloth != nullptr && root != nullptr)
     {
         const float u1 = NextClothRandom(), u2 = NextClothRandom(), u3 = NextClothRandom();
         Vector3f a = m_ExternalAcceleration + Vector3f(m_RandomAcceleration.x * (1 - 2 * u1),
                                                        m_RandomAcceleration.y * (1 - 2 * u2),
                                                        m_RandomAcceleration.z * (1 - 2 * u3));
         const Vector3f position = root->GetPosition();
-        if (m_HasFixedParticles)
+        if (hasFixedParticles)
         {
             TimeManager* time = GetTimeManagerPtr();
             const float inv = time != nullptr ? time->GetInvDeltaTime() : 0.0f;
-            const Vector3f v = (m_PreviousRootPosition - position) * inv;
+            const Vector3f v = (previousRootPosition - position) * inv;
             a = a + v * Magnitude(v) * m_WorldVelocityScale;
         }
-        m_PreviousRootPosition = position;
-        m_KitCloth->setExternalAcceleration(a);
+        previousRootPosition = position;
+        kitCloth->setExternalAcceleration(a);
     }
-    if (m_FadeWeight != m_FadeTarget)
+    if (fadeWeight != fadeTarget)
     {
-        if (m_FadeTime == 0)
-            m_FadeWeight = m_FadeTarget;
+        if (fadeTime == 0)
+            fadeWeight = fadeTarget;
         else
         {
             TimeManager* time = GetTimeManagerPtr();
-            const float step = (time != nullptr ? time->GetDeltaTime() : 0.0f) / m_FadeTime;
-            if (m_FadeWeight < m_FadeTarget)
-                m_FadeWeight = std::min(m_FadeTarget, m_FadeWeight + step);
+            const float step = (time != nullptr ? time->GetDeltaTime() : 0.0f) / fadeTime;
+            if (fadeWeight < fadeTarget)
+                fadeWeight = std::min(fadeTarget, fadeWeight + step);
             else
-                m_FadeWeight = std::max(m_FadeTarget, m_FadeWeight - step);
+                fadeWeight = std::max(fadeTarget, fadeWeight - step);
         }
     }
-    if (m_KitCloth != nullptr && m_WakeOnNextUpdate && !m_SleptByComponent)
-        m_KitCloth->wakeUp();
-    m_WakeOnNextUpdate = false;
+    if (kitCloth != nullptr && wakeOnNextUpdate && !sleptByComponent)
+        kitCloth->wakeUp();
+    wakeOnNextUpdate = false;
 }
 
 void Cloth::SetSuspended(bool suspend)
 {
-    m_SuspendCount += suspend ? 1 : -1;
-    if (m_KitCloth == nullptr)
+    suspendCount += suspend ? 1 : -1;
+    if (kitCloth == nullptr)
         return;
-    if (m_SuspendCount != 0 && !m_KitCloth->isSleeping())
+    if (suspendCount != 0 && !kitCloth->isSleeping())
     {
-        m_SleptByComponent = true;
-        m_KitCloth->putToSleep();
+        sleptByComponent = true;
+        kitCloth->putToSleep();
     }
-    else if (m_SleptByComponent)
+    else if (sleptByComponent)
     {
-        m_SleptByComponent = false;
-        m_KitCloth->wakeUp();
+        sleptByComponent = false;
+        kitCloth->wakeUp();
     }
 }
 
@@ -759,11 +759,11 @@ void Cloth::AfterLoad(int mode)
     ApplyParameters();
     if (GetGameObjectPtr() == nullptr || !IsActiveInHierarchy() || !GetEnabled())
         Destroy();
-    else if (m_KitCloth != nullptr)
-        m_WakeOnNextUpdate = true;
+    else if (kitCloth != nullptr)
+        wakeOnNextUpdate = true;
     else
         Create();
-    m_SuspendCount = 0;
+    suspendCount = 0;
     if (!GetEnabled())
         SetSuspended(true);
 }
@@ -776,10 +776,10 @@ void Cloth::SetEnabled(bool value)
     SetSuspended(!value);
     if (value)
     {
-        m_FadeWeight = 0;
-        m_FadeTarget = 1;
-        m_FadeTime = 0.1f;
-        m_ResetParticles = true;
+        fadeWeight = 0;
+        fadeTarget = 1;
+        fadeTime = 0.1f;
+        resetParticles = true;
         Create();
     }
 }
@@ -788,7 +788,7 @@ void Cloth::AddToLateUpdateList()
 {
     if (LateBehaviourManager* manager = GetLateBehaviourManager())
         manager->AddToList(m_LateNode, -1);
-    m_ResetParticles = true;
+    resetParticles = true;
 }
 
 void Cloth::RemoveFromLateUpdateList()

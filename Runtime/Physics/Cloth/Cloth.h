@@ -80,21 +80,21 @@ public:
 
     SkinnedMeshRenderer* GetSkinnedRenderer() const;
     Transform* GetRootTransform() const;
-    KitCloth* GetKitCloth() const { return m_KitCloth; }
-    ClothScene* GetClothSceneOfCloth() const { return m_ClothScene; }
-    bool HasFixedParticles() const { return m_HasFixedParticles; }
-    uint32_t GetParticleCount() const { return m_ParticleCount; }
-    uint32_t GetMeshVertexCount() const { return m_MeshVertexCount; }
-    const dynamic_array<uint16_t>& GetTriangles() const { return m_Triangles; }
-    const dynamic_array<uint16_t>& GetVertexToParticle() const { return m_VertexToParticle; }
-    const dynamic_array<Vector3f>& GetParticlePositions() const { return m_ParticlePositions; }
-    const dynamic_array<Vector3f>& GetParticleNormals() const { return m_ParticleNormals; }
-    const dynamic_array<int32_t>& GetSphereColliderIds() const { return m_SphereColliderIds; }
-    float GetFadeWeight() const { return m_FadeWeight; }
-    int32_t GetSuspendCount() const { return m_SuspendCount; }
-    bool GetSleptByComponent() const { return m_SleptByComponent; }
-    const Vector3f& GetBoundsCenter() const { return m_BoundsCenter; }
-    const Vector3f& GetBoundsExtents() const { return m_BoundsExtents; }
+    KitCloth* GetKitCloth() const { return kitCloth; }
+    ClothScene* GetClothSceneOfCloth() const { return clothScene; }
+    bool HasFixedParticles() const { return hasFixedParticles; }
+    uint32_t GetParticleCount() const { return particleCount; }
+    uint32_t GetMeshVertexCount() const { return meshVertexCount; }
+    const dynamic_array<uint16_t>& GetTriangles() const { return triangles; }
+    const dynamic_array<uint16_t>& GetVertexToParticle() const { return vertexToParticle; }
+    const dynamic_array<Vector3f>& GetParticlePositions() const { return particlePositions; }
+    const dynamic_array<Vector3f>& GetParticleNormals() const { return particleNormals; }
+    const dynamic_array<int32_t>& GetSphereColliderIds() const { return sphereColliderIds; }
+    float GetFadeWeight() const { return fadeWeight; }
+    int32_t GetSuspendCount() const { return suspendCount; }
+    bool GetSleptByComponent() const { return sleptByComponent; }
+    const Vector3f& GetBoundsCenter() const { return boundsCenter; }
+    const Vector3f& GetBoundsExtents() const { return boundsExtents; }
 
     // Serialized settings.
     float m_StretchingStiffness = 1;
@@ -121,31 +121,31 @@ private:
     void UpdateBounds();
     void UpdateTethers();
 
-    dynamic_array<int32_t> m_SphereColliderIds;
-    dynamic_array<ClothSphere> m_CollisionSpheres;
-    KitCloth* m_KitCloth = nullptr;
-    ClothScene* m_ClothScene = nullptr;
-    int32_t m_MeshId = 0;
-    uint32_t m_ParticleCount = 0;
-    uint32_t m_MeshVertexCount = 0;
-    dynamic_array<uint16_t> m_VertexToParticle;
-    dynamic_array<uint16_t> m_Triangles;
-    dynamic_array<Vector3f> m_ParticlePositions;
-    dynamic_array<Vector3f> m_ParticleNormals;
-    uint8_t* m_PushedPositions = nullptr;
-    uint8_t* m_PushedNormals = nullptr;
-    int m_PushedStride = 0;
-    float m_FadeWeight = 0;
-    float m_FadeTarget = 1;
-    float m_FadeTime = 0.1f;
-    int32_t m_SuspendCount = 0;
-    bool m_SleptByComponent = false;
-    bool m_WakeOnNextUpdate = false;
-    bool m_ResetParticles = true;
-    bool m_HasFixedParticles = false;
-    Vector3f m_PreviousRootPosition{0, 0, 0};
-    Vector3f m_BoundsCenter{0, 0, 0};
-    Vector3f m_BoundsExtents{0, 0, 0};
+    dynamic_array<int32_t> sphereColliderIds;
+    dynamic_array<ClothSphere> collisionSpheres;
+    KitCloth* kitCloth = nullptr;
+    ClothScene* clothScene = nullptr;
+    int32_t meshId = 0;
+    uint32_t particleCount = 0;
+    uint32_t meshVertexCount = 0;
+    dynamic_array<uint16_t> vertexToParticle;
+    dynamic_array<uint16_t> triangles;
+    dynamic_array<Vector3f> particlePositions;
+    dynamic_array<Vector3f> particleNormals;
+    uint8_t* pushedPositions = nullptr;
+    uint8_t* pushedNormals = nullptr;
+    int pushedStride = 0;
+    float fadeWeight = 0;
+    float fadeTarget = 1;
+    float fadeTime = 0.1f;
+    int32_t suspendCount = 0;
+    bool sleptByComponent = false;
+    bool wakeOnNextUpdate = false;
+    bool resetParticles = true;
+    bool hasFixedParticles = false;
+    Vector3f previousRootPosition{0, 0, 0};
+    Vector3f boundsCenter{0, 0, 0};
+    Vector3f boundsExtents{0, 0, 0};
     BehaviourListNode m_LateNode{this};
 };
 } // namespace Zazav

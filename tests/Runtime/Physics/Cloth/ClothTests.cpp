@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <string>
 
 #include "Runtime/Graphics/SkinnedMeshRenderer.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -14,6 +16,8 @@
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Serialize/MemoryCacher.h"
 #include "Runtime/Serialize/StreamTransfers.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/Runtime/Physics/Cloth/ClothTestSupport.h"
 #include "tests/support/LogCapture.h"
@@ -134,6 +138,38 @@ TEST_F(ClothTest, SerializedFieldsSurviveAWriteAndReadInOrder)
     EXPECT_EQ(target->m_SphereColliders[0].second.GetInstanceID(), 42);
     ASSERT_EQ(target->m_CapsuleColliders.size(), 1u);
     EXPECT_EQ(target->m_CapsuleColliders[0].GetInstanceID(), 43);
+}
+
+TEST_F(ClothTest, TheTypeTreeNamesTheFieldsInOrderWithTheirFlags)
+{
+    Cloth* cloth = MakeCloth(MakeGrid(2, 2), 2);
+    TypeTree tree;
+    BuildTypeTreeOf(*cloth, "Cloth", tree, 0);
+    std::vector<std::string> names;
+    std::map<std::string, TypeTreeIterator> byName;
+    for (TypeTreeIterator it = tree.Root().FirstChild(); it; it = it.NextSibling())
+    {
+        names.push_back(it.Name());
+        byName[it.Name()] = it;
+    }
+    const std::vector<std::string> expected = {
+        "m_GameObject", "m_Enabled", "m_StretchingStiffness", "m_BendingStiffness", "m_UseTethers", "m_UseGravity",
+        "m_Damping", "m_ExternalAcceleration", "m_RandomAcceleration", "m_WorldVelocityScale",
+        "m_WorldAccelerationScale", "m_Friction", "m_CollisionMassScale", "m_UseContinuousCollision",
+        "m_UseVirtualParticles", "m_SolverFrequency", "m_SleepThreshold", "m_Coefficients", "m_CapsuleColliders",
+        "m_SphereColliders"};
+    EXPECT_EQ(names, expected);
+    EXPECT_TRUE(byName["m_ExternalAcceleration"].Node().metaFlags & 0x200000u);
+    EXPECT_TRUE(byName["m_RandomAcceleration"].Node().metaFlags & 0x200000u);
+    EXPECT_TRUE(byName["m_SolverFrequency"].Node().metaFlags & 0x800000u);
+    EXPECT_TRUE(byName["m_Coefficients"].Node().metaFlags & 1u);
+    EXPECT_STREQ(byName["m_ExternalAcceleration"].TypeName(), "Vector3f");
+    TypeTreeIterator pair = byName["m_SphereColliders"].FirstChild().ArrayElement();
+    ASSERT_TRUE(pair);
+    EXPECT_STREQ(pair.TypeName(), "pair");
+    EXPECT_STREQ(pair.FirstChild().Name(), "first");
+    EXPECT_STREQ(pair.FirstChild().TypeName(), "PPtr<SphereCollider>");
+    EXPECT_STREQ(byName["m_Coefficients"].FirstChild().ArrayElement().TypeName(), "ClothConstrainCoefficients");
 }
 
 TEST_F(ClothTest, SetUpWeldsThePinnedGridIntoAKitCloth)
