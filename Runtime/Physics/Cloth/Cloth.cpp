@@ -336,10 +336,15 @@ void Cloth::Create()
 {
     if (kitCloth != nullptr)
         return;
-    Destroy();
+    // No kit cloth is left to release; the renderer's link is kept (it is
+    // made again below), since a retry runs from inside the renderers' push
+    // while that link's vertex array is the pushed buffer.
+    particleCount = 0;
+    meshVertexCount = 0;
     SkinnedMeshRenderer* renderer = GetSkinnedRenderer();
     if (renderer == nullptr)
     {
+        Destroy();
         LogErrorObjectF(GetInstanceID(), "%s", "Cannot initialize Cloth: Missing SkinnedMeshRenderer component");
         return;
     }

@@ -230,6 +230,27 @@ TEST_F(ClothTest, SetUpFailuresLeaveNoKitCloth)
             EXPECT_TRUE(log.Entries().empty()) << c.name;
     }
     EXPECT_EQ(ClothFabric::LiveCount(), 0u);
+
+    // The renderers' push (while a working cloth keeps the scene) retries
+    // the failed ones in place; once the scale is back that one initialises.
+    Cloth* keeper = MakeCloth(MakeGrid(2, 2), 2);
+    Enable(*keeper);
+    ASSERT_NE(keeper->GetKitCloth(), nullptr);
+    Cloth* scaled = nullptr;
+    dynamic_array<int32_t> ids(kMemTempAlloc);
+    Object::FindAllDerivedInstanceIDs(TypeOf<Cloth>(), ids, false);
+    for (int32_t id : ids)
+    {
+        Cloth* c = static_cast<Cloth*>(DereferenceInstanceID(id));
+        if (c->GetGameObjectPtr() != nullptr && c->GetGameObject().GetTransform()->GetLocalScale().x == 0)
+            scaled = c;
+    }
+    ASSERT_NE(scaled, nullptr);
+    Frame(0.05, {});
+    EXPECT_EQ(scaled->GetKitCloth(), nullptr);
+    scaled->GetGameObject().GetTransform()->SetLocalScale(Vector3f(1, 1, 1));
+    Frame(0.05, {});
+    EXPECT_NE(scaled->GetKitCloth(), nullptr);
 }
 
 TEST_F(ClothTest, AnotherMeshAtTheNextSetUpClearsTheCoefficients)
