@@ -182,6 +182,11 @@ TEST_F(ClothTest, ThePhysicsStartUpInstallsTheHookAndTheSceneReleaseTakesTheClot
     Cloth* cloth = MakeCloth(MakeGrid(2, 2), 2);
     Enable(*cloth);
     ASSERT_NE(GetExistingClothScene(), nullptr);
+    // The player loop's pass reaches the cloth through the slot.
+    clock.Advance(0.05);
+    time.Update();
+    PlayerLoop();
+    EXPECT_EQ(GetExistingClothScene()->getStepCount(), 1u);
     KitCloth* kit = cloth->GetKitCloth();
     ReleasePhysicsScene();
     EXPECT_EQ(GetExistingClothScene(), nullptr);
