@@ -70,6 +70,13 @@ void CompletionTask::Prepare(physx::PxScene& scene)
     m_Scene = &scene;
 }
 
+void CompletionTask::Prepare(physx::PxTaskManager& taskManager)
+{
+    setContinuation(taskManager, nullptr);
+    m_Done.store(false, std::memory_order_relaxed);
+    m_Scene = nullptr;
+}
+
 void CompletionTask::run()
 {
     m_Done.store(true, std::memory_order_release);

@@ -38,6 +38,8 @@ class CompletionTask : public physx::PxLightCpuTask
 public:
     // Task manager of the scene, no continuation, one reference, flag clear.
     void Prepare(physx::PxScene& scene);
+    // The same for a scene known only by its task manager (the cloth scene).
+    void Prepare(physx::PxTaskManager& taskManager);
     void run() override;
     const char* getName() const override;
     // It never has a continuation; and once the flag is set the main thread

@@ -16,6 +16,7 @@
 #include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Physics/CharacterController.h"
+#include "Runtime/Physics/ClothInterface.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/ConstantForce.h"
 #include "Runtime/Physics/Joint.h"
@@ -119,6 +120,8 @@ void CreatePhysicsScene(bool adaptiveForce, bool pcm)
     g_Scene->setGravity(PxVec3(0, -9.81f, 0));
     if (IVehicles* vehicles = GetIVehicles())
         vehicles->SceneCreated();
+    if (ICloth* cloth = GetICloth())
+        cloth->ForgetClothScene();
     if (!g_KitDefaultMaterialCreated)
     {
         g_KitDefaultMaterial = g_Physics->createMaterial(1, 1, 0.01f);
@@ -139,6 +142,8 @@ void ReleasePhysicsScene()
         DisconnectVisualDebugger();
     if (IVehicles* vehicles = GetIVehicles())
         vehicles->SceneReleased();
+    if (ICloth* cloth = GetICloth())
+        cloth->ReleaseClothScene();
     if (g_Scene != nullptr)
         g_Scene->release();
     g_Scene = nullptr;
@@ -194,6 +199,8 @@ void InitializePhysics()
     CreatePhysicsScene(false, true);
     if (IVehicles* vehicles = GetIVehicles())
         vehicles->Initialize();
+    if (ICloth* cloth = GetICloth())
+        cloth->Initialize();
     PlayerLoopHooks[39] = &SimulateFixedStepHook;
     PlayerLoopHooks[43] = &InterpolateBodiesHook;
     PlayerLoopHooks[31] = &RestoreSimulatedPosesHook;

@@ -55,6 +55,7 @@
 #include "Runtime/ParticleSystem/Legacy/OlderParticlesModule.h"
 #include "Runtime/ParticleSystem/ParticleManager.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/Physics/Cloth/ClothModule.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Renderers/RenderTexture.h"
@@ -319,6 +320,7 @@ void RegisterModuleClasses()
     RegisterCameraModuleClasses();
     RegisterLightingModuleClasses();
     RegisterPhysicsModuleClasses();
+    RegisterClothModuleClasses();
     RegisterParticleSystemModuleClasses();
     RegisterOlderParticleClasses();
     SetParticleGravitySource(&PhysicsGravityForParticles);
