@@ -49,6 +49,8 @@ void ParticleSystem::PrepareSystemUpdate(bool fixedStep, float dt)
         wind.CollectWindZones(mainSettings, state);
         wind.SampleWindZones(mainSettings, state);
     }
+    if (shapeModule.enabled)
+        shapeModule.PrepareStep(state.emitterInverse);
 }
 
 void ParticleSystem::CompleteSystemUpdate()
@@ -56,11 +58,18 @@ void ParticleSystem::CompleteSystemUpdate()
     ExternalForcesModule::ReleaseWindZones(state);
     if (state.requestCount >= 1)
         DispatchSubEmitterRequests();
+    // A sub-emitter's shape is released here and again by its own
+    // completion: the release is idempotent.
+    if (modules->sub.enabled)
+        for (const SubEmitterEntry& entry : state.subEmitterEntries)
+            if (entry.system != nullptr)
+                entry.system->GetShapeModule().ReleaseStep();
     FreeSubEmitterData();
     SendParticleMessages();
     state.scalingModeChanged = false;
     if (renderModules->trail.enabled)
         renderModules->trail.CountVertices(*particles);
+    shapeModule.ReleaseStep();
     UpdateRendererBounds();
 }
 
