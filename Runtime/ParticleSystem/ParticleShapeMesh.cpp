@@ -210,10 +210,11 @@ void ShapeModule::BuildTriangleTable()
         }
         ++ordinal;
     }
+    // White until material colours are filled in: an entry a material
+    // leaves alone stays white rather than undefined.
     subMeshColors.resize_uninitialized(size_t(includedCount));
-    if (!m_UseMeshColors)
-        for (ColorRGBA32& c : subMeshColors)
-            c.SetUInt32(kWhite);
+    for (ColorRGBA32& c : subMeshColors)
+        c.SetUInt32(kWhite);
     std::stable_sort(triangles.begin(), triangles.end(),
                      [](const ShapeMeshTriangle& a, const ShapeMeshTriangle& b) { return a.area > b.area; });
 }
