@@ -62,14 +62,16 @@ int PropertyTintColor()
 }
 } // namespace
 
-SkinMeshInfo* TakeShapeVertexSnapshot(SkinnedMeshRenderer* renderer, const Matrix4x4f& emitterInverse)
+// The skinned renderer's pose for one step: bone matrices relative to the
+// emitter and the blend-shape weights in use; null without a mesh.
+static SkinMeshInfo* TakeVertexSnapshot(SkinnedMeshRenderer* renderer, const Matrix4x4f& emitterInverse)
 {
     if (renderer == nullptr || renderer->GetMesh() == nullptr)
         return nullptr;
     return renderer->PrepareSkinForReadback(emitterInverse);
 }
 
-void FreeShapeVertexSnapshot(SkinMeshInfo* snapshot)
+static void FreeVertexSnapshot(SkinMeshInfo* snapshot)
 {
     if (snapshot != nullptr)
         SkinMeshInfo::Free(snapshot);
@@ -288,7 +290,7 @@ void ShapeModule::PrepareStep(const Matrix4x4f& emitterInverse)
     heldByteColors = heldVertexData->m_VertexData.GetChannel(kShaderChannelColor).format != kChannelFormatFloat;
     FillSubmeshColors();
     if (type == FromSkinnedMeshRenderer)
-        skinSnapshot = TakeShapeVertexSnapshot(Resolve(m_SkinnedMeshRenderer), emitterInverse);
+        skinSnapshot = TakeVertexSnapshot(Resolve(m_SkinnedMeshRenderer), emitterInverse);
 }
 
 void ShapeModule::ReleaseStep()
@@ -298,7 +300,7 @@ void ShapeModule::ReleaseStep()
         heldVertexData->Release(kMemVertexData);
         heldVertexData = nullptr;
     }
-    FreeShapeVertexSnapshot(skinSnapshot);
+    FreeVertexSnapshot(skinSnapshot);
     skinSnapshot = nullptr;
 }
 
