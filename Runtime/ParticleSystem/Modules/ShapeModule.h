@@ -42,6 +42,23 @@ struct ShapeMeshUserLink : MeshUserNode
     ~ShapeMeshUserLink() { Unlink(); }
 };
 
+// A reference held for one step: a copy of the module holds nothing, so
+// the reference is released once.
+template <class T> struct StepReference
+{
+    T* ptr = nullptr;
+    StepReference() = default;
+    StepReference(const StepReference&) {}
+    StepReference& operator=(const StepReference&) { return *this; }
+    StepReference& operator=(T* p)
+    {
+        ptr = p;
+        return *this;
+    }
+    operator T*() const { return ptr; }
+    T* operator->() const { return ptr; }
+};
+
 class ShapeModule : public ParticleSystemModule
 {
 public:
@@ -192,10 +209,10 @@ public:
     // One per included sub-mesh.
     dynamic_array<ColorRGBA32> subMeshColors{kMemParticles};
     // Held from PrepareStep to ReleaseStep.
-    SharedMeshData* heldVertexData = nullptr;
+    StepReference<SharedMeshData> heldVertexData;
     // The held data stores colours as bytes (else as floats).
     bool heldByteColors = false;
-    SkinMeshInfo* skinSnapshot = nullptr;
+    StepReference<SkinMeshInfo> skinSnapshot;
     ShapeMeshUserLink meshUser;
     ParticleSystem* owner = nullptr;
 };
