@@ -279,7 +279,9 @@ void ShapeModule::PrepareStep(const Matrix4x4f& emitterInverse)
         SkinnedMeshRenderer* r = Resolve(m_SkinnedMeshRenderer);
         valid = r != nullptr && r->GetMesh() == cachedMesh && cachedMesh != nullptr;
     }
-    if (!valid)
+    // Not yet in the mesh's user list (created without a wake-up): resolve
+    // again so that its changes reach this module.
+    if (!valid || (owner != nullptr && !meshUser.IsLinked()))
     {
         DropMeshCache();
         ResolveMesh();

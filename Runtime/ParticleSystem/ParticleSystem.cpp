@@ -547,15 +547,13 @@ void OnParticleSystemTransformChanged(Object* receiver, int, MessageData& data)
 // A running update job reads the shape's triangle table: finish it first.
 void OnParticleSystemMeshDeleted(Object* receiver, int, MessageData&)
 {
-    if (IParticleSystem* module = GetIParticleSystem())
-        module->CompleteJobs();
+    CompleteParticleJobs(false);
     static_cast<ParticleSystem*>(receiver)->GetShapeModule().OnMeshDestroyed();
 }
 
 void OnParticleSystemMeshModified(Object* receiver, int, MessageData&)
 {
-    if (IParticleSystem* module = GetIParticleSystem())
-        module->CompleteJobs();
+    CompleteParticleJobs(false);
     static_cast<ParticleSystem*>(receiver)->GetShapeModule().OnMeshChanged();
 }
 

@@ -50,7 +50,10 @@ void ParticleSystem::PrepareSystemUpdate(bool fixedStep, float dt)
         wind.SampleWindZones(mainSettings, state);
     }
     if (shapeModule.enabled)
+    {
+        shapeModule.SetOwner(this);
         shapeModule.PrepareStep(state.emitterInverse);
+    }
 }
 
 void ParticleSystem::CompleteSystemUpdate()

@@ -10,6 +10,7 @@
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/ParticleSystem/ParticleManager.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/Threads/JobQueue.h"
 #include "Runtime/Transform/Transform.h"
 #include "platform/clock/Clock.h"
 #include "tests/support/objects/TestHierarchy.h"
@@ -302,4 +303,37 @@ TEST_F(ParticleShapeMeshTest, ASubEmittersMeshIsReleasedOnceByItsParentAndItself
     }
     EXPECT_GT(most, 0u);
     SetTimeManager(nullptr);
+}
+
+TEST_F(ParticleShapeMeshTest, ChangingTheMeshWhileTheJobsRunCompletesThemFirst)
+{
+    // The job reads the triangle table the change rebuilds.
+    CreateJobQueue();
+    VirtualClock clock{10.0};
+    TimeManager time{&clock, true};
+    SetTimeManager(&time);
+    Mesh* mesh = Quad();
+    ParticleSystem* system = NewTestObject<ParticleSystem>();
+    MakeTestGameObject("Effect", nullptr, system);
+    SetCurveScalar(system->GetEmissionModule().rateOverTime, 2000.0f);
+    system->GetShapeModule().type = ShapeModule::FromMesh;
+    system->GetShapeModule().m_Mesh = PPtr<Mesh>(mesh->GetInstanceID());
+    system->Play();
+    const Vector3f larger[4] = {Vector3f(-2, -2, 0), Vector3f(2, -2, 0), Vector3f(2, 2, 0), Vector3f(-2, 2, 0)};
+    for (int frame = 0; frame < 5; ++frame)
+    {
+        clock.Advance(1.0 / 30.0);
+        time.Update();
+        ParticleManager::UpdateAllSystems();
+        ASSERT_TRUE(GetParticleManager()->jobsRunning);
+        ASSERT_TRUE(mesh->SetVertices(larger, 4));
+        EXPECT_FALSE(GetParticleManager()->jobsRunning) << frame;
+        EXPECT_EQ(system->GetShapeModule().heldVertexData, nullptr) << frame;
+        ParticleManager::FinishFrame();
+    }
+    EXPECT_GT(system->GetParticles().count(), 0u);
+    system->Stop(ParticleSystem::StopEmittingAndClear);
+    system->LeaveUpdateList();
+    SetTimeManager(nullptr);
+    DestroyJobQueue();
 }
