@@ -187,13 +187,15 @@ void ShapeModule::BuildTriangleTable()
             continue;
         const uint16_t* indices = mesh->GetSubMeshIndices(s);
         const uint32_t n = indexCount(s);
+        uint32_t written = counts[s];
         if (mesh->GetSubMesh(s).topology == kMeshTopologyTriangleStrip)
         {
             list.clear();
             DestripifyTo16(indices, int(n), list);
             indices = list.data();
+            written = std::min<uint32_t>(written, uint32_t(list.size() / 3));
         }
-        for (uint32_t t = 0; t < counts[s]; ++t)
+        for (uint32_t t = 0; t < written; ++t)
         {
             ShapeMeshTriangle tri;
             tri.indices[0] = indices[3 * t];
