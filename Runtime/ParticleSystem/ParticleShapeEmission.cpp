@@ -119,9 +119,11 @@ void ShapeModule::FinishEmission(const Matrix4x4f& frame, const Vector3f& scale,
 
 void ShapeModule::Emit(const Vector3f& scale, ParticleArrays& p, const Matrix4x4f& frame, size_t first, bool setAxis)
 {
-    // Mesh shapes sample their cached mesh; without one (and for unknown
+    // Mesh shapes sample their held mesh; without one (and for unknown
     // kinds) the particles keep the emission origin and direction.
-    if (type == FromMesh || type == FromMeshRenderer || type == FromSkinnedMeshRenderer || type < 0 || type > BoxEdges)
+    if (IsMeshKind())
+        return EmitFromMesh(scale, p, frame, first, setAxis);
+    if (type < 0 || type > BoxEdges)
         return;
     const float R = radius;
     const float alpha = angle / 360.0f * kTwoPi;

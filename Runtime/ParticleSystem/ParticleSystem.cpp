@@ -4,6 +4,7 @@
 #include <cmath>
 #include <type_traits>
 
+#include "Runtime/Graphics/SkinnedMeshRenderer.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -12,6 +13,7 @@
 #include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/ParticleSystem/ParticleManager.h"
 #include "Runtime/Player/ComponentRequirement.h"
+#include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/StreamTransfers.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
@@ -289,6 +291,26 @@ void ParticleSystem::AddRendererIfMissing()
         LogFormatted(kLogMessage, 0, "%s", error.c_str());
 }
 
+Transform* ParticleSystem::ShapeRendererTransform()
+{
+    const ShapeModule& shape = shapeModule;
+    if (!shape.enabled)
+        return nullptr;
+    if (shape.type == ShapeModule::FromMeshRenderer)
+    {
+        Object* o = DereferenceInstanceID(shape.m_MeshRenderer.GetInstanceID());
+        GameObject* go = o != nullptr && o->Is<MeshRenderer>() ? static_cast<MeshRenderer*>(o)->GetGameObjectPtr() : nullptr;
+        return go != nullptr ? go->GetTransform() : nullptr;
+    }
+    if (shape.type == ShapeModule::FromSkinnedMeshRenderer)
+    {
+        Object* o = DereferenceInstanceID(shape.m_SkinnedMeshRenderer.GetInstanceID());
+        return o != nullptr && o->Is<SkinnedMeshRenderer>() ? static_cast<SkinnedMeshRenderer*>(o)->GetActualRootBone()
+                                                            : nullptr;
+    }
+    return nullptr;
+}
+
 void ParticleSystem::RefreshEmitterTransform()
 {
     GameObject* go = GetGameObjectPtr();
@@ -296,7 +318,15 @@ void ParticleSystem::RefreshEmitterTransform()
     if (transform == nullptr)
         return;
     ParticlePlaybackState& s = state;
-    switch (mainSettings.scalingMode)
+    // A mesh renderer shape emits from where that renderer is, unscaled
+    // by the system's own scaling mode.
+    int scalingMode = mainSettings.scalingMode;
+    if (Transform* shapeTransform = ShapeRendererTransform())
+    {
+        transform = shapeTransform;
+        scalingMode = 0;
+    }
+    switch (scalingMode)
     {
     case 0:
         transform->GetLocalToWorldMatrix(s.emitterMatrix);
@@ -335,6 +365,9 @@ void ParticleSystem::AfterLoad(int mode)
     if (mode == 16)
         return;
     SeedModules();
+    shapeModule.Unlink();
+    shapeModule.SetOwner(this);
+    shapeModule.ResolveMesh();
     if (GetGameObjectPtr() == nullptr || mode == 0 || !IsActiveInHierarchy())
         return;
     RefreshEmitterTransform();
@@ -364,6 +397,8 @@ void ParticleSystem::Deactivate(int mode)
 void ParticleSystem::CleanupOnDestroy()
 {
     LeaveUpdateList();
+    shapeModule.ReleaseStep();
+    shapeModule.Unlink();
     Zazav::Component::CleanupOnDestroy();
 }
 
@@ -511,13 +546,16 @@ void OnParticleSystemTransformChanged(Object* receiver, int, MessageData& data)
     static_cast<ParticleSystem*>(receiver)->OnTransformChanged(int(data.data));
 }
 
+// A running update job reads the shape's triangle table: finish it first.
 void OnParticleSystemMeshDeleted(Object* receiver, int, MessageData&)
 {
+    CompleteParticleJobs(false);
     static_cast<ParticleSystem*>(receiver)->GetShapeModule().OnMeshDestroyed();
 }
 
 void OnParticleSystemMeshModified(Object* receiver, int, MessageData&)
 {
+    CompleteParticleJobs(false);
     static_cast<ParticleSystem*>(receiver)->GetShapeModule().OnMeshChanged();
 }
 

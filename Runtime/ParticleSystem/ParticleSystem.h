@@ -305,6 +305,8 @@ public:
 
     // The emitter transform caches for the system's current transforms.
     void RefreshEmitterTransform();
+    // The transform of a mesh-renderer shape's source (null without one).
+    Transform* ShapeRendererTransform();
 
     // The module set, complete from construction on.
     InitialModule& GetInitialModule() { return renderModules->initial; }

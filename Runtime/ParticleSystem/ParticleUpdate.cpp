@@ -55,6 +55,11 @@ void ParticleSystem::PrepareSystemUpdate(bool fixedStep, float dt)
         modules->collision.PreparePlanes(mainSettings, state);
     if (modules->lights.enabled)
         modules->lights.PrepareStep(state);
+    if (shapeModule.enabled)
+    {
+        shapeModule.SetOwner(this);
+        shapeModule.PrepareStep(state.emitterInverse);
+    }
 }
 
 void ParticleSystem::CompleteSystemUpdate()
@@ -70,11 +75,18 @@ void ParticleSystem::CompleteSystemUpdate()
         }
     if (state.requestCount >= 1)
         DispatchSubEmitterRequests();
+    // A sub-emitter's shape is released here and again by its own
+    // completion: the release is idempotent.
+    if (modules->sub.enabled)
+        for (const SubEmitterEntry& entry : state.subEmitterEntries)
+            if (entry.system != nullptr)
+                entry.system->GetShapeModule().ReleaseStep();
     FreeSubEmitterData();
     SendParticleMessages();
     state.scalingModeChanged = false;
     if (renderModules->trail.enabled)
         renderModules->trail.CountVertices(*particles);
+    shapeModule.ReleaseStep();
     UpdateRendererBounds();
 }
 

@@ -6,6 +6,9 @@
 
 #include <cstdint>
 
+#include "Runtime/Math/Color.h"
+#include "Runtime/Memory/DynamicArray.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/ParticleSystem/Modules/ParticleRandom.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
@@ -13,9 +16,48 @@
 class Mesh;
 class MeshRenderer;
 struct ParticleArrays;
+class ParticleSystem;
 class Matrix4x4f;
 struct Vector3f;
+class SharedMeshData;
+struct SkinMeshInfo;
 class SkinnedMeshRenderer;
+
+// One triangle of the shape's source mesh: its area, corners and the
+// ordinal of its sub-mesh among the sub-meshes emitted from.
+struct ShapeMeshTriangle
+{
+    float area;
+    uint16_t indices[3];
+    uint16_t subMesh;
+};
+
+// The shape's node in its source mesh's user list. A copy starts unlinked:
+// only the original is in a list.
+struct ShapeMeshUserLink : MeshUserNode
+{
+    ShapeMeshUserLink() = default;
+    ShapeMeshUserLink(const ShapeMeshUserLink&) : MeshUserNode() {}
+    ShapeMeshUserLink& operator=(const ShapeMeshUserLink&) { return *this; }
+    ~ShapeMeshUserLink() { Unlink(); }
+};
+
+// A reference held for one step: a copy of the module holds nothing, so
+// the reference is released once.
+template <class T> struct StepReference
+{
+    T* ptr = nullptr;
+    StepReference() = default;
+    StepReference(const StepReference&) {}
+    StepReference& operator=(const StepReference&) { return *this; }
+    StepReference& operator=(T* p)
+    {
+        ptr = p;
+        return *this;
+    }
+    operator T*() const { return ptr; }
+    T* operator->() const { return ptr; }
+};
 
 class ShapeModule : public ParticleSystemModule
 {
@@ -63,14 +105,38 @@ public:
     // axis) that travel between dmin and dmax along their start direction.
     void ComputeBounds(Vector3f& lo, Vector3f& hi, const Vector3f& scale, float dmin, float dmax) const;
 
-    // The source mesh went away or changed: its cached data is stale.
-    void OnMeshDestroyed() { DropMeshCache(); }
-    void OnMeshChanged() { DropMeshCache(); }
+    // ---- the mesh source cache (main thread) ----
+    // Finds the kind's source mesh, links into its user list, clamps the
+    // material index and rebuilds the triangle table.
+    void ResolveMesh();
+    void BuildTriangleTable();
+    void FillSubmeshColors();
+    // Before a step: checks the source still shows the cached mesh and holds
+    // its vertex data (and a skinned renderer's snapshot) until ReleaseStep.
+    void PrepareStep(const Matrix4x4f& emitterInverse);
+    // Idempotent: a sub-emitter's shape is released by its parent and again
+    // by its own completion.
+    void ReleaseStep();
+    void Unlink() { meshUser.Unlink(); }
+    void SetOwner(ParticleSystem* system) { owner = system; }
+    // The source mesh reports (through the system's message handlers).
+    void OnMeshDestroyed();
+    void OnMeshChanged() { BuildTriangleTable(); }
+    // Mesh none, bounds zero, tables empty; what the step holds stays held.
     void DropMeshCache()
     {
+        cachedMesh = nullptr;
         cachedSubMeshCount = 0;
         cachedBoundsCenter = cachedBoundsExtents = Vector3f(0.0f, 0.0f, 0.0f);
+        totalArea = 0.0f;
+        tableVertexCount = 0;
+        triangles.clear();
+        subMeshColors.clear();
     }
+    bool IsMeshKind() const { return type == FromMesh || type == FromMeshRenderer || type == FromSkinnedMeshRenderer; }
+    // Shapes the particles from `first` on the held mesh (update job).
+    void EmitFromMesh(const Vector3f& shapeScale, ParticleArrays& particles, const Matrix4x4f& frame, size_t first,
+                      bool setAxis);
 
     static const char* GetTypeString() { return "ShapeModule"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
@@ -133,4 +199,20 @@ public:
     // The cached source mesh's box (zero while none is cached).
     Vector3f cachedBoundsCenter = Vector3f(0.0f, 0.0f, 0.0f);
     Vector3f cachedBoundsExtents = Vector3f(0.0f, 0.0f, 0.0f);
+    Mesh* cachedMesh = nullptr;
+    float totalArea = 0.0f;
+    // Vertices of the mesh the table was built from: held data with fewer
+    // (the mesh changed within the step) is not sampled.
+    uint32_t tableVertexCount = 0;
+    // Largest first.
+    dynamic_array<ShapeMeshTriangle> triangles{kMemParticles};
+    // One per included sub-mesh.
+    dynamic_array<ColorRGBA32> subMeshColors{kMemParticles};
+    // Held from PrepareStep to ReleaseStep.
+    StepReference<SharedMeshData> heldVertexData;
+    // The held data stores colours as bytes (else as floats).
+    bool heldByteColors = false;
+    StepReference<SkinMeshInfo> skinSnapshot;
+    ShapeMeshUserLink meshUser;
+    ParticleSystem* owner = nullptr;
 };
