@@ -11,6 +11,7 @@
 
 #include "engine-api/Color.h"
 #include "game/simulation/kernel/FixedVector.h"
+#include "game/simulation/presentation/UnitMessages.h"
 #include "game/simulation/units/UnitCompanions.h"
 #include "platform/scriptruntime/ScriptRuntime.h"
 
@@ -34,12 +35,26 @@ public:
     static constexpr const char* kMissingMaterialError = "Unit: missing material ";
     static constexpr const char* kDestroyedRendererWarning = "Unit: renderer destroyed, frame ";
     static constexpr const char* kDestroyedRendererWarningUnit = ", unit ";
+    // The fade's material set-up: the shaders it applies to and their
+    // properties (grey and fade colour, amount, second value, value C,
+    // switch, texture, anchor position).
+    static constexpr const char* kFadeShaderFilter = "Fade";
+    static constexpr const char* kFadeColour1 = "_FadeGrey";
+    static constexpr const char* kFadeAmount = "_FadeAmount";
+    static constexpr const char* kFadeColour2 = "_FadeColor";
+    static constexpr const char* kFadeValue2 = "_FadeSecond";
+    static constexpr const char* kFadeValue3 = "_FadeThird";
+    static constexpr const char* kFadeSwitch = "_FadeSwitch";
+    static constexpr const char* kFadeTexture = "_FadeTex";
+    static constexpr const char* kFadeAnchor = "_FadeAnchor";
+    static constexpr const char* kNoFadeAnchorWarning = "Unit: fade anchor gone, unit ";
 
     explicit UnitPresentation(Unit& unit) : unit(unit) {}
 
     // UnitPresentationHooks.
     void UpdateTint(StatusEffect* effect) override;
-    void UpdateView() override { UpdateAttachmentScale(); }
+    // Per rendered frame: the attachment scaling, the delayed tint, the fade.
+    void UpdateView() override;
     void Deactivate() override;
     void ResetForSpawn() override;
     void LeavePlay() override;
@@ -55,6 +70,14 @@ public:
     // Ends every effect of the lists it touches (A only when asked).
     void ClearStatusEffects(bool includeA);
     void SetTintColour(ZazavEngine::Color colour);
+
+    // The fade of fadeSpec: started by its message, stepped every frame,
+    // never ending by itself.
+    void StartFade();
+    void UpdateFade();
+    void ConfigureFadeMaterials(ZazavEngine::Renderer* renderer);
+    bool IsFadeActive() const { return fadeStart > 0.0f; }
+    void EndFade();
 
     // Child visuals; absent children are skipped.
     bool IsChildAShown() const;
@@ -78,6 +101,12 @@ public:
     FixedVector3 scaleTo;
     int32_t scaleStartFrame = 0;
     int32_t scaleEndFrame = 0;
+    FadeSpec fadeSpec;
+    bool hasFadeSpec = false;
+    float fadeStart = 0.0f;
+    ZazavEngine::GameObject* fadeAnchor = nullptr;
+    bool materialSwapBusy = false;
+    float tintDelayElapsed = 0.0f;
 
 private:
     std::vector<script::Rooted<script::Object>> keep;

@@ -158,8 +158,8 @@ public:
     // The events its player does not handle itself reach its named messages.
     void OnAnimationEvent(TextView name, DataObject* argument) override { HandleMessage(name, argument); }
     // A named message: the attachment group, then effect spawner A, then B
-    // try it first; true when one of them handled it. The unit's own table
-    // comes with its message handling.
+    // try it first, then the unit's own table; true when one of them
+    // handled it.
     bool HandleMessage(TextView name, DataObject* argument);
     bool HandleMessage(uint32_t id, DataObject* argument);
     AttachmentSet* GetAttachmentGroup() const { return attachmentGroup; }

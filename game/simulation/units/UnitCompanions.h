@@ -476,6 +476,14 @@ public:
     static inline std::unique_ptr<UnitPresentationHooks> (*make)(Unit& unit) = nullptr;
 };
 
+// The unit's own table of named messages, tried after the attachment group
+// and the spawners; the presentation module installs it. False for an id
+// the table does not know.
+struct UnitMessageTable
+{
+    static inline bool (*handle)(Unit& unit, uint32_t id, DataObject* argument) = nullptr;
+};
+
 // The fighter model's component (CharacterModel) is in CharacterModel.h.
 
 // Child A's component: the view point that fades with the fighter and

@@ -1,0 +1,208 @@
+// A fighter's presentation sequences over the fake scene and materials:
+// the material swap's phases on the fixed ticker's count, its busy flag,
+// and the delayed base tint on the simulation clock.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine-api/Texture.h"
+#include "game/flow/GameTime.h"
+#include "game/simulation/presentation/UnitMessages.h"
+#include "game/simulation/presentation/UnitPresentation.h"
+#include "game/simulation/presentation/UnitSequences.h"
+#include "game/simulation/units/Unit.h"
+#include "tests/game/shared/GameTestWorld.h"
+#include "tests/support/game/FakeEffectsEngine.h"
+#include "tests/support/game/FakeMaterials.h"
+
+namespace
+{
+using namespace zz::game;
+using Engine = game_test::FakeEffectsEngine;
+using Scene = game_test::FakeUnitScene;
+using Materials = game_test::FakeMaterials;
+using ZazavEngine::Color;
+using ZazavEngine::GameObject;
+using ZazavEngine::Material;
+using ZazavEngine::Renderer;
+
+std::map<std::string, ZazavEngine::Object*> g_Resources;
+std::map<std::pair<Material*, int32_t>, ZazavEngine::Texture*> g_Textures;
+
+ZazavEngine::Object* Load(script::String* path, script::Object*)
+{
+    auto it = g_Resources.find(Scene::Text(path));
+    return it != g_Resources.end() ? it->second : nullptr;
+}
+Material* GetMaterial(Renderer* r)
+{
+    return static_cast<Material*>(Engine::materialsSet[r]);
+}
+void SetTexture(Material* m, int32_t id, ZazavEngine::Texture* t)
+{
+    g_Textures[{m, id}] = t;
+}
+ZazavEngine::Texture* GetTexture(Material* m, int32_t id)
+{
+    return g_Textures[{m, id}];
+}
+
+class UnitSequenceTest : public game_test::GameTestWorld
+{
+protected:
+    void SetUp() override
+    {
+        GameTestWorld::SetUp();
+        Engine::Install(&roots);
+        Materials::Install();
+        script::AddInternalCall("ZazavEngine.Resources::Load(System.String,System.Type)", &Load);
+        script::AddInternalCall("ZazavEngine.Renderer::get_material()", &GetMaterial);
+        script::AddInternalCall("ZazavEngine.Material::SetTexture(System.Int32,ZazavEngine.Texture)", &SetTexture);
+        script::AddInternalCall("ZazavEngine.Material::GetTexture(System.Int32)", &GetTexture);
+        g_Resources.clear();
+        g_Textures.clear();
+        GameTime::GetFixedTicker().tickCount = 0;
+        GameTime::GetSimTime().SetPaused(false);
+        GameObject* go = Scene::NewObject("hero");
+        unit = Scene::Add<Unit>(go);
+        unit->presentation = std::make_unique<UnitPresentation>(*unit);
+        GameObject* shown = Scene::Child(go, "Body");
+        holder = Scene::Add<ToggledObjectsHolder>(go);
+        holder->objects.push_back(shown);
+        renderer = Materials::AddRenderer(shown, {});
+        saved = Materials::NewMaterial({});
+        loaded = Materials::NewMaterial({});
+        Engine::materialsSet[renderer] = saved;
+        g_Resources["swap/glow"] = loaded;
+        texture = script::New<ZazavEngine::Texture>();
+        Scene::Keep(texture);
+        g_Textures[{saved, Materials::Id(UnitSequences::kSwapTexture1)}] = texture;
+        unit->SetToggledObjectsHolder(holder);
+    }
+    void TearDown() override
+    {
+        GameTime::GetFixedTicker().tickCount = 0;
+        GameTime::GetSimTime().SetPaused(false);
+        roots.clear();
+        GameTestWorld::TearDown();
+    }
+    UnitPresentation& P() { return *PresentationOf(*unit); }
+    Material* Shown() { return GetMaterial(renderer); }
+    float Fade(Material* m) { return Materials::FloatOf(m, UnitSequences::kSwapFadeProperty); }
+    static void Ticks(int32_t n) { GameTime::GetFixedTicker().tickCount += n; }
+
+    std::vector<script::Rooted<script::Object>> roots;
+    Unit* unit = nullptr;
+    ToggledObjectsHolder* holder = nullptr;
+    Renderer* renderer = nullptr;
+    Material* saved = nullptr;
+    Material* loaded = nullptr;
+    ZazavEngine::Texture* texture = nullptr;
+};
+
+TEST_F(UnitSequenceTest, ASwapWithoutFadesNeverShowsTheLoadedMaterialAndHoldsBusy)
+{
+    MaterialSwapSpec spec;
+    spec.path = "swap/glow";
+    spec.holdTicks = 10;
+    script::IEnumerator swap = UnitSequences::RunMaterialSwap(unit, spec);
+    script::Rooted<script::Object> keep(swap.Get());
+    ASSERT_TRUE(swap.MoveNext());
+    EXPECT_EQ(Shown(), saved);
+    EXPECT_TRUE(P().materialSwapBusy);
+    // The textures of the saved look were copied onto the loaded material.
+    EXPECT_EQ((g_Textures[{loaded, Materials::Id(UnitSequences::kSwapTexture1)}]), texture);
+
+    // A second swap meanwhile ends at once and touches nothing.
+    MaterialSwapSpec other = spec;
+    other.fadeIn = true;
+    other.fadeInTicks = 30;
+    script::IEnumerator second = UnitSequences::RunMaterialSwap(unit, other);
+    script::Rooted<script::Object> keepSecond(second.Get());
+    EXPECT_FALSE(second.MoveNext());
+    EXPECT_EQ(Shown(), saved);
+
+    // The hold stops two ticks early.
+    Ticks(7);
+    ASSERT_TRUE(swap.MoveNext());
+    Ticks(1);
+    EXPECT_FALSE(swap.MoveNext());
+    EXPECT_EQ(Shown(), saved);
+    EXPECT_FALSE(P().materialSwapBusy);
+}
+
+TEST_F(UnitSequenceTest, FadePhasesStopTwoTicksBeforeTheirEnd)
+{
+    MaterialSwapSpec spec;
+    spec.path = "swap/glow";
+    spec.fadeIn = true;
+    spec.fadeInTicks = 10;
+    spec.fadeOut = true;
+    spec.fadeOutTicks = 4;
+    script::IEnumerator swap = UnitSequences::RunMaterialSwap(unit, spec);
+    script::Rooted<script::Object> keep(swap.Get());
+    std::vector<float> fadeIn;
+    for (int i = 0; i < 8; ++i)
+    {
+        ASSERT_TRUE(swap.MoveNext());
+        EXPECT_EQ(Shown(), loaded);
+        fadeIn.push_back(Fade(loaded));
+        Ticks(1);
+    }
+    EXPECT_NEAR(fadeIn.front(), 1.0f, 1e-6f);
+    EXPECT_NEAR(fadeIn.back(), 0.3f, 1e-6f); // last value short of (10 - 2) / 10 of the way
+    // Hold 0: the next step closes the fade-in, shows the saved look for no
+    // frame and starts the fade-out on the loaded one.
+    ASSERT_TRUE(swap.MoveNext());
+    EXPECT_EQ(Shown(), loaded);
+    EXPECT_NEAR(Fade(loaded), 0.0f, 1e-6f);
+    Ticks(1);
+    ASSERT_TRUE(swap.MoveNext());
+    EXPECT_NEAR(Fade(loaded), 0.25f, 1e-6f);
+    Ticks(1);
+    EXPECT_FALSE(swap.MoveNext());
+    EXPECT_EQ(Shown(), saved);
+    EXPECT_FALSE(P().materialSwapBusy);
+}
+
+TEST_F(UnitSequenceTest, SwapsWithoutARendererOrMaterialTargetEndAtOnce)
+{
+    MaterialSwapSpec spec;
+    spec.path = "swap/glow";
+    holder->objects.clear();
+    script::IEnumerator swap = UnitSequences::RunMaterialSwap(unit, spec);
+    script::Rooted<script::Object> keep(swap.Get());
+    EXPECT_FALSE(swap.MoveNext());
+    EXPECT_FALSE(P().materialSwapBusy);
+}
+
+TEST_F(UnitSequenceTest, PendingTintAppliesOnTheFirstCallAfterAFifthOfASecondOfUnpausedTime)
+{
+    Material* tinted = Materials::NewMaterial({UnitPresentation::kTintProperty});
+    P().tintMaterials.push_back(tinted);
+    unit->baseTint = Color{0, 1, 0, 1};
+    P().tintPending = true;
+    GameTime::GetSimTime().SetPaused(true);
+    for (int i = 0; i < 50; ++i)
+        UnitSequences::UpdateTintDelay(*unit);
+    EXPECT_TRUE(P().tintPending);
+    GameTime::GetSimTime().SetPaused(false);
+    int calls = 0;
+    while (P().tintPending && calls < 100)
+    {
+        UnitSequences::UpdateTintDelay(*unit);
+        ++calls;
+    }
+    // 12 steps of 1/60 s reach 0.2 s; the call after them applies it.
+    EXPECT_GE(calls, 13);
+    EXPECT_LE(calls, 14);
+    EXPECT_FLOAT_EQ(Materials::ColourOf(tinted, UnitPresentation::kTintProperty).g, 1.0f);
+    // Not pending: nothing more happens.
+    float elapsed = P().tintDelayElapsed;
+    UnitSequences::UpdateTintDelay(*unit);
+    EXPECT_EQ(P().tintDelayElapsed, elapsed);
+}
+
+} // namespace
