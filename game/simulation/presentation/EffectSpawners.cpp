@@ -6,6 +6,7 @@
 #include "game/flow/GameDebug.h"
 #include "game/flow/kernel/StableHash.h"
 #include "game/shared/ComponentLookup.h"
+#include "game/simulation/presentation/DirectionalClipPlayer.h"
 #include "game/simulation/presentation/RecordFields.h"
 #include "game/simulation/presentation/UnitMessages.h"
 #include "game/simulation/presentation/UnitPresentation.h"
@@ -429,6 +430,7 @@ void RegisterPresentationClasses(script::ImageBuilder& image)
     CharacterModel::makeSpawners = &EffectSpawners::CreateFor;
     InstallUnitPresentation();
     RegisterUnitMessageClasses(image);
+    RegisterDirectionalClipPlayerClasses(image);
 }
 
 } // namespace zz::game
