@@ -16,6 +16,7 @@
 #include "game/flow/GameDebug.h"
 #include "game/flow/GameTime.h"
 #include "game/flow/battle/BattleFlowHooks.h"
+#include "game/flow/main/GameMain.h"
 #include "game/scene/FixedAnchor.h"
 #include "game/simulation/effects/UnitStatusEffects.h"
 #include "game/simulation/motor/ArenaMotor.h"
@@ -745,6 +746,12 @@ void IUnitMessageServices::StartTickSequence(script::IEnumerator routine)
     BattleFlowHooks::Main().StartFrameRoutine(routine);
 }
 
+void IUnitMessageServices::StartFrameSequence(script::IEnumerator routine)
+{
+    if (GameMain* main = GameMain::get_Instance(); main != nullptr)
+        main->StartCoroutine(routine);
+}
+
 float IUnitMessageServices::GetAspect()
 {
     int32_t h = ZazavEngine::Screen::get_height();
@@ -792,6 +799,8 @@ void RegisterUnitMessageClasses(script::ImageBuilder& image)
     image.Class<StageOverlay>("", "StageOverlay").Parent<ZazavEngine::MonoBehaviour>();
     image.Class<CloseUpView>("", "CloseUpView").Parent<CameraControl>();
     image.Class<CutView>("", "CutView").Parent<CameraControl>();
+    image.Class<FinishCameraView>("", "FinishCameraView").Parent<CameraControl>();
+    image.Class<OverlayColour>("", "OverlayColour").Parent<ZazavEngine::MonoBehaviour>();
     UnitMessages::Install();
 }
 

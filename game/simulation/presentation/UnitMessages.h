@@ -210,6 +210,8 @@ public:
     virtual void StartUiEffect(Unit& unit, const UiEffectMessage& message) { (void)unit, (void)message; }
     // Runs a sequence once per due tick of the fixed ticker.
     virtual void StartTickSequence(script::IEnumerator routine);
+    // Runs a sequence on the game's main behaviour, once per rendered frame.
+    virtual void StartFrameSequence(script::IEnumerator routine);
     // Width / height of the screen.
     virtual float GetAspect();
     // The launch switch that lets fades run.

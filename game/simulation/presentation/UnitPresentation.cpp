@@ -13,6 +13,8 @@
 #include "game/flow/GameDebug.h"
 #include "game/shared/ComponentLookup.h"
 #include "game/simulation/motor/ArenaMotor.h"
+#include "game/effects/SceneCameraManager.h"
+#include "game/simulation/collision/CollisionBody.h"
 #include "game/simulation/presentation/UnitSequences.h"
 #include "game/simulation/units/Unit.h"
 #include "game/flow/GameTime.h"
@@ -277,6 +279,129 @@ void UnitPresentation::ResetForSpawn()
     fadeStart = 0.0f;
     fadeAnchor = nullptr;
     hasFadeSpec = false;
+    if (hasFinishCameraSpec)
+    {
+        LogError(std::string(kLeftoverFinishError) + unit.GetBaseName(), unit.get_gameObject());
+        hasFinishCameraSpec = false;
+    }
+}
+
+void UnitPresentation::PlayFinish(const FinishInfo* info)
+{
+    unit.SetGravityEnabled(true);
+    SetTintColour(unit.baseTint);
+    tintPending = false;
+    finishInfo = info;
+    if (CollisionBody* body = unit.GetBodyCollider(); body != nullptr && Live(body))
+        body->set_enabled(false);
+    CharacterActor* actor = unit.GetActor();
+    if (actor == nullptr)
+        script::RaiseNullReference("Unit: no actor");
+    actor->SetAllowGlobalTransitions(false);
+    const std::string grounded = kGroundedFinishState;
+    const std::string airborne = kAirborneFinishState;
+    auto* motor = dynamic_cast<ArenaMotor*>(unit.GetMotor());
+    if (motor == nullptr)
+        script::RaiseNullReference("Unit: no motor");
+    if (!motor->IsGrounded() && actor->HasState(&airborne))
+        actor->PlayClip(airborne);
+    else if (actor->HasState(&grounded))
+        actor->PlayClip(grounded);
+    Unit::CurrentFinishInfo = info;
+    SceneCameraManager* manager = SceneCameraManager::get_Instance();
+    if (hasFinishCameraSpec && manager != nullptr && manager->FindView(script::ClassOf<FinishCameraView>()) == nullptr)
+    {
+        unit.StartCoroutine(RunFinishCamera(&unit, finishCameraSpec, info != nullptr ? info->secondTarget : nullptr));
+        hasFinishCameraSpec = false;
+    }
+    Unit::CurrentFinishInfo = nullptr;
+}
+
+script::IEnumerator UnitPresentation::RunFinishCamera(Unit* unit, FinishCameraSpec spec, Unit* second)
+{
+    // The wait runs as a nested sequence on the game clock (it stretches
+    // over pauses).
+    co_yield GameTime::GetGameClock().WaitSeconds(spec.delay);
+    ShowFinishCamera(unit, spec, second);
+}
+
+void UnitPresentation::ShowFinishCamera(Unit* unit, const FinishCameraSpec& spec, Unit* second)
+{
+    CameraControl* camera = CameraControl::InstantiatePrefab(spec.cameraPrefab);
+    if (camera == nullptr)
+        script::RaiseNullReference("Unit: no finish camera");
+    std::vector<Transform*> targets{unit->get_transform()};
+    if (second != nullptr && Live(second))
+        targets.push_back(second->get_transform());
+    camera->SetTargets(targets);
+    SceneCameraManager* manager = SceneCameraManager::get_Instance();
+    if (manager == nullptr)
+        script::RaiseNullReference("Unit: no camera manager");
+    if (Fixed::GreaterThan(spec.pushSwitch, Fixed::Zero))
+    {
+        UnitMessages::Services().SetViewScale(spec.pushViewScale);
+        manager->PushView(camera, true);
+    }
+    else
+        manager->PushView(camera, false);
+    if (Fixed::GreaterThan(spec.releaseSwitch, Fixed::Zero))
+        UnitMessages::Services().StartFrameSequence(RunFinishCameraRelease(spec));
+}
+
+script::IEnumerator UnitPresentation::RunFinishCameraRelease(FinishCameraSpec spec)
+{
+    co_yield nullptr;
+    SceneCameraManager* manager = SceneCameraManager::get_Instance();
+    if (manager == nullptr)
+        script::RaiseNullReference("Unit: no camera manager");
+    if (Fixed::GreaterThan(spec.popSwitch, Fixed::Zero))
+    {
+        UnitMessages::Services().SetViewScale(spec.popViewScale);
+        manager->PopView(true);
+    }
+    else
+        manager->PopView(false);
+}
+
+void UnitPresentation::ApplyHeldItemMaterials()
+{
+    ToggledObjectsHolder* holder = unit.toggledObjects;
+    if (!Live(holder) || holder->objects.empty() || !Live(holder->objects.front()))
+        return;
+    Renderer* r = holder->objects.front()->GetComponent<Renderer>();
+    if (!Live(r))
+        return;
+    Material* old = r->get_material();
+    Object* loaded = ZazavEngine::Resources::Load(script::StringNew(kHeldItemMaterialPath));
+    auto* material = dynamic_cast<Material*>(loaded);
+    r->set_material(material);
+    if (!Live(old) || !Live(material))
+        return;
+    for (const char* name : {kHeldItemTexture1, kHeldItemTexture2})
+        material->SetTexture(PropertyId(name), old->GetTexture(PropertyId(name)));
+}
+
+void UnitPresentation::SetChildAColors(Color first, Color second)
+{
+    if (unit.childAView != nullptr && Live(unit.childAView))
+        unit.childAView->SetColors(first, second);
+}
+
+void UnitPresentation::SetChildBColor(Color colour)
+{
+    if (!Live(unit.childB))
+        return;
+    if (auto* overlay = unit.childB->GetComponent<OverlayColour>(); Live(overlay))
+        overlay->SetColor(colour);
+}
+
+void UnitPresentation::StartChildBColorFade(Color from, Color to, float delay, float duration, float hold,
+                                            int64_t packed)
+{
+    if (!Live(unit.childB))
+        return;
+    if (auto* overlay = unit.childB->GetComponent<OverlayColour>(); Live(overlay))
+        overlay->StartColorFade(from, to, delay, duration, hold, packed);
 }
 
 void UnitPresentation::UpdateView()

@@ -26,6 +26,38 @@ namespace zz::game
 {
 class Unit;
 
+// The camera cut of a fighter's finish, set on it by its owner.
+struct FinishCameraSpec
+{
+    CameraControl* cameraPrefab = nullptr;
+    float delay = 0.0f;
+    float pushViewScale = 0.0f;
+    float popViewScale = 0.0f;
+    Fixed pushSwitch;
+    Fixed popSwitch;
+    Fixed releaseSwitch;
+};
+
+// The view type of finish cameras: one on the stack holds off another.
+class FinishCameraView : public CameraControl
+{
+};
+
+// Child B's colour: set at once or faded; the interface tweens run the
+// fade once they exist, until then the last target is kept.
+class OverlayColour : public ZazavEngine::MonoBehaviour
+{
+public:
+    virtual void SetColor(ZazavEngine::Color value) { colour = value; }
+    virtual void StartColorFade(ZazavEngine::Color from, ZazavEngine::Color to, float delay, float duration,
+                                float hold, int64_t packed)
+    {
+        (void)from, (void)delay, (void)duration, (void)hold, (void)packed;
+        colour = to;
+    }
+    ZazavEngine::Color colour{1, 1, 1, 1};
+};
+
 class UnitPresentation final : public UnitPresentationHooks
 {
 public:
@@ -48,6 +80,12 @@ public:
     static constexpr const char* kFadeTexture = "_FadeTex";
     static constexpr const char* kFadeAnchor = "_FadeAnchor";
     static constexpr const char* kNoFadeAnchorWarning = "Unit: fade anchor gone, unit ";
+    static constexpr const char* kGroundedFinishState = "FinishGround";
+    static constexpr const char* kAirborneFinishState = "FinishAir";
+    static constexpr const char* kLeftoverFinishError = "Unit: a finish camera left from before is dropped, unit ";
+    static constexpr const char* kHeldItemMaterialPath = "Materials/HeldItem";
+    static constexpr const char* kHeldItemTexture1 = "_MainTex";
+    static constexpr const char* kHeldItemTexture2 = "_MaskTex";
 
     explicit UnitPresentation(Unit& unit) : unit(unit) {}
 
@@ -58,6 +96,21 @@ public:
     void Deactivate() override;
     void ResetForSpawn() override;
     void LeavePlay() override;
+    void PlayFinish(const FinishInfo* info) override;
+    void SetFinishCameraSpec(const FinishCameraSpec& spec)
+    {
+        finishCameraSpec = spec;
+        hasFinishCameraSpec = true;
+    }
+    static script::IEnumerator RunFinishCamera(Unit* unit, FinishCameraSpec spec, Unit* second);
+    // The cut once the wait is over: the prefab's copy framing both, pushed.
+    static void ShowFinishCamera(Unit* unit, const FinishCameraSpec& spec, Unit* second);
+    static script::IEnumerator RunFinishCameraRelease(FinishCameraSpec spec);
+    void ApplyHeldItemMaterials();
+    void SetChildAColors(ZazavEngine::Color first, ZazavEngine::Color second);
+    void SetChildBColor(ZazavEngine::Color colour);
+    void StartChildBColorFade(ZazavEngine::Color from, ZazavEngine::Color to, float delay, float duration, float hold,
+                              int64_t packed);
 
     void BuildMaterialCache();
     void RestoreMaterials();
@@ -105,6 +158,9 @@ public:
     bool hasFadeSpec = false;
     float fadeStart = 0.0f;
     ZazavEngine::GameObject* fadeAnchor = nullptr;
+    FinishCameraSpec finishCameraSpec;
+    bool hasFinishCameraSpec = false;
+    const FinishInfo* finishInfo = nullptr;
     bool materialSwapBusy = false;
     float tintDelayElapsed = 0.0f;
 

@@ -450,6 +450,12 @@ bool Unit::HandleMessage(uint32_t id, DataObject* argument)
     return UnitMessageTable::handle != nullptr && UnitMessageTable::handle(*this, id, argument);
 }
 
+void Unit::PlayFinish(const FinishInfo* info)
+{
+    if (presentation != nullptr)
+        presentation->PlayFinish(info);
+}
+
 void Unit::Deactivate()
 {
     if (presentation != nullptr)

@@ -95,6 +95,9 @@ public:
     void ClearStatusEffects(bool keepSurvivors);
     // The presentation's deactivation at the end of a battle.
     void Deactivate();
+    // The end-of-fight presentation; the info is current while it runs.
+    void PlayFinish(const FinishInfo* info);
+    static inline const FinishInfo* CurrentFinishInfo = nullptr;
     // Ends the list's effects, keeping one (the effects' own ending comes
     // with the status effects).
     static void ClearEffectList(StatusEffectList& list, const StatusEffect* keep);

@@ -1,6 +1,7 @@
 // A fighter's presentation sequences over the fake scene and materials:
 // the material swap's phases on the fixed ticker's count, its busy flag,
-// and the delayed base tint on the simulation clock.
+// the delayed base tint on the simulation clock, the held item's material
+// and the end-of-fight presentation with its camera cut.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -8,7 +9,9 @@
 #include <vector>
 
 #include "engine-api/Texture.h"
+#include "game/effects/SceneCameraManager.h"
 #include "game/flow/GameTime.h"
+#include "game/simulation/motor/ArenaMotor.h"
 #include "game/simulation/presentation/UnitMessages.h"
 #include "game/simulation/presentation/UnitPresentation.h"
 #include "game/simulation/presentation/UnitSequences.h"
@@ -203,6 +206,137 @@ TEST_F(UnitSequenceTest, PendingTintAppliesOnTheFirstCallAfterAFifthOfASecondOfU
     float elapsed = P().tintDelayElapsed;
     UnitSequences::UpdateTintDelay(*unit);
     EXPECT_EQ(P().tintDelayElapsed, elapsed);
+}
+
+TEST_F(UnitSequenceTest, HeldItemMaterialReplacesTheShownOneAndKeepsItsTextures)
+{
+    g_Resources[UnitPresentation::kHeldItemMaterialPath] = loaded;
+    P().ApplyHeldItemMaterials();
+    EXPECT_EQ(Shown(), loaded);
+    EXPECT_EQ((g_Textures[{loaded, Materials::Id(UnitPresentation::kHeldItemTexture1)}]), texture);
+    // Not a material at the path: the renderer is left without one.
+    g_Resources[UnitPresentation::kHeldItemMaterialPath] = texture;
+    P().ApplyHeldItemMaterials();
+    EXPECT_EQ(Shown(), nullptr);
+}
+
+class RecordingFrames : public IUnitMessageServices
+{
+public:
+    void SetViewScale(float scale) override { scales.push_back(scale); }
+    void StartFrameSequence(script::IEnumerator routine) override { frames.emplace_back(routine.Get()); }
+    std::vector<float> scales;
+    std::vector<script::Rooted<script::Object>> frames;
+};
+
+class UnitFinishTest : public UnitSequenceTest
+{
+protected:
+    void SetUp() override
+    {
+        UnitSequenceTest::SetUp();
+        UnitMessages::SetServices(&services);
+        actor = Scene::Add<CharacterActor>(unit->get_gameObject());
+        actor->allowGlobalTransitions = true;
+        unit->actor = actor;
+        unit->motor = std::make_unique<ArenaMotor>(unit, actor, &motion, &settings);
+        GameObject* cam = Scene::NewObject("Main Camera");
+        Scene::Add<ZazavEngine::Camera>(cam);
+        manager = Scene::Add<SceneCameraManager>(cam);
+        manager->Awake();
+        GameObject* prefabObject = Scene::NewObject("FinishCam");
+        Scene::Add<ZazavEngine::Camera>(prefabObject);
+        prefab = Scene::Add<FinishCameraView>(prefabObject);
+    }
+    void TearDown() override
+    {
+        if (SceneCameraManager::get_Instance() == manager)
+            manager->OnDestroy();
+        UnitMessages::SetServices(nullptr);
+        UnitSequenceTest::TearDown();
+    }
+    RecordingFrames services;
+    CharacterActor* actor = nullptr;
+    MotionState motion{};
+    UnitBodySettings settings{};
+    SceneCameraManager* manager = nullptr;
+    FinishCameraView* prefab = nullptr;
+};
+
+TEST_F(UnitFinishTest, FinishStatePrefersTheAirborneOneOnlyInTheAir)
+{
+    struct Case
+    {
+        int32_t groundTicks;
+        std::vector<std::string> states;
+        std::string played;
+    };
+    const std::string ground = UnitPresentation::kGroundedFinishState, air = UnitPresentation::kAirborneFinishState;
+    for (const Case& c : std::vector<Case>{{1, {ground, air}, ground},
+                                           {0, {ground, air}, air},
+                                           {0, {ground}, ground},
+                                           {1, {air}, ""}})
+    {
+        motion.groundTicks = c.groundTicks;
+        actor->states = c.states;
+        actor->currentState.clear();
+        P().tintPending = true;
+        unit->PlayFinish(nullptr);
+        EXPECT_EQ(actor->currentState, c.played) << c.groundTicks;
+        EXPECT_FALSE(P().tintPending);
+        EXPECT_FALSE(actor->allowGlobalTransitions);
+        EXPECT_EQ(Unit::CurrentFinishInfo, nullptr);
+    }
+    EXPECT_TRUE(Engine::routines.empty()); // no camera spec: no cut
+}
+
+TEST_F(UnitFinishTest, TheFinishCameraStartsOnceAndFramesBothFighters)
+{
+    FinishCameraSpec spec;
+    spec.cameraPrefab = prefab;
+    spec.pushSwitch = Fixed::One;
+    spec.pushViewScale = 0.8f;
+    spec.releaseSwitch = Fixed::One;
+    P().SetFinishCameraSpec(spec);
+    GameObject* otherObject = Scene::NewObject("rival");
+    Unit* rival = Scene::Add<Unit>(otherObject);
+    FinishInfo info{rival};
+    unit->PlayFinish(&info);
+    EXPECT_FALSE(P().hasFinishCameraSpec);
+    ASSERT_EQ(Engine::routines.size(), 1u);
+    script::IEnumerator cut(Engine::routines[0]);
+    ASSERT_TRUE(cut.MoveNext()); // the wait on the game clock
+    EXPECT_NE(cut.Current(), nullptr);
+    EXPECT_EQ(manager->GetViewCount(), 0);
+    // After the wait (outside the sequence: the fake scene roots what it
+    // makes, which must not join the sequence's locals).
+    UnitPresentation::ShowFinishCamera(unit, spec, rival);
+    ASSERT_EQ(manager->GetViewCount(), 1);
+    CameraControl* view = manager->GetTopView();
+    EXPECT_NE(view, prefab);
+    EXPECT_NE(dynamic_cast<FinishCameraView*>(view), nullptr);
+    EXPECT_EQ(services.scales, (std::vector<float>{0.8f}));
+
+    // Its release pops it on the next frame.
+    ASSERT_EQ(services.frames.size(), 1u);
+    script::IEnumerator release(services.frames[0].Get());
+    ASSERT_TRUE(release.MoveNext());
+    EXPECT_EQ(manager->GetViewCount(), 1);
+    EXPECT_FALSE(release.MoveNext());
+    EXPECT_EQ(manager->GetViewCount(), 0);
+
+    // A finish view on the stack holds off the next spec, which stays set.
+    manager->PushView(prefab, false);
+    Engine::routines.clear();
+    P().SetFinishCameraSpec(spec);
+    unit->PlayFinish(&info);
+    EXPECT_TRUE(Engine::routines.empty());
+    EXPECT_TRUE(P().hasFinishCameraSpec);
+    // The spawn reset drops it with an error.
+    game_test::Log().clear();
+    P().ResetForSpawn();
+    EXPECT_FALSE(P().hasFinishCameraSpec);
+    EXPECT_EQ(game_test::CountLog(0), 1);
 }
 
 } // namespace
