@@ -1,6 +1,9 @@
 #include "game/simulation/presentation/UnitSequences.h"
 
 #include "engine-api/GameObject.h"
+#include "engine-api/Gizmos.h"
+#include "engine-api/Transform.h"
+#include "game/tools/DebugDraw.h"
 #include "engine-api/Material.h"
 #include "engine-api/MonoBehaviour.h"
 #include "engine-api/Renderer.h"
@@ -150,6 +153,21 @@ bool UnitSequences::HasEnabledAttachment(Unit& unit)
         if (Live(a) && a->get_enabled())
             return true;
     return false;
+}
+
+void UnitSequences::DrawBodyGizmos(Unit& unit, float r, float g, float b, float a)
+{
+    UnitMotor* motor = unit.GetMotor();
+    if (motor == nullptr)
+        return;
+    ZazavEngine::Color colour{r, g, b, a};
+    ZazavEngine::Gizmos::set_color(colour);
+    float radius = Fixed::ToFloat(motor->GetRadius());
+    ZazavEngine::Vector3 foot = unit.get_transform()->get_position();
+    auto up = FixedVector3::ToVector3(FixedVector3::Multiply(FixedVector3::Up(), motor->GetRadius()));
+    ZazavEngine::Gizmos::DrawWireSphere(ZazavEngine::Vector3{foot.x + up.x, foot.y + up.y, foot.z + up.z}, radius);
+    float height = Fixed::ToFloat(motor->GetHeight());
+    DebugDraw::GizmoCapsule(foot, ZazavEngine::Vector3{foot.x, foot.y + height, foot.z}, colour, radius);
 }
 
 void UnitSequences::DumpState(Unit& unit, std::string& text, int32_t indent)

@@ -37,6 +37,9 @@ struct UnitSequences
     static script::IEnumerator CreateSimPause(int32_t count);
     static void UpdateTintDelay(Unit& unit);
     static bool HasEnabledAttachment(Unit& unit);
+    // The body as editor gizmos: a wire sphere at the foot and a capsule of
+    // the motor's height; nothing without a motor.
+    static void DrawBodyGizmos(Unit& unit, float r, float g, float b, float a);
     static void DumpState(Unit& unit, std::string& text, int32_t indent);
 };
 
