@@ -339,4 +339,65 @@ TEST_F(UnitFinishTest, TheFinishCameraStartsOnceAndFramesBothFighters)
     EXPECT_EQ(game_test::CountLog(0), 1);
 }
 
+float g_Time = 0.0f;
+float TimeNow()
+{
+    return g_Time;
+}
+void UnitLossyScale(ZazavEngine::Transform*, ZazavEngine::Vector3* v)
+{
+    *v = ZazavEngine::Vector3{1, 1, 1};
+}
+
+TEST_F(UnitFinishTest, AReversedFadeStartsFullyFadedAndRunsPastItsDuration)
+{
+    script::AddInternalCall("ZazavEngine.Time::get_time()", &TimeNow);
+    script::AddInternalCall("ZazavEngine.Transform::INTERNAL_get_lossyScale(ZazavEngine.Vector3&)", &UnitLossyScale);
+    static_cast<ArenaMotor*>(unit->GetMotor())->viewHeight = 2.0f;
+    auto* spawner = Scene::Add<UnitEffectSpawner>(unit->get_gameObject());
+    GameObject* hand = Scene::Child(unit->get_gameObject(), "Hand");
+    spawner->attachPoints.emplace_back("Hand", hand);
+    unit->SetEffectSpawnerA(spawner);
+    unit->childAView = Scene::Add<UnitViewChild>(unit->get_gameObject());
+    Material* m = Materials::NewMaterial({});
+    Materials::materials[renderer] = {m};
+    P().renderers.push_back(renderer);
+
+    FadeSpec spec;
+    spec.anchorName = "Hand";
+    spec.duration = 2.0f;
+    spec.direction = -1.0f;
+    spec.startValue = 0.5f;
+    spec.heightOffset = 1.0f;
+    spec.valueD = 0.7f;
+    g_Time = 10.0f;
+    ASSERT_TRUE(unit->HandleMessage(0x3FCEBEFDu, &spec));
+    ASSERT_TRUE(P().IsFadeActive());
+    EXPECT_EQ(P().fadeAnchor, hand);
+    const std::string amount = UnitPresentation::kFadeAmount;
+    struct Case
+    {
+        float time, alpha, amount;
+    };
+    // Amount = start + (h * h + offset - start) * clamp(4 p p): h 2, offset 1.
+    for (const Case& c : std::vector<Case>{{10.0f, 0.0f, 5.0f}, {12.0f, 1.0f, 0.5f}, {12.5f, 1.0f, 1.625f}})
+    {
+        g_Time = c.time;
+        P().UpdateView();
+        EXPECT_NEAR(unit->childAView->alpha, c.alpha, 1e-5f) << c.time;
+        EXPECT_NEAR(Materials::FloatOf(m, amount), c.amount, 1e-4f) << c.time;
+        EXPECT_NEAR(Materials::FloatOf(m, UnitPresentation::kFadeValue2), 0.7f, 1e-6f);
+    }
+    // The anchor gone: a warning each frame and the last state kept.
+    Scene::Destroy(hand);
+    game_test::Log().clear();
+    g_Time = 10.0f;
+    P().UpdateView();
+    EXPECT_EQ(game_test::CountLog(2), 1);
+    EXPECT_NEAR(Materials::FloatOf(m, amount), 1.625f, 1e-4f);
+    P().EndFade();
+    EXPECT_FALSE(P().IsFadeActive());
+    EXPECT_FALSE(P().hasFadeSpec);
+}
+
 } // namespace
