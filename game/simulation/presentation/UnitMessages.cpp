@@ -344,7 +344,7 @@ bool CloseUp(Unit& unit, DataObject* argument)
 {
     constexpr uint32_t id = 0x760193B4u;
     auto* m = dynamic_cast<CloseUpCameraMessage*>(argument);
-    if (!unit.handlerFlag || m == nullptr || !IsRosterUnit(unit))
+    if (!unit.handlerFlag || m == nullptr || !IsRosterUnit(unit) || Manager(id) == nullptr)
         return true;
     GameObject* anchor = AttachPoint(unit, m->attachName);
     CloseUpView* view = NewView<CloseUpView>(UnitMessages::ViewNameOf(unit.GetSide()));
