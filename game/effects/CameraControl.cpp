@@ -62,7 +62,30 @@ void CameraControl::Shutdown()
 const AreaParams& CameraControl::GetFog()
 {
     const AreaParams* own = GetArea();
-    return own != nullptr ? *own : AreaParams::get_Default();
+    return own != nullptr ? *own : GetDefaultArea();
+}
+
+const AreaParams& CameraControl::GetDefaultArea()
+{
+    const AreaParams* library = ViewShaderLibrary::getArea != nullptr ? ViewShaderLibrary::getArea() : nullptr;
+    return library != nullptr ? *library : AreaParams::get_Default();
+}
+
+CameraControl* CameraControl::InstantiatePrefab(CameraControl* prefab)
+{
+    if (!Object::op_Implicit(prefab))
+        script::RaiseNullReference("CameraControl.InstantiatePrefab: no prefab");
+    auto* copy = dynamic_cast<ZazavEngine::GameObject*>(Object::Instantiate(prefab->get_gameObject()));
+    if (copy == nullptr)
+        return nullptr;
+    if (ViewShaderLibrary::refreshShaders != nullptr)
+        ViewShaderLibrary::refreshShaders(copy);
+    // The copy's component of the prefab's class.
+    script::ArrayOf<CameraControl*> views = copy->GetComponents<CameraControl>();
+    for (int32_t i = 0; i < views.Length(); ++i)
+        if (script::ObjectGetClass(views[i]) == script::ObjectGetClass(prefab))
+            return views[i];
+    return nullptr;
 }
 
 void CameraControl::Dump(std::string& text, int32_t depth)

@@ -22,11 +22,21 @@
 namespace ZazavEngine
 {
 class Camera;
+class GameObject;
 class Transform;
 } // namespace ZazavEngine
 
 namespace zz::game
 {
+
+// What views need of the shader library: its area settings and the shader
+// refresh of a copied prefab. Unset until the library lands: the default
+// area and no refresh.
+struct ViewShaderLibrary
+{
+    static inline const AreaParams* (*getArea)() = nullptr;
+    static inline void (*refreshShaders)(ZazavEngine::GameObject* object) = nullptr;
+};
 
 class CameraControl : public ZazavEngine::MonoBehaviour
 {
@@ -79,6 +89,11 @@ public:
     // When the view goes away: unparented, off the manager's stack.
     void Shutdown();
     void Dump(std::string& text, int32_t depth);
+    // The shader library's area settings, or the default ones.
+    static const AreaParams& GetDefaultArea();
+    // A copy of the prefab's object with its shaders re-resolved by name;
+    // the copied view. A null prefab raises the null-argument error.
+    static CameraControl* InstantiatePrefab(CameraControl* prefab);
 
     // The manager's names.
     void Acquire() { AddRef(); }
@@ -87,7 +102,7 @@ public:
     int32_t GetCreatedTick() const { return GetSetUpTick(); }
     void MarkPermanent() { MakePersistent(); }
     bool FreezeOnPop() const { return cutOnPop; }
-    // The view's fog, or the default one.
+    // The view's fog, or the default area.
     const AreaParams& GetFog();
     // The factor on the shake offset at a camera position.
     float GetShakeScale(const ZazavEngine::Vector3&) { return QueryFactor(); }

@@ -6,6 +6,9 @@
 #include "game/flow/GameDebug.h"
 #include "game/flow/kernel/StableHash.h"
 #include "game/shared/ComponentLookup.h"
+#include "game/simulation/presentation/DirectionalClipPlayer.h"
+#include "game/simulation/presentation/RecordFields.h"
+#include "game/simulation/presentation/UnitMessages.h"
 #include "game/simulation/presentation/UnitPresentation.h"
 #include "game/simulation/units/CharacterModel.h"
 #include "game/simulation/units/Unit.h"
@@ -18,6 +21,8 @@ using ZazavEngine::Object;
 using ZazavEngine::Quaternion;
 using ZazavEngine::Transform;
 using ZazavEngine::Vector3;
+using record_fields::Field;
+using record_fields::Narrow;
 
 namespace
 {
@@ -31,23 +36,6 @@ template <class P> P* Need(P* p)
     if (p == nullptr)
         script::RaiseNullReference(nullptr);
     return p;
-}
-
-std::string Narrow(const Text& t)
-{
-    std::string out;
-    out.reserve(t.size());
-    for (char16_t c : t)
-        out += c < 0x80 ? static_cast<char>(c) : '?';
-    return out;
-}
-
-void Field(KeyValueArchive& a, TextView key, std::string& value)
-{
-    Text t = WidenAscii(value);
-    KeyValueArchive::SerializeField(a, key, t);
-    if (a.IsReading())
-        value = Narrow(t);
 }
 
 std::string NameOf(Object* o)
@@ -441,6 +429,8 @@ void RegisterPresentationClasses(script::ImageBuilder& image)
     image.Class<EffectSpawnerB>("", "EffectSpawnerB").Parent<EffectSpawnerBase>();
     CharacterModel::makeSpawners = &EffectSpawners::CreateFor;
     InstallUnitPresentation();
+    RegisterUnitMessageClasses(image);
+    RegisterDirectionalClipPlayerClasses(image);
 }
 
 } // namespace zz::game

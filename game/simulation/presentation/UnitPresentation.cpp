@@ -11,7 +11,15 @@
 #include "engine-api/Transform.h"
 #include "game/combat/animation/AnimationPlayer.h"
 #include "game/flow/GameDebug.h"
+#include "game/shared/ComponentLookup.h"
+#include "game/simulation/motor/ArenaMotor.h"
+#include "game/effects/SceneCameraManager.h"
+#include "game/simulation/collision/CollisionBody.h"
+#include "game/simulation/presentation/UnitSequences.h"
 #include "game/simulation/units/Unit.h"
+#include "game/flow/GameTime.h"
+#include "engine-api/Resources.h"
+#include "engine-api/Texture.h"
 
 namespace zz::game
 {
@@ -268,6 +276,240 @@ void UnitPresentation::ResetForSpawn()
     ClearMaterialCache();
     BuildMaterialCache();
     tintPending = false;
+    fadeStart = 0.0f;
+    fadeAnchor = nullptr;
+    hasFadeSpec = false;
+    if (hasFinishCameraSpec)
+    {
+        LogError(std::string(kLeftoverFinishError) + unit.GetBaseName(), unit.get_gameObject());
+        hasFinishCameraSpec = false;
+    }
+}
+
+void UnitPresentation::PlayFinish(const FinishInfo* info)
+{
+    unit.SetGravityEnabled(true);
+    SetTintColour(unit.baseTint);
+    tintPending = false;
+    finishInfo = info;
+    if (CollisionBody* body = unit.GetBodyCollider(); body != nullptr && Live(body))
+        body->set_enabled(false);
+    CharacterActor* actor = unit.GetActor();
+    if (actor == nullptr)
+        script::RaiseNullReference("Unit: no actor");
+    actor->SetAllowGlobalTransitions(false);
+    const std::string grounded = kGroundedFinishState;
+    const std::string airborne = kAirborneFinishState;
+    auto* motor = dynamic_cast<ArenaMotor*>(unit.GetMotor());
+    if (motor == nullptr)
+        script::RaiseNullReference("Unit: no motor");
+    if (!motor->IsGrounded() && actor->HasState(&airborne))
+        actor->PlayClip(airborne);
+    else if (actor->HasState(&grounded))
+        actor->PlayClip(grounded);
+    Unit::CurrentFinishInfo = info;
+    SceneCameraManager* manager = SceneCameraManager::get_Instance();
+    if (hasFinishCameraSpec && manager != nullptr && manager->FindView(script::ClassOf<FinishCameraView>()) == nullptr)
+    {
+        unit.StartCoroutine(RunFinishCamera(&unit, finishCameraSpec, info != nullptr ? info->secondTarget : nullptr));
+        hasFinishCameraSpec = false;
+    }
+    Unit::CurrentFinishInfo = nullptr;
+}
+
+script::IEnumerator UnitPresentation::RunFinishCamera(Unit* unit, FinishCameraSpec spec, Unit* second)
+{
+    // The wait runs as a nested sequence on the game clock (it stretches
+    // over pauses).
+    co_yield GameTime::GetGameClock().WaitSeconds(spec.delay);
+    ShowFinishCamera(unit, spec, second);
+}
+
+void UnitPresentation::ShowFinishCamera(Unit* unit, const FinishCameraSpec& spec, Unit* second)
+{
+    CameraControl* camera = CameraControl::InstantiatePrefab(spec.cameraPrefab);
+    if (camera == nullptr)
+        script::RaiseNullReference("Unit: no finish camera");
+    std::vector<Transform*> targets{unit->get_transform()};
+    if (second != nullptr && Live(second))
+        targets.push_back(second->get_transform());
+    camera->SetTargets(targets);
+    SceneCameraManager* manager = SceneCameraManager::get_Instance();
+    if (manager == nullptr)
+        script::RaiseNullReference("Unit: no camera manager");
+    if (Fixed::GreaterThan(spec.pushSwitch, Fixed::Zero))
+    {
+        UnitMessages::Services().SetViewScale(spec.pushViewScale);
+        manager->PushView(camera, true);
+    }
+    else
+        manager->PushView(camera, false);
+    if (Fixed::GreaterThan(spec.releaseSwitch, Fixed::Zero))
+        UnitMessages::Services().StartFrameSequence(RunFinishCameraRelease(spec));
+}
+
+script::IEnumerator UnitPresentation::RunFinishCameraRelease(FinishCameraSpec spec)
+{
+    co_yield nullptr;
+    SceneCameraManager* manager = SceneCameraManager::get_Instance();
+    if (manager == nullptr)
+        script::RaiseNullReference("Unit: no camera manager");
+    if (Fixed::GreaterThan(spec.popSwitch, Fixed::Zero))
+    {
+        UnitMessages::Services().SetViewScale(spec.popViewScale);
+        manager->PopView(true);
+    }
+    else
+        manager->PopView(false);
+}
+
+void UnitPresentation::ApplyHeldItemMaterials()
+{
+    ToggledObjectsHolder* holder = unit.toggledObjects;
+    if (!Live(holder) || holder->objects.empty() || !Live(holder->objects.front()))
+        return;
+    Renderer* r = holder->objects.front()->GetComponent<Renderer>();
+    if (!Live(r))
+        return;
+    Material* old = r->get_material();
+    Object* loaded = ZazavEngine::Resources::Load(script::StringNew(kHeldItemMaterialPath));
+    auto* material = dynamic_cast<Material*>(loaded);
+    r->set_material(material);
+    if (!Live(old) || !Live(material))
+        return;
+    for (const char* name : {kHeldItemTexture1, kHeldItemTexture2})
+        material->SetTexture(PropertyId(name), old->GetTexture(PropertyId(name)));
+}
+
+void UnitPresentation::SetChildAColors(Color first, Color second)
+{
+    if (unit.childAView != nullptr && Live(unit.childAView))
+        unit.childAView->SetColors(first, second);
+}
+
+void UnitPresentation::SetChildBColor(Color colour)
+{
+    if (!Live(unit.childB))
+        return;
+    if (auto* overlay = unit.childB->GetComponent<OverlayColour>(); Live(overlay))
+        overlay->SetColor(colour);
+}
+
+void UnitPresentation::StartChildBColorFade(Color from, Color to, float delay, float duration, float hold,
+                                            int64_t packed)
+{
+    if (!Live(unit.childB))
+        return;
+    if (auto* overlay = unit.childB->GetComponent<OverlayColour>(); Live(overlay))
+        overlay->StartColorFade(from, to, delay, duration, hold, packed);
+}
+
+void UnitPresentation::UpdateView()
+{
+    UpdateAttachmentScale();
+    UnitSequences::UpdateTintDelay(unit);
+    if (hasFadeSpec)
+        UpdateFade();
+}
+
+void UnitPresentation::StartFade()
+{
+    if (!hasFadeSpec)
+        return;
+    if (fadeSpec.duration <= 0.0f)
+        fadeSpec.duration = 0.01f;
+    fadeStart = GameTime::GetRealClock().GetTime();
+    UnitEffectSpawner* spawner = unit.GetEffectSpawnerA();
+    if (spawner == nullptr)
+        script::RaiseNullReference("Unit: no effect spawner A");
+    GameObject* anchor = spawner->FindAttachPoint(fadeSpec.anchorName);
+    fadeAnchor = Live(anchor) ? anchor : unit.get_gameObject();
+    // The shader swap by name comes with the shader library; the materials
+    // keep their shaders until then.
+    for (Renderer* r : renderers)
+        ConfigureFadeMaterials(r);
+}
+
+void UnitPresentation::ConfigureFadeMaterials(Renderer* r)
+{
+    if (!Live(r))
+    {
+        GameDebug::LogWarning((std::string(kDestroyedRendererWarning) + std::to_string(ZazavEngine::Time::get_frameCount()) +
+                               kDestroyedRendererWarningUnit + unit.GetBaseName())
+                                  .c_str());
+        return;
+    }
+    ZazavEngine::Texture* texture = nullptr;
+    if (Object* loaded = ZazavEngine::Resources::Load(script::StringNew(fadeSpec.texturePath.c_str())); loaded != nullptr)
+    {
+        texture = dynamic_cast<ZazavEngine::Texture*>(loaded);
+        if (texture == nullptr)
+            script::RaiseInvalidCast(script::ObjectGetClass(loaded), script::ClassOf<ZazavEngine::Texture>());
+    }
+    Vector3 at = Live(fadeAnchor) ? fadeAnchor->get_transform()->get_position() : Vector3{0, 0, 0};
+    script::ArrayOf<Material*> materials = r->get_materials();
+    for (int32_t i = 0; i < materials.Length(); ++i)
+    {
+        Material* m = materials[i];
+        if (!Live(m) || !Live(m->get_shader()))
+            continue;
+        std::string shader = lookup_detail::Utf8(m->get_shader()->get_name());
+        if (shader.find(kFadeShaderFilter) == std::string::npos)
+            continue;
+        m->SetColor(PropertyId(kFadeColour1), Color{0.5f, 0.5f, 0.5f, 1.0f});
+        m->SetFloat(PropertyId(kFadeAmount), fadeSpec.startValue);
+        m->SetColor(PropertyId(kFadeColour2), fadeSpec.colour);
+        m->SetFloat(PropertyId(kFadeValue2), 1.0f);
+        m->SetFloat(PropertyId(kFadeValue3), fadeSpec.valueC);
+        m->SetFloat(PropertyId(kFadeSwitch), fadeSpec.switchOn ? 1.0f : 0.0f);
+        m->SetTexture(PropertyId(kFadeTexture), texture);
+        m->SetColor(PropertyId(kFadeAnchor), Color{at.x, at.y, at.z, 0.0f});
+    }
+}
+
+void UnitPresentation::UpdateFade()
+{
+    if (!Live(fadeAnchor))
+    {
+        GameDebug::LogWarningWithContext(script::StringNew((std::string(kNoFadeAnchorWarning) + unit.GetBaseName()).c_str()),
+                                         unit.get_gameObject());
+        return;
+    }
+    float t = (GameTime::GetRealClock().GetTime() - fadeStart) / fadeSpec.duration;
+    float p = fadeSpec.direction < 0.0f ? 1.0f - t : t;
+    if (unit.childAView != nullptr && Live(unit.childAView))
+        unit.childAView->SetAlpha(std::clamp(1.0f - p, 0.0f, 1.0f));
+    float k = std::clamp(4.0f * p * p, 0.0f, 1.0f);
+    auto* motor = dynamic_cast<ArenaMotor*>(unit.GetMotor());
+    if (motor == nullptr)
+        script::RaiseNullReference("Unit: no motor for the fade");
+    float h = motor->GetViewHeight();
+    float amount = fadeSpec.startValue + ((h * h + fadeSpec.heightOffset) - fadeSpec.startValue) * k;
+    Vector3 at = fadeAnchor->get_transform()->get_position();
+    int32_t amountId = PropertyId(kFadeAmount), secondId = PropertyId(kFadeValue2), anchorId = PropertyId(kFadeAnchor);
+    for (Renderer* r : renderers)
+    {
+        if (!Live(r))
+            continue;
+        script::ArrayOf<Material*> materials = r->get_materials();
+        for (int32_t i = 0; i < materials.Length(); ++i)
+        {
+            Material* m = materials[i];
+            if (m == nullptr)
+                script::RaiseNullReference("Unit: missing fade material");
+            m->SetFloat(amountId, amount);
+            m->SetFloat(secondId, fadeSpec.valueD);
+            m->SetColor(anchorId, Color{at.x, at.y, at.z, 0.0f});
+        }
+    }
+}
+
+void UnitPresentation::EndFade()
+{
+    BuildMaterialCache();
+    fadeStart = 0.0f;
+    fadeAnchor = nullptr;
+    hasFadeSpec = false;
 }
 
 void UnitPresentation::LeavePlay()

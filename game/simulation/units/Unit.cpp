@@ -447,7 +447,13 @@ bool Unit::HandleMessage(uint32_t id, DataObject* argument)
         return true;
     if (effectSpawnerB != nullptr && effectSpawnerB->HandleMessage(id, argument))
         return true;
-    return false;
+    return UnitMessageTable::handle != nullptr && UnitMessageTable::handle(*this, id, argument);
+}
+
+void Unit::PlayFinish(const FinishInfo* info)
+{
+    if (presentation != nullptr)
+        presentation->PlayFinish(info);
 }
 
 void Unit::Deactivate()

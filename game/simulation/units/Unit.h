@@ -95,6 +95,9 @@ public:
     void ClearStatusEffects(bool keepSurvivors);
     // The presentation's deactivation at the end of a battle.
     void Deactivate();
+    // The end-of-fight presentation; the info is current while it runs.
+    void PlayFinish(const FinishInfo* info);
+    static inline const FinishInfo* CurrentFinishInfo = nullptr;
     // Ends the list's effects, keeping one (the effects' own ending comes
     // with the status effects).
     static void ClearEffectList(StatusEffectList& list, const StatusEffect* keep);
@@ -158,8 +161,8 @@ public:
     // The events its player does not handle itself reach its named messages.
     void OnAnimationEvent(TextView name, DataObject* argument) override { HandleMessage(name, argument); }
     // A named message: the attachment group, then effect spawner A, then B
-    // try it first; true when one of them handled it. The unit's own table
-    // comes with its message handling.
+    // try it first, then the unit's own table; true when one of them
+    // handled it.
     bool HandleMessage(TextView name, DataObject* argument);
     bool HandleMessage(uint32_t id, DataObject* argument);
     AttachmentSet* GetAttachmentGroup() const { return attachmentGroup; }

@@ -458,6 +458,13 @@ public:
     std::vector<std::pair<std::string, ZazavEngine::GameObject*>> attachPoints;
 };
 
+// What the battle's end hands a fighter's finish: the other fighter the
+// finish camera frames with it (null for none).
+struct FinishInfo
+{
+    Unit* secondTarget = nullptr;
+};
+
 // The unit's presentation (tints, material cache, mirroring, attachment
 // scaling) as the unit calls it; the presentation module installs the
 // maker. Nothing here feeds back into the simulation.
@@ -472,8 +479,18 @@ public:
     virtual void Deactivate() {}
     virtual void ResetForSpawn() {}
     virtual void LeavePlay() {}
+    // The end-of-fight presentation; info may be null.
+    virtual void PlayFinish(const FinishInfo* info) { (void)info; }
 
     static inline std::unique_ptr<UnitPresentationHooks> (*make)(Unit& unit) = nullptr;
+};
+
+// The unit's own table of named messages, tried after the attachment group
+// and the spawners; the presentation module installs it. False for an id
+// the table does not know.
+struct UnitMessageTable
+{
+    static inline bool (*handle)(Unit& unit, uint32_t id, DataObject* argument) = nullptr;
 };
 
 // The fighter model's component (CharacterModel) is in CharacterModel.h.
@@ -486,7 +503,14 @@ class UnitViewChild : public ZazavEngine::MonoBehaviour
 public:
     virtual void SetAlpha(float value) { alpha = value; }
     virtual void ProbeGround() {}
+    virtual void SetColors(ZazavEngine::Color first, ZazavEngine::Color second)
+    {
+        colourA = first;
+        colourB = second;
+    }
     float alpha = 1.0f;
+    ZazavEngine::Color colourA{1, 1, 1, 1};
+    ZazavEngine::Color colourB{1, 1, 1, 1};
 };
 
 // The scene services a fighter reaches while it is prepared: the camera

@@ -476,4 +476,28 @@ TEST_F(CameraControlTest, SetUpCountingFieldOfViewAndShutdown)
     EXPECT_NE(game_test::Raised([&] { v->SetTargets({}); }), nullptr);
 }
 
+TEST_F(CameraControlTest, DefaultAreaAndPrefabCopiesComeFromTheShaderLibraryWhenItIsThere)
+{
+    EXPECT_EQ(&CameraControl::GetDefaultArea(), &AreaParams::get_Default());
+    static AreaParams library;
+    library.fogEnd = 77.0f;
+    static std::vector<ZazavEngine::GameObject*> refreshed;
+    refreshed.clear();
+    ViewShaderLibrary::getArea = [] { return static_cast<const AreaParams*>(&library); };
+    ViewShaderLibrary::refreshShaders = [](ZazavEngine::GameObject* go) { refreshed.push_back(go); };
+    CameraControl* plain = View("Plain", {0, 0, 0});
+    EXPECT_FLOAT_EQ(plain->GetFog().fogEnd, 77.0f); // a view without its own area
+
+    FollowView* prefab = View<FollowView>("Finish", {0, 0, 0});
+    Scene::Add<FixedView>(Scene::NewObject("Other"));
+    CameraControl* copy = CameraControl::InstantiatePrefab(prefab);
+    ViewShaderLibrary::getArea = nullptr;
+    ViewShaderLibrary::refreshShaders = nullptr;
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, prefab);
+    EXPECT_NE(dynamic_cast<FollowView*>(copy), nullptr);
+    EXPECT_EQ(refreshed, (std::vector<ZazavEngine::GameObject*>{copy->get_gameObject()}));
+    EXPECT_NE(game_test::Raised([] { CameraControl::InstantiatePrefab(nullptr); }), nullptr);
+}
+
 } // namespace

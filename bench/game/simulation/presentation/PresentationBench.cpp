@@ -3,6 +3,10 @@
 // an effect colour, mirrors its model by facing and spawns and ends one
 // tracked effect. The baseline runs the same loop on six fighters whose
 // models have no materials. "ratio" is the paired median time ratio.
+//
+// Message dispatch: Unit.HandleMessage by id (attachment group, spawners,
+// then the table's binary search) over ids that hit the table's no-op
+// entries or miss it, against a switch on the same 36 ids.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -14,6 +18,7 @@
 #include "game/effects/VfxInstance.h"
 #include "game/image/GameImage.h"
 #include "game/simulation/presentation/EffectSpawners.h"
+#include "game/simulation/presentation/UnitMessages.h"
 #include "game/simulation/presentation/UnitPresentation.h"
 #include "game/simulation/units/CharacterModel.h"
 #include "game/simulation/units/Unit.h"
@@ -142,5 +147,65 @@ void BM_PresentationFrameSixUnits(benchmark::State& state)
     IUnitVfx::Install(nullptr);
 }
 BENCHMARK(BM_PresentationFrameSixUnits);
+
+// The same 36 ids in a switch: the answer the table gives for an argument
+// the no-op entries take.
+__attribute__((noinline)) bool SwitchDispatch(uint32_t id)
+{
+    switch (id)
+    {
+    case 0x0616CF02u: case 0x09B18073u: case 0x12D7E938u: case 0x1B2A6C16u: case 0x1F79345Au: case 0x21C6BA34u:
+    case 0x224BFC5Cu: case 0x3FCEBEFDu: case 0x42A59FF5u: case 0x456302EAu: case 0x4688B5CEu: case 0x5157C4F0u:
+    case 0x54F3EBA5u: case 0x6007A429u: case 0x66D4E423u: case 0x6CA9569Bu: case 0x6FDF7F79u: case 0x7247BFD6u:
+    case 0x760193B4u: case 0x77960DBDu: case 0x8BC9479Bu: case 0x8FF04D7Bu: case 0xA102D383u: case 0xAF5928C1u:
+    case 0xB2380D30u: case 0xBE0737A6u: case 0xC3141CFCu: case 0xC327257Au: case 0xCA529C69u: case 3415753111u:
+    case 0xCFD59F2Au: case 0xD43C91A4u: case 0xE5D5B061u: case 0xEC1DD1ABu: case 0xF0623918u: case 0xFC2B0CDFu:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::vector<uint32_t> DispatchIds()
+{
+    // One in four hits a no-op entry; the rest miss the table.
+    std::vector<uint32_t> ids;
+    uint32_t x = 12345u;
+    for (int i = 0; i < 256; ++i)
+    {
+        x = x * 1664525u + 1013904223u;
+        ids.push_back(i % 4 == 0 ? (i % 8 == 0 ? 0x6007A429u : 0x6FDF7F79u) : x | 1u);
+    }
+    return ids;
+}
+
+void BM_HandleMessageById(benchmark::State& state)
+{
+    StartRuntime();
+    static Unit* unit = Scene::Add<Unit>(Scene::NewObject("listener"));
+    static const std::vector<uint32_t> ids = DispatchIds();
+    int answered = 0;
+    for (auto _ : state)
+        for (uint32_t id : ids)
+            answered += unit->HandleMessage(id, nullptr) ? 1 : 0;
+    benchmark::DoNotOptimize(answered);
+    double ratio = PairedRatio(
+        [&]
+        {
+            for (int r = 0; r < 100; ++r)
+                for (uint32_t id : ids)
+                    answered += unit->HandleMessage(id, nullptr) ? 1 : 0;
+        },
+        [&]
+        {
+            for (int r = 0; r < 100; ++r)
+                for (uint32_t id : ids)
+                    answered += SwitchDispatch(id) ? 1 : 0;
+        },
+        31);
+    benchmark::DoNotOptimize(answered);
+    state.counters["ratio"] = ratio;
+}
+BENCHMARK(BM_HandleMessageById);
 
 } // namespace
