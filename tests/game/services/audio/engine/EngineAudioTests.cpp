@@ -103,7 +103,10 @@ TEST_F(EngineAudio, StartUpPoolAndVoicesOnTheEngine)
             // The root's behaviour steps the manager in the player loop.
             m->SetMusicLevel(0.0f);
             m->FadeMusicTo(1.0f, 0.05f);
-            Ticks(30);
+            // The game clock follows the frames' real time, which a fast
+            // machine makes short: tick until it has passed (bounded).
+            for (int i = 0; i < 3000 && m->GetMusicLevel() != 1.0f; ++i)
+                Ticks(1);
             CHILD_CHECK(m->GetMusicLevel() == 1.0f);
 
             // A scene's cue component: it starts with the component and switches the track.
@@ -117,7 +120,8 @@ TEST_F(EngineAudio, StartUpPoolAndVoicesOnTheEngine)
                 CHILD_CHECK(MusicCueOf(nullptr) == nullptr);
                 cue->trackName = "town";
                 cue->duckSeconds = 0.1f;
-                Ticks(30);
+                for (int i = 0; i < 3000 && !cue->handled; ++i)
+                    Ticks(1);
                 CHILD_CHECK(cue->handled);
                 CHILD_CHECK(m->GetMusicPlayer().CurrentTrack() == "town");
             }
