@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "game/combat/abilities/AbilityBranchingTestRegistry.h"
+#include "game/combat/projectiles/BattleProjectileWorld.h"
 #include "game/combat/actor/ActorImage.h"
 #include "game/combat/animation/AnimationImage.h"
 #include "game/combat/skills/TeamSkillSlots.h"
@@ -77,6 +78,7 @@ void Register(script::ImageBuilder& image)
     RegisterAbilityTestKinds();
     // Every battle team gets the real skill slots.
     combat::TeamSkillSlots::Install();
+    BattleProjectileWorld::Install();
     RegisterToolsClasses(image);
     RegisterMainClasses(image);
     RegisterWebClasses(image);

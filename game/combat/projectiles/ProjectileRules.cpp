@@ -120,6 +120,8 @@ void ProjectileRules::OnSpawn(Mover& p)
     p.attachTransform = nullptr;
     p.references.clear();
     p.hitCount = 0;
+    if (!World().PreviewMode())
+        World().OnEnabled(p);
     MoverPool::AddActive(&p);
 }
 

@@ -27,6 +27,8 @@ public:
     virtual ~IProjectileWorld() = default;
 
     virtual bool PreviewMode() { return false; }
+    // A projectile comes into play: it starts listening to the bus.
+    virtual void OnEnabled(Mover&) {}
     virtual void LogWarning(const std::string& text);
 
     // Definitions by key and by id.
