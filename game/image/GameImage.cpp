@@ -4,6 +4,7 @@
 
 #include "game/combat/abilities/AbilityBranchingTestRegistry.h"
 #include "game/combat/projectiles/BattleProjectileWorld.h"
+#include "game/scene/triggers/TriggerImage.h"
 #include "game/combat/actor/ActorImage.h"
 #include "game/combat/animation/AnimationImage.h"
 #include "game/combat/skills/TeamSkillSlots.h"
@@ -79,6 +80,7 @@ void Register(script::ImageBuilder& image)
     // Every battle team gets the real skill slots.
     combat::TeamSkillSlots::Install();
     BattleProjectileWorld::Install();
+    RegisterTriggerClasses(image);
     RegisterToolsClasses(image);
     RegisterMainClasses(image);
     RegisterWebClasses(image);
