@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "game/combat/abilities/AbilityBranchingTestRegistry.h"
+#include "game/combat/presentation/PresentationImage.h"
 #include "game/combat/projectiles/BattleProjectileWorld.h"
 #include "game/scene/triggers/TriggerImage.h"
 #include "game/combat/actor/ActorImage.h"
@@ -81,6 +82,7 @@ void Register(script::ImageBuilder& image)
     combat::TeamSkillSlots::Install();
     BattleProjectileWorld::Install();
     RegisterTriggerClasses(image);
+    RegisterPresentationHelperClasses(image);
     RegisterToolsClasses(image);
     RegisterMainClasses(image);
     RegisterWebClasses(image);

@@ -41,6 +41,8 @@ ProjectileDefinition ProjectileDefinition::FromRecord(const ProjectileRecord& ro
     d.keepFlying = row.get_FlagG();
     d.trailEffectName = Narrow(row.get_LaunchEffect());
     d.endEffectName = Narrow(row.get_ImpactEffect());
+    d.launchSoundSet = Narrow(row.get_LaunchResource());
+    d.endSoundSet = Narrow(row.get_ImpactResource());
     d.shakeStrength = row.get_ShakeStrength();
     d.shakeTime = row.get_ShakeTime();
     d.shakeCount = row.get_ShakeFade();

@@ -32,6 +32,9 @@ struct ProjectileDefinition
     bool keepFlying = false;
     std::string trailEffectName;
     std::string endEffectName;
+    // The sound sets played at launch and at the end.
+    std::string launchSoundSet;
+    std::string endSoundSet;
     float shakeStrength = 0;
     float shakeTime = 0;
     int32_t shakeCount = 0;

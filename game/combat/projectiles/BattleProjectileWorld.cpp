@@ -2,6 +2,7 @@
 
 #include "engine-api/GameObject.h"
 #include "engine-api/Transform.h"
+#include "game/combat/presentation/SoundSets.h"
 #include "game/combat/projectiles/ProjectileRules.h"
 #include "game/data/tables/DataTables.h"
 #include "game/effects/SceneCameraManager.h"
@@ -289,8 +290,11 @@ void BattleProjectileWorld::ReleaseEffect(void* effect)
         static_cast<VfxInstance*>(effect)->Release();
 }
 
-void BattleProjectileWorld::PlaySound(const ProjectileDefinition&, bool, Mover&)
+void BattleProjectileWorld::PlaySound(const ProjectileDefinition& definition, bool launch, Mover& p)
 {
+    const std::string& name = launch ? definition.launchSoundSet : definition.endSoundSet;
+    if (SoundSetAsset* set = SoundSetLibrary::Find(name))
+        set->PlayRandom(p.get_transform());
 }
 
 void BattleProjectileWorld::ShakeCamera(float strength, float time, int32_t count)

@@ -7,7 +7,7 @@ namespace zz::game
 namespace
 {
 IGameAudio silent;
-IGameAudio* installed = nullptr;
+IGameAudio* installedAudio = nullptr;
 
 class ManagerBackedAudio final : public IGameAudio
 {
@@ -48,12 +48,12 @@ public:
 
 IGameAudio& GameAudio::Get()
 {
-    return installed != nullptr ? *installed : silent;
+    return installedAudio != nullptr ? *installedAudio : silent;
 }
 
 void GameAudio::Install(IGameAudio* audio)
 {
-    installed = audio;
+    installedAudio = audio;
 }
 
 IGameAudio& GameAudio::ManagerAudio()

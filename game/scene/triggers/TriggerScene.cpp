@@ -20,7 +20,7 @@ namespace zz::game
 namespace
 {
 ITriggerScene engineScene;
-ITriggerScene* installed = nullptr;
+ITriggerScene* installedScene = nullptr;
 
 script::Object* BoxTicks(int32_t n)
 {
@@ -36,6 +36,12 @@ script::IEnumerator WaitTicksThen(int32_t ticks, std::function<void()> then)
 script::IEnumerator WaitSecondsThen(float seconds, std::function<void()> then)
 {
     co_yield GameTime::GetGameClock().WaitSeconds(seconds);
+    then();
+}
+
+script::IEnumerator WaitRealSecondsThen(float seconds, std::function<void()> then)
+{
+    co_yield GameTime::GetRealClock().WaitSeconds(seconds);
     then();
 }
 
@@ -139,6 +145,11 @@ void ITriggerScene::AfterGameSeconds(ZazavEngine::Component* owner, float second
         behaviour->StartCoroutine(WaitSecondsThen(seconds, std::move(then)));
 }
 
+void ITriggerScene::AfterRealSeconds(float seconds, std::function<void()> then)
+{
+    BattleFlowHooks::Main().StartFrameRoutine(WaitRealSecondsThen(seconds, std::move(then)));
+}
+
 bool ITriggerScene::IsAnimationPlaying(ZazavEngine::GameObject* object)
 {
     auto* animation = Live(object) ? object->GetComponent<ZazavEngine::Animation>() : nullptr;
@@ -180,12 +191,12 @@ void ITriggerScene::LogError(const std::string& text, ZazavEngine::GameObject* c
 
 ITriggerScene& TriggerScene::Get()
 {
-    return installed != nullptr ? *installed : engineScene;
+    return installedScene != nullptr ? *installedScene : engineScene;
 }
 
 void TriggerScene::Install(ITriggerScene* scene)
 {
-    installed = scene;
+    installedScene = scene;
 }
 
 } // namespace zz::game

@@ -47,6 +47,9 @@ public:
     // `then` runs after that many seconds of the pausable game clock, in a
     // routine of the component.
     virtual void AfterGameSeconds(ZazavEngine::Component* owner, float seconds, std::function<void()> then);
+    // `then` runs after that many seconds of the real clock, in a routine
+    // of the game main behaviour.
+    virtual void AfterRealSeconds(float seconds, std::function<void()> then);
 
     // The object's Animation: whether it plays, play a clip (empty: the
     // component's own clip) or the named animation.

@@ -13,7 +13,7 @@ namespace zz::game
 {
 namespace
 {
-ITriggerScene& Scene()
+ITriggerScene& Host()
 {
     return TriggerScene::Get();
 }
@@ -28,14 +28,14 @@ void TriggerTargetVisibility::Start()
         Hide();
         return;
     }
-    ITriggerScene& scene = Scene();
+    ITriggerScene& scene = Host();
     scene.SetRendererEnabled(Object(), true);
     scene.SetChildrenActive(Object(), true);
 }
 
 void TriggerTargetVisibility::Show()
 {
-    ITriggerScene& scene = Scene();
+    ITriggerScene& scene = Host();
     scene.SetRendererEnabled(Object(), true);
     scene.SetColliderEnabled(Object(), true);
     scene.SetChildrenActive(Object(), true);
@@ -43,7 +43,7 @@ void TriggerTargetVisibility::Show()
 
 void TriggerTargetVisibility::Hide()
 {
-    ITriggerScene& scene = Scene();
+    ITriggerScene& scene = Host();
     scene.SetRendererEnabled(Object(), false);
     if (switchColliderOff)
         scene.SetColliderEnabled(Object(), false);
@@ -79,11 +79,11 @@ void TriggerTargetPause::Request(bool pause)
     }
     int32_t ticks = DelayTicks(delaySeconds);
     if (pause)
-        Scene().AfterTicks(ticks, [this] { Apply(true); });
+        Host().AfterTicks(ticks, [this] { Apply(true); });
     else
         // Simulation ticks stand still while the pause holds: a resume waits
         // on the game clock instead.
-        Scene().AfterGameSeconds(this, static_cast<float>(ticks / kTicksPerSecond), [this] { Apply(false); });
+        Host().AfterGameSeconds(this, static_cast<float>(ticks / kTicksPerSecond), [this] { Apply(false); });
 }
 
 void TriggerTargetPause::Apply(bool pause)
@@ -100,10 +100,10 @@ void TriggerTargetPause::Apply(bool pause)
         GameTime::GetInputPause().SetPaused(pause);
         return;
     case 0:
-        Scene().LogError(kNoClockError + ObjectName(), Object());
+        Host().LogError(kNoClockError + ObjectName(), Object());
         return;
     default:
-        Scene().LogError(kUnknownClockError + std::to_string(clockKind) + " on " + ObjectName(), Object());
+        Host().LogError(kUnknownClockError + std::to_string(clockKind) + " on " + ObjectName(), Object());
         GameTime::GetSimTime().SetPaused(pause);
         return;
     }
@@ -138,7 +138,7 @@ void TriggerTargetPlaySFX::Shutdown()
 void TriggerTargetPlaySFX::Play()
 {
     if (delay > 0.0f)
-        Scene().AfterGameSeconds(this, delay, [this] { PlayNow(); });
+        Host().AfterGameSeconds(this, delay, [this] { PlayNow(); });
     else
         PlayNow();
 }
@@ -151,7 +151,7 @@ void TriggerTargetPlaySFX::PlayNow()
     if (playingHandle != 0 && lastPlayLooped)
         audio.FadeOutSound(playingHandle);
     lastPlayLooped = loop;
-    playingHandle = audio.PlaySound(soundName, Scene().TransformOf(this), loop, followTransform, currentVolume, pitch);
+    playingHandle = audio.PlaySound(soundName, Host().TransformOf(this), loop, followTransform, currentVolume, pitch);
 }
 
 void TriggerTargetPlaySFX::Pause()
@@ -203,7 +203,7 @@ bool TriggerTargetPlaySFX::OnTrigger(script::Object*, const std::string& message
 
 void TriggerTargetPlayVFX::Show()
 {
-    ITriggerScene& scene = Scene();
+    ITriggerScene& scene = Host();
     scene.SetActive(Object(), true);
     if (!scene.PlayParticles(particleSystem, true))
         scene.LogWarning(kNoParticlesWarning + ObjectName(), Object());
@@ -211,7 +211,7 @@ void TriggerTargetPlayVFX::Show()
 
 void TriggerTargetPlayVFX::Hide()
 {
-    ITriggerScene& scene = Scene();
+    ITriggerScene& scene = Host();
     scene.SetActive(Object(), false);
     if (!scene.PlayParticles(particleSystem, false))
         scene.LogWarning(kNoParticlesWarning + ObjectName(), Object());
@@ -232,7 +232,7 @@ bool TriggerTargetPlayVFX::OnTrigger(script::Object*, const std::string& message
 
 bool TriggerTargetTeleport::Teleport(script::Object* argument)
 {
-    ITriggerScene& scene = Scene();
+    ITriggerScene& scene = Host();
     auto* object = dynamic_cast<ZazavEngine::GameObject*>(argument);
     Unit* unit = scene.IsAlive(object) ? object->GetComponent<Unit>() : nullptr;
     if (unit == nullptr)
@@ -279,7 +279,7 @@ bool TriggerTargetEvent::OnTrigger(script::Object*, const std::string& message)
     // An unset id has no event to post: the bus would raise its key error.
     if (eventId == -1)
     {
-        Scene().LogWarning(kUnsetIdWarning + ObjectName(), Object());
+        Host().LogWarning(kUnsetIdWarning + ObjectName(), Object());
         return true;
     }
     auto args = script::ArrayOf<script::Object*>::New(1);
@@ -294,7 +294,7 @@ bool TriggerTargetUnitAction::OnTrigger(script::Object*, const std::string& mess
 {
     if (message != kActMessage)
         return false;
-    auto* actor = Scene().IsAlive(targetObject) ? targetObject->GetComponent<CharacterActor>() : nullptr;
+    auto* actor = Host().IsAlive(targetObject) ? targetObject->GetComponent<CharacterActor>() : nullptr;
     if (actor != nullptr)
         actor->PlayClip(actionName);
     return true;
@@ -310,7 +310,7 @@ bool TriggerTargetSounds::OnTrigger(script::Object*, const std::string& message)
     if (name == nullptr)
         return false;
     if (!name->empty())
-        GameAudio::Get().PlaySound(*name, Scene().TransformOf(this), false, false, 1.0f, 1.0f);
+        GameAudio::Get().PlaySound(*name, Host().TransformOf(this), false, false, 1.0f, 1.0f);
     return true;
 }
 

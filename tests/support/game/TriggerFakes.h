@@ -80,6 +80,10 @@ public:
     {
         waits.push_back({-1, seconds, std::move(then)});
     }
+    void AfterRealSeconds(float seconds, std::function<void()> then) override
+    {
+        waits.push_back({-2, seconds, std::move(then)});
+    }
     bool IsAnimationPlaying(ZazavEngine::GameObject*) override { return animationPlaying; }
     void PlayAnimation(ZazavEngine::GameObject*, const std::string& clip) override { played.push_back(clip); }
     bool PlayParticles(ZazavEngine::Component* p, bool) override { return p != nullptr; }
