@@ -3,9 +3,13 @@
 // the material cycler's wrap, invariant text parsing, bit-set combining.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <tuple>
 
+#include "game/combat/presentation/CombatSceneUtilities.h"
 #include "game/combat/presentation/PresentationHelpers.h"
+#include "game/data/tables/DataTables.h"
 #include "game/combat/presentation/SoundSets.h"
 #include "game/flow/EventBus.h"
 #include "game/network/encoding/KernelErrors.h"
@@ -250,6 +254,105 @@ TEST(BitSetOpsTest, AndAndOrCombineWordByWord)
     BitSet small(8);
     EXPECT_THROW(BitSetOps::Or(a, small), IndexOutOfRangeError);
     EXPECT_EQ(a.CountSet(), 5) << "unchanged by the refused combine";
+}
+
+} // namespace
+
+namespace
+{
+using namespace zz::game;
+
+TEST(StateClashRuleTest, RowsAndBuiltInRules)
+{
+    PairEffectRecord row;
+    row.set_Value(2);
+    row.set_Amount1(0);
+    row.set_Param1(80);
+    row.set_Time1Ms(250);
+    row.set_Param2(3);
+    row.set_Amount2(3);
+    row.set_Color2(u"FF0000");
+    StateClashRule rule(row);
+    EXPECT_EQ(rule.eventArgument, 3) << "the second kind when the first is 0";
+    EXPECT_TRUE(rule.postEvent);
+    EXPECT_FALSE(rule.firstStatSet);
+    EXPECT_TRUE(rule.secondStatSet);
+    EXPECT_FLOAT_EQ(rule.firstFlashSeconds, 0.25f);
+    EXPECT_FLOAT_EQ(rule.secondFlashColour.r, 1.0f);
+    EXPECT_FLOAT_EQ(rule.firstFlashColour.r, 0.0f) << "an empty colour is black";
+
+    ExchangeRule e = rule.ToExchangeRule();
+    EXPECT_EQ(e.targetOutcome, 2);
+    EXPECT_EQ(e.damagePercent, 80);
+    EXPECT_EQ(e.attackerOutcome, 3);
+    EXPECT_EQ(e.eventValue, 3);
+    EXPECT_EQ(e.postsEvent, 1);
+
+    row.set_Amount1(5);
+    EXPECT_EQ(StateClashRule(row).eventArgument, 5) << "the first kind wins";
+    row.set_Amount1(0);
+    row.set_Amount2(0);
+    EXPECT_FALSE(StateClashRule(row).postEvent);
+
+    StateClashRule neutral = StateClashRule::Neutral(), blocked = StateClashRule::Blocked();
+    EXPECT_EQ(std::make_tuple(neutral.firstOutcome, neutral.firstValue, neutral.secondOutcome, neutral.postEvent),
+              std::make_tuple(0, 100, 1, false));
+    EXPECT_EQ(std::make_tuple(blocked.firstOutcome, blocked.firstValue, blocked.secondOutcome, blocked.postEvent),
+              std::make_tuple(1, 0, 1, false));
+}
+
+TEST(ModelTurntableTest, HeldArrowsSpinUpToTheMaximumAndDampingSlowsDown)
+{
+    ModelTurntable turntable;
+    ZazavEngine::Vector3 euler{0, 0, 0};
+    const float dt = 1.0f / 60.0f;
+    float peak = 0;
+    for (int frame = 0; frame < 600; ++frame)
+    {
+        turntable.StepKeys(true, false, dt, euler);
+        peak = std::max(peak, turntable.angularVelocity.y);
+    }
+    EXPECT_LE(peak, 10.0f) << "never above the maximum";
+    EXPECT_FLOAT_EQ(turntable.angularVelocity.y, 10.0f * (1 - 0.5f * dt)) << "clamped at 10, then damped";
+    EXPECT_GT(euler.y, 95.0f) << "about 10 degrees a second for 10 seconds";
+
+    // Released: no key leaves the spin to the damping alone.
+    float before = turntable.angularVelocity.y;
+    turntable.StepKeys(false, false, dt, euler);
+    EXPECT_LT(turntable.angularVelocity.y, before);
+    for (int frame = 0; frame < 10; ++frame)
+        turntable.StepKeys(false, true, dt, euler);
+    EXPECT_LT(turntable.angularVelocity.y, 0.0f) << "the right arrow turns it back";
+    EXPECT_GE(turntable.angularVelocity.y, -10.0f);
+}
+
+TEST(CameraOrbitRigTest, StandsBetweenTargetAndCameraFacingTheTarget)
+{
+    ZazavEngine::Vector3 look;
+    ZazavEngine::Vector3 at = CameraOrbitRig::PlaceBetween({1, 0, 0}, {1, 0, 50}, 20.0f, look);
+    EXPECT_FLOAT_EQ(at.x, 1.0f);
+    EXPECT_FLOAT_EQ(at.z, 20.0f);
+    EXPECT_LT(look.z, 0.0f) << "looks back at the target";
+}
+
+TEST(KeyedTextTest, RecordsRoundTripAndTheDebugLineSkipsEndedEntries)
+{
+    KeyedTextPair pair;
+    pair.first = u"alpha";
+    pair.second = u"beta";
+    KeyValueArchive out;
+    pair.Serialize(out);
+    KeyedTextPair back = KeyedTextPair::FromText(&out.get_Text());
+    EXPECT_EQ(back.first, u"alpha");
+    EXPECT_EQ(back.second, u"beta");
+
+    std::string text;
+    TimedEntryDebug::AppendLine(text, 1, 0.0f, 7, false);
+    EXPECT_TRUE(text.empty());
+    TimedEntryDebug::AppendLine(text, 1, 1.5f, 7, true);
+    EXPECT_NE(text.find("1.50"), std::string::npos);
+    EXPECT_NE(text.find("7"), std::string::npos);
+    EXPECT_NE(text.find(TimedEntryDebug::kGoneMarker), std::string::npos);
 }
 
 } // namespace
