@@ -180,7 +180,11 @@ public:
     int32_t hitCount = 0;
     void* trailEffect = nullptr;
 
-    // The state block under the projectile's names.
+    // The state block under the projectile's names: age is ageTicks,
+    // lifetime lifetimeTicks, anchor orbitAnchor, auxValue orbitAngle,
+    // ownerId ownerIndex, auxFlag hasHit, rowFlag impactOnDeadTarget,
+    // auxFlag2 homing, spawnMode ownerTeamFlag, spawnValue ownerStat,
+    // keyHash hitNameId, rowId dataId.
     int32_t GetOrbitAngle() const { return state.auxValue; }
     bool GetHasHit() const { return state.auxFlag != 0; }
     void SetHasHit(bool v) { state.auxFlag = v ? 1 : 0; }
@@ -195,5 +199,6 @@ private:
     static inline IMoverLogic* logic = nullptr;
 };
 using Projectile = Mover;
+using ProjectileState = MoverState;
 
 } // namespace zz::game

@@ -14,6 +14,7 @@
 #include "game/scene/MoverPool.h"
 #include "game/scene/SceneQuery.h"
 #include "game/shared/EventListeners.h"
+#include "game/simulation/collision/CollisionBody.h"
 #include "game/simulation/effects/HitTemplate.h"
 #include "game/simulation/effects/StatusEffect.h"
 #include "game/simulation/effects/UnitStatusEffects.h"
@@ -295,6 +296,25 @@ void BattleProjectileWorld::PlaySound(const ProjectileDefinition& definition, bo
     const std::string& name = launch ? definition.launchSoundSet : definition.endSoundSet;
     if (SoundSetAsset* set = SoundSetLibrary::Find(name))
         set->PlayRandom(p.get_transform());
+}
+
+void BattleProjectileWorld::SetupCollider(Mover& p)
+{
+    auto* body = dynamic_cast<CollisionBody*>(p.collider);
+    if (body == nullptr)
+        return;
+    if (!p.GetPendingPlacement())
+        body->SetOwner(&p);
+    body->SetLayer(static_cast<CollisionLayer>(ProjectileRules::kLayer));
+    if (p.moverOwner != nullptr)
+        body->SetSide(SideOf(p.moverOwner));
+    body->onEnter.Clear();
+    body->onExit.Clear();
+    Mover* self = &p;
+    if (p.data.hitsUnits || p.attachOnHit)
+        body->onEnter.Add([self](ZazavEngine::GameObject* other) { ProjectileRules::OnContact(*self, other); });
+    if (p.data.lingering)
+        body->onExit.Add([self](ZazavEngine::GameObject* other) { ProjectileRules::OnContactEnd(*self, other); });
 }
 
 void BattleProjectileWorld::ShakeCamera(float strength, float time, int32_t count)

@@ -50,6 +50,7 @@ public:
     void ReleaseEffect(void* effect) override;
     void PlaySound(const ProjectileDefinition& definition, bool launch, Mover& p) override;
     void ShakeCamera(float strength, float time, int32_t count) override;
+    void SetupCollider(Mover& p) override;
 
     bool preview = false;
 

@@ -125,9 +125,15 @@ void ProjectileRules::OnSpawn(Mover& p)
     MoverPool::AddActive(&p);
 }
 
+void ProjectileRules::ProjectileWorldSetup(Mover& p)
+{
+    World().SetupCollider(p);
+}
+
 void ProjectileRules::Launch(Mover& p)
 {
     IProjectileWorld& world = World();
+    SetupCollider(p);
     FixedTransform* owner = p.moverOwner;
     if (owner != nullptr && p.data.kind == 1)
     {

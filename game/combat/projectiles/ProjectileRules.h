@@ -43,6 +43,7 @@ public:
                         const std::string& hitName, int32_t ownerStat = 0, uint8_t ownerTeamFlag = 0);
 
     static void Launch(Mover& p);
+    static void SetupCollider(Mover& p) { ProjectileWorldSetup(p); }
     static void SetOwner(Mover& p, FixedTransform* unit);
     static void SetHit(Mover& p, const std::string& name, int32_t ownerStat, uint8_t ownerTeamFlag);
     static void SetFrozen(Mover& p, bool value) { p.SetFrozen(value); }
@@ -79,6 +80,7 @@ private:
     static void RecordEffect(Mover& p, FixedTransform* unit, bool lingering);
     static void StartFlightEffects(Mover& p);
     static void Warn(const std::string& text);
+    static void ProjectileWorldSetup(Mover& p);
 };
 
 } // namespace zz::game

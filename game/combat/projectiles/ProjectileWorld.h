@@ -73,6 +73,8 @@ public:
     virtual void ShakeCamera(float, float, int32_t) {}
     virtual void PrepareChild(Mover&) {}
     virtual void SetColliderEnabled(Mover& mover, bool enabled);
+    // Layer, owner, side and the contact handlers of the projectile's collider.
+    virtual void SetupCollider(Mover&) {}
     // Both positions and the engine transform.
     virtual void Place(Mover& mover, const FixedVector3& position);
 };
