@@ -55,7 +55,7 @@ public:
         return true;
     }
     void SpawnMover(Unit* owner, const std::string& name, const FixedVector3& position, script::Object*,
-                    const ZazavEngine::Quaternion&) override
+                    const ZazavEngine::Quaternion& rotation) override
     {
         IProjectileWorld& world = ProjectileWorld::Get();
         const ProjectileDefinition* definition = world.FindDefinition(name);
@@ -64,8 +64,11 @@ public:
             world.LogWarning(BattleProjectileWorld::kNoDefinitionWarning + name);
             return;
         }
-        int32_t stat = owner != nullptr ? owner->GetLevel() : 0;
-        ProjectileRules::Spawn(owner, name, position, definition->defaultHitName, stat, 0);
+        // The owner's stat and team flag have no source on the units yet.
+        Mover* p = ProjectileRules::Spawn(owner, name, position, definition->defaultHitName, 0, 0);
+        if (p != nullptr && p->useSpawnRotation)
+            if (ZazavEngine::Transform* t = p->get_transform(); ZazavEngine::Object::op_Implicit(t))
+                t->set_rotation(rotation);
     }
 };
 
@@ -315,6 +318,18 @@ void BattleProjectileWorld::SetupCollider(Mover& p)
         body->onEnter.Add([self](ZazavEngine::GameObject* other) { ProjectileRules::OnContact(*self, other); });
     if (p.data.lingering)
         body->onExit.Add([self](ZazavEngine::GameObject* other) { ProjectileRules::OnContactEnd(*self, other); });
+}
+
+void BattleProjectileWorld::FaceAlong(Mover& p, const FixedVector3& velocity)
+{
+    ZazavEngine::Transform* t = p.get_transform();
+    if (!ZazavEngine::Object::op_Implicit(t) || velocity == FixedVector3())
+        return;
+    ZazavEngine::Vector3 at = t->get_position();
+    at.x += Fixed::ToFloat(velocity.x);
+    at.y += Fixed::ToFloat(velocity.y);
+    at.z += Fixed::ToFloat(velocity.z);
+    t->LookAt(at);
 }
 
 void BattleProjectileWorld::ShakeCamera(float strength, float time, int32_t count)

@@ -51,6 +51,7 @@ public:
     void PlaySound(const ProjectileDefinition& definition, bool launch, Mover& p) override;
     void ShakeCamera(float strength, float time, int32_t count) override;
     void SetupCollider(Mover& p) override;
+    void FaceAlong(Mover& p, const FixedVector3& velocity) override;
 
     bool preview = false;
 

@@ -545,6 +545,8 @@ void ProjectileRules::Present(Mover& p, float alpha)
         return;
     if (p.data.kind != 0)
         p.Interpolate(alpha);
+    if (p.faceVelocity)
+        World().FaceAlong(p, p.state.velocity);
 }
 
 void ProjectileRules::AfterRead(Mover& p)

@@ -75,6 +75,8 @@ public:
     virtual void SetColliderEnabled(Mover& mover, bool enabled);
     // Layer, owner, side and the contact handlers of the projectile's collider.
     virtual void SetupCollider(Mover&) {}
+    // The view looks along the velocity (a frame's presentation).
+    virtual void FaceAlong(Mover&, const FixedVector3&) {}
     // Both positions and the engine transform.
     virtual void Place(Mover& mover, const FixedVector3& position);
 };
