@@ -13,6 +13,7 @@
 #include "game/flow/battle/BattleFlowHooks.h"
 #include "game/network/triggers/NamedTrigger.h"
 #include "game/shared/ComponentLookup.h"
+#include "game/tools/PlayerInput.h"
 #include "platform/scriptruntime/ScriptCoroutine.h"
 
 namespace zz::game
@@ -131,7 +132,9 @@ void ITriggerScene::SetChildrenActive(ZazavEngine::GameObject* object, bool acti
 
 int32_t ITriggerScene::InputWord()
 {
-    return TriggerScene::inputSource != nullptr ? TriggerScene::inputSource() : 0;
+    if (TriggerScene::inputSource != nullptr)
+        return TriggerScene::inputSource();
+    return static_cast<int32_t>(PlayerInputList::CombinedBits());
 }
 
 void ITriggerScene::AfterTicks(int32_t ticks, std::function<void()> then)

@@ -67,7 +67,8 @@ struct TriggerScene
     static ITriggerScene& Get();
     // Null restores the engine's.
     static void Install(ITriggerScene* scene);
-    // Where the players' input word comes from (the battle's input holders).
+    // Where the players' input word comes from; null: every player's input
+    // ORed together.
     static inline int32_t (*inputSource)() = nullptr;
 };
 
