@@ -488,7 +488,8 @@ void ProjectileRules::BroadcastBusEvent(int32_t id, FixedTransform* unit)
 {
     if (World().PreviewMode())
         return;
-    // Impacts may queue removals but never change the active list itself.
+    // An impact may spawn a child onto the list: walk by index, the new
+    // entries included.
     const std::vector<Mover*>& active = MoverPool::GetActive();
     for (size_t i = 0; i < active.size(); ++i)
         if (active[i] != nullptr && active[i]->hasData && active[i]->IsLive())
