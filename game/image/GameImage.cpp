@@ -3,6 +3,9 @@
 #include <mutex>
 
 #include "game/combat/abilities/AbilityBranchingTestRegistry.h"
+#include "game/combat/presentation/PresentationImage.h"
+#include "game/combat/projectiles/BattleProjectileWorld.h"
+#include "game/scene/triggers/TriggerImage.h"
 #include "game/combat/actor/ActorImage.h"
 #include "game/combat/animation/AnimationImage.h"
 #include "game/combat/autoinput/AutoInputTaskHost.h"
@@ -89,6 +92,9 @@ void Register(script::ImageBuilder& image)
     // A computer team thinks with its brain.
     TeamInputController::factory = [](Team& team, const std::string& kind) -> std::unique_ptr<TeamInputController>
     { return std::make_unique<BrainTeamController>(team, kind); };
+    BattleProjectileWorld::Install();
+    RegisterTriggerClasses(image);
+    RegisterPresentationHelperClasses(image);
     RegisterToolsClasses(image);
     RegisterMainClasses(image);
     RegisterRootClasses(image);

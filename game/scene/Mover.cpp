@@ -61,6 +61,8 @@ void Mover::ReadState(GameBinaryReader& reader)
         references.push_back(SimObjectTable::ReadRef(reader));
     moverOwner = dynamic_cast<FixedTransform*>(SimObjectTable::Get(state.ownerId));
     dataRow = RowById(state.rowId);
+    if (logic != nullptr)
+        logic->AfterRead(*this);
 }
 
 std::string Mover::AppendId(std::string& text) const
@@ -96,11 +98,27 @@ void Mover::OnSpawn()
     state.auxFlag2 = 0;
     state.pendingPlacement = 1;
     state.rowFlag = dataRow != nullptr && dataRow->get_FlagA() ? 1 : 0;
+    if (dataRow != nullptr)
+    {
+        data = ProjectileDefinition::FromRecord(*dataRow);
+        hasData = true;
+    }
+    if (logic != nullptr && hasData)
+    {
+        logic->OnSpawn(*this);
+        return;
+    }
     MoverPool::AddActive(this);
 }
 
 void Mover::OnDespawn()
 {
+    if (logic != nullptr && hasData)
+    {
+        logic->OnDespawn(*this);
+        hasData = false;
+        return;
+    }
     MoverEngine::Get().SetActive(this, false);
     if (poolId != -1)
         MoverPool::SetSlotActive(this, false);
@@ -108,6 +126,11 @@ void Mover::OnDespawn()
 
 void Mover::Step(int32_t ticks)
 {
+    if (logic != nullptr && hasData)
+    {
+        logic->Step(*this, ticks);
+        return;
+    }
     if (state.frozen != 0)
         return;
     state.age += ticks;
@@ -128,6 +151,11 @@ void Mover::End()
 
 void Mover::Present(float alpha)
 {
+    if (logic != nullptr && hasData)
+    {
+        logic->Present(*this, alpha);
+        return;
+    }
     if (state.frozen != 0)
         return;
     UpdatePresentation(alpha);

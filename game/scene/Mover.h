@@ -13,6 +13,7 @@
 
 #include "engine-api/Vector3.h"
 #include "game/scene/FixedTransform.h"
+#include "game/scene/ProjectileDefinition.h"
 
 namespace ZazavEngine
 {
@@ -24,6 +25,21 @@ namespace zz::game
 {
 
 class ProjectileRecord;
+class HitTemplate;
+class Mover;
+
+// The projectile rules the combat layer installs over the pool's hooks; a
+// mover without a definition keeps the plain mover behaviour.
+class IMoverLogic
+{
+public:
+    virtual ~IMoverLogic() = default;
+    virtual void OnSpawn(Mover& mover) = 0;
+    virtual void OnDespawn(Mover& mover) = 0;
+    virtual void Step(Mover& mover, int32_t ticks) = 0;
+    virtual void Present(Mover& mover, float alpha) = 0;
+    virtual void AfterRead(Mover& mover) = 0;
+};
 
 struct MoverState
 {
@@ -64,6 +80,10 @@ public:
     Mover();
 
     static void ResetPoolIds() { nextPoolId = 0; }
+    static void ResetIndexCounter() { nextPoolId = 0; }
+    // Null restores the plain mover behaviour.
+    static void InstallLogic(IMoverLogic* value) { logic = value; }
+    static IMoverLogic* GetLogic() { return logic; }
     static int16_t PeekNextPoolId() { return nextPoolId; }
     static void StaticNoOp() {}
 
@@ -138,9 +158,47 @@ public:
     ZazavEngine::GameObject* sourceTemplate = nullptr;
     const ProjectileRecord* dataRow = nullptr;
 
+    // The projectile's definition and settings. The owner is moverOwner,
+    // the applied status effects are references.
+    ProjectileDefinition data;
+    bool hasData = false;
+    bool ownerOnlyFilter = false;
+    std::string hitName;
+    HitTemplate* hitTemplate = nullptr;
+    bool useSpawnRotation = false;
+    bool affectOwner = false;
+    std::string statusEffectKey;
+    std::vector<void*> attachedEffects;
+    int32_t turnRate = 80;
+    bool homingConstantSpeed = false;
+    bool attachOnHit = false;
+    std::string attachBoneName;
+    FixedTransform* target = nullptr;
+    const void* attachTransform = nullptr;
+    int32_t homingSearchRadius = 10;
+    bool faceVelocity = true;
+    int32_t hitCount = 0;
+    void* trailEffect = nullptr;
+
+    // The state block under the projectile's names: age is ageTicks,
+    // lifetime lifetimeTicks, anchor orbitAnchor, auxValue orbitAngle,
+    // ownerId ownerIndex, auxFlag hasHit, rowFlag impactOnDeadTarget,
+    // auxFlag2 homing, spawnMode ownerTeamFlag, spawnValue ownerStat,
+    // keyHash hitNameId, rowId dataId.
+    int32_t GetOrbitAngle() const { return state.auxValue; }
+    bool GetHasHit() const { return state.auxFlag != 0; }
+    void SetHasHit(bool v) { state.auxFlag = v ? 1 : 0; }
+    bool GetHoming() const { return state.auxFlag2 != 0; }
+    void SetHoming(bool v) { state.auxFlag2 = v ? 1 : 0; }
+    bool GetImpactOnDeadTarget() const { return state.rowFlag != 0; }
+    int32_t GetOwnerStat() const { return state.spawnValue; }
+    uint8_t GetOwnerTeamFlag() const { return state.spawnMode; }
+
 private:
     static inline int16_t nextPoolId = 0;
+    static inline IMoverLogic* logic = nullptr;
 };
 using Projectile = Mover;
+using ProjectileState = MoverState;
 
 } // namespace zz::game

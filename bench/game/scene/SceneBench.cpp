@@ -4,6 +4,9 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cstdint>
+#include <deque>
+#include <string>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -15,7 +18,12 @@
 #include "engine-api/Component.h"
 #include "engine-api/EngineApi.h"
 #include "engine-api/Transform.h"
+#include "game/combat/projectiles/ProjectileRules.h"
+#include "game/combat/projectiles/ProjectileWorld.h"
 #include "game/image/GameImage.h"
+#include "game/scene/Mover.h"
+#include "game/scene/MoverEngine.h"
+#include "game/scene/MoverPool.h"
 #include "game/scene/FixedTransform.h"
 #include "game/tools/CoroutineScheduler.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
@@ -196,3 +204,108 @@ void BM_PlainLoop100Baseline(benchmark::State& state)
 BENCHMARK(BM_PlainLoop100Baseline);
 
 } // namespace
+
+// The projectile pool's tick: 16 flying projectiles (the pool's capacity)
+// stepped by the battle's entry point against the same fixed-point gravity
+// and straight moves in a plain loop.
+namespace
+{
+class BenchMoverEngine final : public IMoverEngine
+{
+public:
+    Mover* Instantiate(ZazavEngine::GameObject*) override { return &movers.emplace_back(); }
+    ZazavEngine::GameObject* MakeTemplate(const std::string&) override
+    {
+        return reinterpret_cast<ZazavEngine::GameObject*>(&token);
+    }
+    bool IsLive(const Mover*) override { return true; }
+    bool IsLive(ZazavEngine::GameObject*) override { return true; }
+    std::string NameOf(ZazavEngine::GameObject*) override { return MoverPool::kTemplateName; }
+    void SetActive(Mover*, bool) override {}
+    TrackedBehaviour* FindCollider(Mover*) override { return nullptr; }
+    std::deque<Mover> movers;
+    int token = 0;
+};
+
+class BenchProjectileWorld final : public IProjectileWorld
+{
+public:
+    void Place(Mover& m, const FixedVector3& at) override
+    {
+        m.MoveTo(at);
+        m.BeginStep();
+    }
+};
+
+ProjectileDefinition BenchShot()
+{
+    ProjectileDefinition d;
+    d.id = 1;
+    d.name = "shot";
+    d.kind = 2;
+    d.velocity = {100, 400, 30};
+    d.speed = 600;
+    d.gravity = 3000;
+    return d;
+}
+} // namespace
+
+void BM_ProjectileStepAll16(benchmark::State& state)
+{
+    StartRuntime();
+    static BenchMoverEngine engine;
+    static BenchProjectileWorld world;
+    MoverEngine::Install(&engine);
+    ProjectileWorld::Install(&world);
+    ProjectileRules::Install();
+    MoverPool::Reset();
+    MoverPool::Prewarm(MoverPool::GetTemplate(), MoverPool::Capacity);
+    ProjectileDefinition shot = BenchShot();
+    for (int i = 0; i < MoverPool::Capacity; ++i)
+    {
+        Mover* p = ProjectileRules::Spawn(nullptr, shot, FixedVector3::FromRaw(i * 10, 0, 0), "", 0, 0);
+        p->maxAgeTicks = INT32_MAX;
+    }
+    MoverPool::StepAll(1);
+    int64_t before = LiveAllocations();
+    for (auto _ : state)
+    {
+        MoverPool::StepAll(1);
+        benchmark::DoNotOptimize(MoverPool::GetActive().front()->state);
+    }
+    state.counters["allocs"] = double(LiveAllocations() - before) / double(state.iterations());
+    state.counters["active"] = double(MoverPool::GetActive().size());
+    MoverPool::Reset();
+    Mover::InstallLogic(nullptr);
+    ProjectileWorld::Install(nullptr);
+    MoverEngine::Install(nullptr);
+}
+BENCHMARK(BM_ProjectileStepAll16);
+
+void BM_FixedMoves16Baseline(benchmark::State& state)
+{
+    struct Body
+    {
+        FixedVector3 position, previous, velocity;
+        int32_t age = 0;
+    };
+    std::vector<Body> bodies(16);
+    for (int i = 0; i < 16; ++i)
+        bodies[i] = {FixedVector3::FromRaw(i * 10, 0, 0), {}, FixedVector3::FromRaw(100, 400, 30), 0};
+    const Fixed speed = Fixed::FromRaw(600);
+    const int32_t gravity = 3000;
+    for (auto _ : state)
+    {
+        for (Body& b : bodies)
+        {
+            b.previous = b.position;
+            ++b.age;
+            b.velocity.y = b.velocity.y - Fixed::FromRaw(gravity / 60);
+            b.position = b.position + FixedVector3(Fixed::FromRaw(Fixed::Multiply(b.velocity.x, speed).raw / 60),
+                                                   Fixed::FromRaw(Fixed::Multiply(b.velocity.y, speed).raw / 60),
+                                                   Fixed::FromRaw(Fixed::Multiply(b.velocity.z, speed).raw / 60));
+        }
+        benchmark::DoNotOptimize(bodies.data());
+    }
+}
+BENCHMARK(BM_FixedMoves16Baseline);

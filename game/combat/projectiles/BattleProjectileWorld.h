@@ -1,0 +1,64 @@
+#pragma once
+// The projectile world of a running battle: the unit registry's searches,
+// the units' life, height, side and bones, the skill sets' hit templates,
+// the combat exchange for hits, the status effects, the arena's ground,
+// the effect pool and the camera shake. It also spawns projectiles for the
+// units (the units' battle services) and hands the bus events 202 and 207
+// to the active projectiles. Installed with the game's image.
+#include <map>
+#include <string>
+
+#include "game/combat/projectiles/ProjectileWorld.h"
+#include "game/scene/ProjectileDefinition.h"
+
+namespace zz::game
+{
+
+class BattleProjectileWorld : public IProjectileWorld
+{
+public:
+    static constexpr const char* kNoDefinitionWarning = "Projectile: no definition named ";
+
+    // Installs the rules, this world, the units' spawn service and the bus
+    // listener.
+    static void Install();
+    static BattleProjectileWorld& Instance();
+
+    bool PreviewMode() override { return preview; }
+    void OnEnabled(Mover& p) override;
+    const ProjectileDefinition* FindDefinition(const std::string& key) override;
+    const ProjectileDefinition* FindDefinitionById(int32_t id) override;
+    bool IsAlive(FixedTransform* unit) override;
+    Fixed HeightOf(FixedTransform* unit) override;
+    int32_t SideOf(FixedTransform* unit) override;
+    std::string NameOf(const FixedTransform* unit) override;
+    const void* TransformOf(FixedTransform* unit) override;
+    const void* FindBone(FixedTransform* unit, const std::string& bone) override;
+    FixedTransform* FindNearest(int32_t group, int32_t side, const FixedVector3& at, Fixed radius) override;
+    FixedTransform* UnitOfContact(ZazavEngine::GameObject* other) override;
+    void ReportBlocked(FixedTransform* unit) override;
+    HitTemplate* FindHitTemplate(FixedTransform* owner, const std::string& name) override;
+    int32_t TargetMode(const HitTemplate* hit) override;
+    bool AcceptsHit(FixedTransform* unit) override;
+    void DeliverHit(Mover& p, FixedTransform* unit) override;
+    ISimObject* AddStatusEffect(FixedTransform* unit, const std::string& key, FixedTransform* source, Mover* object,
+                                bool credited) override;
+    FixedTransform* EffectTarget(ISimObject* effect) override;
+    void RemoveEffectSource(ISimObject* effect, Mover& p) override;
+    Fixed GroundHeight(const FixedVector3& at) override;
+    void* StartEffect(const std::string& name, Mover& p, bool atTransform) override;
+    void ReleaseEffect(void* effect) override;
+    void PlaySound(const ProjectileDefinition& definition, bool launch, Mover& p) override;
+    void ShakeCamera(float strength, float time, int32_t count) override;
+    void SetupCollider(Mover& p) override;
+    void FaceAlong(Mover& p, const FixedVector3& velocity) override;
+
+    bool preview = false;
+
+private:
+    std::map<int32_t, ProjectileDefinition> byId;
+    // The bus the listener joined; a restart makes a new one.
+    void* listeningBus = nullptr;
+};
+
+} // namespace zz::game
