@@ -10,6 +10,11 @@
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/Scripting/BindingFrame.h"
+#include "Runtime/Animation/StateMachineBehaviourMessages.h"
+#include "Runtime/Scripting/MonoBehaviour.h"
+#include "Runtime/Scripting/ScriptObjectCreation.h"
 #include "Runtime/Behaviours/Behaviour.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/NamedObject.h"
@@ -24,6 +29,7 @@
 #include "engine-api/Animator.h"
 #include "engine-api/AnimatorStateInfo.h"
 #include "engine-api/EngineApi.h"
+#include "platform/scriptruntime/ScriptRegistration.h"
 #include "platform/scriptruntime/ScriptRuntime.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/objects/TestHierarchy.h"
@@ -33,6 +39,44 @@ namespace
 {
 using Obj = ScriptingObjectPtr;
 using Api = ZazavEngine::Animator;
+using ZazavEngine::StateMachineBehaviour;
+
+std::vector<std::string> g_Calls;
+
+// Script classes of "AnimatorBindingTest.dll": behaviours overriding the
+// short or the long form of OnStateEnter.
+class ShortEnter : public StateMachineBehaviour
+{
+public:
+    void OnStateEnter(ZazavEngine::Animator* a, ZazavEngine::AnimatorStateInfo info, int32_t layer) override
+    {
+        g_Calls.push_back("short " + std::to_string(info.m_FullPath) + " " + std::to_string(layer) +
+                          (a != nullptr ? " animator" : "") + (info.get_loop() ? " loop" : ""));
+    }
+};
+class LongEnter : public StateMachineBehaviour
+{
+public:
+    void OnStateEnter(ZazavEngine::Animator*, ZazavEngine::AnimatorStateInfo info, int32_t layer, Playable p) override
+    {
+        g_Calls.push_back("long " + std::to_string(info.m_FullPath) + " " + std::to_string(layer) +
+                          (p.handle.m_Handle != nullptr ? " playable" : ""));
+    }
+};
+
+void RegisterTestImage(script::ImageBuilder& b)
+{
+    script::AssemblyOpen(script::DomainGet(), "ZazavEngine.dll");
+    using Short = void (ShortEnter::*)(ZazavEngine::Animator*, ZazavEngine::AnimatorStateInfo, int32_t);
+    using Long = void (LongEnter::*)(ZazavEngine::Animator*, ZazavEngine::AnimatorStateInfo, int32_t,
+                                     StateMachineBehaviour::Playable);
+    b.Class<ShortEnter>("AnimatorBindingTest", "ShortEnter")
+        .Parent<StateMachineBehaviour>()
+        .VirtualMethod("OnStateEnter", static_cast<Short>(&ShortEnter::OnStateEnter));
+    b.Class<LongEnter>("AnimatorBindingTest", "LongEnter")
+        .Parent<StateMachineBehaviour>()
+        .VirtualMethod("OnStateEnter", static_cast<Long>(&LongEnter::OnStateEnter));
+}
 
 std::string Raised(void (*f)(void*), void* arg)
 {
@@ -64,13 +108,17 @@ protected:
         GameManager::RegisterClass();
         RegisterAnimationModuleClasses();
         RegisterScriptingEngineClasses();
+        RegisterScriptComponentClasses();
         FinishTestObjectWorld();
         static std::once_flag once;
-        std::call_once(once, [] { engine_api::AddEngineApiImageRegistrar(); });
+        std::call_once(once, [] {
+            engine_api::AddEngineApiImageRegistrar();
+            script::AddImageRegistrar("AnimatorBindingTest.dll", &RegisterTestImage);
+        });
         const char* argv[] = {""};
         ASSERT_TRUE(InitializeScriptingRuntime("/tmp/Data/Managed", "/tmp/Data/Managed", 1, argv));
         manager = NewTestObject<MonoManager>();
-        manager->m_AssemblyNames = {CoreString("ZazavEngine.dll")};
+        manager->m_AssemblyNames = {CoreString("ZazavEngine.dll"), CoreString("AnimatorBindingTest.dll")};
         LogCapture quiet;
         manager->AfterLoad(0);
         GetCommonScriptingClasses();
@@ -93,6 +141,17 @@ protected:
         Animator* animator = NewTestObject<Animator>();
         MakeTestGameObject("Fighter", nullptr, animator);
         return reinterpret_cast<Api*>(ScriptingWrapperFor(animator));
+    }
+    // A native behaviour of the test class, its id.
+    int32_t NewBehaviour(const char* className)
+    {
+        ScriptingClassPtr klass = script::ClassFromName(
+            script::AssemblyOpen(script::DomainGet(), "AnimatorBindingTest.dll"), "AnimatorBindingTest", className);
+        EXPECT_NE(klass, nullptr) << className;
+        MonoBehaviour* behaviour = NewTestObject<MonoBehaviour>();
+        behaviour->CreateInstanceFromClass(klass);
+        EXPECT_NE(behaviour->GetInstance(), nullptr);
+        return behaviour->GetInstanceID();
     }
     static std::string ClassOf(script::Object* o)
     {
@@ -228,4 +287,33 @@ TEST_F(AnimatorBindingsTest, AnEventOnlyAnAnimatorFiredHasAnimatorInformation)
                   .rfind("System.NullReferenceException: ", 0),
               0u)
         << "a null function name raises";
+}
+
+TEST_F(AnimatorBindingsTest, TheScriptingModuleInvokesEachBehaviourInItsOwnForm)
+{
+    IStateMachineBehaviourInvoker* invoker = GetStateMachineBehaviourInvoker();
+    ASSERT_NE(invoker, nullptr) << "installed with the bindings";
+    const int32_t shortOne = NewBehaviour("ShortEnter");
+    const int32_t longOne = NewBehaviour("LongEnter");
+    const int enter = StateMachineMessageSlot(kOnStateEnter);
+    EXPECT_EQ(invoker->GetParameterCount(shortOne, enter), 3);
+    EXPECT_EQ(invoker->GetParameterCount(longOne, enter), 4);
+    EXPECT_TRUE(invoker->IsReceiving(shortOne));
+    EXPECT_FALSE(invoker->IsReceiving(0));
+
+    Animator* animator = NewTestObject<Animator>();
+    MakeTestGameObject("Fighter", nullptr, animator);
+    AnimatorControllerPlayable playable;
+    AnimatorStateInfo info{};
+    info.fullPathHash = 77;
+    info.loop = 1;
+    g_Calls.clear();
+    EXPECT_TRUE(invoker->InvokeState(shortOne, enter, animator, info, 2, nullptr));
+    EXPECT_TRUE(invoker->InvokeState(longOne, enter, animator, info, 1, &playable));
+    EXPECT_FALSE(invoker->InvokeState(longOne, enter, animator, info, 1, nullptr)) << "the long form needs the playable";
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"short 77 2 animator loop", "long 77 1 playable"}));
+
+    MonoBehaviour* disabled = static_cast<MonoBehaviour*>(DereferenceInstanceID(shortOne));
+    disabled->SetEnabled(false);
+    EXPECT_FALSE(invoker->IsReceiving(shortOne));
 }
