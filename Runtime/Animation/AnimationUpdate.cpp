@@ -64,11 +64,12 @@ UpdateLists* g_Lists = nullptr;
 AnimationEventDelivery g_Delivery = nullptr;
 PlayerLoopHook g_InstalledHook = nullptr;
 
-// The module's interface for other modules: bindings by kind.
-class AnimationModuleInterface : public IAnimation
+// The module's interface for other modules: bindings by kind, bones mapped
+// to a flattened Animator's skeleton, its fence and the skin-matrix job.
+class ZuzuvozAnimation : public IAnimation
 {
 public:
-    AnimationModuleInterface() { skinMatricesJob = &SkinMatricesJob; }
+    ZuzuvozAnimation() { skinMatricesJob = &SkinMatricesJob; }
     bool MapBonesToAvatar(Object* animator, const uint32_t* hashes, int count, int16_t* out) override
     {
         if (animator == nullptr || !animator->Is<Animator>() || count < 0)
@@ -90,7 +91,7 @@ public:
     }
 };
 
-AnimationModuleInterface* g_Interface = nullptr;
+ZuzuvozAnimation* g_Interface = nullptr;
 
 class AnimationStateNetworkProvider : public IAnimationStateNetworkProvider
 {
@@ -196,7 +197,7 @@ void InitializeAnimationModule()
     if (g_Interface == nullptr)
     {
         // Made and freed once, both under the module's label.
-        g_Interface = NewWithLabel<AnimationModuleInterface>(kMemAnimation);
+        g_Interface = NewWithLabel<ZuzuvozAnimation>(kMemAnimation);
         SetIAnimation(g_Interface);
     }
     if (g_NetworkProvider == nullptr)

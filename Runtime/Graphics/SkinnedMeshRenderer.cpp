@@ -15,6 +15,7 @@
 #include "Runtime/Meshes/MeshDraw.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Meshes/Skinning.h"
+#include "Runtime/Objects/EventManager.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageRegistry.h"
 #include "Runtime/Objects/ModuleInterfaces.h"
@@ -120,6 +121,7 @@ SkinnedMeshRenderer::SkinnedMeshRenderer(MemLabelIdentifier label, ObjectCreatio
 
 SkinnedMeshRenderer::~SkinnedMeshRenderer()
 {
+    ClearCachedAnimatorBinding();
     m_MeshUser.Unlink();
     m_Visible = false;
     m_Enabled = false;
@@ -172,6 +174,7 @@ void SkinnedMeshRenderer::AfterLoad(int mode)
 
 void SkinnedMeshRenderer::CleanupOnDestroy()
 {
+    ClearCachedAnimatorBinding();
     m_MeshUser.Unlink();
     m_Visible = false;
     UpdateSkinListMembership();
@@ -272,8 +275,17 @@ Transform* SkinnedMeshRenderer::GetActualRootBone()
     return go != nullptr ? go->GetTransform() : nullptr;
 }
 
+void SkinnedMeshRenderer::OnAnimatorEvent(void* userData, Object*, int kind)
+{
+    // 2: the Animator is destroyed; 3: its bindings (and skeleton) cleared.
+    if (kind == 2 || kind == 3)
+        static_cast<SkinnedMeshRenderer*>(userData)->ClearCachedAnimatorBinding();
+}
+
 void SkinnedMeshRenderer::ClearCachedAnimatorBinding()
 {
+    if (m_CachedAnimator != nullptr)
+        EventManager::RemoveListener(m_CachedAnimator, &OnAnimatorEvent, this);
     m_SkeletonIndices.clear();
     m_CachedAnimator = nullptr;
     m_RootSkeletonIndex = 0;
@@ -337,6 +349,7 @@ bool SkinnedMeshRenderer::BindAnimatorBones()
     }
     m_CachedAnimator = animator;
     m_RootSkeletonIndex = root;
+    EventManager::AddListener(animator, &OnAnimatorEvent, this);
     return true;
 }
 

@@ -99,6 +99,7 @@ public:
     // The module's skin-matrix job over the Animator's pose, chained on the
     // Animator's fence; false without the module or a mapping.
     bool CalculateAnimatorSkinMatrices(Matrix4x4f* out);
+    static void OnAnimatorEvent(void* userData, Object* sender, int kind);
     // Bone world matrices (bind pose count); false on failure.
     bool CalculateBoneWorldMatrices(Matrix4x4f* out);
     // Root (unscaled) x bone x bind pose; false on failure. `worldToRoot`

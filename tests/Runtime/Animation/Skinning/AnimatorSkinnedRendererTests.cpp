@@ -192,3 +192,21 @@ TEST_F(AnimatorSkinnedRendererTest, AnUnknownBoneOrAHierarchyLeavesTheRendererUn
     m_Animator->m_HasTransformHierarchy = true;
     EXPECT_FALSE(m_Renderer->BindAnimatorBones()) << "real bones: nothing to map";
 }
+
+TEST_F(AnimatorSkinnedRendererTest, TheRendererDropsItsMappingWhenTheAnimatorClearsOrGoes)
+{
+    ASSERT_TRUE(m_Renderer->BindAnimatorBones());
+    m_Animator->ClearBindings();
+    EXPECT_EQ(m_Renderer->GetCachedAnimator(), nullptr) << "the skeleton may change with the bindings";
+    m_Animator->EnsureBindings();
+    ASSERT_TRUE(m_Renderer->BindAnimatorBones());
+    m_Root->RemoveComponentAtIndex(m_Root->GetComponentIndex(m_Animator));
+    DestroySingleObject(m_Animator);
+    EXPECT_EQ(m_Renderer->GetCachedAnimator(), nullptr) << "no pointer to a destroyed Animator stays";
+    SkinMeshInfo* info = m_Renderer->PrepareSkin(kSkinKeepNoDeviceBuffer | kSkinIntoCpuOutput);
+    if (info != nullptr)
+    {
+        EXPECT_EQ(info->boneCount, 0);
+        SkinMeshInfo::Free(info);
+    }
+}
