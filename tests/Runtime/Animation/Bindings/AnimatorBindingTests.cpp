@@ -14,6 +14,7 @@
 #include "Runtime/Scripting/BindingFrame.h"
 #include "Runtime/Animation/StateMachineBehaviourMessages.h"
 #include "Runtime/Scripting/MonoBehaviour.h"
+#include "Runtime/Scripting/MonoScript.h"
 #include "Runtime/Scripting/ScriptObjectCreation.h"
 #include "Runtime/Behaviours/Behaviour.h"
 #include "Runtime/Objects/GameManager.h"
@@ -64,6 +65,10 @@ public:
     }
 };
 
+class SharedEnter : public ShortEnter
+{
+};
+
 void RegisterTestImage(script::ImageBuilder& b)
 {
     script::AssemblyOpen(script::DomainGet(), "ZazavEngine.dll");
@@ -73,6 +78,9 @@ void RegisterTestImage(script::ImageBuilder& b)
     b.Class<ShortEnter>("AnimatorBindingTest", "ShortEnter")
         .Parent<StateMachineBehaviour>()
         .VirtualMethod("OnStateEnter", static_cast<Short>(&ShortEnter::OnStateEnter));
+    b.Class<SharedEnter>("AnimatorBindingTest", "SharedEnter")
+        .Parent<ShortEnter>()
+        .Attribute<ZazavEngine::SharedBetweenAnimatorsAttribute>();
     b.Class<LongEnter>("AnimatorBindingTest", "LongEnter")
         .Parent<StateMachineBehaviour>()
         .VirtualMethod("OnStateEnter", static_cast<Long>(&LongEnter::OnStateEnter));
@@ -148,8 +156,14 @@ protected:
         ScriptingClassPtr klass = script::ClassFromName(
             script::AssemblyOpen(script::DomainGet(), "AnimatorBindingTest.dll"), "AnimatorBindingTest", className);
         EXPECT_NE(klass, nullptr) << className;
+        // As a controller's behaviours load: with their script asset.
+        MonoScript* script = NewTestObject<MonoScript>();
+        script->Init(CoreString(), className, "AnimatorBindingTest", "AnimatorBindingTest.dll", false);
+        script->AfterLoad(0);
         MonoBehaviour* behaviour = NewTestObject<MonoBehaviour>();
-        behaviour->CreateInstanceFromClass(klass);
+        behaviour->SetScript(script->GetInstanceID());
+        if (behaviour->GetInstance() == nullptr)
+            behaviour->CreateInstanceFromClass(klass);
         EXPECT_NE(behaviour->GetInstance(), nullptr);
         return behaviour->GetInstanceID();
     }
@@ -316,4 +330,24 @@ TEST_F(AnimatorBindingsTest, TheScriptingModuleInvokesEachBehaviourInItsOwnForm)
     MonoBehaviour* disabled = static_cast<MonoBehaviour*>(DereferenceInstanceID(shortOne));
     disabled->SetEnabled(false);
     EXPECT_FALSE(invoker->IsReceiving(shortOne));
+}
+
+TEST_F(AnimatorBindingsTest, EachAnimatorGetsItsOwnCloneUnlessTheClassIsShared)
+{
+    IStateMachineBehaviourInvoker* invoker = GetStateMachineBehaviourInvoker();
+    ASSERT_NE(invoker, nullptr);
+    const int32_t own = NewBehaviour("ShortEnter");
+    const int32_t shared = NewBehaviour("SharedEnter");
+    const int32_t clone = invoker->InstantiateForAnimator(own);
+    ASSERT_NE(clone, 0);
+    EXPECT_NE(clone, own);
+    EXPECT_TRUE(invoker->IsReceiving(clone)) << "the clone has its own script instance";
+    EXPECT_EQ(invoker->GetParameterCount(clone, StateMachineMessageSlot(kOnStateEnter)), 3);
+    EXPECT_EQ(invoker->InstantiateForAnimator(shared), shared);
+    EXPECT_EQ(invoker->InstantiateForAnimator(0), 0);
+    invoker->ReleaseForAnimator(clone);
+    EXPECT_EQ(DereferenceInstanceID(clone), nullptr) << "the clone goes with its Animator";
+    invoker->ReleaseForAnimator(shared);
+    EXPECT_NE(DereferenceInstanceID(shared), nullptr) << "a shared one stays";
+    EXPECT_NE(DereferenceInstanceID(own), nullptr);
 }
