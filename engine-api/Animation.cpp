@@ -111,8 +111,8 @@ void AnimationEvent::Construct()
     m_MessageOptions = 0;
     m_Source = 0;
     m_StateSender = nullptr;
-    std::memset(m_AnimatorStateInfo, 0, sizeof m_AnimatorStateInfo);
-    std::memset(m_AnimatorClipInfo, 0, sizeof m_AnimatorClipInfo);
+    m_AnimatorStateInfo = AnimatorStateInfo{};
+    m_AnimatorClipInfo = AnimatorClipInfo{};
 }
 
 AnimationState* AnimationEvent::get_animationState()
@@ -120,6 +120,29 @@ AnimationState* AnimationEvent::get_animationState()
     if (m_Source != 1)
         Debug::LogError(script::StringNew(kNotFiredByAnimation));
     return m_StateSender;
+}
+
+AnimatorStateInfo AnimationEvent::get_animatorStateInfo()
+{
+    if (m_Source != 2)
+        Debug::LogError(script::StringNew(kNotFiredByAnimator));
+    return m_AnimatorStateInfo;
+}
+
+AnimatorClipInfo AnimationEvent::get_animatorClipInfo()
+{
+    if (m_Source != 2)
+        Debug::LogError(script::StringNew(kNotFiredByAnimatorClip));
+    return m_AnimatorClipInfo;
+}
+
+int32_t AnimationEvent::GetHashCode()
+{
+    if (m_FunctionName == nullptr)
+        script::RaiseNullReference(nullptr);
+    int32_t timeBits;
+    std::memcpy(&timeBits, &m_Time, sizeof timeBits);
+    return int32_t(uint32_t(m_FunctionName->GetHashCode()) * 33u + uint32_t(timeBits));
 }
 
 void AnimationEvent::MarshalToNative(const AnimationEvent*, void*)
@@ -230,6 +253,8 @@ void RegisterAnimationEvent(script::ImageBuilder& image)
         .Field("m_MessageOptions", &V::m_MessageOptions, script::kFieldPrivate)
         .Field("m_Source", &V::m_Source, script::kFieldPrivate)
         .Field("m_StateSender", &V::m_StateSender, script::kFieldPrivate)
+        .Field("m_AnimatorStateInfo", &V::m_AnimatorStateInfo, script::kFieldPrivate)
+        .Field("m_AnimatorClipInfo", &V::m_AnimatorClipInfo, script::kFieldPrivate)
         .Method(".ctor", &V::Construct,
                 script::kMethodPublic | script::kMethodHideBySig | script::kMethodSpecialName |
                     script::kMethodRTSpecialName)
@@ -241,8 +266,11 @@ void RegisterAnimationEvent(script::ImageBuilder& image)
         .Property("functionName", &V::get_functionName, &V::set_functionName)
         .Property("time", &V::get_time, &V::set_time)
         .Property("messageOptions", &V::get_messageOptions, &V::set_messageOptions)
-        .Property("isFiredByLegacy", &V::get_isFiredByLegacy)
-        .Property("isFiredByAnimator", &V::get_isFiredByAnimator)
-        .Property("animationState", &V::get_animationState);
+        .Property("firedByAnimation", &V::get_firedByAnimation)
+        .Property("firedByAnimator", &V::get_firedByAnimator)
+        .Property("animationState", &V::get_animationState)
+        .Property("animatorStateInfo", &V::get_animatorStateInfo)
+        .Property("animatorClipInfo", &V::get_animatorClipInfo)
+        .VirtualMethod("GetHashCode", &V::GetHashCode);
 }
 } // namespace ZazavEngine

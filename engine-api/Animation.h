@@ -200,9 +200,8 @@ public:
     int32_t m_MessageOptions = 0;
     int32_t m_Source = 0;
     AnimationState* m_StateSender = nullptr;
-    // The animator's state information (36 bytes) and clip information (8).
-    int32_t m_AnimatorStateInfo[9] = {};
-    int32_t m_AnimatorClipInfo[2] = {};
+    AnimatorStateInfo m_AnimatorStateInfo{};
+    AnimatorClipInfo m_AnimatorClipInfo{};
 
     ZZ_INTERNAL_CALLS(ZZ_NO_INTERNAL_CALLS)
 
@@ -224,11 +223,15 @@ public:
     void set_time(float v) { m_Time = v; }
     int32_t get_messageOptions() { return m_MessageOptions; }
     void set_messageOptions(int32_t v) { m_MessageOptions = v; }
-    bool get_isFiredByLegacy() { return m_Source == 1; }
-    bool get_isFiredByAnimator() { return m_Source == 2; }
-    // Logs an error when the event did not come from an Animation; the
-    // stored state either way.
+    bool get_firedByAnimation() { return m_Source == 1; }
+    bool get_firedByAnimator() { return m_Source == 2; }
+    // Each logs an error when the event came from elsewhere; the stored
+    // value either way.
     AnimationState* get_animationState();
+    AnimatorStateInfo get_animatorStateInfo();
+    AnimatorClipInfo get_animatorClipInfo();
+    // (hash of functionName) * 33 + (hash of time), wrapping.
+    int32_t GetHashCode() override;
     // Never copied into native memory: both directions raise.
     [[noreturn]] static void MarshalToNative(const AnimationEvent* managed, void* native);
     [[noreturn]] static void MarshalFromNative(const void* native, AnimationEvent* managed);

@@ -243,9 +243,9 @@
     CLASS(ZazavEngine::AnimationClip, "ZazavEngine", "AnimationClip", ZazavEngine::RegisterAnimationClip)              \
     CLASS(ZazavEngine::AnimationState, "ZazavEngine", "AnimationState", ZazavEngine::RegisterAnimationState)           \
     CLASS(ZazavEngine::Animation, "ZazavEngine", "Animation", ZazavEngine::RegisterAnimation)                          \
-    CLASS(ZazavEngine::AnimationEvent, "ZazavEngine", "AnimationEvent", ZazavEngine::RegisterAnimationEvent)           \
     CLASS(ZazavEngine::Animator, "ZazavEngine", "Animator", ZazavEngine::RegisterAnimator)                             \
     CLASS(ZazavEngine::AnimatorStateInfo, "ZazavEngine", "AnimatorStateInfo", ZazavEngine::RegisterAnimatorStateInfo)  \
+    CLASS(ZazavEngine::AnimationEvent, "ZazavEngine", "AnimationEvent", ZazavEngine::RegisterAnimationEvent)           \
     CLASS(ZazavEngine::Experimental::Director::PlayState, "ZazavEngine.Experimental.Director", "PlayState", ZazavEngine::Experimental::Director::RegisterPlayState) \
     CLASS(ZazavEngine::Experimental::Director::FrameData, "ZazavEngine.Experimental.Director", "FrameData", ZazavEngine::Experimental::Director::RegisterFrameData) \
     CLASS(ZazavEngine::Experimental::Director::Playable, "ZazavEngine.Experimental.Director", "Playable", ZazavEngine::Experimental::Director::RegisterPlayable) \

@@ -12,6 +12,7 @@
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorSkinning.h"
 #include "Runtime/Animation/AnimationPose.h"
 #include "Runtime/Animation/AvatarAsset.h"
 #include "Runtime/Animation/GenericBindingCache.h"
@@ -63,21 +64,22 @@ UpdateLists* g_Lists = nullptr;
 AnimationEventDelivery g_Delivery = nullptr;
 PlayerLoopHook g_InstalledHook = nullptr;
 
-// The module's interface for other modules: bindings by kind.
-class AnimationModuleInterface : public IAnimation
+// The module's interface for other modules: bindings by kind, bones mapped
+// to a flattened Animator's skeleton, its fence and the skin-matrix job.
+class ZuzuvozAnimation : public IAnimation
 {
 public:
-    // The renderers hand an Animator; its mapping gives 16-bit node indices.
-    bool BoneHashesToSkeletonIndices(void* animator, const uint32_t* hashes, int count, int32_t* out) override
+    ZuzuvozAnimation() { skinMatricesJob = &SkinMatricesJob; }
+    bool MapBonesToAvatar(Object* animator, const uint32_t* hashes, int count, int16_t* out) override
     {
-        Object* object = static_cast<Object*>(animator);
-        if (object == nullptr || !object->Is<Animator>() || count < 0)
+        if (animator == nullptr || !animator->Is<Animator>() || count < 0)
             return false;
-        std::vector<int16_t> nodes(size_t(count), -1);
-        const bool ok = static_cast<Animator*>(object)->MapBonesToAvatar(hashes, count, nodes.data());
-        for (int i = 0; i < count; ++i)
-            out[i] = nodes[size_t(i)];
-        return ok;
+        return static_cast<Animator*>(animator)->MapBonesToAvatar(hashes, count, out);
+    }
+    JobFence* GetAnimatorFence(Object* animator) override
+    {
+        return animator != nullptr && animator->Is<Animator>() ? static_cast<Animator*>(animator)->GetAnimatorFence()
+                                                               : nullptr;
     }
     void RegisterBinding(int32_t classID, int32_t bindingKind, IAnimationBinding* binding) override
     {
@@ -89,7 +91,7 @@ public:
     }
 };
 
-AnimationModuleInterface* g_Interface = nullptr;
+ZuzuvozAnimation* g_Interface = nullptr;
 
 class AnimationStateNetworkProvider : public IAnimationStateNetworkProvider
 {
@@ -195,7 +197,7 @@ void InitializeAnimationModule()
     if (g_Interface == nullptr)
     {
         // Made and freed once, both under the module's label.
-        g_Interface = NewWithLabel<AnimationModuleInterface>(kMemAnimation);
+        g_Interface = NewWithLabel<ZuzuvozAnimation>(kMemAnimation);
         SetIAnimation(g_Interface);
     }
     if (g_NetworkProvider == nullptr)

@@ -479,6 +479,11 @@ void Animator::RefreshContext()
     m_Context.secondIndex = -1;
     m_Context.allConstantsTrimmed = b->allConstantsTrimmed;
     m_Context.human = m_Data.avatarConstant != nullptr && !m_Data.avatarConstant->m_Human.IsNull();
+    // A generic avatar keeps a root motion record when root motion is
+    // applied or the avatar names a root motion bone.
+    m_Context.rootMotion = !m_Context.human && (m_ApplyRootMotion || (m_Data.avatarConstant != nullptr &&
+                                                                      m_Data.avatarConstant->m_RootMotionBoneIndex != -1));
+    SyncRootFromTransform();
 }
 
 bool Animator::CreateAvatarData(Transform& root)
@@ -705,6 +710,7 @@ void EvaluateJob(void* data, unsigned index)
 
 void Animator::EvaluateStep()
 {
+    m_DeltaPosition = m_Velocity = m_AngularVelocity = Vector3f(0, 0, 0);
     if (!IsBindingsValid() || m_BoundPlayable == nullptr || m_Output == nullptr)
         return;
     if (!m_MemoryAllocated || m_BoundPlayable->m_NeedsMemory)
@@ -720,8 +726,143 @@ void Animator::EvaluateStep()
     ClearOutput(m_Context, output);
     m_BoundPlayable->Evaluate(m_Context, settings, output);
     FinishOutput(m_Context, settings, output);
+    ComputeRootMotion();
     if ((m_GuardBits & kAnimatorGuardEvents) == 0)
         m_BoundPlayable->CollectEvents(m_PendingEvents, 1.0f);
+}
+
+namespace
+{
+// Supported-message bits of the scripts on a game object.
+constexpr uint32_t kSupportsOnAnimatorMove = 64;
+constexpr uint32_t kSupportsOnAnimatorIK = 128;
+
+Quaternionf NormalizedOrIdentity(const Quaternionf& q)
+{
+    const float lengthSquared = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+    return lengthSquared <= 1e-30f ? Quaternionf(0, 0, 0, 1) : Normalize(q);
+}
+} // namespace
+
+// World-space root motion from the step's local motion record, turned by the
+// root; the root advances by it.
+void Animator::ComputeRootMotion()
+{
+    if (!m_Context.NeedsMotion() || m_Output == nullptr || m_Output->motion == nullptr)
+        return;
+    const zuzuvoz::MotionOutput& m = *m_Output->motion;
+    const Quaternionf r = NormalizedOrIdentity(m_RootRotation);
+    const Vector3f v(m.m_Velocity.x, m.m_Velocity.y, m.m_Velocity.z);
+    const Vector3f w(m.m_AngularVelocity.x, m.m_AngularVelocity.y, m.m_AngularVelocity.z);
+    m_Velocity = RotateVectorByQuat(r, v);
+    m_DeltaPosition = RotateVectorByQuat(r, v * m.m_DeltaTime);
+    m_AngularVelocity = RotateVectorByQuat(r, w);
+    const zuzuvoz::float4 dq = zuzuvoz::MotionDeltaRotation(m);
+    m_RootPosition = m_RootPosition + m_DeltaPosition;
+    m_RootRotation = NormalizedOrIdentity(r * Quaternionf(dq.x, dq.y, dq.z, dq.w));
+}
+
+void Animator::SyncRootFromTransform()
+{
+    GameObject* go = GetGameObjectPtr();
+    Transform* t = go != nullptr ? go->GetTransform() : nullptr;
+    if (t == nullptr)
+        return;
+    m_RootPosition = t->GetPosition();
+    m_RootRotation = t->GetRotation();
+}
+
+namespace
+{
+bool BindingsStillValid(void* animator)
+{
+    return static_cast<Animator*>(animator)->IsBindingsValid();
+}
+} // namespace
+
+bool Animator::DeliverBehaviourMessages(uint32_t kinds)
+{
+    if (m_BoundPlayable == nullptr || !m_HasStateMachineBehaviours)
+        return false;
+    // Callbacks may rebuild the list: work on a copy.
+    dynamic_array<AnimatorControllerPlayable*> playables(m_ControllerPlayables);
+    bool received = false;
+    for (AnimatorControllerPlayable* p : playables)
+    {
+        if (!IsBindingsValid())
+            break;
+        const AnimatorControllerPlayable::Memory& memory = p->GetMemory();
+        if (memory.constant == nullptr || memory.controllerMemory == nullptr ||
+            memory.controllerMemory->m_FirstEval == 0 || !p->HasBehaviours())
+            continue;
+        received = p->DeliverStateMessages(kinds, &BindingsStillValid, this) || received;
+    }
+    return received;
+}
+
+void Animator::RootMotionPass()
+{
+    GameObject* go = GetGameObjectPtr();
+    if (go == nullptr)
+        return;
+    m_GuardBits |= kAnimatorGuardRootMotion;
+    bool handled = false;
+    if (go->GetSupportedMessages() & kSupportsOnAnimatorMove)
+    {
+        MessageData none;
+        go->SendMessageAny(kOnAnimatorMove, none);
+        handled = true; // scripts own the root motion
+    }
+    {
+        const int previous = SetDisableImmediateDestroy(1);
+        handled = DeliverBehaviourMessages(kOnStateMove) || handled;
+        SetDisableImmediateDestroy(previous);
+    }
+    if (IsBindingsValid() && !handled && m_ApplyRootMotion)
+        ApplyBuiltinRootMotion();
+    if (IsBindingsValid())
+    {
+        ControllerBindings* b = m_Data.controllerBindings;
+        if (m_Output != nullptr && m_Output->values != nullptr && HasRootTransformCurves(*b, m_ApplyRootMotion))
+            WriteRootTransform(*b, *m_Output->values, *go->GetTransform(), m_ApplyRootMotion);
+        SyncRootFromTransform();
+    }
+    m_GuardBits &= ~kAnimatorGuardRootMotion;
+}
+
+void Animator::ApplyBuiltinRootMotion()
+{
+    GameObject* go = GetGameObjectPtr();
+    const Quaternionf rotation = m_Data.valid ? NormalizedOrIdentity(m_RootRotation) : Quaternionf(0, 0, 0, 1);
+    RootMotionData payload{{m_DeltaPosition.x, m_DeltaPosition.y, m_DeltaPosition.z},
+                           {rotation.x, rotation.y, rotation.z, rotation.w},
+                           m_Output != nullptr && m_Output->motion != nullptr ? m_Output->motion->m_GravityWeight : 0.0f,
+                           0};
+    MessageData data(TypeOf<RootMotionData>(), reinterpret_cast<intptr_t>(&payload));
+    go->SendMessageAny(kOnAnimatorMoveBuiltin, data);
+    if (!IsBindingsValid() || payload.handled != 0)
+        return;
+    const Vector3f zero(0, 0, 0);
+    if (m_Velocity == zero && m_AngularVelocity == zero)
+        return;
+    go->GetTransform()->SetPositionAndRotation(m_RootPosition, rotation);
+}
+
+void Animator::IKCallbackPass(int32_t layer)
+{
+    GameObject* go = GetGameObjectPtr();
+    if (go == nullptr)
+        return;
+    m_GuardBits |= kAnimatorGuardIK;
+    if (go->GetSupportedMessages() & kSupportsOnAnimatorIK)
+    {
+        MessageData data(TypeOf<int>(), intptr_t(layer));
+        go->SendMessageAny(kOnAnimatorIK, data);
+    }
+    const int previous = SetDisableImmediateDestroy(1);
+    DeliverBehaviourMessages(kOnStateIK);
+    SetDisableImmediateDestroy(previous);
+    m_GuardBits &= ~kAnimatorGuardIK;
 }
 
 void Animator::FirePendingEvents()
@@ -792,20 +933,47 @@ void Animator::RunPasses(dynamic_array<StageEntry>& entries, bool evaluate, bool
         SyncJobFence(fence);
         const int previous = SetDisableImmediateDestroy(1);
         for (Animator* a : included)
+        {
             if (a->IsBindingsValid())
                 a->FirePendingEvents();
+            if (a->IsBindingsValid())
+                a->DeliverBehaviourMessages(kOnStateEnter | kOnStateExit | kOnStateUpdate);
+        }
         SetDisableImmediateDestroy(previous);
         for (Animator* a : included)
         {
-            ControllerBindings* b = a->m_Data.controllerBindings;
-            GameObject* go = a->GetGameObjectPtr();
-            if (b != nullptr && a->m_Output != nullptr && a->m_Output->values != nullptr && go != nullptr &&
-                HasRootTransformCurves(*b, a->m_ApplyRootMotion))
-                WriteRootTransform(*b, *a->m_Output->values, *go->GetTransform(), a->m_ApplyRootMotion);
+            if (!a->IsBindingsValid())
+                continue;
+            a->RootMotionPass();
+            for (AnimatorControllerPlayable* p : a->m_ControllerPlayables)
+                if (p->GetMemory().controllerMemory != nullptr && p->GetMemory().controllerMemory->m_FirstEval == 1)
+                    p->GetMemory().controllerMemory->m_FirstEval = 2;
         }
     }
     if (write)
     {
+        // IK callbacks per layer, in layer order, for human avatars only.
+        int32_t layers = 0;
+        for (Animator* a : included)
+            if (a->m_Context.human)
+                for (AnimatorControllerPlayable* p : a->m_ControllerPlayables)
+                    layers = std::max(layers, p->GetLayerCount());
+        for (int32_t layer = 0; layer < layers; ++layer)
+            for (Animator* a : included)
+            {
+                if (!a->m_Context.human || !a->IsBindingsValid())
+                    continue;
+                bool needsIK = false;
+                for (AnimatorControllerPlayable* p : a->m_ControllerPlayables)
+                {
+                    const zuzuvoz::ControllerConstant* c = p->GetMemory().constant;
+                    if (c != nullptr && p->GetMemory().controllerMemory != nullptr && uint32_t(layer) < c->m_LayerCount &&
+                        c->m_LayerArray[layer]->m_IKPass)
+                        needsIK = true;
+                }
+                if (needsIK)
+                    a->IKCallbackPass(layer);
+            }
         // Writes stay on the main thread: Animators may share a transform
         // hierarchy's storage.
         const int previous = SetDisableImmediateDestroy(1);

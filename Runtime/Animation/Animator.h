@@ -12,12 +12,23 @@
 #include "Runtime/Animation/AnimationPlayable.h"
 #include "Runtime/Animation/AnimatorBindings.h"
 #include "Runtime/Director/Director.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Threads/JobQueue.h"
 #include "Runtime/Utilities/UserList.h"
 
 class Avatar;
 class AnimationClip;
+
+// Payload of "OnAnimatorMoveBuiltin": a receiver that moves the object
+// itself sets handled.
+struct RootMotionData
+{
+    float deltaPosition[3];
+    float rotation[4]; // x, y, z, w
+    float gravityWeight;
+    int32_t handled;
+};
 class AnimatorControllerPlayable;
 class RuntimeAnimatorController;
 
@@ -90,6 +101,18 @@ public:
     void EvaluateStep();
     void WriteStep();
     void FirePendingEvents();
+    // State machine behaviour messages of the kinds (bits) due on the
+    // controller playables; true when a behaviour received one.
+    bool DeliverBehaviourMessages(uint32_t kinds);
+    // Scripts' "OnAnimatorMove", then OnStateMove behaviours, then the
+    // built-in root motion when neither handled it and it is applied.
+    void RootMotionPass();
+    // Scripts' "OnAnimatorIK" for the layer, then OnStateIK behaviours.
+    void IKCallbackPass(int32_t layer);
+    // The root motion of the last evaluation, world space.
+    const Vector3f& GetDeltaPosition() const { return m_DeltaPosition; }
+    const Vector3f& GetVelocity() const { return m_Velocity; }
+    const Vector3f& GetAngularVelocity() const { return m_AngularVelocity; }
     static void RunPasses(dynamic_array<StageEntry>& entries, bool evaluate, bool write, bool forced);
     static void EvaluatePass(dynamic_array<StageEntry>& entries);
     static void WritePass(dynamic_array<StageEntry>& entries);
@@ -144,6 +167,9 @@ public:
 
 private:
     bool IsActiveAndEnabled() const;
+    void ComputeRootMotion();
+    void ApplyBuiltinRootMotion();
+    void SyncRootFromTransform();
     bool CreateAvatarData(Transform& root);
     void ReleaseSampling();
     void UnregisterCullingRenderers();
@@ -170,6 +196,13 @@ private:
     bool m_MemoryAllocated = false;
     bool m_HasStateMachineBehaviours = false;
     AvatarStepInput m_StepInput{0.0f, false};
+    Vector3f m_DeltaPosition{0, 0, 0};
+    Vector3f m_Velocity{0, 0, 0};
+    Vector3f m_AngularVelocity{0, 0, 0};
+    // The avatar root the root motion advances, world space; taken from the
+    // Animator's transform after each root motion pass.
+    Vector3f m_RootPosition{0, 0, 0};
+    Quaternionf m_RootRotation{0, 0, 0, 1};
     dynamic_array<AnimationEventRange> m_PendingEvents{kMemTempJobAlloc};
     // Jobs of other modules that read the pose wait on it; so does the
     // evaluation before the pose changes.

@@ -79,6 +79,7 @@ const ClipBindings* AnimatorControllerPlayable::ControllerClipBindings() const
 
 void AnimatorControllerPlayable::ReleaseRuntimeMemory()
 {
+    m_PendingMessages.clear();
     zz::DestroyControllerInput(m_Memory.layerData, m_NodeAllocator);
     if (m_Memory.compactedSize != 0)
         m_NodeAllocator.Deallocate(m_Memory.controllerMemory);
@@ -399,6 +400,19 @@ void AnimatorControllerPlayable::SetLayerWeight(int32_t layer, float weight)
 
 bool AnimatorControllerPlayable::GetStateInfo(int32_t layer, int32_t which, AnimatorStateInfo& out) const
 {
+    return FillStateInfo(layer, which, -1, out);
+}
+
+bool AnimatorControllerPlayable::GetStateInfoOfState(int32_t layer, uint32_t stateIndex, AnimatorStateInfo& out) const
+{
+    return FillStateInfo(layer, 2, int64_t(stateIndex), out);
+}
+
+// `index` -1 takes the state `which` names; else that state, its entries
+// chosen by whether it is the current or the next one.
+bool AnimatorControllerPlayable::FillStateInfo(int32_t layer, int32_t which, int64_t forced,
+                                               AnimatorStateInfo& out) const
+{
     out = AnimatorStateInfo{};
     if (!CheckLayerIndex(layer))
         return false;
@@ -411,7 +425,12 @@ bool AnimatorControllerPlayable::GetStateInfo(int32_t layer, int32_t which, Anim
     if (mem == nullptr)
         return false;
     uint32_t index = 0;
-    if (which == 0)
+    if (forced >= 0)
+    {
+        index = uint32_t(forced);
+        which = index == mem->m_CurrentStateIndex ? 0 : (mem->m_InTransition && index == mem->m_NextStateIndex ? 1 : 2);
+    }
+    else if (which == 0)
         index = mem->m_CurrentStateIndex;
     else if (which == 1)
     {
@@ -449,6 +468,79 @@ bool AnimatorControllerPlayable::GetStateInfo(int32_t layer, int32_t which, Anim
         out.speedMultiplier = mem->m_ExitStateSpeedModifier;
     }
     return true;
+}
+
+namespace
+{
+constexpr uint32_t kNoState = 0xFFFFFFFFu;
+constexpr uint32_t kWhileActive = kOnStateUpdate | kOnStateMove | kOnStateIK;
+} // namespace
+
+void AnimatorControllerPlayable::UpdatePendingMessages(uint32_t s, uint32_t beforeCurrent, uint32_t beforeNext,
+                                                       const zz::StateMachineMemory& after)
+{
+    if (s >= m_PendingMessages.size())
+        return;
+    PendingStateMessages& p = m_PendingMessages[s];
+    const bool started = p.started;
+    auto wasActive = [&](uint32_t index) { return started && (index == beforeCurrent || index == beforeNext); };
+    const uint32_t primary = after.m_InTransition ? after.m_NextStateIndex : after.m_CurrentStateIndex;
+    // An enter not yet delivered stays due while its state does.
+    const uint32_t undelivered = p.state[0] == primary ? (p.bits[0] & kOnStateEnter) : 0u;
+    p.state[0] = primary;
+    p.bits[0] = kWhileActive | undelivered | (wasActive(primary) ? 0u : uint32_t(kOnStateEnter));
+    p.state[1] = kNoState;
+    p.bits[1] = 0;
+    if (after.m_InTransition)
+    {
+        // The state being left keeps running until the transition ends.
+        p.state[1] = after.m_CurrentStateIndex;
+        p.bits[1] = kWhileActive | (wasActive(after.m_CurrentStateIndex) ? 0u : uint32_t(kOnStateEnter));
+    }
+    else if (started)
+    {
+        for (uint32_t previous : {beforeCurrent, beforeNext})
+            if (previous != kNoState && previous != primary)
+            {
+                p.state[1] = previous;
+                p.bits[1] = kOnStateExit;
+                break;
+            }
+    }
+    p.started = true;
+}
+
+bool AnimatorControllerPlayable::DeliverStateMessages(uint32_t kinds, bool (*stillValid)(void*), void* user)
+{
+    const zz::ControllerConstant* c = m_Memory.constant;
+    bool received = false;
+    for (uint32_t s = 0; s < m_PendingMessages.size() && c != nullptr && s < c->m_StateMachineCount; ++s)
+    {
+        PendingStateMessages& p = m_PendingMessages[s];
+        for (int side = 0; side < 2; ++side)
+        {
+            const uint32_t due = p.bits[side] & kinds;
+            if (due == 0 || p.state[side] == kNoState)
+                continue;
+            for (uint32_t l = 0; l < c->m_LayerCount; ++l)
+            {
+                if (c->m_LayerArray[l]->m_StateMachineIndex != s)
+                    continue;
+                AnimatorStateInfo info;
+                for (uint32_t bit = 1; bit <= kOnStateIK; bit <<= 1)
+                {
+                    if ((due & bit) == 0 || !stillValid(user) || m_Memory.controllerMemory == nullptr)
+                        continue;
+                    if (!GetStateInfoOfState(int32_t(l), p.state[side], info))
+                        break;
+                    received = SendStateMessage(m_Sender, info, int32_t(l), bit) || received;
+                }
+            }
+            if (s < m_PendingMessages.size())
+                m_PendingMessages[s].bits[side] &= ~due;
+        }
+    }
+    return received;
 }
 
 bool AnimatorControllerPlayable::IsInTransition(int32_t layer) const
@@ -520,6 +612,8 @@ void AnimatorControllerPlayable::StepStateMachines(float dt)
     const zz::ClipBindingSet* clips = bindings != nullptr ? bindings->clipBindingRecord : nullptr;
     for (uint32_t b = 0; b < w->m_TriggerResetCount; ++b)
         w->m_TriggerResetFlags[b] = 0;
+    if (m_PendingMessages.size() != c->m_StateMachineCount)
+        m_PendingMessages.resize_initialized(c->m_StateMachineCount, PendingStateMessages{});
     for (uint32_t s = 0; s < c->m_StateMachineCount && s < w->m_StateMachineCount; ++s)
     {
         const zz::StateMachineConstant* sm = c->m_StateMachineArray[s].Get();
@@ -558,7 +652,14 @@ void AnimatorControllerPlayable::StepStateMachines(float dt)
         input.m_FirstEval = memory->m_FirstEval;
         input.m_Sender = this;
         input.m_LayerIndex = owner;
+        const uint32_t beforeCurrent = smMemory->m_CurrentStateIndex;
+        const uint32_t beforeNext = smMemory->m_InTransition ? smMemory->m_NextStateIndex : kNoState;
         zz::EvaluateStateMachine(*sm, input, *out, *smMemory, *smw);
+        if (m_Memory.controllerMemory == nullptr)
+            return;
+        // Messages are due from the first evaluation on.
+        if (memory->m_FirstEval != 0)
+            UpdatePendingMessages(s, beforeCurrent, beforeNext, *smMemory);
         // A state change or a rebuilt mixer asks for a prepare and fresh memory.
         if (smMemory->m_ResetPlayableGraph || out->m_ClipsAssigned)
         {

@@ -65,6 +65,23 @@ public:
     int32_t GetLayerCount() const;
     bool CheckLayerIndex(int32_t index) const;
     bool GetStateInfo(int32_t layer, int32_t which, AnimatorStateInfo& out) const;
+    // The information of one state of the layer's state machine.
+    bool GetStateInfoOfState(int32_t layer, uint32_t stateIndex, AnimatorStateInfo& out) const;
+
+    // Behaviour messages due since the last step, per state machine: the
+    // current state (the destination while a transition runs) and the other
+    // one (the state being left, or the one just left: its exit).
+    struct PendingStateMessages
+    {
+        uint32_t state[2] = {0xFFFFFFFFu, 0xFFFFFFFFu};
+        uint32_t bits[2] = {0, 0};
+        bool started = false;
+    };
+    const dynamic_array<PendingStateMessages>& GetPendingMessages() const { return m_PendingMessages; }
+    // Delivers the pending messages of the kinds to every layer of each
+    // state machine while `stillValid` holds, and drops them; true when a
+    // behaviour received one.
+    bool DeliverStateMessages(uint32_t kinds, bool (*stillValid)(void*), void* user);
     bool IsInTransition(int32_t layer) const;
     float GetLayerWeight(int32_t layer) const;
     void SetLayerWeight(int32_t layer, float weight);
@@ -134,6 +151,9 @@ public:
     zuzuvoz::memory::ZuzuvozAllocator m_NodeAllocator{kMemAnimation};
 
 private:
+    bool FillStateInfo(int32_t layer, int32_t which, int64_t forced, AnimatorStateInfo& out) const;
+    void UpdatePendingMessages(uint32_t s, uint32_t beforeCurrent, uint32_t beforeNext,
+                               const zuzuvoz::StateMachineMemory& after);
     int32_t ParameterIndex(uint32_t id) const;
     bool DrivenByCurve(int32_t index) const;
     const ClipBindings* ControllerClipBindings() const;
@@ -145,6 +165,7 @@ private:
     RuntimeAnimatorController* m_Controller = nullptr;
     Memory m_Memory;
     dynamic_array<int32_t> m_BehaviourIDs{kMemDynamicArray};
+    dynamic_array<PendingStateMessages> m_PendingMessages{kMemAnimation};
     BehaviourSenderRecord m_Sender{nullptr, nullptr, nullptr};
     MotionSetMixers* m_MotionSetMixers = nullptr;
     uint32_t m_MotionSetMixerCount = 0;

@@ -49,7 +49,9 @@ Matrix4x4f Identity()
 void SkinMatricesJob(SkinMatricesJobData* d)
 {
     SkeletonPose* release = nullptr;
-    const SkeletonPose* pose = d->animator != nullptr ? d->animator->GetSkinningPose(release) : nullptr;
+    Animator* animator =
+        d->animator != nullptr && d->animator->Is<Animator>() ? static_cast<Animator*>(d->animator) : nullptr;
+    const SkeletonPose* pose = animator != nullptr ? animator->GetSkinningPose(release) : nullptr;
     if (pose == nullptr)
     {
         LogErrorF("no animated pose. thread failure.");
@@ -105,5 +107,5 @@ void SkinMatricesJob(SkinMatricesJobData* d)
         d->out[i] = m;
     }
     temp.Deallocate(storage);
-    d->animator->ReleaseSkinningPose(release);
+    Animator::ReleaseSkinningPose(release);
 }

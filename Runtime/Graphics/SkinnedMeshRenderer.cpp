@@ -15,6 +15,7 @@
 #include "Runtime/Meshes/MeshDraw.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Meshes/Skinning.h"
+#include "Runtime/Objects/EventManager.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageRegistry.h"
 #include "Runtime/Objects/ModuleInterfaces.h"
@@ -28,6 +29,7 @@
 #include "Runtime/Serialize/StreamTransfers.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/Strings/StringUtilities.h"
+#include "Runtime/Threads/JobQueue.h"
 #include "Runtime/Transform/Transform.h"
 
 // Sections: the skinned buffer; the skin list; fields and transfer; mesh and
@@ -119,6 +121,7 @@ SkinnedMeshRenderer::SkinnedMeshRenderer(MemLabelIdentifier label, ObjectCreatio
 
 SkinnedMeshRenderer::~SkinnedMeshRenderer()
 {
+    ClearCachedAnimatorBinding();
     m_MeshUser.Unlink();
     m_Visible = false;
     m_Enabled = false;
@@ -171,6 +174,7 @@ void SkinnedMeshRenderer::AfterLoad(int mode)
 
 void SkinnedMeshRenderer::CleanupOnDestroy()
 {
+    ClearCachedAnimatorBinding();
     m_MeshUser.Unlink();
     m_Visible = false;
     UpdateSkinListMembership();
@@ -271,12 +275,43 @@ Transform* SkinnedMeshRenderer::GetActualRootBone()
     return go != nullptr ? go->GetTransform() : nullptr;
 }
 
+void SkinnedMeshRenderer::OnAnimatorEvent(void* userData, Object*, int kind)
+{
+    // 2: the Animator is destroyed; 3: its bindings (and skeleton) cleared.
+    if (kind == 2 || kind == 3)
+        static_cast<SkinnedMeshRenderer*>(userData)->ClearCachedAnimatorBinding();
+}
+
 void SkinnedMeshRenderer::ClearCachedAnimatorBinding()
 {
+    if (m_CachedAnimator != nullptr)
+        EventManager::RemoveListener(m_CachedAnimator, &OnAnimatorEvent, this);
     m_SkeletonIndices.clear();
     m_CachedAnimator = nullptr;
     m_RootSkeletonIndex = 0;
 }
+
+namespace
+{
+// The Animator (persistent type 95) on the object or the nearest parent.
+Object* FindAnimatorAbove(GameObject& go)
+{
+    const TypeRecord* animatorType = TypeRegistry::FindTypeByPersistentID(95);
+    if (animatorType == nullptr)
+        return nullptr;
+    for (Transform* t = go.GetTransform(); t != nullptr; t = t->GetParent())
+    {
+        GameObject* owner = t->GetGameObjectPtr();
+        for (int i = 0; owner != nullptr && i < owner->GetComponentCount(); ++i)
+        {
+            Zazav::Component* c = owner->GetComponentAtIndex(i);
+            if (c != nullptr && c->Is(animatorType))
+                return c;
+        }
+    }
+    return nullptr;
+}
+} // namespace
 
 bool SkinnedMeshRenderer::BindAnimatorBones()
 {
@@ -292,13 +327,55 @@ bool SkinnedMeshRenderer::BindAnimatorBones()
     // The animator and its skeleton belong to the animation module; without
     // it no binding is made.
     IAnimation* animation = GetIAnimation();
-    if (animation == nullptr || m_CachedAnimator == nullptr)
+    GameObject* go = GetGameObjectPtr();
+    Object* animator = go != nullptr ? FindAnimatorAbove(*go) : nullptr;
+    if (animation == nullptr || animator == nullptr)
         return false;
-    m_SkeletonIndices.resize_initialized(mesh.GetBoneNameHashes().size(), 0);
-    if (!animation->BoneHashesToSkeletonIndices(m_CachedAnimator, mesh.GetBoneNameHashes().data(),
-                                                int(m_SkeletonIndices.size()), m_SkeletonIndices.data()))
+    // Relative to the root bone's node, or node 0 on the Animator's own object.
+    int16_t root = 0;
+    if (static_cast<Zazav::Component*>(animator)->GetGameObjectPtr() != go)
+    {
+        const uint32_t rootHash = mesh.GetRootBoneNameHash();
+        if (!animation->MapBonesToAvatar(animator, &rootHash, 1, &root))
+            return false;
+    }
+    m_SkeletonIndices.resize_initialized(mesh.GetBoneNameHashes().size(), int16_t(0));
+    if (!animation->MapBonesToAvatar(animator, mesh.GetBoneNameHashes().data(), int(m_SkeletonIndices.size()),
+                                     m_SkeletonIndices.data()) ||
+        m_SkeletonIndices.empty())
+    {
         m_SkeletonIndices.clear();
-    return !m_SkeletonIndices.empty();
+        return false;
+    }
+    m_CachedAnimator = animator;
+    m_RootSkeletonIndex = root;
+    EventManager::AddListener(animator, &OnAnimatorEvent, this);
+    return true;
+}
+
+bool SkinnedMeshRenderer::CalculateAnimatorSkinMatrices(Matrix4x4f* out)
+{
+    IAnimation* animation = GetIAnimation();
+    if (animation == nullptr || animation->skinMatricesJob == nullptr || m_CachedAnimator == nullptr ||
+        m_CachedMesh == nullptr || m_SkeletonIndices.size() != m_CachedMesh->GetBindposes().size())
+        return false;
+    struct Job
+    {
+        SkinMatricesJobFunction fn;
+        SkinMatricesJobData data;
+    } job{animation->skinMatricesJob,
+          {m_CachedAnimator, m_SkeletonIndices.data(), int(m_SkeletonIndices.size()), m_RootSkeletonIndex,
+           m_CachedMesh->GetBindposes().data(), false, out}};
+    // After the Animator's evaluation; later readers of its pose wait for us.
+    JobFence* animatorFence = animation->GetAnimatorFence(m_CachedAnimator);
+    JobFence fence;
+    ScheduleJobDepends(
+        fence, [](void* p) { static_cast<Job*>(p)->fn(&static_cast<Job*>(p)->data); }, &job,
+        animatorFence != nullptr ? *animatorFence : JobFence());
+    if (animatorFence != nullptr)
+        *animatorFence = fence;
+    SyncJobFence(fence);
+    return true;
 }
 
 bool SkinnedMeshRenderer::CalculateBoneWorldMatrices(Matrix4x4f* out)
@@ -326,6 +403,8 @@ bool SkinnedMeshRenderer::CalculateBoneWorldMatrices(Matrix4x4f* out)
 
 bool SkinnedMeshRenderer::CalculateSkinMatrices(Matrix4x4f* out, const Matrix4x4f* worldToRoot)
 {
+    if (m_Bones.empty() && !m_SkeletonIndices.empty())
+        return CalculateAnimatorSkinMatrices(out);
     if (!CalculateBoneWorldMatrices(out))
         return false;
     Matrix4x4f rootInverse = Matrix4x4f::identity;

@@ -92,9 +92,14 @@ public:
     void UpdateCachedMesh();
     void MeshDeleted();
     // The animator path: "Bones do not match bindpose." and the module's
-    // hash-to-skeleton mapping.
+    // mapping of the bone hashes to the skeleton of the Animator above.
     bool BindAnimatorBones();
     void ClearCachedAnimatorBinding();
+    Object* GetCachedAnimator() const { return m_CachedAnimator; }
+    // The module's skin-matrix job over the Animator's pose, chained on the
+    // Animator's fence; false without the module or a mapping.
+    bool CalculateAnimatorSkinMatrices(Matrix4x4f* out);
+    static void OnAnimatorEvent(void* userData, Object* sender, int kind);
     // Bone world matrices (bind pose count); false on failure.
     bool CalculateBoneWorldMatrices(Matrix4x4f* out);
     // Root (unscaled) x bone x bind pose; false on failure. `worldToRoot`
@@ -148,9 +153,9 @@ private:
     Mesh* m_CachedMesh = nullptr;
     dynamic_array<PPtr<Transform>> m_Bones;
     PPtr<Transform> m_RootBone;
-    dynamic_array<int32_t> m_SkeletonIndices;
-    int32_t m_RootSkeletonIndex = 0;
-    void* m_CachedAnimator = nullptr;
+    dynamic_array<int16_t> m_SkeletonIndices;
+    int16_t m_RootSkeletonIndex = 0;
+    Object* m_CachedAnimator = nullptr;
     uint32_t m_BlendShapeCount = 0;
     dynamic_array<float> m_BlendShapeWeights;
     AABB m_AABB{Vector3f(0, 0, 0), Vector3f(0, 0, 0)};

@@ -7,9 +7,25 @@
 
 #include <cstdint>
 
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Objects/Object.h"
 
 class IAnimationBinding;
+struct JobFence;
+
+// The skin matrices of a skinned mesh over a flattened Animator's skeleton,
+// computed by the animation module's job from the Animator's pose.
+struct SkinMatricesJobData
+{
+    Object* animator;         // the Animator whose pose is read
+    const int16_t* boneNodes; // skeleton node of each bone (MapBonesToAvatar)
+    int boneCount;
+    int16_t rootNode;            // the node the matrices are relative to
+    const Matrix4x4f* bindposes; // per bone; null for none
+    bool raw;                    // the skeleton's global matrices as they are
+    Matrix4x4f* out;             // per bone
+};
+typedef void (*SkinMatricesJobFunction)(SkinMatricesJobData* data);
 
 // One resolved animated value: where it is written, how (bind type: 0
 // unbound, 5 float field, 6 bool field, 7 active state, 9 script reference,
@@ -79,13 +95,20 @@ class IAnimation
 {
 public:
     virtual ~IAnimation() = default;
-    // Maps bone-name hashes to the animator's skeleton indices.
-    virtual bool BoneHashesToSkeletonIndices(void* animator, const uint32_t* hashes, int count,
-                                             int32_t* outIndices) = 0;
+    // Bone path hashes to the skeleton node indices of an Animator without a
+    // transform hierarchy; false with one (the bones are real transforms) or
+    // when a hash names no node (logged).
+    virtual bool MapBonesToAvatar(Object* animator, const uint32_t* hashes, int count, int16_t* outNodes) = 0;
     // Records the class's binding kind and stores the binding under it.
     virtual void RegisterBinding(int32_t classID, int32_t bindingKind, IAnimationBinding* binding) = 0;
+    // The fence of the Animator's pose: jobs that read it depend on it and
+    // store their own fence back into it. Null for no Animator.
+    virtual JobFence* GetAnimatorFence(Object* animator) { return nullptr; }
     // Forgets the binding of that kind (class clean-up).
     virtual void UnregisterBinding(int32_t classID, int32_t bindingKind) {}
+
+    // The skin-matrix job, installed by the animation module (null without).
+    SkinMatricesJobFunction skinMatricesJob = nullptr;
 };
 
 // The animation states of an Animation component as the built-in

@@ -8,6 +8,7 @@
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationPlayable.h"
 #include "Runtime/Animation/AnimationPose.h"
 #include "Runtime/Animation/AnimationState.h"
 #include "Runtime/Animation/GenericBindingCache.h"
@@ -97,6 +98,22 @@ ScriptingObjectPtr NewManagedEvent(const AnimationEvent& event, AnimationState* 
     SetManagedField(managed, "m_MessageOptions", event.messageOptions);
     SetManagedField(managed, "m_Source", int32_t(state != nullptr ? 1 : (event.animatorClipInfo != nullptr ? 2 : 0)));
     SetManagedField(managed, "m_StateSender", TwinOf(state));
+    if (state == nullptr && event.animatorStateInfo != nullptr)
+    {
+        // The managed record widens the loop flag to 32 bits.
+        const AnimatorStateInfo& s = *event.animatorStateInfo;
+        struct
+        {
+            int32_t hashes[3];
+            float floats[4];
+            int32_t tag;
+            int32_t loop;
+        } info = {{s.nameHash, s.pathHash, s.fullPathHash}, {s.normalizedTime, s.length, s.speed, s.speedMultiplier},
+                  s.tagHash, s.loop != 0 ? 1 : 0};
+        SetManagedField(managed, "m_AnimatorStateInfo", info);
+    }
+    if (state == nullptr && event.animatorClipInfo != nullptr)
+        SetManagedField(managed, "m_AnimatorClipInfo", *event.animatorClipInfo);
     return managed;
 }
 

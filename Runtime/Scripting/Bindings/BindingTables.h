@@ -36,6 +36,7 @@
     TABLE(GetCameraBindings)         /* CameraBindings.cpp */                                                          \
     TABLE(GetPhysicsBindings)        /* PhysicsBindings.cpp */                                                         \
     TABLE(GetAnimationBindings)      /* AnimationBindings.cpp */                                                       \
+    TABLE(GetAnimatorBindings)       /* AnimatorBindings.cpp */                                                        \
     TABLE(GetPlayablesBindings)      /* PlayablesBindings.cpp */                                                       \
     TABLE(GetSpriteBindings)         /* SpriteBindings.cpp */                                                          \
     TABLE(GetGUILayerBindings)       /* GUILayerBindings.cpp */                                                        \

@@ -154,7 +154,7 @@ namespace
 class FakeAnimationModule : public IAnimation
 {
 public:
-    bool BoneHashesToSkeletonIndices(void*, const uint32_t*, int, int32_t*) override { return false; }
+    bool MapBonesToAvatar(Object*, const uint32_t*, int, int16_t*) override { return false; }
     void RegisterBinding(int32_t classID, int32_t kind, IAnimationBinding* binding) override
     {
         bindings[{classID, kind}] = binding;
