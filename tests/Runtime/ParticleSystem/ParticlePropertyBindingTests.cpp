@@ -23,7 +23,7 @@ class RecordingAnimation : public IAnimation
 public:
     int32_t classID = 0, kind = 0;
     IAnimationBinding* binding = nullptr;
-    bool BoneHashesToSkeletonIndices(void*, const uint32_t*, int, int32_t*) override { return false; }
+    bool MapBonesToAvatar(Object*, const uint32_t*, int, int16_t*) override { return false; }
     void RegisterBinding(int32_t c, int32_t k, IAnimationBinding* b) override
     {
         classID = c;
