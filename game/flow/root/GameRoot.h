@@ -43,7 +43,8 @@ public:
     virtual void LoadLaunchContext();
     // AppServices.InitServices: the UI prefab cache, the coroutine host,
     // the text-list table and the screen registry start afresh.
-    virtual void InitServices() {}
+    // The run's data tables come from the data folder's "TableData" here.
+    virtual void InitServices();
     // A new object with GameMain on it.
     virtual GameMain* CreateGameMain();
     // The start-up login against the launch context's server.
