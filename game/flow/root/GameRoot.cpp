@@ -69,18 +69,23 @@ void IGameRootServices::LoadLaunchContext()
 
 void IGameRootServices::InitServices()
 {
+    LoadTables(lookup_detail::Utf8(ZazavEngine::Application::get_dataPath()));
+}
+
+bool IGameRootServices::LoadTables(const std::string& dataFolder)
+{
     // Loaded once per process: a second scene keeps the tables it has.
     if (TableFileLoader::LoadState == 1)
-        return;
+        return false;
     InstallEngineTableSources();
     TableFileLoader::SetErrorSink([](const std::string& text) { GameDebug::LogWarning(text.c_str()); });
-    TableFileLoader::SetLocalFolder(lookup_detail::Utf8(ZazavEngine::Application::get_dataPath()) + "/TableData/",
-                                    ".bytes");
+    TableFileLoader::SetLocalFolder(dataFolder + "/" + kTableFolder + "/", ".bytes");
     // File mode: one file a step, every step answered at once.
     std::unique_ptr<TableFileLoader::DownloadPass> pass = TableFileLoader::StartDownloadPass();
     while (pass->MoveNext())
     {
     }
+    return true;
 }
 
 GameMain* IGameRootServices::CreateGameMain()
