@@ -59,6 +59,7 @@ void RegisterRandom(script::ImageBuilder& image)
         .Method("Range", static_cast<int32_t (*)(int32_t, int32_t)>(&Random::Range))
         .Method(ZZ_MEMBER(Random, RandomRangeInt), script::kMethodPrivate | script::kMethodHideBySig)
         .Method(ZZ_MEMBER(Random, get_insideUnitSphere))
-        .Method(ZZ_MEMBER(Random, get_insideUnitCircle));
+        .Method(ZZ_MEMBER(Random, get_insideUnitCircle))
+        .Method(ZZ_MEMBER(Random, set_seed));
 }
 } // namespace ZazavEngine

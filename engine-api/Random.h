@@ -1,7 +1,7 @@
 #pragma once
 
 // ZazavEngine.Random: the engine's one global generator. Every operation is
-// an engine call; nothing here seeds or keeps state.
+// an engine call; nothing here keeps state. set_seed restarts the sequence.
 
 #include "engine-api/Vector3.h"
 
@@ -14,7 +14,8 @@ namespace ZazavEngine
           int32_t(int32_t, int32_t))                                                                                   \
     ICALL(s_INTERNAL_get_insideUnitSphere, "ZazavEngine.Random::INTERNAL_get_insideUnitSphere(ZazavEngine.Vector3&)",  \
           void(Vector3*))                                                                                              \
-    ICALL(s_GetRandomUnitCircle, "ZazavEngine.Random::GetRandomUnitCircle(ZazavEngine.Vector2&)", void(Vector2*))
+    ICALL(s_GetRandomUnitCircle, "ZazavEngine.Random::GetRandomUnitCircle(ZazavEngine.Vector2&)", void(Vector2*))    \
+    ICALL(s_set_seed, "ZazavEngine.Random::set_seed(System.Int32)", void(int32_t))
 
 class Random : public script::Object
 {
@@ -22,6 +23,7 @@ public:
     ZZ_INTERNAL_CALLS(ZZ_RANDOM_INTERNAL_CALLS)
 
     static float get_value() { return s_get_value(); }
+    static void set_seed(int32_t seed) { s_set_seed(seed); }
     // The float form is the binding itself.
     static float Range(float min, float max) { return s_Range(min, max); }
     // [min, max) for min < max, (max, min] for min > max, min for min == max.

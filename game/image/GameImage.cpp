@@ -10,6 +10,7 @@
 #include "game/combat/animation/AnimationImage.h"
 #include "game/combat/autoinput/AutoInputTaskHost.h"
 #include "game/combat/autoinput/OpponentSkillTaskHost.h"
+#include "game/combat/autoplay/AutoPlayDriver.h"
 #include "game/combat/autoplay/AutoPlayHost.h"
 #include "game/combat/skills/TeamSkillSlots.h"
 #include "game/data/actions/ActionSetCache.h"
@@ -21,6 +22,7 @@
 #include "game/flow/main/GameMain.h"
 #include "game/flow/match/MatchSession.h"
 #include "game/flow/root/GameRoot.h"
+#include "game/flow/root/RunSwitches.h"
 #include "game/scene/SceneImage.h"
 #include "game/shared/SharedImage.h"
 #include "game/shared/AutoInputActions.h"
@@ -109,6 +111,8 @@ void Register(script::ImageBuilder& image)
     RegisterLinkClasses(image);
     RegisterActionClasses(image);
     combat::RegisterAutoPlayClasses(image);
+    // The run's seed switch fixes the autoplay's draws too.
+    RunSwitches::seedHook = [](uint32_t seed) { combat::AutoPlayDriver::Seed(seed); };
     combat::RegisterOpponentSkillClasses(image);
     combat::RegisterAutoInputTaskClasses(image);
     // Battles of kind 1 are match sessions: local against the computer or networked.

@@ -204,8 +204,12 @@ TEST_F(MathUtilTest, RandomForwardsToTheEngine)
 {
     using ZazavEngine::Random;
     engine_api::InternalCallSlotList slots = Random::InternalCalls();
-    ASSERT_EQ(slots.count, 5u);
+    ASSERT_EQ(slots.count, 6u);
     EXPECT_STREQ(slots.slots[2].fullName, "ZazavEngine.Random::RandomRangeInt(System.Int32,System.Int32)");
+    EXPECT_STREQ(slots.slots[5].fullName, "ZazavEngine.Random::set_seed(System.Int32)");
+    Random::set_seed(-3);
+    EXPECT_EQ(FakeMath().lastCall, "ZazavEngine.Random::set_seed");
+    EXPECT_EQ(FakeMath().randomInt, -3);
     EXPECT_STREQ(slots.slots[1].fullName, "ZazavEngine.Random::Range(System.Single,System.Single)");
     FakeMath().randomInt = 17;
     EXPECT_EQ(Random::Range(int32_t{-5}, int32_t{2147483647}), 17);

@@ -129,6 +129,12 @@ float Random_Range(float min, float max)
     return RangeFromUnit(NextUnit(), min, max);
 }
 
+// A replayable run fixes the generator instead of the start-up time seed.
+void Random_set_seed(int32_t seed)
+{
+    GetGlobalRandom().SetSeed(uint32_t(seed));
+}
+
 int32_t Random_RandomRangeInt(int32_t min, int32_t max)
 {
     if (min < max)
@@ -227,6 +233,7 @@ uint32_t Profiler_GetTotalUnusedReservedMemory()
     ROW("ZazavEngine.Random::Range", Random_Range)                                                                     \
     ROW("ZazavEngine.Random::RandomRangeInt", Random_RandomRangeInt)                                                   \
     ROW("ZazavEngine.Random::INTERNAL_get_insideUnitSphere", Random_INTERNAL_get_insideUnitSphere)                     \
-    ROW("ZazavEngine.Random::GetRandomUnitCircle", Random_GetRandomUnitCircle)
+    ROW("ZazavEngine.Random::GetRandomUnitCircle", Random_GetRandomUnitCircle)                                         \
+    ROW("ZazavEngine.Random::set_seed", Random_set_seed)
 
 ZZ_DEFINE_BINDING_TABLE(GetPlayerPrefsBindings, ZZ_PLAYERPREFS_BINDINGS)

@@ -7,6 +7,7 @@
 #include "game/flow/GameTime.h"
 #include "game/flow/GameDebug.h"
 #include "game/flow/TableAccess.h"
+#include "game/flow/root/RunSwitches.h"
 #include "game/flow/session/SessionManager.h"
 #include "game/services/GameSettings.h"
 #include "game/services/LaunchContext.h"
@@ -63,6 +64,9 @@ void DirectStartServices::LoadPlayerData(const JsonObjectRef& data)
     {
         hasEntry = false;
     }
+    // What a headless replay of this start needs, when the run asks for it.
+    if (hasEntry)
+        RunSwitches::Get().WriteStartFile(entryIds, data);
     // The player model reads the same start data, field by field.
     if (data)
     {

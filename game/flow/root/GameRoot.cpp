@@ -1,13 +1,17 @@
 #include "game/flow/root/GameRoot.h"
 
+#include "engine-api/Application.h"
 #include "engine-api/GameObject.h"
 #include "engine-api/TimeScreen.h"
 #include "game/effects/CameraControl.h"
+#include "game/data/tables/EngineTableSources.h"
 #include "game/flow/TableAccess.h"
+#include "game/shared/ComponentLookup.h"
 #include "game/flow/GameDebug.h"
 #include "game/flow/battle/BattleSession.h"
 #include "game/flow/match/MatchContext.h"
 #include "game/flow/root/DirectStart.h"
+#include "game/flow/root/RunSwitches.h"
 #include "game/flow/session/SessionManager.h"
 #include "game/flow/main/GameMain.h"
 #include "game/services/LaunchContext.h"
@@ -61,6 +65,27 @@ void IGameRootServices::LoadLaunchContext()
     // Kept for the process: AppServices hands it out from here on.
     static LaunchContext context;
     context.Init();
+}
+
+void IGameRootServices::InitServices()
+{
+    LoadTables(lookup_detail::Utf8(ZazavEngine::Application::get_dataPath()));
+}
+
+bool IGameRootServices::LoadTables(const std::string& dataFolder)
+{
+    // Loaded once per process: a second scene keeps the tables it has.
+    if (TableFileLoader::LoadState == 1)
+        return false;
+    InstallEngineTableSources();
+    TableFileLoader::SetErrorSink([](const std::string& text) { GameDebug::LogWarning(text.c_str()); });
+    TableFileLoader::SetLocalFolder(dataFolder + "/" + kTableFolder + "/", ".bytes");
+    // File mode: one file a step, every step answered at once.
+    std::unique_ptr<TableFileLoader::DownloadPass> pass = TableFileLoader::StartDownloadPass();
+    while (pass->MoveNext())
+    {
+    }
+    return true;
 }
 
 GameMain* IGameRootServices::CreateGameMain()
@@ -251,6 +276,8 @@ void GameRoot::Start()
         sceneStartCallback();
         return;
     }
+    // A replayable run fixes the generators before anything draws.
+    RunSwitches::Get().Apply();
     IGameRootServices& s = Services();
     s.LoadLaunchContext();
     s.InitServices();

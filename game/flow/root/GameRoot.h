@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <memory>
 
 #include "engine-api/MonoBehaviour.h"
@@ -43,7 +44,13 @@ public:
     virtual void LoadLaunchContext();
     // AppServices.InitServices: the UI prefab cache, the coroutine host,
     // the text-list table and the screen registry start afresh.
-    virtual void InitServices() {}
+    // The run's data tables come from the data folder's "TableData" here.
+    virtual void InitServices();
+    static constexpr const char* kTableFolder = "TableData";
+    // The table files of the folder's "TableData" into every table, once:
+    // false when the tables were loaded already. Missing or bad files are
+    // one warning each and leave their tables empty.
+    static bool LoadTables(const std::string& dataFolder);
     // A new object with GameMain on it.
     virtual GameMain* CreateGameMain();
     // The start-up login against the launch context's server.

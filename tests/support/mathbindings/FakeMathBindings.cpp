@@ -181,6 +181,12 @@ void RandomInsideUnitSphere(Vector3* result)
     *result = g_Calls.insideSphere;
 }
 
+void RandomSetSeed(int32_t seed)
+{
+    Record("ZazavEngine.Random::set_seed");
+    FakeMath().randomInt = seed;
+}
+
 void RandomUnitCircle(Vector2* result)
 {
     Record("ZazavEngine.Random::GetRandomUnitCircle");
@@ -236,6 +242,7 @@ void InstallFakeMathBindings()
     script::AddInternalCall("ZazavEngine.Random::RandomRangeInt", &RandomRangeInt);
     script::AddInternalCall("ZazavEngine.Random::INTERNAL_get_insideUnitSphere", &RandomInsideUnitSphere);
     script::AddInternalCall("ZazavEngine.Random::GetRandomUnitCircle", &RandomUnitCircle);
+    script::AddInternalCall("ZazavEngine.Random::set_seed", &RandomSetSeed);
     script::AddInternalCall("ZazavEngine.LayerMask::NameToLayer", &NameToLayer);
 }
 } // namespace test_support

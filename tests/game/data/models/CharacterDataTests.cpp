@@ -561,16 +561,24 @@ TEST_F(ToolTablesModelsTest, APlayersCharactersFromTheToolsRows) {
     ASSERT_EQ(TableFileLoader::LoadState, 1);
     std::vector<std::unique_ptr<CharacterData>> models;
     for (int32_t id = 0; id < 256; ++id) models.push_back(std::make_unique<CharacterData>(id));
-    const char16_t* keys[] = {u"Knight", u"Archer", u"Mage", u"Golem"};
+    const char16_t* keys[] = {u"Knight", u"Archer", u"Mage", u"Golem", u"Rogue", u"Monk"};
     for (int32_t id = 0; id < 256; ++id) {
         const CharacterData& m = *models[static_cast<size_t>(id)];
         ASSERT_EQ(m.GetCharacterId(), id);
-        if (id < 4) {
+        if (id < 6) {
             EXPECT_EQ(m.get_Key(), keys[id]);
-            // No kind bit: one special slot; only the golem names its special ability.
-            ASSERT_EQ(m.get_AbilitySlots().size(), 1u);
-            EXPECT_EQ(m.GetAbilitySlot(6)->GetAbility() != nullptr, id == 3);
-            EXPECT_EQ(m.get_MainUpgrade()->get_MaterialIndex(), -1);
+            if (id < 2) {
+                // A leader (kind bit): four slots, its two attacks in the first two.
+                ASSERT_EQ(m.get_AbilitySlots().size(), 4u);
+                EXPECT_NE(m.GetAbilitySlot(0)->GetAbility(), nullptr);
+                EXPECT_NE(m.GetAbilitySlot(1)->GetAbility(), nullptr);
+                EXPECT_EQ(m.GetAbilitySlot(2)->GetAbility(), nullptr);
+            } else {
+                // No kind bit: one special slot, and every fighter names its special ability.
+                ASSERT_EQ(m.get_AbilitySlots().size(), 1u);
+                EXPECT_NE(m.GetAbilitySlot(6)->GetAbility(), nullptr);
+                EXPECT_EQ(m.get_MainUpgrade()->get_MaterialIndex(), -1);
+            }
             // Tier 0 has no upgrade type row.
             EXPECT_EQ(m.GetMaxLevel(), 0);
             EXPECT_FALSE(m.CanLevelUp());

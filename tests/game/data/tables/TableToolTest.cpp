@@ -84,8 +84,25 @@ TEST_F(TableToolTest, AFileModePassLoadsTheToolsRows) {
     EXPECT_EQ(IndexedRowTable::get_Instance()->get_EnabledStageCount(), 2);
     EXPECT_EQ(AchievementTable::get_Instance()->FindStepOf(2, 2)->get_Id(), 12);
     CharacterTable* characters = CharacterTable::get_Instance();
-    EXPECT_EQ(characters->Count(), 4);
+    EXPECT_EQ(characters->Count(), 6);
     EXPECT_EQ(characters->Get(1)->get_Key(), u"Archer");
+    // The sample fighters: six by id, drawable by the computer's pick, two
+    // leaders, two attacks and a skill each, every ability with its skill.
+    int leaders = 0;
+    for (int32_t id = 0; id < 6; ++id) {
+        const UnitRecord* fighter = characters->Get(id);
+        ASSERT_NE(fighter, nullptr) << id;
+        EXPECT_EQ(fighter->get_Id(), id);
+        EXPECT_TRUE(fighter->get_IsAvailable()) << id;
+        leaders += fighter->get_KindBit() ? 1 : 0;
+        if (id == 3) continue; // the golem has its slam
+        EXPECT_TRUE(fighter->get_IsRandomCandidate()) << id;
+        ASSERT_EQ(fighter->get_AbilityKeys().size(), 2u) << id;
+        for (const Text& key : {fighter->get_AbilityKeys()[0], fighter->get_AbilityKeys()[1], fighter->get_SpecialAbilityKey()})
+            EXPECT_NE(AbilityTable::get_Instance()->Get(key), nullptr) << id;
+    }
+    EXPECT_EQ(leaders, 2);
+    EXPECT_EQ(AbilityTable::get_Instance()->GetAbilityStrength(u"Burst", 1, 1, 1, 0), 3);
     // The shipped rows reach every battle table's lookups.
     EXPECT_EQ(characters->GetBaseStat(3, 7), 900);
     EXPECT_EQ(characters->GetLevelValue(1, 2, 1), 200);

@@ -391,6 +391,25 @@ TEST_F(ApplicationBindings, RandomDrawsPerCallAndIntegerRanges)
     EXPECT_EQ(rangeInt(INT32_MIN, INT32_MAX), int32_t(uint32_t(INT32_MIN) + r % 4294967295u));
 }
 
+TEST_F(ApplicationBindings, RandomSeedRestartsTheSequenceFromTheSeedsState)
+{
+    auto seed = Binding<void (*)(int32_t)>("ZazavEngine.Random::set_seed");
+    auto value = Binding<float (*)()>("ZazavEngine.Random::get_value");
+    // The seed's state as the generator's own seeding lays it out; a
+    // negative seed is its unsigned bits.
+    for (const int32_t s : {0, 42, -7})
+    {
+        const uint32_t x = uint32_t(s), y = x * 1812433253u + 1u, z = y * 1812433253u + 1u, w = z * 1812433253u + 1u;
+        const std::vector<uint32_t> peer = PeerDraws(x, y, z, w, 16);
+        ASSERT_EQ(peer.size(), 16u);
+        SetState(9, 9, 9, 9);
+        value();
+        seed(s);
+        for (size_t i = 0; i < peer.size(); ++i)
+            ASSERT_EQ(value(), float(peer[i] & 0x7FFFFFu) * (1.0f / 8388607.0f)) << s << " draw " << i;
+    }
+}
+
 TEST_F(ApplicationBindings, RandomValueReachesExactlyOne)
 {
     // State whose next draw has the low 23 bits set: w = 0, t ^ (t >> 8) = 0x7FFFFF.

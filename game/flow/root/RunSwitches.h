@@ -1,0 +1,47 @@
+#pragma once
+// The run's switches, from the environment scripts/run sets: a fixed seed
+// for the engine's generator and the autoplay's (so a run replays), a file
+// for the battle's per-tick state hashes, and a start file holding what the
+// direct start received (the start data, the current entry, the seed) for a
+// headless replay of the same battle.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "game/data/JsonValue.h"
+
+namespace zz::game
+{
+struct RunSwitches
+{
+    static constexpr const char* kSeedVariable = "ZZ_RUN_SEED";
+    static constexpr const char* kHashFileVariable = "ZZ_RUN_HASH_FILE";
+    static constexpr const char* kStartFileVariable = "ZZ_RUN_START_FILE";
+    static constexpr const char* kBadSeedWarning = "RunSwitches: the seed is not a 32-bit integer, not fixed: ";
+    static constexpr const char* kStartFileWarning = "RunSwitches: the start file was not written: ";
+
+    std::optional<int32_t> seed;
+    std::string hashFile;
+    std::string startFile;
+
+    // The process's switches (read once); Read parses the three values.
+    static const RunSwitches& Get();
+    static RunSwitches Read(const char* seedText, const char* hashFile, const char* startFile);
+    // Decimal, optional minus, within int32; anything else is no seed.
+    static std::optional<int32_t> ParseSeed(const std::string& text);
+
+    // Seeds the engine's generator and the hooked ones, and names the
+    // battle's hash file. Nothing without switches.
+    void Apply() const;
+    // The autoplay's generator (installed by the game's image).
+    static inline std::function<void(uint32_t)> seedHook;
+
+    // {"seed": N (when fixed), "entry": [a, b, c], "startData": {...}}.
+    static std::string StartFileText(const std::optional<int32_t>& seed, const std::array<int32_t, 3>& entry,
+                                     const JsonObjectRef& startData);
+    // Writes the start file when one is named; false (one warning) when it cannot.
+    bool WriteStartFile(const std::array<int32_t, 3>& entry, const JsonObjectRef& startData) const;
+};
+} // namespace zz::game
