@@ -10,6 +10,7 @@
 #include "game/combat/autoplay/AutoPlayHost.h"
 #include "game/combat/skills/TeamSkillSlots.h"
 #include "game/data/actions/ActionSetCache.h"
+#include "game/data/client/ClientImage.h"
 #include "game/data/small/GameplayRecords.h"
 #include "game/flow/GameDebug.h"
 #include "game/effects/SceneCameraManager.h"
@@ -69,6 +70,7 @@ void Register(script::ImageBuilder& image)
     RegisterSceneClasses(image);
     RegisterSceneCameraClasses(image);
     RegisterVfxClasses(image);
+    RegisterDataClientClasses(image);
     static EffectsUnitScene unitScene;
     if (UnitSceneAccess::services == nullptr)
         UnitSceneAccess::services = &unitScene;
