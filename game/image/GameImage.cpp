@@ -14,6 +14,7 @@
 #include "game/data/small/GameplayRecords.h"
 #include "game/flow/GameDebug.h"
 #include "game/effects/SceneCameraManager.h"
+#include "game/effects/cameras/CameraRigs.h"
 #include "game/effects/VfxPool.h"
 #include "game/flow/app/AppState.h"
 #include "game/flow/main/GameMain.h"
@@ -71,6 +72,7 @@ void Register(script::ImageBuilder& image)
     RegisterSceneCameraClasses(image);
     RegisterVfxClasses(image);
     RegisterDataClientClasses(image);
+    RegisterCameraRigClasses(image);
     static EffectsUnitScene unitScene;
     if (UnitSceneAccess::services == nullptr)
         UnitSceneAccess::services = &unitScene;
