@@ -325,7 +325,8 @@ void CameraFrustumGizmo::OnDrawGizmos()
 bool UiCameraAttach::Attach()
 {
     CameraRigServices& s = CameraRigServices::Get();
-    ZazavEngine::Camera* camera = s.GetTaggedUiCamera();
+    UiSceneRoot* root = s.GetUiSceneRoot();
+    ZazavEngine::Camera* camera = root != nullptr ? root->GetTaggedCamera(0) : nullptr;
     if (!Alive(camera))
         return false;
     s.GiveCamera(get_gameObject(), camera);

@@ -31,6 +31,14 @@ class Transform;
 namespace zz::game
 {
 
+// The user-interface scene root: its cameras by tag kind.
+class UiSceneRoot
+{
+public:
+    virtual ~UiSceneRoot() = default;
+    virtual ZazavEngine::Camera* GetTaggedCamera(int32_t kind) = 0;
+};
+
 class CameraRigServices
 {
 public:
@@ -46,8 +54,8 @@ public:
     virtual void SetViewScale(float scale);
     virtual void PopTo(CameraControl* view);
     virtual float GetViewValue();
-    // The UI scene root's camera of the first tag, or null.
-    virtual ZazavEngine::Camera* GetTaggedUiCamera() { return nullptr; }
+    // The UI scene root, null before it wakes (and until the UI lands).
+    virtual UiSceneRoot* GetUiSceneRoot() { return nullptr; }
     // Hands the camera to the component of the object that holds one.
     virtual void GiveCamera(ZazavEngine::GameObject* object, ZazavEngine::Camera* camera);
     virtual ZazavEngine::GameObject* FindObject(const std::string& name);

@@ -58,6 +58,17 @@ struct RecordingServices : CameraRigServices
         return nullptr;
     }
     float ScreenAspect() override { return aspect; }
+    struct Root : UiSceneRoot
+    {
+        std::vector<int32_t> kinds;
+        ZazavEngine::Camera* GetTaggedCamera(int32_t kind) override
+        {
+            kinds.push_back(kind);
+            return nullptr;
+        }
+    } root;
+    bool hasRoot = false;
+    UiSceneRoot* GetUiSceneRoot() override { return hasRoot ? &root : nullptr; }
     Transform* OwnTransform(ZazavEngine::Component*) override { return Fake(1); }
     std::string NameOf(ZazavEngine::Component*) override { return "HeroCamera"; }
 };
@@ -240,7 +251,10 @@ TEST_F(CameraRigs, FocusStateCapturesTheOffsetFromTheViewAxis)
 TEST_F(CameraRigs, UiAttachWithoutTaggedCameraChangesNothing)
 {
     UiCameraAttach attach;
-    EXPECT_FALSE(attach.Attach());
+    EXPECT_FALSE(attach.Attach());  // no root yet
+    services.hasRoot = true;
+    EXPECT_FALSE(attach.Attach());  // a root without a camera of the first tag
+    EXPECT_EQ(services.root.kinds, std::vector<int32_t>{0});
     EXPECT_EQ(services.gives, 0);
 }
 
