@@ -211,12 +211,14 @@ TEST_F(CameraRigs, FindForAspect)
     EXPECT_NE(SceneObjectFinder::FindForAspect("Backdrop"), nullptr);
     EXPECT_EQ(services.lookups, std::vector<std::string>{"Backdrop"});  // 16:9: no variant looked up
 
+    ZazavEngine::GameObject* variant = services.FindObject("Backdrop_4x3");
+    ZazavEngine::GameObject* sky = services.FindObject("Sky");
     services.lookups.clear();
     services.aspect = 1024.0f / 768.0f;
-    EXPECT_EQ(SceneObjectFinder::FindForAspect("Backdrop"), services.FindObject("Backdrop_4x3"));
+    EXPECT_EQ(SceneObjectFinder::FindForAspect("Backdrop"), variant);
     services.lookups.clear();
-    EXPECT_EQ(SceneObjectFinder::FindForAspect("Sky"), services.FindObject("Sky"));
-    EXPECT_EQ(services.lookups.front(), "Sky_4x3");
+    EXPECT_EQ(SceneObjectFinder::FindForAspect("Sky"), sky);  // variant missing: the object itself
+    EXPECT_EQ(services.lookups, (std::vector<std::string>{"Sky_4x3", "Sky"}));
 }
 
 TEST_F(CameraRigs, FocusStateCapturesTheOffsetFromTheViewAxis)
