@@ -95,6 +95,27 @@ TEST(FileLog, AppendsOneLinePerCall)
     std::remove(path.c_str());
 }
 
+TEST(UnitEffectBehaviour, AppliesTheBaseEffectToEveryUnitInOrder)
+{
+    static std::vector<ZazavEngine::GameObject*> applied;
+    static int cleanups = 0;
+    applied.clear();
+    SceneEffect::applyEffect = [](SceneEffect&, ZazavEngine::GameObject* o) { applied.push_back(o); };
+    SceneEffect::cleanupEffect = [](SceneEffect&) { ++cleanups; };
+    UnitEffectBehaviour::objectOf = [](Unit* u) { return reinterpret_cast<ZazavEngine::GameObject*>(u); };
+    auto* a = reinterpret_cast<Unit*>(16);
+    auto* b = reinterpret_cast<Unit*>(32);
+    UnitEffectBehaviour effect;
+    effect.ApplyToUnits({b, nullptr, a});
+    effect.Cleanup();
+    EXPECT_EQ(applied, (std::vector<ZazavEngine::GameObject*>{reinterpret_cast<ZazavEngine::GameObject*>(b),
+                                                               reinterpret_cast<ZazavEngine::GameObject*>(a)}));
+    EXPECT_EQ(cleanups, 1);
+    SceneEffect::applyEffect = nullptr;
+    SceneEffect::cleanupEffect = nullptr;
+    UnitEffectBehaviour::objectOf = nullptr;
+}
+
 class SortableEntryTest : public testing::Test
 {
 protected:
