@@ -6,6 +6,7 @@
 
 #include "game/effects/cameras/CameraRigs.h"
 #include "game/network/encoding/KernelErrors.h"
+#include "tests/game/shared/GameTestWorld.h"
 
 namespace zz::game
 {
@@ -58,6 +59,10 @@ struct RecordingServices : CameraRigServices
         return nullptr;
     }
     float ScreenAspect() override { return aspect; }
+    std::vector<float> scales;
+    std::vector<CameraControl*> pops;
+    void SetViewScale(float scale) override { scales.push_back(scale); }
+    void PopTo(CameraControl* view) override { pops.push_back(view); }
     struct Root : UiSceneRoot
     {
         std::vector<int32_t> kinds;
@@ -113,6 +118,39 @@ TEST_F(CameraRigs, MountWithoutRigOrMountPointLogsOneErrorAndMovesNothing)
     EXPECT_NE(services.errors[0].find("mount point"), std::string::npos);
 
     EXPECT_THROW(mount.FocusOn(nullptr), NullReferenceError);
+}
+
+class CameraMountRoutine : public game_test::GameTestWorld
+{
+protected:
+    void SetUp() override
+    {
+        GameTestWorld::SetUp();
+        CameraRigServices::Set(&services);
+    }
+    void TearDown() override
+    {
+        CameraRigServices::Set(nullptr);
+        GameTestWorld::TearDown();
+    }
+    RecordingServices services;
+};
+
+TEST_F(CameraMountRoutine, FinishFocusWaitsTheDelayThenScalesAndPops)
+{
+    CameraMount mount;
+    mount.ViewScale = 2.5f;
+    mount.delayValue = Fixed::FromRaw(150);  // 1.5 s
+    script::IEnumerator routine = mount.FinishFocus();
+    EXPECT_TRUE(services.scales.empty());  // nothing before the first step
+    ASSERT_TRUE(routine.MoveNext());
+    script::Object* current = routine.Current();
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(*static_cast<int32_t*>(script::Unbox(current)), 90);
+    EXPECT_TRUE(services.pops.empty());
+    EXPECT_FALSE(routine.MoveNext());
+    EXPECT_EQ(services.scales, std::vector<float>{2.5f});
+    EXPECT_EQ(services.pops, std::vector<CameraControl*>{&mount});
 }
 
 TEST(OrbitCamera, StepAngleStopsAtTheTarget)
