@@ -14,9 +14,11 @@
 #include "game/combat/autoplay/AutoPlayHost.h"
 #include "game/combat/skills/TeamSkillSlots.h"
 #include "game/data/actions/ActionSetCache.h"
+#include "game/data/client/ClientImage.h"
 #include "game/data/small/GameplayRecords.h"
 #include "game/flow/GameDebug.h"
 #include "game/effects/SceneCameraManager.h"
+#include "game/effects/cameras/CameraRigs.h"
 #include "game/effects/VfxPool.h"
 #include "game/flow/app/AppState.h"
 #include "game/flow/main/GameMain.h"
@@ -74,6 +76,8 @@ void Register(script::ImageBuilder& image)
     RegisterSceneClasses(image);
     RegisterSceneCameraClasses(image);
     RegisterVfxClasses(image);
+    RegisterDataClientClasses(image);
+    RegisterCameraRigClasses(image);
     static EffectsUnitScene unitScene;
     if (UnitSceneAccess::services == nullptr)
         UnitSceneAccess::services = &unitScene;

@@ -4,6 +4,7 @@
 
 #include "game/combat/abilities/AbilityKinds.h"
 #include "game/combat/abilities/SkillButtonRules.h"
+#include "game/data/actions/WindowTest.h"
 
 namespace zz::game
 {
@@ -82,6 +83,9 @@ void RegisterAbilityTestKinds()
     AbilityConditionRegistry::Register(std::make_shared<SkillStateCondition>());
     for (const auto& e : AbilityBranchingTestRegistry::Get())
         AbilityTestRegistry::Register(e.second->CreateNew());
+    // The data layer's own kinds, met by the action parser by name.
+    AbilityTestRegistry::Register(WindowTest::Create());
+    AbilityTestRegistry::Register(PlainBranchingTest::Create());
 }
 
 } // namespace zz::game
