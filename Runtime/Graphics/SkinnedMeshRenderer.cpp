@@ -667,6 +667,11 @@ void SkinnedMeshRenderer::UpdateAllSkinnedMeshes()
     dynamic_array<void*> mapped(kMemTempAlloc);
     for (SkinnedMeshRenderer* r = g_SkinListHead; r != nullptr; r = r->m_SkinNext)
     {
+        // The cloth wrote this frame's vertices: skinning would overwrite them.
+        int clothStride = 0;
+        if (const uint8_t* cloth = s_ClothVertices != nullptr ? s_ClothVertices(*r, &clothStride) : nullptr)
+            if (r->WriteClothVertices(*device, cloth, clothStride))
+                continue;
         SkinMeshInfo* info = r->PrepareSkinForFrame();
         if (info == nullptr)
             continue;
@@ -696,6 +701,31 @@ void SkinnedMeshRenderer::UpdateAllSkinnedMeshes()
         for (SkinnedMeshRenderer* r : renderers)
             device->EndBufferWrite(r->m_SkinnedBuffer->GetBuffer(), r->m_SkinnedBuffer->GetBuffer()->GetSize());
     }
+}
+
+bool SkinnedMeshRenderer::WriteClothVertices(GfxDevice& device, const uint8_t* vertices, int stride)
+{
+    if (m_CachedMesh == nullptr || stride <= 0)
+        return false;
+    const VertexData& vd = m_CachedMesh->GetVertexData();
+    // Only a copy of the whole first stream stands in for the skinning.
+    if (uint32_t(stride) != vd.GetStream(0).stride)
+        return false;
+    m_NeedsSkinning = false;
+    m_MeshChannelMask = m_CachedMesh->GetChannelMask();
+    const uint32_t bytes = uint32_t(vd.GetVertexCount()) * uint32_t(stride);
+    EnsureSkinnedBuffer(device, false, bytes);
+    if (m_SkinnedBuffer == nullptr)
+        return false;
+    GfxBuffer* buffer = m_SkinnedBuffer->GetBuffer();
+    if (void* mapped = device.BeginBufferWrite(buffer, 0, bytes))
+    {
+        std::memcpy(mapped, vertices, bytes);
+        device.EndBufferWrite(buffer, bytes);
+    }
+    else
+        device.UpdateBuffer(buffer, m_SkinnedBuffer->usage, 0, bytes, vertices, 0);
+    return true;
 }
 
 // ---- bounds ----

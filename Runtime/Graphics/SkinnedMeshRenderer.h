@@ -134,8 +134,14 @@ public:
     void UpdatePreviousFrameData();
 
     // ---- the per-frame entry points ----
-    // Skins every renderer in the skin list (visible, enabled, active).
+    // Skins every renderer in the skin list (visible, enabled, active). A
+    // renderer whose vertices the cloth simulation supplies gets those
+    // instead of its own skinning.
     static void UpdateAllSkinnedMeshes();
+    // The cloth module's simulated stream-0 vertices of a renderer (null
+    // when it drives none); installed by the cloth module.
+    using ClothVertexSource = const uint8_t* (*)(const SkinnedMeshRenderer& renderer, int* stride);
+    static inline ClothVertexSource s_ClothVertices = nullptr;
     static int GetSkinListCount();
 
 private:
@@ -146,6 +152,9 @@ private:
     void UpdateSkinListMembership();
     void EnsureSkinnedBuffer(GfxDevice& device, bool gpu, uint32_t bytes);
     void SubmitSkin(SkinMeshInfo* info, GfxDevice& device);
+    // Writes the cloth's vertices into the skinned buffer; false when the
+    // renderer has no mesh or the device no buffer.
+    bool WriteClothVertices(GfxDevice& device, const uint8_t* vertices, int stride);
     void FillMeshNode(RenderNode& node, PagedBuffer& pages);
     AABB ComputeBoneBounds(const Matrix4x4f* boneMatrices, bool& ok);
 

@@ -276,6 +276,8 @@ void ClothModule::Initialize()
     if (physx::PxPhysics* sdk = GetPhysicsSDK())
         RegisterClothFeature(*sdk);
     PlayerLoopHooks[kClothHookSlot] = &ClothPlayerLoopHook;
+    // The skinned renderers' own pass takes the simulated vertices.
+    SkinnedMeshRenderer::s_ClothVertices = &GetClothVertexArray;
 }
 
 void ClothModule::ForgetClothScene()
@@ -380,6 +382,8 @@ void DestroyClothModule()
         return;
     if (PlayerLoopHooks[kClothHookSlot] == &ClothPlayerLoopHook)
         PlayerLoopHooks[kClothHookSlot] = nullptr;
+    if (SkinnedMeshRenderer::s_ClothVertices == &GetClothVertexArray)
+        SkinnedMeshRenderer::s_ClothVertices = nullptr;
     g_ClothModule->ReleaseClothScene();
     UnregisterClothFeature();
     if (GetICloth() == g_ClothModule)

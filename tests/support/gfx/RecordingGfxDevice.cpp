@@ -80,8 +80,14 @@ void RecordingGfxDevice::UpdateBuffer(GfxBuffer* buffer, int usage, int mode, ui
     updateBufferCalls++;
     RecordingBuffer* b = static_cast<RecordingBuffer*>(buffer);
     b->updates++;
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    b->data.assign(p, p + size);
+    // Null data sizes the buffer without contents, as devices allow.
+    if (data == nullptr)
+        b->data.assign(size, 0);
+    else
+    {
+        const uint8_t* p = static_cast<const uint8_t*>(data);
+        b->data.assign(p, p + size);
+    }
     b->SetSize(size);
 }
 

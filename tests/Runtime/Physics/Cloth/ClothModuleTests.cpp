@@ -75,6 +75,28 @@ TEST_F(ClothTest, AHangingClothFallsFromItsPinnedRowOnTheJobThreads)
     EXPECT_GT(GetClothUploadCount(), 0u);
 }
 
+TEST_F(ClothTest, TheSkinnedPassDrawsTheClothsVerticesInsteadOfSkinningOverThem)
+{
+    Mesh* mesh = MakeGrid(4, 4, 0.1f, true);
+    Cloth* cloth = MakeCloth(mesh, 4);
+    Enable(*cloth);
+    SkinnedMeshRenderer* r = cloth->GetSkinnedRenderer();
+    r->BecameVisible();
+    for (int i = 0; i < 10; ++i)
+        Frame(1.0 / 30, {cloth});
+    SkinnedMeshRenderer::UpdateAllSkinnedMeshes();
+    int stride = 0;
+    const uint8_t* simulated = GetClothVertexArray(*r, &stride);
+    ASSERT_NE(simulated, nullptr);
+    ASSERT_NE(r->GetSkinnedBuffer(), nullptr);
+    auto* buffer = static_cast<RecordingBuffer*>(r->GetSkinnedBuffer()->GetBuffer());
+    const size_t bytes = size_t(mesh->GetVertexCount()) * size_t(stride);
+    ASSERT_GE(buffer->data.size(), bytes);
+    // The far row has swung down: the drawn vertices are the simulated ones.
+    EXPECT_LT(VertexOf(*r, 13).y, -0.05f);
+    EXPECT_EQ(std::memcmp(buffer->data.data(), simulated, bytes), 0);
+}
+
 TEST_F(ClothTest, AFrameOfDeltaZeroOrOutOfPlayFetchesAndWritesBackWithoutStepping)
 {
     Mesh* mesh = MakeGrid(2, 3);
