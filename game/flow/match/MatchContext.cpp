@@ -11,6 +11,7 @@
 #include "game/flow/EventBus.h"
 #include "game/flow/GameDebug.h"
 #include "game/flow/TableAccess.h"
+#include "game/flow/match/RunningMatch.h"
 #include "game/flow/session/SessionManager.h"
 #include "game/network/web/ApiCall.h"
 #include "game/shared/TextWriter.h"
@@ -376,6 +377,21 @@ BattleStartRecord MatchContext::BuildStartRecord(const std::string& localId, int
     startState = kMatchStarted;
     RecordState();
     return record;
+}
+
+void MatchContext::StartRejoin(std::shared_ptr<const RunningMatchLog> log)
+{
+    if (!log || !log->IsValid())
+    {
+        GameDebug::LogWarning(("MatchContext: rejoin refused: " + (log ? log->GetError() : std::string("no log"))).c_str());
+        Services().HandleSessionError(true, true, Services().Localize(kRejoinFailedKey));
+        return;
+    }
+    rejoinSource = log;
+    auto rejoin = std::make_unique<RejoinMatchSetup>(log);
+    Services().ClearArchiveRegistry();
+    SetSetup(std::move(rejoin));
+    StartBattle(BuildStartRecord(log->GetLocalName(), 1));
 }
 
 void MatchContext::AppendIndented(std::string& text, int32_t depth, const std::string& line)

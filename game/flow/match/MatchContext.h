@@ -23,6 +23,7 @@
 namespace zz::game
 {
 class SessionManager;
+class RunningMatchLog;
 
 enum MatchKind : int32_t
 {
@@ -135,6 +136,7 @@ public:
     static constexpr const char* kCrashSeparator = "/";
     static constexpr const char* kConnectEvent = "match_connect";
     static constexpr const char* kConnectFailedWarning = "MatchContext: connection failed with code ";
+    static constexpr const char* kRejoinFailedKey = "TextRejoinFailed";
 
     static MatchContext* get_Instance();
     // A fresh instance (sides -1) becomes the singleton.
@@ -169,6 +171,10 @@ public:
     BattleStartRecord StartLocalMatch();
     void StartNetworkMatch(const std::string& host, int32_t port, std::unique_ptr<MatchSetup> value);
     void OnConnectResult(int32_t code, std::shared_ptr<IMatchConnection> value);
+    // A log that could not be read ends the rejoin with the session error
+    // (nothing starts); otherwise the battle starts as a rejoin (variant 1).
+    void StartRejoin(std::shared_ptr<const RunningMatchLog> log);
+    const std::shared_ptr<const RunningMatchLog>& GetRejoinSource() const { return rejoinSource; }
     void CloseConnection();
     void CloseConnectionOnce();
     BattleStartRecord BuildStartRecord(const std::string& localId, int32_t flag);
@@ -182,6 +188,7 @@ public:
     bool opponentLost = false;
     bool closed = false;
     int32_t matchNumber = 0;
+    std::shared_ptr<const RunningMatchLog> rejoinSource;
 
 private:
     void RecordState();
