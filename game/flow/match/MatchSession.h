@@ -91,6 +91,10 @@ public:
     virtual void SetViewScaleInverse(float) {}
     // The screen manager closes a named popup.
     virtual void ClosePopup(const std::string&) {}
+    // The UI screen manager's message box; the confirm button calls back.
+    virtual void ShowMessageBox(const std::string&, const std::string&, std::function<void()>) {}
+    // The game root's leave-battle: ends the battle and returns to the menus.
+    virtual void LeaveBattle() { ReturnToMenus(); }
     // AppState.ReturnViaTransit (6, no arguments).
     virtual void ReturnToMenus() { BattleFlowHooks::Road().SetAppState(6); }
 };
