@@ -11,6 +11,7 @@
 #include "game/flow/EventBus.h"
 #include "game/flow/GameDebug.h"
 #include "game/flow/TableAccess.h"
+#include "game/flow/match/Matchmaking.h"
 #include "game/flow/match/RunningMatch.h"
 #include "game/flow/session/SessionManager.h"
 #include "game/network/web/ApiCall.h"
@@ -56,6 +57,13 @@ int32_t MatchRoadServices::RandomRange(int32_t min, int32_t max)
 void MatchRoadServices::HandleSessionError(bool, bool, const std::string& message)
 {
     GameDebug::LogWarning(message.c_str());
+}
+
+void MatchRoadServices::Connect(const std::string& host, int32_t port, const std::string& matchId,
+                                std::function<void(int32_t, std::shared_ptr<IMatchConnection>)> done)
+{
+    auto connector = std::make_shared<MatchConnector>();
+    connector->Start(ConnectionParameters{host, port, matchId}, std::move(done));
 }
 
 std::string MatchRoadServices::CurrentUserId()

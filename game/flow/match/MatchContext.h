@@ -71,11 +71,9 @@ public:
     // GameMain.HandleSessionError.
     virtual void HandleSessionError(bool, bool, const std::string& message);
     // Starts the connector; it answers through the callback (code 8: joined).
-    virtual void Connect(const std::string&, int32_t, const std::string&,
-                         std::function<void(int32_t, std::shared_ptr<IMatchConnection>)> done)
-    {
-        done(0, nullptr);
-    }
+    // The default runs a MatchConnector.
+    virtual void Connect(const std::string& host, int32_t port, const std::string& matchId,
+                         std::function<void(int32_t, std::shared_ptr<IMatchConnection>)> done);
     // The game setting that makes every round unlimited.
     virtual bool UnlimitedRounds() { return false; }
     // The web API client's current user id.

@@ -114,24 +114,28 @@ MatchParticipant ParseMatchParticipant(const JsonObject* entry, int32_t index, b
     p.index = index;
     if (entry == nullptr)
         return p;
-    // The watched-match answer names the player by "userId" and "nickname".
-    p.playerIdText = ToUtf8(JsonDict::GetString(entry, alternate ? u"userId" : u"id", Text()));
-    p.playerName = ToUtf8(JsonDict::GetString(entry, alternate ? u"nickname" : u"name", Text()));
-    p.valueA = JsonDict::GetInt(entry, u"level", 0);
-    p.amount = JsonDict::GetInt(entry, u"amount", 0);
-    p.accountText = ToUtf8(JsonDict::GetString(entry, u"account", Text()));
-    p.accountInteger = JsonDict::GetInt(entry, u"accountValue", 0);
-    p.extraInteger = JsonDict::GetInt(entry, u"extra", 0);
-    const JsonArrayRef& list = JsonDict::GetList(entry, u"characters");
+    p.playerIdText = ToUtf8(JsonDict::GetString(entry, u"id", Text()));
+    p.playerName = ToUtf8(JsonDict::GetString(entry, u"name", Text()));
+    // The plain form keeps the values in a profile; the alternate one at the top.
+    const JsonObjectRef& profile = JsonDict::GetDict(entry, u"profile");
+    const JsonObject* values = alternate ? entry : profile.get();
+    p.valueA = JsonDict::GetInt(values, u"level", 0);
+    p.amount = JsonDict::GetInt(values, u"amount", 0);
+    const JsonObjectRef& account = JsonDict::GetDict(entry, u"account");
+    p.accountText = ToUtf8(JsonDict::GetString(account, u"text", Text()));
+    p.accountInteger = JsonDict::GetInt(account, u"value", 0);
+    const JsonArrayRef& list = JsonDict::GetList(entry, alternate ? u"units" : u"characters");
     for (size_t i = 0; list && i < list->Count(); ++i)
     {
         const JsonObjectRef& c = JsonDict::GetDictAt(list.get(), static_cast<int32_t>(i));
         if (!c)
             continue;
-        auto data = std::make_shared<CharacterData>(JsonDict::GetInt(c.get(), u"id", 0));
+        auto data = std::make_shared<CharacterData>(JsonDict::GetInt(c.get(), alternate ? u"unitId" : u"id", 0));
         data->set_Count(JsonDict::GetInt(c.get(), u"count", 1));
         p.characters.push_back(std::move(data));
     }
+    if (!alternate)
+        p.extraInteger = JsonDict::GetInt(entry, u"extra", 0);
     return p;
 }
 
