@@ -73,13 +73,18 @@ void RejoinSimulation::FeedRecorded(int32_t tick)
             ++exhausted;
             continue;
         }
-        int32_t word = 0;
-        for (const InputLogChange& c : side.changes)
-            if (c.tick == tick)
-            {
-                word = c.word;
-                break;
-            }
+        // The changes are in tick order and the ticks come in order: a
+        // cursor per list finds the tick's first change without a rescan.
+        if (cursors.size() != inputs->size() || cursorRound != round || tick < cursorTick)
+        {
+            cursors.assign(inputs->size(), 0);
+            cursorRound = round;
+        }
+        cursorTick = tick;
+        size_t& at = cursors[static_cast<size_t>(i)];
+        while (at < side.changes.size() && side.changes[at].tick < tick)
+            ++at;
+        int32_t word = at < side.changes.size() && side.changes[at].tick == tick ? side.changes[at].word : 0;
         // A log with more lists than the battle has slots feeds the slots it has.
         if (i < driver->GetHolderCount())
         {

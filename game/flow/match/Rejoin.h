@@ -48,6 +48,11 @@ public:
     int32_t round = 0;
     TickCallbacks callbacks;
     bool caughtUp = false;
+
+private:
+    std::vector<size_t> cursors;
+    int32_t cursorRound = -1;
+    int32_t cursorTick = 0;
 };
 
 // Writes the match's input log: attached to the tick driver during a live
