@@ -7,6 +7,7 @@
 #include "game/flow/GameDebug.h"
 #include "game/flow/GameTime.h"
 #include "game/flow/battle/BattleFlowHooks.h"
+#include "game/flow/match/MatchSocketAdapter.h"
 #include "game/flow/match/RunningMatch.h"
 #include "game/flow/session/SessionManager.h"
 #include "game/network/web/ApiCall.h"
@@ -227,7 +228,7 @@ void MatchConnector::Start(const ConnectionParameters& value, ResultCallback don
     keepAlive = shared_from_this();
     state = kConnecting;
     GameDebug::LogWarning(("MatchConnector: " + parameters.host + ":" + std::to_string(parameters.port)).c_str());
-    client = clientFactory ? clientFactory() : nullptr;
+    client = clientFactory ? clientFactory() : MatchSocketAdapter::Create();
     std::weak_ptr<MatchConnector> weak = weak_from_this();
     bool started = client != nullptr && parameters.port > 0 && parameters.port <= 65535 &&
                    client->Connect(parameters.host, static_cast<uint16_t>(parameters.port),
@@ -339,10 +340,10 @@ void MatchConnector::Fail(int32_t code)
 
 void MatchConnector::StartTimeout(float delay, int32_t expected, int32_t code)
 {
-    BattleFlowHooks::Main().StartFrameRoutine(Timeout(shared_from_this(), delay, expected, code));
+    BattleFlowHooks::Main().StartFrameRoutine(MatchTimeout(shared_from_this(), delay, expected, code));
 }
 
-script::IEnumerator MatchConnector::Timeout(std::shared_ptr<MatchConnector> self, float delay, int32_t expected,
+script::IEnumerator MatchConnector::MatchTimeout(std::shared_ptr<MatchConnector> self, float delay, int32_t expected,
                                             int32_t code)
 {
     co_yield BoxFloat(delay);

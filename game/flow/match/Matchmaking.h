@@ -170,8 +170,7 @@ public:
     };
     using ResultCallback = std::function<void(int32_t code, std::shared_ptr<IMatchConnection>)>;
 
-    // Makes the socket client (tests and the run install theirs; none: the
-    // connect is refused).
+    // Makes the socket client; empty: the match network client's adapter.
     static inline std::function<std::shared_ptr<IMatchSocketClient>()> clientFactory;
 
     void Start(const ConnectionParameters& parameters, ResultCallback callback);
@@ -183,7 +182,7 @@ public:
     int32_t GetLastCode() const { return lastCode; }
 
 private:
-    script::IEnumerator Timeout(std::shared_ptr<MatchConnector> self, float delay, int32_t expected, int32_t code);
+    script::IEnumerator MatchTimeout(std::shared_ptr<MatchConnector> self, float delay, int32_t expected, int32_t code);
     void StartTimeout(float delay, int32_t expected, int32_t code);
 
     int32_t state = kFailed;
