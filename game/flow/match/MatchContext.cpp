@@ -1,7 +1,9 @@
 #include "game/flow/match/MatchContext.h"
 
 #include <algorithm>
+#include <cstdlib>
 
+#include "engine-api/PlayerPrefs.h"
 #include "engine-api/Random.h"
 #include "game/data/models/CharacterData.h"
 #include "game/data/records/TableRecords.h"
@@ -64,6 +66,36 @@ void MatchRoadServices::Connect(const std::string& host, int32_t port, const std
 {
     auto connector = std::make_shared<MatchConnector>();
     connector->Start(ConnectionParameters{host, port, matchId}, std::move(done));
+}
+
+void MatchRoadServices::RememberWatched(const std::string& matchId)
+{
+    // Comma-separated in the preferences; an id holding a comma would split.
+    if (matchId.empty() || matchId.find(',') != std::string::npos)
+        return;
+    static constexpr const char* kKey = "RecentWatchedMatches";
+    char* stored = script::StringToCString(ZazavEngine::PlayerPrefs::GetString(script::StringNew(kKey), script::StringNew("")));
+    std::string text = stored != nullptr ? stored : "";
+    std::free(stored);
+    std::vector<std::string> ids{matchId};
+    for (size_t start = 0; start <= text.size();)
+    {
+        size_t end = text.find(',', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string id = text.substr(start, end - start);
+        if (!id.empty() && id != matchId && ids.size() < 20)
+            ids.push_back(id);
+        start = end + 1;
+    }
+    std::string joined;
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        if (i != 0)
+            joined += ',';
+        joined += ids[i];
+    }
+    ZazavEngine::PlayerPrefs::SetString(script::StringNew(kKey), script::StringNew(joined.c_str()));
 }
 
 std::string MatchRoadServices::CurrentUserId()

@@ -78,6 +78,11 @@ public:
     virtual bool UnlimitedRounds() { return false; }
     // The web API client's current user id.
     virtual std::string CurrentUserId();
+    // The account's blocking flag (joining and watching are off while set).
+    virtual bool AccountBlocked() { return false; }
+    // The most-recently-watched match ids, most recent first, at most 20.
+    virtual void RememberWatched(const std::string& matchId);
+    virtual int32_t LoadingTipCount() { return 1; }
     // The mover and tracked-object registries the start resets.
     virtual void ClearArchiveRegistry() {}
     virtual void StartTrackedRecording() {}

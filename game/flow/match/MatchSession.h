@@ -93,6 +93,12 @@ public:
     virtual void ClosePopup(const std::string&) {}
     // The UI screen manager's message box; the confirm button calls back.
     virtual void ShowMessageBox(const std::string&, const std::string&, std::function<void()>) {}
+    // The match list's screens: the loading screen with a tip, a message
+    // popup by key, the server's own message, a player's profile overlay.
+    virtual void ShowLoadingScreen(int32_t) {}
+    virtual void ShowMessagePopup(const std::string&) {}
+    virtual void ShowServerMessage(const std::string&) {}
+    virtual void OpenProfile(const std::string&) {}
     // The game root's leave-battle: ends the battle and returns to the menus.
     virtual void LeaveBattle() { ReturnToMenus(); }
     // AppState.ReturnViaTransit (6, no arguments).

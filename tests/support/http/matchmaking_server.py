@@ -5,18 +5,24 @@ Prints its port on the first line, serves until its standard input closes.
 POST /after/<n>/match/poll answers the n-th poll under that prefix with a
 match (server 127.0.0.1:<port of the query, 7000>, level 4, two
 participants) and every earlier one with the waiting text; n = 0 never
-matches. /fail/match/poll answers code 5. GET /log answers
-{"polls": {prefix: count}}.
+matches. /fail/match/poll answers code 5.
+POST /join/<code>[/flag]/match/join answers that code (with the flag, a
+server message and, for 0 and 99, a running match item entered now);
+POST .../match/log answers a finished match's log: the "bad" prefix a
+text that is no base64. GET /log answers {"polls": {prefix: count},
+"joins": n, "logs": n}.
 """
 import argparse
 import http.server
 import json
 import sys
 import threading
+import time
 import urllib.parse
 
 lock = threading.Lock()
 polls = {}
+counts = {"joins": 0, "logs": 0}
 
 
 def match_answer(n):
@@ -48,13 +54,29 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def do_GET(self):
         with lock:
-            self.send_body(200, {"polls": dict(polls)})
+            doc = {"polls": dict(polls)}
+            doc.update(counts)
+            self.send_body(200, doc)
 
     def do_POST(self):
         length = int(self.headers.get("Content-Length", "0") or "0")
         if length > 0:
             self.rfile.read(length)
         parts = urllib.parse.urlsplit(self.path).path.strip("/").split("/")
+        if parts[-2:] == ["match", "join"]:
+            with lock:
+                counts["joins"] += 1
+            time.sleep(0.2)
+            code = int(parts[1])
+            doc = {"code": code, "flag": "flag" in parts, "message": "server says no",
+                   "item": {"time": int(time.time()), "data": {"state": 1, "match": {
+                       "matchId": "joined-1", "version": 3,
+                       "participants": [{"id": "me", "name": "Me"}, {"id": "owner", "name": "Owner"}]}}}}
+            return self.send_body(200, doc)
+        if parts[-2:] == ["match", "log"]:
+            with lock:
+                counts["logs"] += 1
+            return self.send_body(200, {"code": 0, "data": {"log": "***" if parts[0] == "bad" else ""}})
         if parts[-2:] != ["match", "poll"]:
             return self.send_body(404, {})
         prefix = "/".join(parts[:-2])

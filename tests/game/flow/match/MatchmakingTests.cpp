@@ -1,12 +1,18 @@
 // Matchmaking against our loopback matchmaking server (Python standard
 // library): the give-up after the maximum wait, a match on the third poll,
 // failing polls; the connector's stages and time-outs on a recording socket
-// client, and the match context's 2607 on a failed connect.
+// client, and the match context's 2607 on a failed connect. The match list
+// item on a recording row: expiry, the watch and join buttons, the join
+// request's lock and answers, the watch request.
 #include <gtest/gtest.h>
 
 #include "game/data/models/CharacterData.h"
 #include "game/flow/EventBus.h"
+#include "game/flow/LockRegistry.h"
+#include "game/flow/match/MatchListItem.h"
+#include "game/flow/match/MatchSession.h"
 #include "game/flow/match/Matchmaking.h"
+#include "engine-api/PlayerPrefs.h"
 #include "game/flow/session/SessionManager.h"
 #include "game/network/web/ApiCall.h"
 #include "game/network/web/CoroutineHostBehaviour.h"
@@ -67,6 +73,39 @@ public:
     std::shared_ptr<IMatchConnection> connection = std::make_shared<game_test::RecordingMatchConnection>();
 };
 
+class RecordingRow : public IMatchRowView
+{
+public:
+    void ShowPart(const std::string& part, bool shown) override { parts[part] = shown; }
+    void SetLabel(const std::string& label, const std::string& text) override { labels[label] = text; }
+    void SetButton(const std::string& button, bool shown, std::function<void()> click) override
+    {
+        buttons[button] = shown;
+        clicks[button] = std::move(click);
+    }
+    void SetButtonEnabled(const std::string& button, bool enabled) override { this->enabled[button] = enabled; }
+    void SetRowName(int32_t row, const std::string& name) override { names[row] = name; }
+    void SetRowHighlight(int32_t row, bool on) override { highlights[row] = on; }
+    std::map<std::string, bool> parts;
+    std::map<std::string, std::string> labels;
+    std::map<std::string, bool> buttons;
+    std::map<std::string, std::function<void()>> clicks;
+    std::map<std::string, bool> enabled;
+    std::map<int32_t, std::string> names;
+    std::map<int32_t, bool> highlights;
+};
+
+class ScreenRecorder : public IMatchPresentation
+{
+public:
+    void ShowLoadingScreen(int32_t tip) override { tips.push_back(tip); }
+    void ShowMessagePopup(const std::string& key) override { popups.push_back(key); }
+    void ShowServerMessage(const std::string& text) override { messages.push_back(text); }
+    std::vector<int32_t> tips;
+    std::vector<std::string> popups;
+    std::vector<std::string> messages;
+};
+
 class MatchmakingTest : public flow_test::FlowWorld
 {
 protected:
@@ -86,10 +125,17 @@ protected:
         EventBus::get_Instance()->AddListener(&events);
         client = std::make_shared<RecordingSocketClient>();
         MatchConnector::clientFactory = [this] { return client; };
+        MatchSession::SetPresentation(&screens);
+        LockRegistry::GetLockRegistry();
+        LockRegistry::ClearAll();
+        GetSessionManager()->SetPlayerId("me");
+        GameTime::GetServerClock().Set(10000);
     }
     void TearDown() override
     {
         MatchConnector::clientFactory = nullptr;
+        MatchSession::SetPresentation(nullptr);
+        LockRegistry::ClearAll();
         EventBus::get_Instance()->RemoveListener(&events);
         runner.Clear();
         BattleFlowHooks::SetMain(nullptr);
@@ -144,7 +190,44 @@ protected:
     game_test::RecordingMatchServices services;
     Events events;
     std::shared_ptr<RecordingSocketClient> client;
+    ScreenRecorder screens;
+
+    // A list entry of the given state, entered `age` seconds ago.
+    std::unique_ptr<MatchListItem> Item(int32_t state, int64_t age, const std::string& match,
+                                        const std::string& owner = "owner")
+    {
+        std::string json = R"({"time":)" + std::to_string(GameTime::GetServerClock().Now() - age) +
+                           R"(,"texts":["Owner"],"data":{"state":)" + std::to_string(state) +
+                           R"(,"reward":3,"match":)" + match + "}}";
+        std::unique_ptr<TimedListItem> item = ListItemFactory::Create(5);
+        auto* m = dynamic_cast<MatchListItem*>(item.get());
+        EXPECT_NE(m, nullptr);
+        item.release();
+        m->Init(owner, JsonParser::Parse(FromUtf8(json)).AsObject().get());
+        return std::unique_ptr<MatchListItem>(m);
+    }
+    int32_t ServerCount(const char16_t* key)
+    {
+        auto request = WwwRequest::Create();
+        request->url = server->URL("/log");
+        JsonObjectRef doc;
+        bool got = false;
+        WwwRequest::Start(
+            request,
+            [&](int32_t, WwwTextResponse& r)
+            {
+                JsonValue v = JsonParser::Parse(r.text);
+                doc = v.Kind() == JsonKind::Object ? v.AsObject() : JsonObject::Make();
+                got = true;
+            },
+            nullptr);
+        EXPECT_TRUE(peer->PumpUntil([&] { return got; }));
+        return JsonDict::GetInt(doc, key, -1);
+    }
 };
+
+constexpr const char* kFinished =
+    R"({"matchId":"f-1","result":1,"version":2,"participants":[{"id":"a","name":"A"},{"id":"b","name":"B"}]})";
 
 TEST_F(MatchmakingTest, NoMatchGivesUpAfterTheMaximumWait)
 {
@@ -305,6 +388,129 @@ TEST_F(MatchmakingTest, AFailedConnectPosts2607FromTheMatchContext)
     GetMatchContext()->StartNetworkMatch("127.0.0.1", 70000, std::make_unique<MatchmakingSetup>());
     EXPECT_NE(std::find(events.ids.begin(), events.ids.end(), 2607), events.ids.end());
     EXPECT_TRUE(client->log.empty());
+}
+
+TEST_F(MatchmakingTest, ListItemsExpireByStateAndShowTheirWatchButton)
+{
+    EXPECT_EQ(ListItemFactory::Create(3), nullptr);
+    // A running match goes 600 s after its entry time; a finished one never.
+    std::unique_ptr<MatchListItem> running = Item(1, 599, kFinished);
+    EXPECT_TRUE(running->IsActive());
+    Frames(1.0);
+    running->Update();
+    EXPECT_FALSE(running->IsActive());
+    EXPECT_TRUE(Item(2, 100000, kFinished)->IsActive());
+    EXPECT_FALSE(Item(1, 600, kFinished)->IsActive());
+
+    MatchListItem::clientVersion = 2;
+    struct Case
+    {
+        const char* match;
+        bool watch;
+        bool unavailable;
+        std::map<int32_t, bool> highlights;
+        bool resultMarker;
+    };
+    std::vector<Case> cases = {
+        {kFinished, true, false, {{0, false}, {1, true}}, false},
+        {R"({"result":0,"version":2})", false, false, {{0, true}, {1, false}}, false},
+        {R"({"matchId":"f-2","result":7,"version":1})", false, true, {{0, false}, {1, false}}, true},
+    };
+    for (const Case& c : cases)
+    {
+        std::unique_ptr<MatchListItem> item = Item(2, 10, c.match);
+        RecordingRow row;
+        item->Bind(&row);
+        EXPECT_EQ(row.buttons["Watch"], c.watch) << c.match;
+        EXPECT_EQ(row.parts["Unavailable"], c.unavailable) << c.match;
+        EXPECT_EQ(row.highlights, c.highlights) << c.match;
+        EXPECT_EQ(row.parts["Result"], c.resultMarker) << c.match;
+    }
+    // A running match is never watched.
+    RecordingRow row;
+    Item(1, 10, kFinished)->Bind(&row);
+    EXPECT_FALSE(row.buttons["Watch"]);
+    EXPECT_TRUE(row.parts["Unavailable"]);
+    EXPECT_EQ(row.names[1], "B");
+    MatchListItem::clientVersion = 1;
+}
+
+TEST_F(MatchmakingTest, TheJoinButtonAndTheJoinRequestsAnswers)
+{
+    // The player's own open match: its join button stays disabled.
+    RecordingRow own;
+    std::unique_ptr<MatchListItem> mine = Item(0, 5, "{}", "me");
+    mine->Bind(&own);
+    mine->Update();
+    EXPECT_TRUE(own.buttons["Join"]);
+    EXPECT_FALSE(own.enabled["Join"]);
+
+    struct Case
+    {
+        std::string prefix;
+        int32_t state;
+        size_t errors;
+        size_t popups;
+        size_t messages;
+        size_t tips;
+        bool enabledAfter;
+    };
+    std::vector<Case> cases = {
+        {"join/98/flag", 0, 1, 0, 0, 0, true},
+        {"join/98", 0, 0, 1, 0, 0, true},
+        {"join/5", 0, 0, 0, 1, 0, true},
+        {"join/0", 1, 0, 0, 0, 1, false},
+        {"join/99", 1, 0, 0, 0, 0, false},
+    };
+    int32_t joins = 0;
+    for (const Case& c : cases)
+    {
+        ApiCall::SetBaseUrl(server->URL("/" + c.prefix + "/"));
+        services.sessionErrors.clear();
+        screens = ScreenRecorder();
+        RecordingRow row;
+        std::unique_ptr<MatchListItem> item = Item(0, 5, "{}");
+        item->Bind(&row);
+        item->Update();
+        ASSERT_TRUE(row.enabled["Join"]) << c.prefix;
+        row.clicks["Join"]();
+        EXPECT_FALSE(row.enabled["Join"]);
+        // A second click while the request is under way: the lock is held.
+        row.clicks["Join"]();
+        EXPECT_TRUE(LockRegistry::IsLocked(LockKind::MatchJoin, nullptr));
+        ASSERT_TRUE(peer->PumpUntil([&] { return !LockRegistry::IsLocked(LockKind::MatchJoin, nullptr); }));
+        ++joins;
+        EXPECT_EQ(ServerCount(u"joins"), joins) << c.prefix;
+        EXPECT_EQ(item->GetState(), c.state) << c.prefix;
+        EXPECT_EQ(services.sessionErrors.size(), c.errors) << c.prefix;
+        EXPECT_EQ(screens.popups.size(), c.popups) << c.prefix;
+        EXPECT_EQ(screens.messages.size(), c.messages) << c.prefix;
+        EXPECT_EQ(screens.tips.size(), c.tips) << c.prefix;
+        if (c.state == 0)
+            EXPECT_EQ(row.enabled["Join"], c.enabledAfter) << c.prefix;
+        else
+            EXPECT_EQ(item->GetMatch().GetMatchId(), "joined-1");
+    }
+}
+
+TEST_F(MatchmakingTest, WatchingAFinishedMatchRemembersItAndReplaysItsLog)
+{
+    ApiCall::SetBaseUrl(server->URL("/bad/"));
+    RecordingRow row;
+    std::unique_ptr<MatchListItem> item = Item(2, 5, kFinished);
+    item->Bind(&row);
+    ASSERT_TRUE(row.buttons["Watch"]);
+    row.clicks["Watch"]();
+    row.clicks["Watch"]();
+    ASSERT_TRUE(peer->PumpUntil([&] { return !LockRegistry::IsLocked(LockKind::MatchLog, nullptr); }));
+    EXPECT_EQ(ServerCount(u"logs"), 1);
+    char* text = script::StringToCString(
+        ZazavEngine::PlayerPrefs::GetString(script::StringNew("RecentWatchedMatches"), script::StringNew("")));
+    EXPECT_STREQ(text, "f-1");
+    std::free(text);
+    // The server's log text is no base64: the rejoin ends with the session error.
+    EXPECT_EQ(services.sessionErrors.size(), 1u);
+    EXPECT_EQ(GetMatchContext()->GetRejoinSource(), nullptr);
 }
 
 } // namespace
