@@ -101,7 +101,7 @@ void MatchListItem::Unbind()
     bound = false;
     view = nullptr;
     timerView = nullptr;
-    hasJoinButton = false;
+    joinButton.clear();
 }
 
 void MatchListItem::Refresh()
@@ -114,22 +114,24 @@ void MatchListItem::Refresh()
         v.ShowPart("Open", true);
         v.ShowPart("Match", false);
         v.SetLabel("Title", MatchContext::Services().Localize(kTitleKey) + " " + texts[0]);
-        hasCountdown = true;
-        hasJoinButton = true;
-        hasWatchButton = false;
+        countdownLabel = "Countdown";
+        joinButton = "Join";
+        watchButton.clear();
         v.ShowPart("Extra", extraShown);
         v.SetButton("Second", true, nullptr);
         v.ShowPart("Text", true);
         v.SetLabel("Count", std::to_string(rewardCount));
-        v.SetButton("Join", true, [this] { OnJoinClicked(); });
+        v.SetButton(joinButton, true, [this] { OnJoinClicked(); });
         v.ShowPart("Countdown", true);
         TimedListItem::Update();
         return;
     }
     v.ShowPart("Open", false);
     v.ShowPart("Match", true);
-    hasCountdown = false;
-    hasJoinButton = false;
+    countdownLabel.clear();
+    joinButton.clear();
+    watchButton = "Watch";
+    rows = {ParticipantRow(view, 0), ParticipantRow(view, 1)};
     bool watch = false;
     int32_t highlighted = -1;
     if (state == 1)
@@ -146,32 +148,41 @@ void MatchListItem::Refresh()
         v.ShowPart("Result", highlighted == -1);
     }
     const std::vector<MatchParticipant>& list = match.GetParticipants();
-    for (int32_t row = 0; row < 2; ++row)
-        FillRow(row, static_cast<size_t>(row) < list.size() ? &list[static_cast<size_t>(row)] : nullptr,
-                highlighted == row);
+    for (ParticipantRow& row : rows)
+        row.Fill(static_cast<size_t>(row.row) < list.size() ? &list[static_cast<size_t>(row.row)] : nullptr,
+                 highlighted == row.row);
     bool unavailable = match.GetValueD() < clientVersion || state == 1;
     v.ShowPart("Unavailable", unavailable);
     if (unavailable)
         watch = false;
-    hasWatchButton = watch;
-    v.SetButton("Watch", watch, watch ? std::function<void()>([this] { OnWatchClicked(); }) : nullptr);
+    v.SetButton(watchButton, watch, watch ? std::function<void()>([this] { OnWatchClicked(); }) : nullptr);
+    if (!watch)
+        watchButton.clear();
 }
 
-void MatchListItem::FillRow(int32_t row, const MatchParticipant* participant, bool highlighted)
+void ParticipantRow::Fill(const MatchParticipant* participant, bool highlighted)
 {
-    IMatchRowView& v = *view;
-    v.SetRowHighlight(row, highlighted);
+    if (view == nullptr)
+        return;
+    view->SetRowHighlight(row, highlighted);
     if (participant == nullptr)
     {
-        v.SetRowName(row, std::string());
+        participantId.clear();
+        view->SetRowName(row, std::string());
         return;
     }
     for (int32_t c = 0; c < 3; ++c)
         if (const CharacterData* data = participant->GetCharacter(c); data != nullptr)
-            v.SetRowIcon(row, c, "Icon" + std::to_string(data->GetProgressValue()));
-    v.SetRowName(row, participant->playerName);
-    std::string id = participant->playerIdText;
-    v.SetRowClick(row, [id] { MatchSession::Presentation().OpenProfile(id); });
+            view->SetRowIcon(row, c, "Icon" + std::to_string(data->GetProgressValue()));
+    view->SetRowName(row, participant->playerName);
+    participantId = participant->playerIdText;
+    std::string id = participantId;
+    view->SetRowClick(row, [id] { MatchSession::Presentation().OpenProfile(id); });
+}
+
+void ParticipantRow::OnClicked() const
+{
+    MatchSession::Presentation().OpenProfile(participantId);
 }
 
 void MatchListItem::Update()
@@ -182,17 +193,17 @@ void MatchListItem::Update()
     bool blocked = MatchContext::Services().AccountBlocked();
     if (state == 2)
     {
-        if (view != nullptr && hasWatchButton)
-            view->SetButtonEnabled("Watch", !blocked);
+        if (view != nullptr && !watchButton.empty())
+            view->SetButtonEnabled(watchButton, !blocked);
     }
     else if (state == 0)
     {
-        if (view != nullptr && hasJoinButton)
-            view->SetButtonEnabled("Join", ownerId != GetSessionManager()->GetPlayerId() && !blocked);
-        if (view != nullptr && hasCountdown)
+        if (view != nullptr && !joinButton.empty())
+            view->SetButtonEnabled(joinButton, ownerId != GetSessionManager()->GetPlayerId() && !blocked);
+        if (view != nullptr && !countdownLabel.empty())
         {
             int64_t limit = DataTableManager::get_Instance()->GetIntConstant(kOpenLimitKey, 0);
-            view->SetLabel("Countdown", FormatDurationCoarse(limit - Elapsed()));
+            view->SetLabel(countdownLabel, FormatDurationCoarse(limit - Elapsed()));
         }
     }
     CheckExpiry();
@@ -224,8 +235,8 @@ void MatchListItem::OnJoinClicked()
 {
     if (!LockRegistry::Acquire(LockKind::MatchJoin, nullptr))
         return;
-    if (view != nullptr)
-        view->SetButtonEnabled("Join", false);
+    if (view != nullptr && !joinButton.empty())
+        view->SetButtonEnabled(joinButton, false);
     ApiParams params;
     params.AddCommon();
     params.Set(u"account", GetSessionManager()->GetAccountKey());
@@ -251,8 +262,8 @@ void MatchListItem::OnJoinResponse(int32_t code, const JsonObjectRef& response)
     }
     if (code == 98)
     {
-        if (view != nullptr)
-            view->SetButtonEnabled("Join", true);
+        if (view != nullptr && !joinButton.empty())
+            view->SetButtonEnabled(joinButton, true);
         if (JsonDict::GetBool(response, u"flag", false))
             services.HandleSessionError(false, true, services.Localize(kJoinFailedKey));
         else
@@ -261,8 +272,8 @@ void MatchListItem::OnJoinResponse(int32_t code, const JsonObjectRef& response)
     }
     if (code == 5)
     {
-        if (view != nullptr)
-            view->SetButtonEnabled("Join", true);
+        if (view != nullptr && !joinButton.empty())
+            view->SetButtonEnabled(joinButton, true);
         screens.ShowServerMessage(ToUtf8(JsonDict::GetString(response, u"message", Text())));
     }
 }

@@ -69,6 +69,20 @@ struct ListItemFactory
     static std::unique_ptr<TimedListItem> Create(int32_t type);
 };
 
+// One participant row of a running or finished match.
+class ParticipantRow
+{
+public:
+    ParticipantRow(IMatchRowView* view, int32_t row) : view(view), row(row), nameLabel("Name" + std::to_string(row)) {}
+    void Fill(const MatchParticipant* participant, bool highlighted);
+    void OnClicked() const;
+
+    IMatchRowView* view;
+    int32_t row;
+    std::string nameLabel;
+    std::string participantId;
+};
+
 class MatchListItem final : public TimedListItem
 {
 public:
@@ -99,17 +113,16 @@ public:
     const RunningMatchInfo& GetMatch() const { return match; }
 
     IMatchRowView* view = nullptr;
-    bool hasCountdown = false;
-    bool hasJoinButton = false;
-    bool hasWatchButton = false;
+    // The row's controls in use (empty: none).
+    std::string countdownLabel;
+    std::string joinButton;
+    std::string watchButton;
+    std::vector<ParticipantRow> rows;
     int32_t state = 0;
     int32_t rewardCount = 0;
     bool extraShown = false;
     int32_t level = 0;
     RunningMatchInfo match;
-
-private:
-    void FillRow(int32_t row, const MatchParticipant* participant, bool highlighted);
 };
 
 } // namespace zz::game
