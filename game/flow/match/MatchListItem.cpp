@@ -216,8 +216,16 @@ void MatchListItem::OnWatchClicked()
     ApiParams params;
     params.AddCommon();
     params.Set(u"matchId", match.GetMatchId());
+    std::weak_ptr<int> alive = lifeToken;
     ApiCall::Create()->QueueRequest(kLogPath, params,
-                                    [this](int32_t code, const JsonObjectRef& r) { OnWatchResponse(code != 0, r); });
+                                    [this, alive](int32_t code, const JsonObjectRef& r)
+                                    {
+                                        // A list that dropped the item still frees the lock.
+                                        if (alive.expired())
+                                            LockRegistry::Release(LockKind::MatchLog, nullptr);
+                                        else
+                                            OnWatchResponse(code != 0, r);
+                                    });
 }
 
 void MatchListItem::OnWatchResponse(bool cancelled, const JsonObjectRef& response)
@@ -241,8 +249,15 @@ void MatchListItem::OnJoinClicked()
     params.AddCommon();
     params.Set(u"account", GetSessionManager()->GetAccountKey());
     params.Set(u"owner", ownerId);
+    std::weak_ptr<int> alive = lifeToken;
     ApiCall::Create()->QueueRequest(kJoinPath, params,
-                                    [this](int32_t code, const JsonObjectRef& r) { OnJoinResponse(code, r); });
+                                    [this, alive](int32_t code, const JsonObjectRef& r)
+                                    {
+                                        if (alive.expired())
+                                            LockRegistry::Release(LockKind::MatchJoin, nullptr);
+                                        else
+                                            OnJoinResponse(code, r);
+                                    });
 }
 
 void MatchListItem::OnJoinResponse(int32_t code, const JsonObjectRef& response)

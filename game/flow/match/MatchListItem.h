@@ -118,6 +118,10 @@ public:
     std::string joinButton;
     std::string watchButton;
     std::vector<ParticipantRow> rows;
+
+private:
+    // Answers arriving after the item is gone see it expired.
+    std::shared_ptr<int> lifeToken = std::make_shared<int>(0);
     int32_t state = 0;
     int32_t rewardCount = 0;
     bool extraShown = false;

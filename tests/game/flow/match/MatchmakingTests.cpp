@@ -493,6 +493,18 @@ TEST_F(MatchmakingTest, TheJoinButtonAndTheJoinRequestsAnswers)
     }
 }
 
+TEST_F(MatchmakingTest, AnItemDroppedDuringItsJoinRequestStillFreesTheLock)
+{
+    ApiCall::SetBaseUrl(server->URL("/join/0/"));
+    RecordingRow row;
+    std::unique_ptr<MatchListItem> item = Item(0, 5, "{}");
+    item->Bind(&row);
+    row.clicks["Join"]();
+    item.reset();
+    ASSERT_TRUE(peer->PumpUntil([&] { return !LockRegistry::IsLocked(LockKind::MatchJoin, nullptr); }));
+    EXPECT_TRUE(screens.tips.empty());
+}
+
 TEST_F(MatchmakingTest, WatchingAFinishedMatchRemembersItAndReplaysItsLog)
 {
     ApiCall::SetBaseUrl(server->URL("/bad/"));
