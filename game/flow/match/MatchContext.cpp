@@ -1,7 +1,9 @@
 #include "game/flow/match/MatchContext.h"
 
 #include <algorithm>
+#include <cstdlib>
 
+#include "engine-api/PlayerPrefs.h"
 #include "engine-api/Random.h"
 #include "game/data/models/CharacterData.h"
 #include "game/data/records/TableRecords.h"
@@ -11,6 +13,8 @@
 #include "game/flow/EventBus.h"
 #include "game/flow/GameDebug.h"
 #include "game/flow/TableAccess.h"
+#include "game/flow/match/Matchmaking.h"
+#include "game/flow/match/RunningMatch.h"
 #include "game/flow/session/SessionManager.h"
 #include "game/network/web/ApiCall.h"
 #include "game/shared/TextWriter.h"
@@ -55,6 +59,43 @@ int32_t MatchRoadServices::RandomRange(int32_t min, int32_t max)
 void MatchRoadServices::HandleSessionError(bool, bool, const std::string& message)
 {
     GameDebug::LogWarning(message.c_str());
+}
+
+void MatchRoadServices::Connect(const std::string& host, int32_t port, const std::string& matchId,
+                                std::function<void(int32_t, std::shared_ptr<IMatchConnection>)> done)
+{
+    auto connector = std::make_shared<MatchConnector>();
+    connector->Start(ConnectionParameters{host, port, matchId}, std::move(done));
+}
+
+void MatchRoadServices::RememberWatched(const std::string& matchId)
+{
+    // Comma-separated in the preferences; an id holding a comma would split.
+    if (matchId.empty() || matchId.find(',') != std::string::npos)
+        return;
+    static constexpr const char* kKey = "RecentWatchedMatches";
+    char* stored = script::StringToCString(ZazavEngine::PlayerPrefs::GetString(script::StringNew(kKey), script::StringNew("")));
+    std::string text = stored != nullptr ? stored : "";
+    std::free(stored);
+    std::vector<std::string> ids{matchId};
+    for (size_t start = 0; start <= text.size();)
+    {
+        size_t end = text.find(',', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string id = text.substr(start, end - start);
+        if (!id.empty() && id != matchId && ids.size() < 20)
+            ids.push_back(id);
+        start = end + 1;
+    }
+    std::string joined;
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        if (i != 0)
+            joined += ',';
+        joined += ids[i];
+    }
+    ZazavEngine::PlayerPrefs::SetString(script::StringNew(kKey), script::StringNew(joined.c_str()));
 }
 
 std::string MatchRoadServices::CurrentUserId()
@@ -376,6 +417,21 @@ BattleStartRecord MatchContext::BuildStartRecord(const std::string& localId, int
     startState = kMatchStarted;
     RecordState();
     return record;
+}
+
+void MatchContext::StartRejoin(std::shared_ptr<const RunningMatchLog> log)
+{
+    if (!log || !log->IsValid())
+    {
+        GameDebug::LogWarning(("MatchContext: rejoin refused: " + (log ? log->GetError() : std::string("no log"))).c_str());
+        Services().HandleSessionError(true, true, Services().Localize(kRejoinFailedKey));
+        return;
+    }
+    rejoinSource = log;
+    auto rejoin = std::make_unique<RejoinMatchSetup>(log);
+    Services().ClearArchiveRegistry();
+    SetSetup(std::move(rejoin));
+    StartBattle(BuildStartRecord(log->GetLocalName(), 1));
 }
 
 void MatchContext::AppendIndented(std::string& text, int32_t depth, const std::string& line)

@@ -23,6 +23,7 @@
 namespace zz::game
 {
 class SessionManager;
+class RunningMatchLog;
 
 enum MatchKind : int32_t
 {
@@ -70,15 +71,18 @@ public:
     // GameMain.HandleSessionError.
     virtual void HandleSessionError(bool, bool, const std::string& message);
     // Starts the connector; it answers through the callback (code 8: joined).
-    virtual void Connect(const std::string&, int32_t, const std::string&,
-                         std::function<void(int32_t, std::shared_ptr<IMatchConnection>)> done)
-    {
-        done(0, nullptr);
-    }
+    // The default runs a MatchConnector.
+    virtual void Connect(const std::string& host, int32_t port, const std::string& matchId,
+                         std::function<void(int32_t, std::shared_ptr<IMatchConnection>)> done);
     // The game setting that makes every round unlimited.
     virtual bool UnlimitedRounds() { return false; }
     // The web API client's current user id.
     virtual std::string CurrentUserId();
+    // The account's blocking flag (joining and watching are off while set).
+    virtual bool AccountBlocked() { return false; }
+    // The most-recently-watched match ids, most recent first, at most 20.
+    virtual void RememberWatched(const std::string& matchId);
+    virtual int32_t LoadingTipCount() { return 1; }
     // The mover and tracked-object registries the start resets.
     virtual void ClearArchiveRegistry() {}
     virtual void StartTrackedRecording() {}
@@ -135,6 +139,7 @@ public:
     static constexpr const char* kCrashSeparator = "/";
     static constexpr const char* kConnectEvent = "match_connect";
     static constexpr const char* kConnectFailedWarning = "MatchContext: connection failed with code ";
+    static constexpr const char* kRejoinFailedKey = "TextRejoinFailed";
 
     static MatchContext* get_Instance();
     // A fresh instance (sides -1) becomes the singleton.
@@ -169,6 +174,10 @@ public:
     BattleStartRecord StartLocalMatch();
     void StartNetworkMatch(const std::string& host, int32_t port, std::unique_ptr<MatchSetup> value);
     void OnConnectResult(int32_t code, std::shared_ptr<IMatchConnection> value);
+    // A log that could not be read ends the rejoin with the session error
+    // (nothing starts); otherwise the battle starts as a rejoin (variant 1).
+    void StartRejoin(std::shared_ptr<const RunningMatchLog> log);
+    const std::shared_ptr<const RunningMatchLog>& GetRejoinSource() const { return rejoinSource; }
     void CloseConnection();
     void CloseConnectionOnce();
     BattleStartRecord BuildStartRecord(const std::string& localId, int32_t flag);
@@ -182,6 +191,7 @@ public:
     bool opponentLost = false;
     bool closed = false;
     int32_t matchNumber = 0;
+    std::shared_ptr<const RunningMatchLog> rejoinSource;
 
 private:
     void RecordState();

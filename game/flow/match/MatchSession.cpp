@@ -10,6 +10,7 @@
 #include "game/flow/GameDebug.h"
 #include "game/flow/GameTime.h"
 #include "game/flow/match/MatchContext.h"
+#include "game/flow/match/Rejoin.h"
 #include "game/flow/session/SessionManager.h"
 #include "game/network/web/ApiCall.h"
 #include "game/simulation/teams/Team.h"
@@ -410,6 +411,16 @@ void LiveMatchSession::SetUpLink()
     }
     link = std::make_unique<BattleLink>(tickDriver.get(), conn, computer.get());
     tickDriver->AttachSimulation(link.get());
+    inputLog = InputLogRecord();
+    logWriter = std::make_unique<InputLogWriter>(tickDriver.get(), &inputLog);
+    tickDriver->AddParticipant(logWriter.get());
+    logWriter->Begin(setup.participants);
+}
+
+void LiveMatchSession::OnTick()
+{
+    if (logWriter && logWriter->IsRoundOpen())
+        logWriter->OnInput(GameTime::GetSimTime().GetTick());
 }
 
 void LiveMatchSession::Start()
@@ -478,6 +489,8 @@ void LiveMatchSession::OnRoundStarted(int32_t matchNumber, int32_t seed, int32_t
         registry->ApplyRosterEntries();
     }
     Presentation().SetBattlePanel(true);
+    if (logWriter)
+        logWriter->StartRound(matchNumber);
     if (link)
         link->Begin(startTick);
 }
@@ -519,6 +532,8 @@ void LiveMatchSession::ReportLostConnection()
 
 void LiveMatchSession::OnBattleEnd()
 {
+    if (logWriter && logWriter->IsRoundOpen())
+        logWriter->EndRound(GameTime::GetSimTime().GetTick());
     PacerStatistics stats = link ? link->GetStatistics() : PacerStatistics();
     MatchContext::Services().Analytics("battle_end", std::to_string(GetRecordedFrames()) + " " +
                                                          std::to_string(stats.averageDelayMs));
@@ -691,7 +706,15 @@ void MatchRoad::SetBattleSetUpFlag()
 
 void InstallMatchSessions()
 {
-    SetBattleSessionFactory([](const BattleStartRecord& record) -> BattleSession* { return new LiveMatchSession(record); });
+    SetBattleSessionFactory(
+        [](const BattleStartRecord& record) -> BattleSession*
+        {
+            if (record.variant == 1)
+                return new RejoinMatchSession(record);
+            if (record.variant == 0)
+                return new LiveMatchSession(record);
+            return nullptr;
+        });
 }
 
 } // namespace zz::game

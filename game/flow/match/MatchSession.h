@@ -22,9 +22,12 @@
 #include "game/flow/battle/BattleSession.h"
 #include "game/flow/match/BattleLink.h"
 #include "game/flow/match/MatchConnection.h"
+#include "game/flow/match/RunningMatch.h"
 
 namespace zz::game
 {
+class InputLogWriter;
+
 struct SideResult
 {
     int32_t value = 0;
@@ -81,6 +84,23 @@ public:
     virtual void OpenResultScreen(const MatchResult&) {}
     // The computer opponent's behaviour for its player index.
     virtual void ConfigureComputer(int32_t) {}
+    // The rejoin's round-start camera rotation: the follow views made once,
+    // one of them bound to the first units of sides 0 and 1 and pushed.
+    virtual void CreateCameraPresets(int32_t) {}
+    virtual void PushCameraPreset(int32_t, bool) {}
+    virtual void SetViewScaleInverse(float) {}
+    // The screen manager closes a named popup.
+    virtual void ClosePopup(const std::string&) {}
+    // The UI screen manager's message box; the confirm button calls back.
+    virtual void ShowMessageBox(const std::string&, const std::string&, std::function<void()>) {}
+    // The match list's screens: the loading screen with a tip, a message
+    // popup by key, the server's own message, a player's profile overlay.
+    virtual void ShowLoadingScreen(int32_t) {}
+    virtual void ShowMessagePopup(const std::string&) {}
+    virtual void ShowServerMessage(const std::string&) {}
+    virtual void OpenProfile(const std::string&) {}
+    // The game root's leave-battle: ends the battle and returns to the menus.
+    virtual void LeaveBattle() { ReturnToMenus(); }
     // AppState.ReturnViaTransit (6, no arguments).
     virtual void ReturnToMenus() { BattleFlowHooks::Road().SetAppState(6); }
 };
@@ -99,6 +119,9 @@ public:
 
     static void SetPresentation(IMatchPresentation* value);
     static IMatchPresentation& Presentation();
+
+    // The battle scene starts the match (after Init).
+    virtual void Start() {}
 
     void Prepare();
     static int32_t GetRoundSeconds();
@@ -164,8 +187,7 @@ public:
     explicit LiveMatchSession(const BattleStartRecord& record);
     ~LiveMatchSession() override;
 
-    // The battle scene starts the match (after Init).
-    void Start();
+    void Start() override;
     // Every frame, before the session's ticks.
     void FrameUpdate();
     // The per-frame connection watch (heartbeat, lost connection); named
@@ -185,6 +207,8 @@ public:
     int32_t GetReportAttempts() const { return reportAttempts; }
     bool IsErrorShown() const { return errorShown; }
     int32_t GetLastOutcome() const { return lastOutcome; }
+    // The match's input log so far (every finished round).
+    const InputLogRecord& GetInputLog() const { return inputLog; }
 
     // Real-time seconds (Time.realtimeSinceStartup; tests set their own).
     static inline std::function<float()> realClock;
@@ -206,6 +230,7 @@ protected:
     void OnFinished() override { OnBattleEnd(); }
     void OnEndSequenceDone(int32_t outcome, bool flag) override;
     void OnFrameUpdate() override { FrameUpdate(); }
+    void OnTick() override;
 
     void SetUpLink();
     void ReportLostConnection();
@@ -216,6 +241,8 @@ protected:
 
     std::unique_ptr<BattleLink> link;
     std::unique_ptr<ComputerInputSource> computer;
+    InputLogRecord inputLog;
+    std::unique_ptr<InputLogWriter> logWriter;
     int32_t lastOutcome = -1;
 };
 

@@ -4,6 +4,7 @@
 // scale.
 #include <gtest/gtest.h>
 
+#include "game/flow/EventBus.h"
 #include "game/flow/GameTime.h"
 #include "game/flow/match/MatchContext.h"
 #include "game/flow/match/NetTickPacer.h"
