@@ -36,6 +36,7 @@
 #include "game/services/video/VideoImage.h"
 #include "game/simulation/units/UnitCompanions.h"
 #include "game/simulation/units/UnitsImage.h"
+#include "game/tools/DebugConsole.h"
 #include "game/tools/ToolsImage.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 
@@ -43,6 +44,17 @@ namespace zz::game
 {
 namespace
 {
+// The console's reach into the game's flow.
+class GameConsoleServices : public IConsoleServices
+{
+public:
+    bool HasRoster() override { return GameMain::Services().HasRoster(); }
+    void GoToAppState(int32_t state) override
+    {
+        AppState::GoToAppState(state, script::ArrayOf<script::Object*>::New(0));
+    }
+};
+
 // What a fighter asks of the scene's camera manager while it is prepared.
 class EffectsUnitScene final : public IUnitSceneServices
 {
@@ -99,7 +111,17 @@ void Register(script::ImageBuilder& image)
     RegisterAudioClasses(image);
     RegisterVideoClasses(image);
     RegisterPatchClasses(image);
-    IGameMainServices::startServices = &StartGameAudio;
+    IGameMainServices::startServices = []
+    {
+        StartGameAudio();
+        // The developer console exists only in builds with the debug keys.
+        if constexpr (kDebugKeys)
+        {
+            static GameConsoleServices consoleServices;
+            DebugConsole::SetServices(&consoleServices);
+            DebugConsole::EnsureInstance();
+        }
+    };
     RegisterLinkClasses(image);
     RegisterActionClasses(image);
     combat::RegisterAutoPlayClasses(image);

@@ -1,6 +1,7 @@
 #include "game/tools/ToolsImage.h"
 
 #include "game/tools/CoroutineScheduler.h"
+#include "game/tools/DebugConsole.h"
 #include "game/tools/PlayerInput.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 
@@ -46,5 +47,6 @@ void RegisterToolsClasses(script::ImageBuilder& image)
         .Method("OnSwipeLeft", &P::OnSwipeLeft, kStatic)
         .Method("OnSwipeRight", &P::OnSwipeRight, kStatic)
         .Method("Vibrate", &P::Vibrate, kStatic);
+    RegisterConsoleClasses(image);
 }
 } // namespace zz::game
