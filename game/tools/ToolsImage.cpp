@@ -3,6 +3,8 @@
 #include "game/tools/CoroutineScheduler.h"
 #include "game/tools/DebugConsole.h"
 #include "game/tools/PlayerInput.h"
+#include "game/tools/SocketTestPanel.h"
+#include "game/tools/VariantBrowser.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 
 namespace zz::game
@@ -48,5 +50,7 @@ void RegisterToolsClasses(script::ImageBuilder& image)
         .Method("OnSwipeRight", &P::OnSwipeRight, kStatic)
         .Method("Vibrate", &P::Vibrate, kStatic);
     RegisterConsoleClasses(image);
+    RegisterSocketPanelClasses(image);
+    RegisterVariantBrowserClasses(image);
 }
 } // namespace zz::game
