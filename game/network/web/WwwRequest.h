@@ -97,6 +97,10 @@ struct WwwFormBody {
 
 class WwwRequest;
 
+// The names the send routine's callers use.
+using WwwStatus = WwwResult;
+using IWwwResult = WwwResponse;
+
 // The outcome and the filled result of one send.
 template <class T>
 using WwwResultCallback = std::function<void(WwwResult status, T& result)>;
