@@ -5,13 +5,22 @@ Prints its port on the first line and serves until standard input closes.
   /once-slow/<key>   the first request of a key stalls 2 s (the client
                      holds one connection per host), later ones answer "ok"
   /slow              announces a body, sends one byte, then stalls
+  POST /simreport    a form of "name" and "data" (a zip archive); the archive
+                     is opened with zipfile and remembered
+  /uploads           one line per upload: name, entry names, the first
+                     entry's length and its first line
 """
+import email.parser
+import email.policy
+import io
+import zipfile
 import http.server
 import sys
 import threading
 import time
 
 seen = set()
+uploads = []
 lock = threading.Lock()
 
 
@@ -38,6 +47,30 @@ class Handler(http.server.BaseHTTPRequestHandler):
         time.sleep(seconds)
         self.close_connection = True
 
+    def do_POST(self):
+        length = int(self.headers.get("Content-Length", "0"))
+        body = self.rfile.read(length)
+        if self.path != "/simreport":
+            return self.send_body(404, b"missing")
+        head = "Content-Type: %s\r\n\r\n" % self.headers.get("Content-Type", "")
+        message = email.parser.BytesParser(policy=email.policy.HTTP).parsebytes(head.encode() + body)
+        fields = {}
+        for part in message.iter_parts():
+            fields[part.get_param("name", header="content-disposition")] = part.get_payload(decode=True)
+        try:
+            with zipfile.ZipFile(io.BytesIO(fields.get("data", b""))) as z:
+                names = z.namelist()
+                text = z.read(names[0]).decode("utf-8")
+                info = z.getinfo(names[0])
+                method = "deflate" if info.compress_type == zipfile.ZIP_DEFLATED else "other"
+            line = "%s %s %s %d %s" % (fields.get("name", b"").decode(), ",".join(names), method, len(text),
+                                       text.split("\n", 1)[0])
+        except Exception as error:  # reported to the test as the line
+            line = "bad archive: %s" % error
+        with lock:
+            uploads.append(line)
+        self.send_body(200, b"stored")
+
     def do_GET(self):
         path = self.path.split("?", 1)[0]
         if path.startswith("/status/"):
@@ -47,6 +80,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 first = path not in seen
                 seen.add(path)
             return self.stall(2) if first else self.send_body(200, b"ok")
+        if path == "/uploads":
+            with lock:
+                text = "".join(u + "\n" for u in uploads)
+            return self.send_body(200, text.encode())
         if path == "/slow":
             return self.stall(30)
         self.send_body(404, b"missing")
