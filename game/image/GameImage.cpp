@@ -36,7 +36,9 @@
 #include "game/services/video/VideoImage.h"
 #include "game/simulation/units/UnitCompanions.h"
 #include "game/simulation/units/UnitsImage.h"
+#include "game/simulation/units/Unit.h"
 #include "game/tools/DebugConsole.h"
+#include "game/tools/SimulationDebugger.h"
 #include "game/tools/ToolsImage.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 
@@ -44,6 +46,25 @@ namespace zz::game
 {
 namespace
 {
+// What the simulation recorder reads of the game's units (a tracked unit is
+// a Unit); the rest of its snapshot stays at its defaults until the actor
+// and team readers are wired in.
+class GameUnitProbe : public ISimUnitProbe
+{
+public:
+    UnitSnapshot Capture(SimUnit unit) override
+    {
+        const auto* u = static_cast<const Unit*>(unit);
+        UnitSnapshot s;
+        s.name = u->GetBaseName();
+        s.abilityText = "-";
+        s.position = u->GetPosition();
+        s.facing = u->GetFacing();
+        s.dataFlag = u->GetDataFlag() != 0;
+        return s;
+    }
+};
+
 // The console's reach into the game's flow.
 class GameConsoleServices : public IConsoleServices
 {
@@ -111,6 +132,8 @@ void Register(script::ImageBuilder& image)
     RegisterAudioClasses(image);
     RegisterVideoClasses(image);
     RegisterPatchClasses(image);
+    static GameUnitProbe unitProbe;
+    SimulationDebugger::SetProbe(&unitProbe);
     IGameMainServices::startServices = []
     {
         StartGameAudio();
