@@ -1,6 +1,8 @@
 #include "game/image/GameImage.h"
 
+#include <cstdlib>
 #include <mutex>
+#include <string>
 
 #include "game/combat/abilities/AbilityBranchingTestRegistry.h"
 #include "game/combat/actor/ActorImage.h"
@@ -39,6 +41,7 @@
 #include "game/simulation/units/Unit.h"
 #include "game/tools/DebugConsole.h"
 #include "game/tools/SimulationDebugger.h"
+#include "game/tools/TuningServer.h"
 #include "game/tools/ToolsImage.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 
@@ -137,6 +140,15 @@ void Register(script::ImageBuilder& image)
     IGameMainServices::startServices = []
     {
         StartGameAudio();
+        // The tuning server only on a developer's request: ZZ_TUNING_SERVER=1
+        // (ZZ_TUNING_PORT for another port than 8080).
+        if (const char* on = std::getenv("ZZ_TUNING_SERVER"); on != nullptr && std::string(on) == "1")
+        {
+            TuningServer::developerSwitch = true;
+            if (const char* port = std::getenv("ZZ_TUNING_PORT"))
+                TuningServer::port = std::atoi(port);
+            TuningServerBehaviour::StartIfEnabled();
+        }
         // The developer console exists only in builds with the debug keys.
         if constexpr (kDebugKeys)
         {

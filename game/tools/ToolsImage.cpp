@@ -4,6 +4,7 @@
 #include "game/tools/DebugConsole.h"
 #include "game/tools/PlayerInput.h"
 #include "game/tools/SocketTestPanel.h"
+#include "game/tools/TuningServer.h"
 #include "game/tools/VariantBrowser.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 
@@ -52,5 +53,6 @@ void RegisterToolsClasses(script::ImageBuilder& image)
     RegisterConsoleClasses(image);
     RegisterSocketPanelClasses(image);
     RegisterVariantBrowserClasses(image);
+    RegisterTuningClasses(image);
 }
 } // namespace zz::game
