@@ -3,6 +3,7 @@
 #include <minizip/zip.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -49,6 +50,13 @@ void Warn(const std::string& text)
         SimulationDebugger::warningSink(text);
     else
         GameDebug::LogWarning(text.c_str());
+}
+
+void AppendInt(std::string& out, int64_t value)
+{
+    char digits[24];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, result.ptr);
 }
 
 void Line(std::string& out, const std::string& text)
@@ -261,22 +269,59 @@ std::string SimulationDebugger::FormatMarker(int32_t value)
 
 void SimulationDebugger::AppendFrame(const FrameSnapshot& frame, std::string& out)
 {
-    const std::string header = "tick " + std::to_string(frame.tick) + " rnd " + std::to_string(frame.randomCalls) +
-                               " paused " + std::to_string(frame.clockPaused ? 1 : 0) +
-                               std::to_string(frame.simPaused ? 1 : 0) + std::to_string(frame.secondaryPaused ? 1 : 0);
+    // Written straight into the report: a minute of frames is 3,600 of these.
+    std::string head = "tick ";
+    AppendInt(head, frame.tick);
+    head += " rnd ";
+    AppendInt(head, frame.randomCalls);
+    head += " paused ";
+    head += frame.clockPaused ? '1' : '0';
+    head += frame.simPaused ? '1' : '0';
+    head += frame.secondaryPaused ? '1' : '0';
     for (const std::string& line : frame.lines)
-        Line(out, header + " | " + line);
-    out += header;
+    {
+        out += head;
+        out += " | ";
+        out += line;
+        out += '\n';
+    }
+    out += head;
     for (const UnitSnapshot& u : frame.unitStates)
     {
         out += " # ";
         if (u.dataFlag)
-            out += "team " + std::to_string(u.teamValueA) + " " + std::to_string(u.teamValueB) + " ";
-        out += u.name + " " + u.abilityText + " clip " + std::to_string(u.clipId) + ":" + std::to_string(u.clipValue);
-        out += " cond " + std::to_string(u.conditionFlags);
-        out += " pos " + Vec(u.position) + " face " + std::to_string(u.facing);
-        out += " cnt " + std::to_string(u.counterA) + " " + std::to_string(u.counterB) + " " +
-               std::to_string(u.counterC) + " state " + std::to_string(u.stateWord);
+        {
+            out += "team ";
+            AppendInt(out, u.teamValueA);
+            out += ' ';
+            AppendInt(out, u.teamValueB);
+            out += ' ';
+        }
+        out += u.name;
+        out += ' ';
+        out += u.abilityText;
+        out += " clip ";
+        AppendInt(out, u.clipId);
+        out += ':';
+        AppendInt(out, u.clipValue);
+        out += " cond ";
+        AppendInt(out, u.conditionFlags);
+        out += " pos ";
+        AppendInt(out, u.position.x.raw);
+        out += ',';
+        AppendInt(out, u.position.y.raw);
+        out += ',';
+        AppendInt(out, u.position.z.raw);
+        out += " face ";
+        AppendInt(out, u.facing);
+        out += " cnt ";
+        AppendInt(out, u.counterA);
+        out += ' ';
+        AppendInt(out, u.counterB);
+        out += ' ';
+        AppendInt(out, u.counterC);
+        out += " state ";
+        AppendInt(out, u.stateWord);
     }
     out += '\n';
 }
