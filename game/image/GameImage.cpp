@@ -60,7 +60,7 @@ public:
         const auto* u = static_cast<const Unit*>(unit);
         UnitSnapshot s;
         s.name = u->GetBaseName();
-        s.abilityText = "-";
+        s.abilityText.push_back('-');
         s.position = u->GetPosition();
         s.facing = u->GetFacing();
         s.dataFlag = u->GetDataFlag() != 0;

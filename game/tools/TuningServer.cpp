@@ -263,7 +263,7 @@ std::string TuningServer::HandleRequest(const std::string& rawTarget, const std:
     if (!HostAllowed(host))
         return "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
     const std::string path = GetRoutePath(rawTarget);
-    for (const Route& route : m_Routes)
+    for (const TuningRoute& route : m_Routes)
     {
         if (std::find(route.paths.begin(), route.paths.end(), path) == route.paths.end())
             continue;

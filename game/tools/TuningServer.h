@@ -109,18 +109,19 @@ public:
     TuningRegistry registry;
     std::atomic<bool> running{false};
 
-private:
-    struct Route
+    struct TuningRoute
     {
         std::vector<std::string> paths;
         std::function<void(const QueryMap&)> handler;
     };
+
+private:
     void Setup();
     void Run();
     void Serve(int client);
     bool HostAllowed(const std::string& host) const;
 
-    std::vector<Route> m_Routes;
+    std::vector<TuningRoute> m_Routes;
     std::string m_Template;
     std::thread m_Thread;
     bool m_Started = false;
