@@ -13,6 +13,8 @@
 
 #include "game/data/TextUtf.h"
 #include "game/flow/GameTime.h"
+#include "game/network/encoding/GameBinary.h"
+#include "game/network/encoding/MemoryStream.h"
 #include "game/network/web/WwwRequest.h"
 #include "game/tools/SimulationDebugger.h"
 #include "tests/support/http/LocalHttpServer.h"
@@ -160,6 +162,18 @@ TEST_F(SimulationDebuggerTest, AFailedCheckStopsTheCaptureAndNamesTheFiles)
     EXPECT_EQ(SD::mismatchMask, uint32_t(MismatchKind::Position) | uint32_t(MismatchKind::Facing));
     RecordAt(501);
     EXPECT_EQ(SD::frames.count(501), 0u);
+
+    // The mismatch and the last tick travel through the game's binary streams.
+    MemoryStream stream(64);
+    GameBinaryWriter writer(stream);
+    SD::Write(writer);
+    SD::mismatch = false;
+    SD::lastTick = 0;
+    stream.SetPosition(0);
+    GameBinaryReader reader(stream);
+    SD::Read(reader);
+    EXPECT_TRUE(SD::mismatch);
+    EXPECT_EQ(SD::lastTick, 500);
     SD::Trace("trace line");
 
     SD::End();
