@@ -1,6 +1,8 @@
 #include "game/image/GameImage.h"
 
+#include <cstdlib>
 #include <mutex>
+#include <string>
 
 #include "game/combat/abilities/AbilityBranchingTestRegistry.h"
 #include "game/combat/presentation/PresentationImage.h"
@@ -43,6 +45,10 @@
 #include "game/services/video/VideoImage.h"
 #include "game/simulation/units/UnitCompanions.h"
 #include "game/simulation/units/UnitsImage.h"
+#include "game/simulation/units/Unit.h"
+#include "game/tools/DebugConsole.h"
+#include "game/tools/SimulationDebugger.h"
+#include "game/tools/TuningServer.h"
 #include "game/tools/ToolsImage.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 
@@ -50,6 +56,36 @@ namespace zz::game
 {
 namespace
 {
+// What the simulation recorder reads of the game's units (a tracked unit is
+// a Unit); the rest of its snapshot stays at its defaults until the actor
+// and team readers are wired in.
+class GameUnitProbe : public ISimUnitProbe
+{
+public:
+    UnitSnapshot Capture(SimUnit unit) override
+    {
+        const auto* u = static_cast<const Unit*>(unit);
+        UnitSnapshot s;
+        s.name = u->GetBaseName();
+        s.abilityText.push_back('-');
+        s.position = u->GetPosition();
+        s.facing = u->GetFacing();
+        s.dataFlag = u->GetDataFlag() != 0;
+        return s;
+    }
+};
+
+// The console's reach into the game's flow.
+class GameConsoleServices : public IConsoleServices
+{
+public:
+    bool HasRoster() override { return GameMain::Services().HasRoster(); }
+    void GoToAppState(int32_t state) override
+    {
+        AppState::GoToAppState(state, script::ArrayOf<script::Object*>::New(0));
+    }
+};
+
 // What a fighter asks of the scene's camera manager while it is prepared.
 class EffectsUnitScene final : public IUnitSceneServices
 {
@@ -111,7 +147,28 @@ void Register(script::ImageBuilder& image)
     RegisterAudioClasses(image);
     RegisterVideoClasses(image);
     RegisterPatchClasses(image);
-    IGameMainServices::startServices = &StartGameAudio;
+    static GameUnitProbe unitProbe;
+    SimulationDebugger::SetProbe(&unitProbe);
+    IGameMainServices::startServices = []
+    {
+        StartGameAudio();
+        // The tuning server only on a developer's request: ZZ_TUNING_SERVER=1
+        // (ZZ_TUNING_PORT for another port than 8080).
+        if (const char* on = std::getenv("ZZ_TUNING_SERVER"); on != nullptr && std::string(on) == "1")
+        {
+            TuningServer::developerSwitch = true;
+            if (const char* port = std::getenv("ZZ_TUNING_PORT"))
+                TuningServer::port = std::atoi(port);
+            TuningServerBehaviour::StartIfEnabled();
+        }
+        // The developer console exists only in builds with the debug keys.
+        if constexpr (kDebugKeys)
+        {
+            static GameConsoleServices consoleServices;
+            DebugConsole::SetServices(&consoleServices);
+            DebugConsole::EnsureInstance();
+        }
+    };
     RegisterLinkClasses(image);
     RegisterActionClasses(image);
     combat::RegisterAutoPlayClasses(image);

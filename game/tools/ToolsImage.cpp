@@ -1,7 +1,11 @@
 #include "game/tools/ToolsImage.h"
 
 #include "game/tools/CoroutineScheduler.h"
+#include "game/tools/DebugConsole.h"
 #include "game/tools/PlayerInput.h"
+#include "game/tools/SocketTestPanel.h"
+#include "game/tools/TuningServer.h"
+#include "game/tools/VariantBrowser.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 
 namespace zz::game
@@ -46,5 +50,9 @@ void RegisterToolsClasses(script::ImageBuilder& image)
         .Method("OnSwipeLeft", &P::OnSwipeLeft, kStatic)
         .Method("OnSwipeRight", &P::OnSwipeRight, kStatic)
         .Method("Vibrate", &P::Vibrate, kStatic);
+    RegisterConsoleClasses(image);
+    RegisterSocketPanelClasses(image);
+    RegisterVariantBrowserClasses(image);
+    RegisterTuningClasses(image);
 }
 } // namespace zz::game

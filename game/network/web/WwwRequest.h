@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,25 @@ struct WwwFormBody {
     std::vector<std::pair<std::string, std::string>> headers;
 };
 
+class WwwRequest;
+
+// The names the send routine's callers use.
+using WwwStatus = WwwResult;
+using IWwwResult = WwwResponse;
+
+// The outcome and the filled result of one send.
+template <class T>
+using WwwResultCallback = std::function<void(WwwResult status, T& result)>;
+
+// A send described but not begun: Start hands it to the host.
+template <class T>
+struct WwwSendRoutine {
+    std::shared_ptr<WwwRequest> request;
+    WwwResultCallback<T> callback;
+    std::function<void()> slowNetwork;
+    void Start() const;
+};
+
 class WwwRequest : public std::enable_shared_from_this<WwwRequest> {
 public:
     static constexpr int32_t MinTimeout = 1;
@@ -138,6 +158,20 @@ public:
             };
         Begin(request, std::move(finish), std::move(onStart));
     }
+    // The one send routine over any result holder. A null request raises
+    // invalid_argument; fewer than one attempt would deliver success with
+    // no download, so at least one is made.
+    template <class T>
+    static void Send(const std::shared_ptr<WwwRequest>& request, WwwResultCallback<T> callback, Started slowNetwork)
+    {
+        SendRoutine<T>(request, std::move(callback), std::move(slowNetwork)).Start();
+    }
+    template <class T>
+    static WwwSendRoutine<T> SendRoutine(const std::shared_ptr<WwwRequest>& request, WwwResultCallback<T> callback,
+                                         Started slowNetwork)
+    {
+        return WwwSendRoutine<T>{request, std::move(callback), std::move(slowNetwork)};
+    }
     static void Abort(const std::shared_ptr<WwwRequest>& request);
     static void AbortAll();
     static int32_t ActiveCount();
@@ -160,6 +194,21 @@ private:
     Finisher onDone_;
     Started onStart_;
 };
+
+template <class T>
+void WwwSendRoutine<T>::Start() const
+{
+    if (!request)
+        throw std::invalid_argument("WwwRequest.Send: no request");
+    if (request->attempts < 1) {
+        WebLogWarning("WwwRequest: " + std::to_string(request->attempts) + " attempts, making one: " + request->url);
+        request->attempts = 1;
+    }
+    std::function<void(int32_t, T&)> done;
+    if (callback)
+        done = [cb = callback](int32_t result, T& response) { cb(static_cast<WwwResult>(result), response); };
+    WwwRequest::StartFor<T>(request, std::move(done), slowNetwork);
+}
 
 // The libcurl download of one try, on a worker thread. Bodies over
 // maxBody bytes fail the try; a status of 400 or more is an error text.
