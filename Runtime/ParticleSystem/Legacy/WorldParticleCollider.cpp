@@ -3,6 +3,7 @@
 #include <cmath>
 #include <type_traits>
 
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageRegistry.h"
 #include "Runtime/Player/RaycastInterface.h"

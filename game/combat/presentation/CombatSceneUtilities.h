@@ -9,6 +9,7 @@
 
 #include "engine-api/Color.h"
 #include "engine-api/MonoBehaviour.h"
+#include "engine-api/Transform.h"
 #include "engine-api/Vector3.h"
 #include "game/data/KeyValueArchive.h"
 #include "game/effects/CameraControl.h"
