@@ -23,11 +23,12 @@ set(ZZ_BATTLE_FOLDERS
     Runtime/Utilities Runtime/VR Runtime/Vehicles Runtime/WebRequest
     engine-api
     game/combat game/combat/abilities game/combat/actor game/combat/animation game/combat/autoinput
+    game/combat/presentation game/combat/projectiles game/data/client game/effects/cameras game/scene/triggers
     game/combat/autoplay game/combat/skills game/data game/data/actions game/data/actions/shape
     game/data/json game/data/models game/data/models/upgrade game/data/records game/data/sim
     game/data/small game/data/tables game/effects game/flow game/flow/app game/flow/battle
     game/flow/kernel game/flow/main game/flow/match game/flow/root game/flow/session game/image
-    game/network game/network/encoding game/network/link game/network/messages game/network/socket
+    game/network game/network/triggers game/network/encoding game/network/link game/network/messages game/network/socket
     game/network/web game/scene game/scene/autoinput game/services game/services/assets
     game/services/audio game/services/patch game/services/video game/shared game/shared/wallet
     game/simulation game/simulation/brain game/simulation/collision game/simulation/effects
