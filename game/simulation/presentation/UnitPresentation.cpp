@@ -317,17 +317,17 @@ void UnitPresentation::PlayFinish(const FinishInfo* info)
     Unit::CurrentFinishInfo = nullptr;
 }
 
-script::IEnumerator UnitPresentation::RunFinishCamera(Unit* unit, FinishCameraSpec spec, Unit* second)
+script::IEnumerator UnitPresentation::RunFinishCamera(Unit* unit, FinishCameraSpec shot, Unit* second)
 {
     // The wait runs as a nested sequence on the game clock (it stretches
     // over pauses).
-    co_yield GameTime::GetGameClock().WaitSeconds(spec.delay);
-    ShowFinishCamera(unit, spec, second);
+    co_yield GameTime::GetGameClock().WaitSeconds(shot.delay);
+    ShowFinishCamera(unit, shot, second);
 }
 
-void UnitPresentation::ShowFinishCamera(Unit* unit, const FinishCameraSpec& spec, Unit* second)
+void UnitPresentation::ShowFinishCamera(Unit* unit, const FinishCameraSpec& shot, Unit* second)
 {
-    CameraControl* camera = CameraControl::InstantiatePrefab(spec.cameraPrefab);
+    CameraControl* camera = CameraControl::InstantiatePrefab(shot.cameraPrefab);
     if (camera == nullptr)
         script::RaiseNullReference("Unit: no finish camera");
     std::vector<Transform*> targets{unit->get_transform()};
@@ -337,26 +337,26 @@ void UnitPresentation::ShowFinishCamera(Unit* unit, const FinishCameraSpec& spec
     SceneCameraManager* manager = SceneCameraManager::get_Instance();
     if (manager == nullptr)
         script::RaiseNullReference("Unit: no camera manager");
-    if (Fixed::GreaterThan(spec.pushSwitch, Fixed::Zero))
+    if (Fixed::GreaterThan(shot.pushSwitch, Fixed::Zero))
     {
-        UnitMessages::Services().SetViewScale(spec.pushViewScale);
+        UnitMessages::Services().SetViewScale(shot.pushViewScale);
         manager->PushView(camera, true);
     }
     else
         manager->PushView(camera, false);
-    if (Fixed::GreaterThan(spec.releaseSwitch, Fixed::Zero))
-        UnitMessages::Services().StartFrameSequence(RunFinishCameraRelease(spec));
+    if (Fixed::GreaterThan(shot.releaseSwitch, Fixed::Zero))
+        UnitMessages::Services().StartFrameSequence(RunFinishCameraRelease(shot));
 }
 
-script::IEnumerator UnitPresentation::RunFinishCameraRelease(FinishCameraSpec spec)
+script::IEnumerator UnitPresentation::RunFinishCameraRelease(FinishCameraSpec shot)
 {
     co_yield nullptr;
     SceneCameraManager* manager = SceneCameraManager::get_Instance();
     if (manager == nullptr)
         script::RaiseNullReference("Unit: no camera manager");
-    if (Fixed::GreaterThan(spec.popSwitch, Fixed::Zero))
+    if (Fixed::GreaterThan(shot.popSwitch, Fixed::Zero))
     {
-        UnitMessages::Services().SetViewScale(spec.popViewScale);
+        UnitMessages::Services().SetViewScale(shot.popViewScale);
         manager->PopView(true);
     }
     else

@@ -97,15 +97,15 @@ public:
     void ResetForSpawn() override;
     void LeavePlay() override;
     void PlayFinish(const FinishInfo* info) override;
-    void SetFinishCameraSpec(const FinishCameraSpec& spec)
+    void SetFinishCameraSpec(const FinishCameraSpec& shot)
     {
-        finishCameraSpec = spec;
+        finishCameraSpec = shot;
         hasFinishCameraSpec = true;
     }
-    static script::IEnumerator RunFinishCamera(Unit* unit, FinishCameraSpec spec, Unit* second);
+    static script::IEnumerator RunFinishCamera(Unit* unit, FinishCameraSpec shot, Unit* second);
     // The cut once the wait is over: the prefab's copy framing both, pushed.
-    static void ShowFinishCamera(Unit* unit, const FinishCameraSpec& spec, Unit* second);
-    static script::IEnumerator RunFinishCameraRelease(FinishCameraSpec spec);
+    static void ShowFinishCamera(Unit* unit, const FinishCameraSpec& shot, Unit* second);
+    static script::IEnumerator RunFinishCameraRelease(FinishCameraSpec shot);
     void ApplyHeldItemMaterials();
     void SetChildAColors(ZazavEngine::Color first, ZazavEngine::Color second);
     void SetChildBColor(ZazavEngine::Color colour);

@@ -65,14 +65,14 @@ void SetFade(Renderer* r, float value)
 }
 } // namespace
 
-void UnitSequences::StartMaterialSwap(Unit& unit, const MaterialSwapSpec& spec)
+void UnitSequences::StartMaterialSwap(Unit& unit, const MaterialSwapSpec& shot)
 {
     if (PresentationOf(unit) == nullptr)
         return;
-    unit.StartCoroutine(RunMaterialSwap(&unit, spec));
+    unit.StartCoroutine(RunMaterialSwap(&unit, shot));
 }
 
-script::IEnumerator UnitSequences::RunMaterialSwap(Unit* unit, MaterialSwapSpec spec)
+script::IEnumerator UnitSequences::RunMaterialSwap(Unit* unit, MaterialSwapSpec shot)
 {
     UnitPresentation* p = PresentationOf(*unit);
     Renderer* r = SwapRenderer(*unit);
@@ -80,40 +80,40 @@ script::IEnumerator UnitSequences::RunMaterialSwap(Unit* unit, MaterialSwapSpec 
         co_return;
     p->materialSwapBusy = true;
     script::Rooted<Object> saved(r->get_material());
-    Object* resource = ZazavEngine::Resources::Load(script::StringNew(spec.path.c_str()));
+    Object* resource = ZazavEngine::Resources::Load(script::StringNew(shot.path.c_str()));
     script::Rooted<Object> loaded(dynamic_cast<Material*>(resource));
     auto* savedMaterial = static_cast<Material*>(saved.Get());
     auto* loadedMaterial = static_cast<Material*>(loaded.Get());
     r->set_material(loadedMaterial);
     CopyTextures(savedMaterial, r);
-    if (spec.fadeIn)
+    if (shot.fadeIn)
     {
         SetFade(r, 1.0f);
         int32_t start = TickCount();
-        int32_t end = start + spec.fadeInTicks;
+        int32_t end = start + shot.fadeInTicks;
         while (TickCount() < end - 2)
         {
-            SetFade(r, 1.0f - static_cast<float>(TickCount() - start) / static_cast<float>(spec.fadeInTicks));
+            SetFade(r, 1.0f - static_cast<float>(TickCount() - start) / static_cast<float>(shot.fadeInTicks));
             co_yield script::New<ZazavEngine::WaitForEndOfFrame>();
         }
         SetFade(r, 0.0f);
     }
     r->set_material(savedMaterial);
     {
-        int32_t end = TickCount() + spec.holdTicks;
+        int32_t end = TickCount() + shot.holdTicks;
         while (TickCount() < end - 2)
             co_yield nullptr;
     }
     r->set_material(loadedMaterial);
     CopyTextures(savedMaterial, r);
-    if (spec.fadeOut)
+    if (shot.fadeOut)
     {
         SetFade(r, 0.0f);
         int32_t start = TickCount();
-        int32_t end = start + spec.fadeOutTicks;
+        int32_t end = start + shot.fadeOutTicks;
         while (TickCount() < end - 2)
         {
-            SetFade(r, static_cast<float>(TickCount() - start) / static_cast<float>(spec.fadeOutTicks));
+            SetFade(r, static_cast<float>(TickCount() - start) / static_cast<float>(shot.fadeOutTicks));
             co_yield script::New<ZazavEngine::WaitForEndOfFrame>();
         }
     }

@@ -30,8 +30,8 @@ struct UnitSequences
     static constexpr const char* kDumpFrameLabel = "frame ";
 
     // Runs the swap as a coroutine of the unit (nothing without a presentation).
-    static void StartMaterialSwap(Unit& unit, const MaterialSwapSpec& spec);
-    static script::IEnumerator RunMaterialSwap(Unit* unit, MaterialSwapSpec spec);
+    static void StartMaterialSwap(Unit& unit, const MaterialSwapSpec& shot);
+    static script::IEnumerator RunMaterialSwap(Unit* unit, MaterialSwapSpec shot);
     // Stepped once per due tick: the second step pauses, the third resumes,
     // so exactly one due tick is covered. The count is not used.
     static script::IEnumerator CreateSimPause(int32_t count);

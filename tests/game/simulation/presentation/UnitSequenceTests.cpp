@@ -107,10 +107,10 @@ protected:
 
 TEST_F(UnitSequenceTest, ASwapWithoutFadesNeverShowsTheLoadedMaterialAndHoldsBusy)
 {
-    MaterialSwapSpec spec;
-    spec.path = "swap/glow";
-    spec.holdTicks = 10;
-    script::IEnumerator swap = UnitSequences::RunMaterialSwap(unit, spec);
+    MaterialSwapSpec shot;
+    shot.path = "swap/glow";
+    shot.holdTicks = 10;
+    script::IEnumerator swap = UnitSequences::RunMaterialSwap(unit, shot);
     script::Rooted<script::Object> keep(swap.Get());
     ASSERT_TRUE(swap.MoveNext());
     EXPECT_EQ(Shown(), saved);
@@ -119,7 +119,7 @@ TEST_F(UnitSequenceTest, ASwapWithoutFadesNeverShowsTheLoadedMaterialAndHoldsBus
     EXPECT_EQ((g_Textures[{loaded, Materials::Id(UnitSequences::kSwapTexture1)}]), texture);
 
     // A second swap meanwhile ends at once and touches nothing.
-    MaterialSwapSpec other = spec;
+    MaterialSwapSpec other = shot;
     other.fadeIn = true;
     other.fadeInTicks = 30;
     script::IEnumerator second = UnitSequences::RunMaterialSwap(unit, other);
@@ -138,13 +138,13 @@ TEST_F(UnitSequenceTest, ASwapWithoutFadesNeverShowsTheLoadedMaterialAndHoldsBus
 
 TEST_F(UnitSequenceTest, FadePhasesStopTwoTicksBeforeTheirEnd)
 {
-    MaterialSwapSpec spec;
-    spec.path = "swap/glow";
-    spec.fadeIn = true;
-    spec.fadeInTicks = 10;
-    spec.fadeOut = true;
-    spec.fadeOutTicks = 4;
-    script::IEnumerator swap = UnitSequences::RunMaterialSwap(unit, spec);
+    MaterialSwapSpec shot;
+    shot.path = "swap/glow";
+    shot.fadeIn = true;
+    shot.fadeInTicks = 10;
+    shot.fadeOut = true;
+    shot.fadeOutTicks = 4;
+    script::IEnumerator swap = UnitSequences::RunMaterialSwap(unit, shot);
     script::Rooted<script::Object> keep(swap.Get());
     std::vector<float> fadeIn;
     for (int i = 0; i < 8; ++i)
@@ -172,10 +172,10 @@ TEST_F(UnitSequenceTest, FadePhasesStopTwoTicksBeforeTheirEnd)
 
 TEST_F(UnitSequenceTest, SwapsWithoutARendererOrMaterialTargetEndAtOnce)
 {
-    MaterialSwapSpec spec;
-    spec.path = "swap/glow";
+    MaterialSwapSpec shot;
+    shot.path = "swap/glow";
     holder->objects.clear();
-    script::IEnumerator swap = UnitSequences::RunMaterialSwap(unit, spec);
+    script::IEnumerator swap = UnitSequences::RunMaterialSwap(unit, shot);
     script::Rooted<script::Object> keep(swap.Get());
     EXPECT_FALSE(swap.MoveNext());
     EXPECT_FALSE(P().materialSwapBusy);
@@ -287,17 +287,17 @@ TEST_F(UnitFinishTest, FinishStatePrefersTheAirborneOneOnlyInTheAir)
         EXPECT_FALSE(actor->allowGlobalTransitions);
         EXPECT_EQ(Unit::CurrentFinishInfo, nullptr);
     }
-    EXPECT_TRUE(Engine::routines.empty()); // no camera spec: no cut
+    EXPECT_TRUE(Engine::routines.empty()); // no camera shot: no cut
 }
 
 TEST_F(UnitFinishTest, TheFinishCameraStartsOnceAndFramesBothFighters)
 {
-    FinishCameraSpec spec;
-    spec.cameraPrefab = prefab;
-    spec.pushSwitch = Fixed::One;
-    spec.pushViewScale = 0.8f;
-    spec.releaseSwitch = Fixed::One;
-    P().SetFinishCameraSpec(spec);
+    FinishCameraSpec shot;
+    shot.cameraPrefab = prefab;
+    shot.pushSwitch = Fixed::One;
+    shot.pushViewScale = 0.8f;
+    shot.releaseSwitch = Fixed::One;
+    P().SetFinishCameraSpec(shot);
     GameObject* otherObject = Scene::NewObject("rival");
     Unit* rival = Scene::Add<Unit>(otherObject);
     FinishInfo info{rival};
@@ -310,7 +310,7 @@ TEST_F(UnitFinishTest, TheFinishCameraStartsOnceAndFramesBothFighters)
     EXPECT_EQ(manager->GetViewCount(), 0);
     // After the wait (outside the sequence: the fake scene roots what it
     // makes, which must not join the sequence's locals).
-    UnitPresentation::ShowFinishCamera(unit, spec, rival);
+    UnitPresentation::ShowFinishCamera(unit, shot, rival);
     ASSERT_EQ(manager->GetViewCount(), 1);
     CameraControl* view = manager->GetTopView();
     EXPECT_NE(view, prefab);
@@ -325,10 +325,10 @@ TEST_F(UnitFinishTest, TheFinishCameraStartsOnceAndFramesBothFighters)
     EXPECT_FALSE(release.MoveNext());
     EXPECT_EQ(manager->GetViewCount(), 0);
 
-    // A finish view on the stack holds off the next spec, which stays set.
+    // A finish view on the stack holds off the next shot, which stays set.
     manager->PushView(prefab, false);
     Engine::routines.clear();
-    P().SetFinishCameraSpec(spec);
+    P().SetFinishCameraSpec(shot);
     unit->PlayFinish(&info);
     EXPECT_TRUE(Engine::routines.empty());
     EXPECT_TRUE(P().hasFinishCameraSpec);
@@ -363,15 +363,15 @@ TEST_F(UnitFinishTest, AReversedFadeStartsFullyFadedAndRunsPastItsDuration)
     Materials::materials[renderer] = {m};
     P().renderers.push_back(renderer);
 
-    FadeSpec spec;
-    spec.anchorName = "Hand";
-    spec.duration = 2.0f;
-    spec.direction = -1.0f;
-    spec.startValue = 0.5f;
-    spec.heightOffset = 1.0f;
-    spec.valueD = 0.7f;
+    FadeSpec shot;
+    shot.anchorName = "Hand";
+    shot.duration = 2.0f;
+    shot.direction = -1.0f;
+    shot.startValue = 0.5f;
+    shot.heightOffset = 1.0f;
+    shot.valueD = 0.7f;
     g_Time = 10.0f;
-    ASSERT_TRUE(unit->HandleMessage(0x3FCEBEFDu, &spec));
+    ASSERT_TRUE(unit->HandleMessage(0x3FCEBEFDu, &shot));
     ASSERT_TRUE(P().IsFadeActive());
     EXPECT_EQ(P().fadeAnchor, hand);
     const std::string amount = UnitPresentation::kFadeAmount;
