@@ -28,6 +28,7 @@
 #include "game/flow/root/GameRoot.h"
 #include "game/flow/root/RunSwitches.h"
 #include "game/scene/SceneImage.h"
+#include "game/scene/units/BattleUnits.h"
 #include "game/shared/SharedImage.h"
 #include "game/shared/AutoInputActions.h"
 #include "game/simulation/SimulationImage.h"
@@ -135,6 +136,7 @@ void Register(script::ImageBuilder& image)
     TeamInputController::factory = [](Team& team, const std::string& kind) -> std::unique_ptr<TeamInputController>
     { return std::make_unique<BrainTeamController>(team, kind); };
     BattleProjectileWorld::Install();
+    BattleUnits::Install();
     RegisterTriggerClasses(image);
     RegisterPresentationHelperClasses(image);
     RegisterToolsClasses(image);
