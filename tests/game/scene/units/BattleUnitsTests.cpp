@@ -18,6 +18,7 @@
 #include "game/data/tables/DataTables.h"
 #include "game/data/tables/TableFileLoader.h"
 #include "game/flow/EventBus.h"
+#include "game/flow/battle/SimulationGlobals.h"
 #include "game/flow/TableAccess.h"
 #include "game/flow/root/GameRoot.h"
 #include "game/scene/FixedAnchor.h"
@@ -158,9 +159,11 @@ protected:
     // level0's arena as the data tool writes it.
     void BuildArena()
     {
+        anchors.clear();
         for (const sample_arena::Point& p : sample_arena::kSpawnPoints)
         {
             auto* anchor = Scene::Add<FixedAnchor>(Scene::NewObject(p.name));
+            anchors.push_back(anchor);
             anchor->authoredPosition.Set(p.x, p.y, p.z);
             anchor->facing = p.facing;
         }
@@ -205,10 +208,42 @@ protected:
 
     static Unit* U(IBattleUnit* u) { return BattleUnits::UnitOf(u); }
 
+    void NewRegistry()
+    {
+        auto* registry = new UnitRegistry();
+        for (int32_t side = 0; side < 2; ++side)
+        {
+            teams[side] = std::make_unique<Team>(side);
+            registry->SetTeam(teams[side].get());
+        }
+    }
+
+    // The state hash after each of a few registry ticks of a fresh set-up.
+    std::vector<uint64_t> TickHashes()
+    {
+        SetUpBattle();
+        SimObjectTable::Hook hook = [](void*) { UnitRegistry::get_Instance()->AttachStateTracking(); };
+        SimObjectTable::Teardown();
+        SimObjectTable::AddHook(SimHookStage::StartServices, hook);
+        SimObjectTable::Init();
+        SimObjectTable::RemoveHook(SimHookStage::StartServices, hook);
+        std::vector<uint64_t> hashes;
+        for (int i = 0; i < 20; ++i)
+        {
+            UnitRegistry::get_Instance()->Tick();
+            hashes.push_back(BattleStateHash::Compute());
+        }
+        SceneQuery::get_Instance()->Teardown();
+        SimObjectTable::Teardown();
+        NewRegistry();
+        return hashes;
+    }
+
     static inline std::filesystem::path dir;
     std::vector<script::Rooted<script::Object>> roots;
     GameRoot* root = nullptr;
     std::unique_ptr<Team> teams[2];
+    std::vector<FixedAnchor*> anchors;
     KeyLoaders loaders;
 };
 
@@ -323,14 +358,21 @@ TEST_F(BattleUnitsTest, TearDownLeavesNoFighterRegistryOrRosterEntryBehind)
         EXPECT_EQ(go->GetNativePtr(), nullptr);
     EXPECT_TRUE(CollisionWorld::Bodies.empty());
     // The next set-up makes its own.
-    auto* registry = new UnitRegistry();
-    for (int32_t side = 0; side < 2; ++side)
-    {
-        teams[side] = std::make_unique<Team>(side);
-        registry->SetTeam(teams[side].get());
-    }
+    NewRegistry();
     SetUpBattle();
     EXPECT_EQ(BattleUnits::Instance().GetUnits().size(), 6u);
     EXPECT_EQ(root->GetRosterUnit(0), BattleUnits::UnitOf(BattleUnits::Instance().GetUnits()[0].get()));
+}
+TEST_F(BattleUnitsTest, ARawUnitOfASpawnPointsXChangesTheStateHashOfEveryTick)
+{
+    const std::vector<uint64_t> base = TickHashes();
+    EXPECT_EQ(TickHashes(), base);
+    FixedVector3 p = anchors[1]->authoredPosition.Value();
+    anchors[1]->authoredPosition.Set(FixedVector3::FromRaw(p.x.raw + 1, p.y.raw, p.z.raw));
+    anchors[1]->imported = false;
+    const std::vector<uint64_t> moved = TickHashes();
+    ASSERT_EQ(moved.size(), base.size());
+    for (size_t tick = 0; tick < base.size(); ++tick)
+        EXPECT_NE(moved[tick], base[tick]) << "tick " << tick + 1;
 }
 } // namespace
