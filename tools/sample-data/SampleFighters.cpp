@@ -103,9 +103,9 @@ void AddSampleArenaLayer(TagManager& tags)
 
 void AddSampleFighterScripts(SerializedFileWriter& w)
 {
-    const std::pair<int64_t, const char*> scripts[] = {
-        {kAnchorScriptLocalID, "FixedAnchor"}, {kBoxScriptLocalID, "FixedBoxVolume"},
-        {kSetUpScriptLocalID, "BattleSceneBehaviour"}};
+    const std::pair<int64_t, const char*> scripts[] = {{kAnchorScriptLocalID, "FixedAnchor"},
+                                                       {kBoxScriptLocalID, "FixedBoxVolume"},
+                                                       {kSetUpScriptLocalID, "BattleSceneBehaviour"}};
     for (const auto& [id, name] : scripts)
     {
         MonoScript* script = static_cast<MonoScript*>(Make(TypeOf<MonoScript>()));

@@ -17,9 +17,9 @@ struct Point
 };
 
 inline constexpr Point kSpawnPoints[6] = {
-    {"SpawnPoint0", -3.0f, 0.0f, 0.0f, 1}, {"SpawnPoint1", 3.0f, 0.0f, 0.0f, 0},
+    {"SpawnPoint0", -3.0f, 0.0f, 0.0f, 1},  {"SpawnPoint1", 3.0f, 0.0f, 0.0f, 0},
     {"SpawnPoint2", -6.0f, 0.0f, -2.0f, 1}, {"SpawnPoint3", -6.0f, 0.0f, 2.0f, 1},
-    {"SpawnPoint4", 6.0f, 0.0f, -2.0f, 0}, {"SpawnPoint5", 6.0f, 0.0f, 2.0f, 0},
+    {"SpawnPoint4", 6.0f, 0.0f, -2.0f, 0},  {"SpawnPoint5", 6.0f, 0.0f, 2.0f, 0},
 };
 
 struct Box

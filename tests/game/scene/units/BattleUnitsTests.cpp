@@ -18,8 +18,8 @@
 #include "game/data/tables/DataTables.h"
 #include "game/data/tables/TableFileLoader.h"
 #include "game/flow/EventBus.h"
-#include "game/flow/battle/SimulationGlobals.h"
 #include "game/flow/TableAccess.h"
+#include "game/flow/battle/SimulationGlobals.h"
 #include "game/flow/root/GameRoot.h"
 #include "game/scene/FixedAnchor.h"
 #include "game/scene/FixedBoxVolume.h"
@@ -173,9 +173,8 @@ protected:
             Scene::layers[go] = sample_arena::kSurfaceLayer;
             if (b.walk)
                 g_Tags[go] = sample_arena::kSurfaceLayerName;
-            Scene::Add<FixedBoxVolume>(go)->SetBox(
-                FixedVector3::FromFloats(b.centre[0], b.centre[1], b.centre[2]),
-                FixedVector3::FromFloats(b.size[0], b.size[1], b.size[2]));
+            Scene::Add<FixedBoxVolume>(go)->SetBox(FixedVector3::FromFloats(b.centre[0], b.centre[1], b.centre[2]),
+                                                   FixedVector3::FromFloats(b.size[0], b.size[1], b.size[2]));
         }
     }
 
@@ -197,12 +196,12 @@ protected:
         record.resultValue = 9;
         record.loadScene = false;
         std::vector<IBattleUnit*> handed;
-        SceneQuery::get_Instance()->Start(record,
-                                          SceneReadyHandler([&](int32_t value, const auto&, const auto& units)
-                                                            {
-                                                                EXPECT_EQ(value, 9);
-                                                                handed = units;
-                                                            }));
+        SceneQuery::get_Instance()->Start(record, SceneReadyHandler(
+                                                      [&](int32_t value, const auto&, const auto& units)
+                                                      {
+                                                          EXPECT_EQ(value, 9);
+                                                          handed = units;
+                                                      }));
         return handed;
     }
 
@@ -290,12 +289,13 @@ TEST_F(BattleUnitsTest, SixFightersFromTheRowsStandOnTheirSpawnPointsWithSlotsKe
     EXPECT_EQ(U(handed[1]), archer);
 
     // Spawn order: the primaries, side 0's reserves, side 1's reserves.
-    const Unit* order[6] = {knight, archer, made[1]->GetUnit(), made[2]->GetUnit(), made[4]->GetUnit(),
-                            made[5]->GetUnit()};
+    const Unit* order[6] = {
+        knight, archer, made[1]->GetUnit(), made[2]->GetUnit(), made[4]->GetUnit(), made[5]->GetUnit()};
     for (int i = 0; i < 6; ++i)
     {
         const sample_arena::Point& p = sample_arena::kSpawnPoints[i];
-        FixedVector3 expected = FixedVector3::Add(FixedVector3::FromFloats(p.x, p.y, p.z), FixedVector3::FromRaw(0, 2, 0));
+        FixedVector3 expected =
+            FixedVector3::Add(FixedVector3::FromFloats(p.x, p.y, p.z), FixedVector3::FromRaw(0, 2, 0));
         FixedVector3 at = const_cast<Unit*>(order[i])->GetPosition();
         EXPECT_EQ(at.x.raw, expected.x.raw) << p.name;
         EXPECT_EQ(at.y.raw, expected.y.raw) << p.name;
