@@ -20,6 +20,7 @@ namespace
 const int64_t kAnchorScriptLocalID = 20001;
 const int64_t kBoxScriptLocalID = 20002;
 const int64_t kSetUpScriptLocalID = 20003;
+const int64_t kViewScriptLocalID = 20004;
 // In "level0": game objects from here on, each followed by its transform
 // and its one behaviour.
 const int64_t kFirstLocalID = 20011;
@@ -105,7 +106,8 @@ void AddSampleFighterScripts(SerializedFileWriter& w)
 {
     const std::pair<int64_t, const char*> scripts[] = {{kAnchorScriptLocalID, "FixedAnchor"},
                                                        {kBoxScriptLocalID, "FixedBoxVolume"},
-                                                       {kSetUpScriptLocalID, "BattleSceneBehaviour"}};
+                                                       {kSetUpScriptLocalID, "BattleSceneBehaviour"},
+                                                       {kViewScriptLocalID, "FixedView"}};
     for (const auto& [id, name] : scripts)
     {
         MonoScript* script = static_cast<MonoScript*>(Make(TypeOf<MonoScript>()));
@@ -158,6 +160,21 @@ void AddSampleFighterObjects(SerializedFileWriter& w, int32_t managerAssets)
     GameObject& setUp = out.Object(arena::kSetUpObjectName, parent, 0, 0, 0, setUpID);
     out.Behaviour(setUp, setUpID, kSetUpScriptLocalID, dynamic_array<uint8_t>(kMemTempAlloc));
     objects.push_back({&setUp, setUpID});
+
+    // The camera views (FixedView: persistent, cutOnPop), behind and above
+    // the arena's middle; each disables the camera it brings when it wakes.
+    const float viewPlaces[2][3] = {{0.0f, 3.0f, -12.0f}, {0.0f, 8.0f, -16.0f}};
+    for (int i = 0; i < 2; ++i)
+    {
+        int64_t id = 0;
+        GameObject& go =
+            out.Object(arena::kCameraViewNames[i], parent, viewPlaces[i][0], viewPlaces[i][1], viewPlaces[i][2], id);
+        dynamic_array<uint8_t> fields(kMemTempAlloc);
+        Put(fields, 1);
+        Put(fields, 0);
+        out.Behaviour(go, id, kViewScriptLocalID, fields);
+        objects.push_back({&go, id});
+    }
 
     for (const auto& [go, id] : objects)
         out.Store(*go, id);
