@@ -3,8 +3,10 @@
 // fighter is a new game object named after its character row, with the
 // action-state actor (the sample action set: idle, walk, two attacks and a
 // skill), the clip player, a fixed-point body and hit receiver and the
-// unit itself; it fights as the entry's character (the session's model
-// when the entry carries one, else a fresh one from the character table).
+// unit itself; it fights as the entry's character: TeamEntry::model, when
+// set, is the session's CharacterData (it must outlive the battle), else a
+// fresh one is made from the character table by the entry's id. A team's
+// value is its configuration: Team::SetUp with it, then ResetGauges.
 // Teams are the registry's, the roster the current game root's. Clearing
 // destroys the fighters' objects and forgets every wrapper.
 // Main thread only.
