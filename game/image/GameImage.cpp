@@ -24,6 +24,7 @@
 #include "game/effects/VfxPool.h"
 #include "game/flow/app/AppState.h"
 #include "game/flow/app/SessionFlowServices.h"
+#include "game/flow/app/StateScreens.h"
 #include "game/flow/input/TouchInput.h"
 #include "game/flow/main/GameMain.h"
 #include "game/flow/match/MatchSession.h"
@@ -144,6 +145,7 @@ void Register(script::ImageBuilder& image)
     // Quit, restart and session errors reach the game's services; the
     // player input list steps the swipe detector.
     SessionFlowServices::Install();
+    RegisterStateScreenClasses(image);
     TouchInput::Install();
     RegisterRootClasses(image);
     // After every scene load the state machine's routine runs on GameMain.
