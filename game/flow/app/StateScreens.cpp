@@ -302,13 +302,13 @@ void StateScreen8::Enter()
                 s.ResetSceneCamera();
             s.StartCameraTransition(kSceneObject, fromTwo);
         }
-        s.StartRoutine(FadeIn([fromTwo] { Services().OpenStateScreen(8, fromTwo); }));
+        s.StartRoutine(FadeIn([fromTwo] { Services().ShowScreenExclusive(8, fromTwo); }));
     }
     else
     {
         if (found)
             s.AimCamera(kSceneObject);
-        s.OpenStateScreen(8, fromTwo);
+        s.ShowScreenExclusive(8, fromTwo);
     }
 }
 
@@ -356,7 +356,7 @@ void StateScreen11::Enter()
         s.RefreshServerData();
     s.UpdatePanelController();
     Hook3();
-    s.OpenStateScreen(11, false);
+    s.ShowScreenExclusive(11, false);
 }
 
 std::unique_ptr<IStateScreen> CreateStateScreen(int32_t state)

@@ -83,7 +83,7 @@ public:
     virtual bool HasPanelController() { return false; }
     virtual void SelectTab(int32_t) {}
     virtual void UpdatePanelController() {}
-    virtual void OpenStateScreen(int32_t, bool) {}
+    virtual void ShowScreenExclusive(int32_t, bool) {}
     virtual void OpenCharacterScreen(int32_t) {}
     virtual void OpenHomeScreen() {}
     virtual void OpenAccountScreen(int32_t) {}

@@ -186,7 +186,7 @@ void GameMain::ShowBackConfirm()
 {
     ISessionFlowServices& s = FlowServices();
     // Confirming quits; cancelling closes the dialog.
-    s.ShowConfirm(
+    s.ShowLocalizedConfirm(
         s.Localize(kBackConfirmKey),
         []
         {

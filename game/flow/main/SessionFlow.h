@@ -41,7 +41,7 @@ public:
     virtual void CloseAllPopups() {}
     virtual void QuitApplication();
     virtual void CloseWebSocket() {}
-    virtual void ShowConfirm(const std::string&, std::function<void()>, std::function<void()>) {}
+    virtual void ShowLocalizedConfirm(const std::string&, std::function<void()>, std::function<void()>) {}
 
     // The reset sequence's steps beyond GameMain's own.
     virtual void ClearContextInfo() {}

@@ -138,7 +138,8 @@ void DirectionPad::Show()
 {
     UpdateArrows();
     view.MoveKnob(drawnPosition);
-    view.ShowHighlight(pressed);
+    knobHighlight = pressed;
+    view.ShowHighlight(knobHighlight);
     dirty = true;
 }
 

@@ -98,6 +98,8 @@ public:
     bool pressed = false;
     bool sequenceRunning = false;
     bool releasePending = false;
+    // Whether the knob's highlight child shows (while pressed).
+    bool knobHighlight = false;
 
 private:
     static void FrameStep();

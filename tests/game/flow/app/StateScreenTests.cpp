@@ -27,7 +27,7 @@ public:
     bool HasPanelController() override { return panel; }
     void SelectTab(int32_t tab) override { calls.push_back("tab " + std::to_string(tab)); }
     void UpdatePanelController() override { calls.push_back("panel"); }
-    void OpenStateScreen(int32_t state, bool fromTwo) override
+    void ShowScreenExclusive(int32_t state, bool fromTwo) override
     {
         calls.push_back("open " + std::to_string(state) + (fromTwo ? " from 2" : ""));
     }
