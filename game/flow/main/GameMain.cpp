@@ -88,6 +88,12 @@ void IGameMainServices::UpdateBattle()
         BattleSession::current->Update();
 }
 
+void IGameMainServices::PauseGame()
+{
+    if (GameMain* main = GameMain::get_Instance(); main != nullptr)
+        main->GetHelperObject()->PauseGame();
+}
+
 void GameMain::Present(float alpha)
 {
     if (UnitRegistry* registry = UnitRegistry::InstanceIfExists(); registry != nullptr)

@@ -50,7 +50,8 @@ public:
     virtual void StepFade() {}
     virtual bool IsAtMaxRank() { return false; }
     virtual void Back() {}
-    virtual void PauseGame() {}
+    // The pause input bit: the pause watcher's PauseGame.
+    virtual void PauseGame();
     // Runs startServices (the game's image installs the audio start-up).
     virtual void InitServices();
     static inline void (*startServices)() = nullptr;

@@ -221,6 +221,14 @@ TEST_F(SessionFlowTest, ComingBackSoonPausesTheBattleAndLaterHandsOverToTheSessi
     EXPECT_EQ(listener.ids.back(), GameMain::kSessionErrorEvent);
 }
 
+TEST_F(SessionFlowTest, ThePauseInputBitReachesThePauseWatcher)
+{
+    services.IGameMainServices::PauseGame();
+    EXPECT_EQ(listener.ids, std::vector<int32_t>{AppPauseWatcher::kPauseEvent});
+    EXPECT_FALSE(Watcher().userPaused);
+    EXPECT_EQ(Watcher().pauseKind, 1);
+}
+
 TEST_F(SessionFlowTest, SuppressedChecksPostTheFocusEventOnly)
 {
     Watcher().SetCheckSuppressed(true);
