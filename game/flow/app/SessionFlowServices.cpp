@@ -24,8 +24,7 @@ void SessionFlowServices::DisableReconnect()
         link->DisableAutoReconnect();
 }
 
-void SessionFlowServices::LogSessionError(bool first, bool popup, const std::string& message,
-                                          const std::string* detail)
+void SessionFlowServices::LogSessionError(bool first, bool popup, const std::string& message, const std::string* detail)
 {
     EventTracker* tracker = Analytics::GetTracker();
     if (tracker == nullptr)

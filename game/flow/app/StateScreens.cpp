@@ -63,8 +63,8 @@ TransitionArgs StateHistory::Peek() const
         return TransitionArgs{};
     }
     const Entry& e = entries.back();
-    return TransitionArgs{e.state,
-                          script::ArrayOf<script::Object*>(static_cast<script::Array*>(script::GCHandleGetTarget(e.args)))};
+    return TransitionArgs{
+        e.state, script::ArrayOf<script::Object*>(static_cast<script::Array*>(script::GCHandleGetTarget(e.args)))};
 }
 
 // ---------------------------------------------------------------------------
@@ -271,12 +271,15 @@ void StateScreen7::Enter()
     switch (s.GetAccountMode())
     {
     case 0:
-    case 1: s.OpenAccountScreen(1); break;
+    case 1:
+        s.OpenAccountScreen(1);
+        break;
     case 2:
         s.RefreshAccount();
         s.OpenAccountScreen(2);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -363,13 +366,20 @@ std::unique_ptr<IStateScreen> CreateStateScreen(int32_t state)
 {
     switch (state)
     {
-    case 2: return std::make_unique<StateScreen2>();
-    case 6: return std::make_unique<StateScreen6>();
-    case 7: return std::make_unique<StateScreen7>();
-    case 8: return std::make_unique<StateScreen8>();
-    case 10: return std::make_unique<StateScreen10>();
-    case 11: return std::make_unique<StateScreen11>();
-    default: return nullptr;
+    case 2:
+        return std::make_unique<StateScreen2>();
+    case 6:
+        return std::make_unique<StateScreen6>();
+    case 7:
+        return std::make_unique<StateScreen7>();
+    case 8:
+        return std::make_unique<StateScreen8>();
+    case 10:
+        return std::make_unique<StateScreen10>();
+    case 11:
+        return std::make_unique<StateScreen11>();
+    default:
+        return nullptr;
     }
 }
 

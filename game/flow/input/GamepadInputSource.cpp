@@ -23,20 +23,62 @@ float Axis(int32_t joystick, int32_t negative, int32_t positive)
     return (Button(joystick, positive) ? 1.0f : 0.0f) - (Button(joystick, negative) ? 1.0f : 0.0f);
 }
 
-bool ButtonA(int32_t j) { return Button(j, 0); }
-bool ButtonB(int32_t j) { return Button(j, 1); }
-bool ButtonX(int32_t j) { return Button(j, 2); }
-bool ButtonY(int32_t j) { return Button(j, 3); }
-bool ShoulderLeft(int32_t j) { return Button(j, 4); }
-bool ShoulderRight(int32_t j) { return Button(j, 5); }
-bool TriggerLeft(int32_t j) { return Button(j, 6); }
-bool TriggerRight(int32_t j) { return Button(j, 7); }
-bool Start(int32_t j) { return Button(j, 9); }
-bool Select(int32_t j) { return Button(j, 8); }
-float PadHorizontal(int32_t j) { return Axis(j, 14, 15); }
-float PadVertical(int32_t j) { return Axis(j, 13, 12); }
-float StickHorizontal(int32_t j) { return Axis(j, 16, 17); }
-float StickVertical(int32_t j) { return Axis(j, 19, 18); }
+bool ButtonA(int32_t j)
+{
+    return Button(j, 0);
+}
+bool ButtonB(int32_t j)
+{
+    return Button(j, 1);
+}
+bool ButtonX(int32_t j)
+{
+    return Button(j, 2);
+}
+bool ButtonY(int32_t j)
+{
+    return Button(j, 3);
+}
+bool ShoulderLeft(int32_t j)
+{
+    return Button(j, 4);
+}
+bool ShoulderRight(int32_t j)
+{
+    return Button(j, 5);
+}
+bool TriggerLeft(int32_t j)
+{
+    return Button(j, 6);
+}
+bool TriggerRight(int32_t j)
+{
+    return Button(j, 7);
+}
+bool Start(int32_t j)
+{
+    return Button(j, 9);
+}
+bool Select(int32_t j)
+{
+    return Button(j, 8);
+}
+float PadHorizontal(int32_t j)
+{
+    return Axis(j, 14, 15);
+}
+float PadVertical(int32_t j)
+{
+    return Axis(j, 13, 12);
+}
+float StickHorizontal(int32_t j)
+{
+    return Axis(j, 16, 17);
+}
+float StickVertical(int32_t j)
+{
+    return Axis(j, 19, 18);
+}
 } // namespace
 
 void GamepadInputSource::AddButton(ButtonFunction function, int32_t bit)

@@ -55,8 +55,7 @@ public:
     void Update();
     void Poll() override { Update(); }
 
-    static bool FindTouch(int32_t fingerId, const std::vector<ZazavEngine::Touch>& touches,
-                          ZazavEngine::Touch& out);
+    static bool FindTouch(int32_t fingerId, const std::vector<ZazavEngine::Touch>& touches, ZazavEngine::Touch& out);
     static bool IsEnabled() { return touchEnabled; }
     static void SetEnabled(bool value) { touchEnabled = value; }
 

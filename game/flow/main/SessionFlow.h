@@ -64,8 +64,7 @@ public:
     virtual void LoadFirstScene();
 
     // Local notifications.
-    virtual void ScheduleLocalNotification(int32_t, int64_t, const std::string&, const std::string&,
-                                           const std::string&)
+    virtual void ScheduleLocalNotification(int32_t, int64_t, const std::string&, const std::string&, const std::string&)
     {
     }
     virtual void CancelLocalNotification(int32_t) {}

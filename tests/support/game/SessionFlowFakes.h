@@ -83,7 +83,8 @@ public:
     void CloseAllPopups() override { calls.push_back("CloseAllPopups"); }
     void QuitApplication() override { calls.push_back("QuitApplication"); }
     void CloseWebSocket() override { calls.push_back("CloseWebSocket"); }
-    void ShowLocalizedConfirm(const std::string& text, std::function<void()> confirm, std::function<void()> cancel) override
+    void ShowLocalizedConfirm(const std::string& text, std::function<void()> confirm,
+                              std::function<void()> cancel) override
     {
         calls.push_back("ShowConfirm");
         confirmText = text;

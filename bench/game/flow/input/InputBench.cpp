@@ -18,8 +18,14 @@ std::array<bool, 9> g_Buttons{};
 std::array<float, 4> g_Axes{};
 int g_Frame = 0;
 
-template <int I> bool Button(int32_t) { return g_Buttons[I]; }
-template <int I> float Axis(int32_t) { return g_Axes[I]; }
+template <int I> bool Button(int32_t)
+{
+    return g_Buttons[I];
+}
+template <int I> float Axis(int32_t)
+{
+    return g_Axes[I];
+}
 
 class FrameTouches : public ITouchSource
 {
@@ -47,8 +53,14 @@ public:
     std::array<ZazavEngine::Touch, 2> list;
 };
 
-void SwipeLeft(float, float, float, float, void* u) { ++*static_cast<int*>(u); }
-void SwipeRight(float, float, float, float, void* u) { ++*static_cast<int*>(u); }
+void SwipeLeft(float, float, float, float, void* u)
+{
+    ++*static_cast<int*>(u);
+}
+void SwipeRight(float, float, float, float, void* u)
+{
+    ++*static_cast<int*>(u);
+}
 
 GamepadInputSource MakePad()
 {

@@ -237,11 +237,16 @@ bool KeyShortcut::IsModifierActive()
 {
     switch (modifier)
     {
-    case kNoModifier: return true;
-    case kShift: return host.GetKey(303) || host.GetKey(304);
-    case kControl: return host.GetKey(305) || host.GetKey(306);
-    case kAlt: return host.GetKey(307) || host.GetKey(308);
-    default: return false;
+    case kNoModifier:
+        return true;
+    case kShift:
+        return host.GetKey(303) || host.GetKey(304);
+    case kControl:
+        return host.GetKey(305) || host.GetKey(306);
+    case kAlt:
+        return host.GetKey(307) || host.GetKey(308);
+    default:
+        return false;
     }
 }
 

@@ -289,9 +289,9 @@ TEST_F(StateScreenTest, StateTenUsesItsPayloadOnceThenTheDefaults)
     std::unique_ptr<IStateScreen> screen = Entered(10, Make(static_cast<script::Object*>(payload.Get())));
     screen->Enter();
     Entered(10, Make(Boxed<int32_t>(12)));
-    EXPECT_EQ(screens.calls, (std::vector<std::string>{"shopUpdated", "tab 0", "ten 3 5", "hook3", "shopUpdated",
-                                                       "tab 0", "ten null 5", "hook3", "shopUpdated", "tab 0",
-                                                       "ten null 12", "hook3"}));
+    EXPECT_EQ(screens.calls,
+              (std::vector<std::string>{"shopUpdated", "tab 0", "ten 3 5", "hook3", "shopUpdated", "tab 0",
+                                        "ten null 5", "hook3", "shopUpdated", "tab 0", "ten null 12", "hook3"}));
 }
 
 TEST_F(StateScreenTest, HomeAccountAndStateElevenEnterByThePlayersModel)

@@ -17,7 +17,10 @@ float Axis(int32_t j)
     g_Joystick = j;
     return g_Axis;
 }
-bool Button(int32_t) { return g_Button; }
+bool Button(int32_t)
+{
+    return g_Button;
+}
 
 class GamepadTest : public testing::Test
 {
@@ -37,8 +40,8 @@ protected:
 
 TEST_F(GamepadTest, AxisValuesSetTheirBitOnlyBeyondAQuarter)
 {
-    const std::pair<float, int32_t> cases[] = {
-        {0.25f, 0}, {-0.25f, 0}, {0.0f, 0}, {0.2501f, 0x8}, {-0.2501f, 0x4}, {1.0f, 0x8}, {-1.0f, 0x4}};
+    const std::pair<float, int32_t> cases[] = {{0.25f, 0},      {-0.25f, 0}, {0.0f, 0},   {0.2501f, 0x8},
+                                               {-0.2501f, 0x4}, {1.0f, 0x8}, {-1.0f, 0x4}};
     pad.SetPlayer(1);
     for (auto [value, bits] : cases)
     {
@@ -96,13 +99,13 @@ TEST(GamepadDefaults, TheDefaultSetBindsItsBitsInOrderWithSharedFunctions)
     std::vector<int32_t> buttons;
     for (const auto& binding : a.GetButtonBindings())
         buttons.push_back(binding.bits);
-    EXPECT_EQ(buttons, (std::vector<int32_t>{1 << 7, 1 << 6, 1 << 5, 1 << 8, 1 << 9, 1 << 10, 1 << 11, 1 << 17,
-                                             1 << 18}));
+    EXPECT_EQ(buttons,
+              (std::vector<int32_t>{1 << 7, 1 << 6, 1 << 5, 1 << 8, 1 << 9, 1 << 10, 1 << 11, 1 << 17, 1 << 18}));
     std::vector<std::pair<int32_t, int32_t>> axes;
     for (const auto& binding : a.GetAxisBindings())
         axes.push_back({binding.negativeBits, binding.positiveBits});
-    EXPECT_EQ(axes, (std::vector<std::pair<int32_t, int32_t>>{{1 << 2, 1 << 3}, {1 << 0, 1 << 1}, {1 << 10, 1 << 11},
-                                                              {1 << 8, 1 << 9}}));
+    EXPECT_EQ(axes, (std::vector<std::pair<int32_t, int32_t>>{
+                        {1 << 2, 1 << 3}, {1 << 0, 1 << 1}, {1 << 10, 1 << 11}, {1 << 8, 1 << 9}}));
     EXPECT_EQ(a.GetButtonBindings()[7].isDown, b.GetButtonBindings()[7].isDown);
 }
 

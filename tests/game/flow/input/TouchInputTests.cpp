@@ -8,10 +8,10 @@
 
 namespace
 {
-using zz::game::SwipeConfig;
-using zz::game::TouchInput;
 using ZazavEngine::Touch;
 using ZazavEngine::TouchPhase;
+using zz::game::SwipeConfig;
+using zz::game::TouchInput;
 
 class ScriptedTouches : public zz::game::ITouchSource
 {
@@ -87,8 +87,8 @@ TEST_F(TouchInputTest, ASidewaysMoveOfTheDistanceReportsItsDirectionOnce)
     const Case cases[] = {
         {180, 60, 0.5f, {{'R', 100, 50, 180, 60}}},
         {20, 50, 0.5f, {{'L', 100, 50, 20, 50}}},
-        {179, 50, 0.5f, {}},        // below the distance
-        {100, 400, 0.5f, {}},       // vertical only
+        {179, 50, 0.5f, {}},                        // below the distance
+        {100, 400, 0.5f, {}},                       // vertical only
         {200, 50, 3.5f, {{'R', 100, 50, 200, 50}}}, // the move counts before the time check
     };
     for (const Case& c : cases)

@@ -74,11 +74,10 @@ TEST_F(SessionFlowTest, ASessionErrorWithoutPopupRestartsTwoFrameEndsLaterInTheF
         "DisableReconnect", "LogSessionError", "CloseInfoPanel", "SetTouchEnabled", "DetachCameraViews",
         "ClearContextInfo", "ResetClientSessionState", "CloseInfoPanel", "CloseAllPopups",
         // The pause watcher's reset resumes what the player did not pause.
-        "ResumeAudio", "CameraResume", "ClearPendingInput", "ClearUnits",
-        "ClearVfxPool", "ResetAudio", "ReleaseSoundSets", "TeardownUiSceneRoot", "ClearSceneSetupDoneFlag",
-        "ResetSceneQuery", "StopAllRoutines", "CloseWebSocket", "AbortHttpRequests", "ClearApiQueue",
-        "ResetTrackedRegistry", "ShutdownAssets", "UnloadDataTables", "ClearLaunchConfig", "CollectGarbage",
-        "LoadFirstScene"};
+        "ResumeAudio", "CameraResume", "ClearPendingInput", "ClearUnits", "ClearVfxPool", "ResetAudio",
+        "ReleaseSoundSets", "TeardownUiSceneRoot", "ClearSceneSetupDoneFlag", "ResetSceneQuery", "StopAllRoutines",
+        "CloseWebSocket", "AbortHttpRequests", "ClearApiQueue", "ResetTrackedRegistry", "ShutdownAssets",
+        "UnloadDataTables", "ClearLaunchConfig", "CollectGarbage", "LoadFirstScene"};
     EXPECT_EQ(flow.calls, expected);
     // GameMain survives; the bus and the session manager are new.
     EXPECT_EQ(GameMain::get_Instance(), main);

@@ -19,8 +19,8 @@ class RecordingPadView : public IDirectionPadView
 public:
     ~RecordingPadView() override { Drop(); }
     bool HasCollider() override { return true; }
-    float ColliderWidth() override { return 200.0f; } // radius 100
-    float SpriteSize() override { return 100.0f; }    // touches unscaled
+    float ColliderWidth() override { return 200.0f; }   // radius 100
+    float SpriteSize() override { return 100.0f; }      // touches unscaled
     float ArrowSpriteSize() override { return 400.0f; } // unit scale 400 / 40 = 10
     int32_t LocalFacing() override { return facing; }
     void LightArrow(int32_t arrow) override { lit = arrow; }
@@ -98,7 +98,7 @@ TEST_F(DirectionPadTest, HalfTheUnitScaleIsInTheBandAndJustBelowLightsNothing)
         int started;
     };
     const Case cases[] = {
-        {{5.0f, 0.0f}, DirectionPad::kRight, 1}, {{4.99f, 0.0f}, DirectionPad::kNone, 0},
+        {{5.0f, 0.0f}, DirectionPad::kRight, 1},  {{4.99f, 0.0f}, DirectionPad::kNone, 0},
         {{0.0f, -10.0f}, DirectionPad::kDown, 1}, {{-7.0f, 2.0f}, DirectionPad::kLeft, 0}, // facing right
         {{0.0f, 6.0f}, DirectionPad::kUp, 1},     {{30.0f, 0.0f}, DirectionPad::kNone, 0}, // past the ring
     };
@@ -200,9 +200,9 @@ public:
 
 TEST(KeyShortcutTest, ModifiersAreActiveOnlyWithTheirKeysHeld)
 {
-    const std::tuple<int32_t, int32_t, bool> cases[] = {
-        {0, 0, true}, {1, 303, true}, {1, 304, true}, {1, 305, false}, {2, 306, true},
-        {3, 307, true}, {3, 0, false}, {4, 303, false}};
+    const std::tuple<int32_t, int32_t, bool> cases[] = {{0, 0, true},    {1, 303, true}, {1, 304, true},
+                                                        {1, 305, false}, {2, 306, true}, {3, 307, true},
+                                                        {3, 0, false},   {4, 303, false}};
     for (auto [modifier, held, active] : cases)
     {
         RecordingKeyHost host;
