@@ -26,7 +26,7 @@ set(ZZ_BATTLE_FOLDERS
     game/combat/presentation game/combat/projectiles game/data/client game/effects/cameras game/scene/triggers
     game/combat/autoplay game/combat/skills game/data game/data/actions game/data/actions/shape
     game/data/json game/data/models game/data/models/upgrade game/data/records game/data/sim
-    game/data/small game/data/tables game/effects game/flow game/flow/app game/flow/battle
+    game/data/small game/data/tables game/effects game/flow game/flow/app game/flow/battle game/flow/input
     game/flow/kernel game/flow/main game/flow/match game/flow/root game/flow/session game/image
     game/network game/network/triggers game/network/encoding game/network/link game/network/messages game/network/socket
     game/network/web game/scene game/scene/autoinput game/scene/units game/services game/services/assets

@@ -23,6 +23,9 @@
 #include "game/effects/cameras/CameraRigs.h"
 #include "game/effects/VfxPool.h"
 #include "game/flow/app/AppState.h"
+#include "game/flow/app/SessionFlowServices.h"
+#include "game/flow/app/StateScreens.h"
+#include "game/flow/input/TouchInput.h"
 #include "game/flow/main/GameMain.h"
 #include "game/flow/match/MatchSession.h"
 #include "game/flow/root/GameRoot.h"
@@ -141,6 +144,11 @@ void Register(script::ImageBuilder& image)
     RegisterPresentationHelperClasses(image);
     RegisterToolsClasses(image);
     RegisterMainClasses(image);
+    // Quit, restart and session errors reach the game's services; the
+    // player input list steps the swipe detector.
+    SessionFlowServices::Install();
+    RegisterStateScreenClasses(image);
+    TouchInput::Install();
     RegisterRootClasses(image);
     // After every scene load the state machine's routine runs on GameMain.
     IGameMainServices::sceneLoaded = [](GameMain& main) { main.StartCoroutine(AppState::SceneLoadedRoutine()); };

@@ -88,6 +88,12 @@ void IGameMainServices::UpdateBattle()
         BattleSession::current->Update();
 }
 
+void IGameMainServices::PauseGame()
+{
+    if (GameMain* main = GameMain::get_Instance(); main != nullptr)
+        main->GetHelperObject()->PauseGame();
+}
+
 void GameMain::Present(float alpha)
 {
     if (UnitRegistry* registry = UnitRegistry::InstanceIfExists(); registry != nullptr)
@@ -144,6 +150,7 @@ void GameMain::Initialize()
     tickRunner = s.AddRunner(*this);
     GameTime::GetRealClock().Restart();
     s.InitServices();
+    pauseWatcher = AppPauseWatcher{};
     s.IgnoreLayerCollision(kIgnoredLayer, kIgnoredLayer, true);
     PlayerInputList::Init();
     if (!s.HasRoster())
@@ -153,6 +160,7 @@ void GameMain::Initialize()
     s.SetTimeScale(1.0f);
     pauseLatch = true;
     s.SetTargetFrameRate(30);
+    FlowServices().SetTouchEnabled(true);
     // The battle loop's frame, tick and routine calls reach this object.
     BattleFlowHooks::SetMain(this);
 }
@@ -195,6 +203,18 @@ void GameMain::RearmPauseLatch()
 {
     if (Services().GetKeyUp(IGameMainServices::kEscape))
         pauseLatch = true;
+}
+
+void GameMain::LateUpdate()
+{
+    RearmPauseLatch();
+    RunFrameCallbacks();
+}
+
+void GameMain::OnApplicationPause(bool paused)
+{
+    Services().SetAppActive(!paused);
+    pauseWatcher.SetActive(!paused);
 }
 
 void GameMain::OnDestroy()
@@ -311,7 +331,7 @@ void RegisterMainClasses(script::ImageBuilder& image)
         .Field("pauseLatch", &GameMain::pauseLatch, script::kFieldPrivate)
         .Method("Awake", &GameMain::Awake)
         .Method("Update", &GameMain::Update)
-        .Method("LateUpdate", &GameMain::RearmPauseLatch)
+        .Method("LateUpdate", &GameMain::LateUpdate)
         .Method("OnDestroy", &GameMain::OnDestroy)
         .Method("OnApplicationPause", &GameMain::OnApplicationPause);
 }

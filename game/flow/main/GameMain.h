@@ -19,6 +19,8 @@
 
 #include "engine-api/MonoBehaviour.h"
 #include "game/flow/battle/BattleFlowHooks.h"
+#include "game/flow/main/AppPauseWatcher.h"
+#include "game/flow/main/SessionFlow.h"
 #include "game/tools/CoroutineScheduler.h"
 
 namespace zz::game
@@ -48,7 +50,8 @@ public:
     virtual void StepFade() {}
     virtual bool IsAtMaxRank() { return false; }
     virtual void Back() {}
-    virtual void PauseGame() {}
+    // The pause input bit: the pause watcher's PauseGame.
+    virtual void PauseGame();
     // Runs startServices (the game's image installs the audio start-up).
     virtual void InitServices();
     static inline void (*startServices)() = nullptr;
@@ -94,7 +97,11 @@ public:
     void RearmPauseLatch();
     void OnDestroy();
     void OnSceneLoaded() { Services().OnSceneLoaded(*this); }
-    void OnApplicationPause(bool paused) { Services().SetAppActive(!paused); }
+    // The engine's pause callback: the watcher learns the new active state.
+    void OnApplicationPause(bool paused);
+    // The second per-frame callback: the pause latch's re-arm, then the
+    // frame callbacks.
+    void LateUpdate();
     // Interpolates the units, then the movers, with alpha.
     static void Present(float alpha);
 
@@ -130,12 +137,37 @@ public:
     void DumpState(std::string& text, int32_t indent) const;
     bool GetPauseLatch() const { return pauseLatch; }
 
+    // Quit, restart and the session-error flow.
+    static constexpr int32_t kSessionErrorEvent = 26;
+    static constexpr const char* kRestartButtonKey = "TextRestart";
+    static constexpr const char* kBackConfirmKey = "TextConfirmQuit";
+    static constexpr const char* kNotificationTitleKey = "TextNotificationTitle";
+    static void SetFlowServices(ISessionFlowServices* value);
+    static ISessionFlowServices& FlowServices();
+    AppPauseWatcher* GetHelperObject() { return &pauseWatcher; }
+    static void HandleSessionError(bool first, bool showPopup, const std::string& message, const std::string* detail);
+    void EndGame(bool restart);
+    void Restart() { EndGame(true); }
+    void Quit() { EndGame(false); }
+    static void RestartFromCallback();
+    void MarkQuitting();
+    static script::IEnumerator QuitRoutine();
+    static script::IEnumerator ResetRoutine(GameMain* main);
+    void RunResetSequence();
+    static void ShowBackConfirm();
+    void ScheduleNotification(int32_t id, int64_t delaySeconds, const std::string& textKey);
+    static void CancelNotification(int32_t id);
+    static script::IEnumerator NotificationRoutine(std::string textKey, int32_t id, int64_t delaySeconds);
+    // Created by the first session error, kept for the process's life.
+    static inline std::function<void()>* restartCallback = nullptr;
+
     std::vector<ServerTimeCallback> serverTimeCallbacks;
     CoroutineScheduler* frameRunner = nullptr;
     CoroutineScheduler* tickRunner = nullptr;
     bool pauseLatch = true;
     std::vector<FrameCallback> frameCallbacks;
     std::mutex frameCallbackLock;
+    AppPauseWatcher pauseWatcher;
 
 private:
     static inline GameMain* instance = nullptr;

@@ -1,0 +1,44 @@
+#pragma once
+// The real reach of the quit, restart and session-error flow and of the
+// pause watcher: the WebSocket link, the analytics tracker, the camera
+// manager, audio, the unit registry, the caches the soft restart resets, the
+// state machine and the scene query. Screens, popups, the information panel,
+// the UI scene root, the context window and local notifications have no
+// implementation in this build: their steps do nothing, and with no popup
+// root a session error restarts at once.
+#include "game/flow/main/SessionFlow.h"
+
+namespace zz::game
+{
+class SessionFlowServices : public ISessionFlowServices
+{
+public:
+    static constexpr const char* kSessionErrorEvent = "SessionError";
+
+    void DisableReconnect() override;
+    void LogSessionError(bool first, bool popup, const std::string& message, const std::string* detail) override;
+    void DetachCameraViews() override;
+    void CloseWebSocket() override;
+    void ClearUnits() override;
+    void ClearVfxPool() override;
+    void ResetAudio() override;
+    void ReleaseSoundSets() override;
+    void ResetSceneQuery() override;
+    void AbortHttpRequests() override;
+    void ClearApiQueue() override;
+    void ShutdownAssets() override;
+    void UnloadDataTables() override;
+    void ClearLaunchConfig() override;
+    void LoadFirstScene() override;
+
+    bool IsInGameState() override;
+    int32_t SceneQueryCount() override;
+    bool HasAudio() override;
+    void PauseAudio() override;
+    void ResumeAudio() override;
+
+    // Makes these GameMain's flow services.
+    static void Install();
+};
+
+} // namespace zz::game
