@@ -8,6 +8,7 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioReverbZone.h"
+#include "Runtime/Audio/AudioScriptingClasses.h"
 #include "Runtime/Audio/AudioScriptingServices.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/sound/SoundManager.h"
@@ -645,7 +646,7 @@ void AudioManager::SendConfigurationChanged()
         if (g_ConfigurationHandler != nullptr)
             g_ConfigurationHandler(deviceWasChanged);
         if (GetMonoManagerIfExists() != nullptr && ScriptingDomainGet() != nullptr)
-            if (ScriptingMethodPtr method = GetCommonScriptingClasses().invokeOnAudioConfigurationChanged)
+            if (ScriptingMethodPtr method = GetAudioScriptingClasses().invokeOnAudioConfigurationChanged)
             {
                 ScriptingInvocation invocation(method);
                 invocation.AddBoolean(deviceWasChanged);
