@@ -355,6 +355,9 @@ bool IsNonFinite(float v)
 }
 } // namespace
 
+// One entry per one-shot channel, gathered before any of them stops.
+typedef dynamic_array<SoundChannel> SoundChannelStopList;
+
 template <class F> void AudioSource::ForEachChannel(F&& f)
 {
     if (SoundChannelInstance* main = m_Channel.Get())
@@ -455,25 +458,29 @@ void AudioSource::ConnectGroups()
     if (m_dryGroup == nullptr || manager == nullptr)
         return;
     // Sources that bypass the listener's effects join the groups past them.
-    FMOD::ChannelGroup* parent =
+    FMOD::ChannelGroup* newParentGroup =
         m_BypassListenerEffects ? manager->GetChannelGroup_NoFX_UseVolume() : manager->GetChannelGroup_FX_UseVolume();
     // A group its mixer does not know keeps the default routing.
     if (AudioMixerGroup* group = GetOutputMixerGroup())
         if (AudioMixer* mixer = group->GetAudioMixer())
             if (FMOD::ChannelGroup* mixed = mixer->FindGroupChannelGroup(group->m_GroupID))
-                parent = mixed;
-    if (parent == nullptr || m_wetGroup == nullptr)
+                newParentGroup = mixed;
+    if (newParentGroup == nullptr || m_wetGroup == nullptr)
         return;
+    FMOD::ChannelGroup* parentGroup = nullptr;
+    SOURCE_CHECK(m_dryGroup->getParentGroup(&parentGroup));
     // Without effects the channels skip the filter chain.
-    FMOD::ChannelGroup* dryParent = nullptr;
-    SOURCE_CHECK(m_dryGroup->getParentGroup(&dryParent));
-    FMOD::ChannelGroup* wantedDryParent = m_BypassEffects ? parent : m_wetGroup;
-    if (dryParent != wantedDryParent)
-        SOURCE_CHECK(wantedDryParent->addGroup(m_dryGroup));
-    FMOD::ChannelGroup* wetParent = nullptr;
-    SOURCE_CHECK(m_wetGroup->getParentGroup(&wetParent));
-    if (wetParent != parent)
-        SOURCE_CHECK(parent->addGroup(m_wetGroup));
+    if (m_BypassEffects)
+    {
+        if (parentGroup != newParentGroup)
+            SOURCE_CHECK(newParentGroup->addGroup(m_dryGroup));
+    }
+    else if (parentGroup != m_wetGroup)
+        SOURCE_CHECK(m_wetGroup->addGroup(m_dryGroup));
+    parentGroup = nullptr;
+    SOURCE_CHECK(m_wetGroup->getParentGroup(&parentGroup));
+    if (parentGroup != newParentGroup)
+        SOURCE_CHECK(newParentGroup->addGroup(m_wetGroup));
     ApplyFilters();
     UpdateEffectActivity(false);
 }
@@ -744,7 +751,7 @@ void AudioSource::Stop(bool stopOneShots)
     {
         // Each stop reports back at once and frees its record, so the
         // channels are gathered first.
-        dynamic_array<SoundChannel> stopList(kMemTempAlloc);
+        SoundChannelStopList stopList(kMemTempAlloc);
         m_OneShots.ForEach([&](OneShot* shot) {
             for (const SoundChannel& c : stopList)
                 if (c.Get() == shot->channel.Get())
@@ -1068,14 +1075,14 @@ void AudioSource::TouchConeOrientation()
     m_OneShots.ForEach([&](OneShot* it) {
         if (SoundChannelInstance* channel = it->channel.Get())
         {
-            SOURCE_CHECK_TEXT(channel->get3DConeOrientation(&vec), "(*it)->channel->get3DConeOrientation (&vec)");
-            SOURCE_CHECK_TEXT(channel->set3DConeOrientation(&vec), "(*it)->channel->set3DConeOrientation (&vec)");
+            channel->get3DConeOrientation(&vec);
+            channel->set3DConeOrientation(&vec);
         }
     });
     if (SoundChannelInstance* main = m_Channel.Get())
     {
-        SOURCE_CHECK_TEXT(main->get3DConeOrientation(&vec), "m_Channel->get3DConeOrientation (&vec)");
-        SOURCE_CHECK_TEXT(main->set3DConeOrientation(&vec), "m_Channel->set3DConeOrientation (&vec)");
+        main->get3DConeOrientation(&vec);
+        main->set3DConeOrientation(&vec);
     }
 }
 
@@ -1225,17 +1232,18 @@ void AudioSource::ApplySpatialSettings(SoundChannelInstance& channel, float dist
     const float spread = std::clamp(EvaluateDistanceCurve(m_SpreadCustomCurve, distance), 0.f, 1.f);
     const float stereoPan = std::clamp(m_Pan2D, -1.f, 1.f);
     // A spatializer does the panning itself.
+    // The channel reports its own failing kit calls.
     if (m_SpatializerDSP != nullptr)
     {
-        SOURCE_CHECK(channel.set3DPanLevel(0.0f));
-        SOURCE_CHECK(channel.set3DSpread(spread * 360.0f));
-        SOURCE_CHECK(channel.setPan(0.0f));
+        channel.set3DPanLevel(0.0f);
+        channel.set3DSpread(spread * 360.0f);
+        channel.setPan(0.0f);
     }
     else
     {
-        SOURCE_CHECK(channel.set3DPanLevel(spatialBlendLevel));
-        SOURCE_CHECK(channel.set3DSpread(spread * 360.0f));
-        SOURCE_CHECK(channel.setPan(stereoPan));
+        channel.set3DPanLevel(spatialBlendLevel);
+        channel.set3DSpread(spread * 360.0f);
+        channel.setPan(stereoPan);
     }
     if (m_SpatializerData != nullptr)
     {
@@ -1249,11 +1257,11 @@ void AudioSource::ApplySpatialSettings(SoundChannelInstance& channel, float dist
 void AudioSource::ApplyReverbZoneMix(SoundChannelInstance& channel, float distance)
 {
     FMOD::REVERB_CHANNELPROPERTIES props{};
-    SOURCE_CHECK(channel.getReverbProperties (&props));
+    channel.getReverbProperties(&props);
     props.Room = m_SpatializerData != nullptr || m_BypassReverbZones
                      ? -10000
                      : ReverbRoomLevel(EvaluateDistanceCurve(m_ReverbZoneMixCustomCurve, distance));
-    SOURCE_CHECK(channel.setReverbProperties(&props));
+    channel.setReverbProperties(&props);
 }
 
 void AudioSource::ApplyDopplerPitch(SoundChannelInstance& channel, const Vector3f& position, const Vector3f& velocity,
