@@ -14,6 +14,7 @@
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioNativeEffects.h"
+#include "Runtime/Physics/PhysicsInterface.h"
 #include "Runtime/Player/PluginGraphicsEvents.h"
 #include "tests/support/LogCapture.h"
 #include "Runtime/Player/ComponentRequirement.h"
@@ -425,5 +426,90 @@ TEST_F(AudioSourceEffectActivityTest, FiltersOfASourceWhoseChannelsAllRunVirtual
     m_Manager->SetVirtualizeEffects(true);
     m_Manager->ApplySettings();
     EXPECT_FALSE(active());
+}
+
+// The physics module as audio sees it: a body class found by its name and
+// the interface that gives its velocity.
+class StandInBody : public Zazav::Component
+{
+    DECLARE_OBJECT_CLASS(StandInBody)
+    DECLARE_OBJECT_SERIALIZE()
+public:
+    using Zazav::Component::Component;
+    template <class TF> void Transfer(TF& t) { Zazav::Component::Transfer(t); }
+};
+IMPLEMENT_OBJECT_SERIALIZE(StandInBody)
+
+class StandInPhysics : public IPhysics
+{
+public:
+    Vector3f velocity{0, 0, 0};
+    int asked = 0;
+    Vector3f GetRigidbodyVelocity(Rigidbody&) override
+    {
+        ++asked;
+        return velocity;
+    }
+    void OverlapBox(const Vector3f&, const Vector3f&, const Quaternionf&, int32_t, int, OverlapCollector&) override {}
+    bool GetColliderShapeData(Object*, ColliderShapeData&) override { return false; }
+    void GetCollidersInChildren(GameObject&, bool, bool, dynamic_array<Collider*>&) override {}
+    void SetRigidbodyState(Rigidbody&, const RigidbodyState&) override {}
+    void GetRigidbodyState(Rigidbody&, RigidbodyState&) override {}
+    Vector3f GetGravity() override { return Vector3f(0, 0, 0); }
+    bool IsRigidbodyKinematic(Rigidbody&) override { return false; }
+    void SetCapsuleHeight(CapsuleCollider&, float) override {}
+    void* ConvertCollision(const Collision&) override { return nullptr; }
+    int32_t GetInstanceID(Object*) override { return 0; }
+    int32_t GetMeshColliderMeshID(MeshCollider&) override { return 0; }
+    void* CookMesh(const Mesh&, bool, bool, const Matrix4x4f&, int, float) override { return nullptr; }
+    void CookMeshToMemory(const Mesh&, bool, bool, bool, dynamic_array<uint8_t>&) override {}
+    void* CreateMeshFromCookedData(bool, const uint8_t*, uint32_t) override { return nullptr; }
+    void ReleaseKitMesh(void*, bool) override {}
+    void FreeBlock(void*) override {}
+};
+
+class AudioSourceRigidbodyTest : public AudioSourceSpatialTest
+{
+protected:
+    void RegisterExtraClasses() override
+    {
+        AudioSourceSpatialTest::RegisterExtraClasses();
+        RegisterObjectClass<StandInBody, Zazav::Component>("Rigidbody", "", 54, false);
+    }
+    void SetUp() override
+    {
+        AudioSourceSpatialTest::SetUp();
+        m_Previous = SetIPhysics(&m_Physics);
+    }
+    void TearDown() override
+    {
+        SetIPhysics(m_Previous);
+        AudioSourceSpatialTest::TearDown();
+    }
+    StandInPhysics m_Physics;
+    IPhysics* m_Previous = nullptr;
+};
+
+TEST_F(AudioSourceRigidbodyTest, ASourceOnARigidBodyTakesTheBodysVelocityInFixedSteps)
+{
+    AudioClip* clip = NewClip(WriteTone("body.wav", 9600));
+    clip->AfterLoad(0);
+    OnObject<AudioListener>("Ear", {0, 0, 0});
+    AudioSource* source = OnObject<AudioSource>("Source", {0, 0, 10});
+    source->GetGameObjectPtr()->AddComponentInternal(NewTestObject<StandInBody>());
+    source->SetAudioClip(clip);
+    source->m_Loop = true;
+    source->m_PanLevelCustomCurve.keys[0].value = 1.f;
+    source->Play();
+    Frame();
+    m_Physics.velocity = Vector3f(0, 0, -34); // towards the listener, while the object stays put
+    m_Physics.asked = 0;
+    const float before = source->GetMainChannel()->m_DopplerPitch;
+    Frame();
+    EXPECT_EQ(m_Physics.asked, 0) << "a body's source updates in fixed steps only";
+    EXPECT_EQ(source->GetMainChannel()->m_DopplerPitch, before);
+    m_Manager->FixedUpdate();
+    EXPECT_GT(m_Physics.asked, 0);
+    EXPECT_FLOAT_EQ(source->GetMainChannel()->m_DopplerPitch, 1.1f);
 }
 } // namespace
