@@ -371,7 +371,12 @@ template <class F> void AudioSource::ForEachChannel(F&& f)
 void AudioSource::AfterLoad(int mode)
 {
     if (IsAddedToManager())
+    {
         ApplyAllParameters();
+        // A loaded or instantiated source did not move to where it stands.
+        if ((mode & (0x1 | 0x4 | 0x8)) != 0)
+            m_LastPosition = GetWorldPosition();
+    }
     AudioBehaviour::AfterLoad(mode);
 }
 
