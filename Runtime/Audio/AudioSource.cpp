@@ -512,12 +512,22 @@ bool AudioSource::GetFilterDSPs(dynamic_array<FMOD::DSP*>& list, bool create)
     return !list.empty();
 }
 
+// A filter has one unit: on an object that also carries an active
+// listener it runs on the listener's chain, and the source leaves it there.
+bool AudioSource::SharesFiltersWithListener() const
+{
+    GameObject* go = GetGameObjectPtr();
+    AudioListener* listener = go != nullptr ? go->QueryComponent<AudioListener>() : nullptr;
+    return listener != nullptr && listener->IsAddedToManager();
+}
+
 void AudioSource::ApplyFilters()
 {
     if (m_wetGroup == nullptr)
         return;
     dynamic_array<FMOD::DSP*> dsps(kMemTempAlloc);
-    GetFilterDSPs(dsps, true);
+    if (!SharesFiltersWithListener())
+        GetFilterDSPs(dsps, true);
     for (FMOD::DSP* dsp : dsps)
     {
         if (dsp == m_PlayingDSP)
@@ -560,7 +570,7 @@ void AudioSource::UpdateEffectActivity(bool force)
     if (m_SpatializerDSP != nullptr)
         SOURCE_CHECK(m_SpatializerDSP->setActive (active));
     GameObject* go = GetGameObjectPtr();
-    if (go == nullptr)
+    if (go == nullptr || SharesFiltersWithListener())
         return;
     for (int i = 0; i < go->GetComponentCount(); ++i)
     {
@@ -575,7 +585,7 @@ void AudioSource::UpdateEffectActivity(bool force)
 void AudioSource::ReleaseGroupsAndEffects()
 {
     Stop(true);
-    if (GameObject* go = GetGameObjectPtr())
+    if (GameObject* go = GetGameObjectPtr(); go != nullptr && !SharesFiltersWithListener())
         for (int i = 0; i < go->GetComponentCount(); ++i)
         {
             Zazav::Component* component = go->GetComponentAtIndex(i);
@@ -779,7 +789,8 @@ void AudioSource::Stop(bool stopOneShots)
     if (m_OneShots.Empty())
     {
         dynamic_array<FMOD::DSP*> dsps(kMemTempAlloc);
-        GetFilterDSPs(dsps, false);
+        if (!SharesFiltersWithListener())
+            GetFilterDSPs(dsps, false);
         for (FMOD::DSP* dsp : dsps)
             SOURCE_CHECK(dsp->remove());
         if (AudioManager* manager = GetAudioManager())

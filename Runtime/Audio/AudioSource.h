@@ -198,6 +198,7 @@ private:
     bool CanStart() const;
     void ConnectGroups();
     bool PlayScriptFilter();
+    bool SharesFiltersWithListener() const;
     void TouchConeOrientation();
     Vector3f GetVelocity(const Vector3f& position) const;
     void ReleaseGroupsAndEffects();

@@ -213,6 +213,41 @@ TEST_F(AudioSourceSpatialTest, TheKitRolloffAndTheLowPassFollowTheDistanceToTheL
     EXPECT_EQ(head, lowPass->GetDSP());
 }
 
+TEST_F(AudioSourceSpatialTest, FiltersOfAnObjectThatAlsoListensStayOnTheListenersChain)
+{
+    AudioClip* clip = NewClip(WriteTone("camera.wav", 4800));
+    clip->AfterLoad(0);
+    AudioListener* ear = OnObject<AudioListener>("Camera", {0, 0, 0});
+    GameObject* go = ear->GetGameObjectPtr();
+    auto* lowPass = static_cast<AudioFilter*>(
+        CreateAndAttachComponent(*go, TypeOf<AudioLowPassFilter>()->persistentId, nullptr, nullptr, nullptr));
+    ASSERT_NE(lowPass, nullptr);
+    AudioSource* source = NewTestObject<AudioSource>();
+    source->Reset();
+    source->SetPlayOnAwake(false);
+    go->AddComponentInternal(source);
+    source->UpdateEnabledState(true);
+    source->SetAudioClip(clip);
+    auto onListenerChain = [&] {
+        FMOD::DSP* head = nullptr;
+        m_Manager->GetChannelGroup_FX_IgnoreVolume()->getDSPHead(&head);
+        bool active = false;
+        lowPass->GetDSP()->getActive(&active);
+        return head == lowPass->GetDSP() && active;
+    };
+    ASSERT_TRUE(onListenerChain());
+    source->Play();
+    Frame();
+    EXPECT_TRUE(onListenerChain());
+    // A stopped source counts as fully virtual: its own filters would go off,
+    // which here would silence the whole mix.
+    source->Stop(true);
+    Frame();
+    EXPECT_TRUE(onListenerChain());
+    source->UpdateEnabledState(false);
+    EXPECT_TRUE(onListenerChain());
+}
+
 TEST_F(AudioSourceSpatialTest, WithoutAClipOnlyAScriptFilterCanBeTheSound)
 {
     AudioSource* source = OnObject<AudioSource>("Humming", {0, 0, 0});
