@@ -54,9 +54,48 @@ void RegisterAudioSettings(script::ImageBuilder& image)
                 script::kMethodPrivate | script::kMethodStatic);
 }
 
+script::Class* AudioClip::s_PcmReadHandlerClass = nullptr;
+script::Class* AudioClip::s_PcmPositionHandlerClass = nullptr;
+
+namespace
+{
+// A handler's exception ends the chain and goes to the engine's invocation.
+void InvokeHandlers(script::Delegate* handlers, void** args)
+{
+    if (handlers == nullptr)
+        return;
+    script::Object* exception = nullptr;
+    script::DelegateInvoke(handlers, args, &exception);
+    if (exception != nullptr)
+        script::Raise(exception);
+}
+} // namespace
+
+void AudioClip::InvokePCMReaderCallback_Internal(script::ArrayOf<float> data)
+{
+    void* args[] = {data.Get()}; // objects and arrays travel as themselves
+    InvokeHandlers(pcmReadHandler, args);
+}
+
+void AudioClip::InvokePCMSetPositionCallback_Internal(int32_t position)
+{
+    void* args[] = {&position};
+    InvokeHandlers(pcmPositionHandler, args);
+}
+
 void RegisterAudioClip(script::ImageBuilder& image)
 {
-    image.Class<AudioClip>("ZazavEngine", "AudioClip").Parent<Object>().Sealed().Property("length", &AudioClip::get_length);
+    using C = AudioClip;
+    script::ClassBuilder clip = image.Class<C>("ZazavEngine", "AudioClip");
+    C::s_PcmReadHandlerClass = image.Delegate<void(script::ArrayOf<float>)>("ZazavEngine", "AudioClip/PcmReadHandler").Get();
+    C::s_PcmPositionHandlerClass = image.Delegate<void(int32_t)>("ZazavEngine", "AudioClip/PcmPositionHandler").Get();
+    clip.Parent<Object>()
+        .Sealed()
+        .Field("pcmReadHandler", &C::pcmReadHandler, script::kFieldPrivate)
+        .Field("pcmPositionHandler", &C::pcmPositionHandler, script::kFieldPrivate)
+        .Property("length", &C::get_length)
+        .Method("InvokePCMReaderCallback_Internal", &C::InvokePCMReaderCallback_Internal, script::kMethodPrivate)
+        .Method("InvokePCMSetPositionCallback_Internal", &C::InvokePCMSetPositionCallback_Internal, script::kMethodPrivate);
 }
 
 void RegisterAudioSource(script::ImageBuilder& image)

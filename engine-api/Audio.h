@@ -18,6 +18,18 @@ class AudioClip : public Object
 public:
     ZZ_INTERNAL_CALLS(ZZ_AUDIOCLIP_INTERNAL_CALLS)
     float get_length() { return s_get_length(this); }
+
+    // The engine's audio system finds these by name. Nothing in the managed
+    // API sets the handlers: clips are made by the engine.
+    void InvokePCMReaderCallback_Internal(script::ArrayOf<float> data);
+    void InvokePCMSetPositionCallback_Internal(int32_t position);
+
+    // ZazavEngine.AudioClip/PcmReadHandler (sample data) and
+    // ZazavEngine.AudioClip/PcmPositionHandler (new play position).
+    script::Delegate* pcmReadHandler = nullptr;
+    script::Delegate* pcmPositionHandler = nullptr;
+    static script::Class* s_PcmReadHandlerClass;
+    static script::Class* s_PcmPositionHandlerClass;
 };
 
 class AudioSource;

@@ -8,6 +8,7 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioReverbZone.h"
+#include "Runtime/Audio/AudioScriptingClasses.h"
 #include "Runtime/Audio/AudioScriptingServices.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/sound/SoundManager.h"
@@ -198,6 +199,18 @@ bool AudioManager::ReportInitResult(FMOD::RESULT result, const char* message)
     return false;
 }
 
+NativeEffectEntry* AudioManager::FindSpatializerDefinition() const
+{
+    if (m_SpatializerPlugin.empty())
+        return nullptr;
+    dynamic_array<NativeEffectEntry*> spatializers(kMemTempAlloc);
+    CollectSpatializerEffects(spatializers);
+    for (NativeEffectEntry* entry : spatializers)
+        if (std::strncmp(entry->record->definition.name, m_SpatializerPlugin.c_str(), sizeof entry->record->definition.name) == 0)
+            return entry;
+    return nullptr;
+}
+
 void AudioManager::ApplySettings()
 {
     if (m_DisableAudio)
@@ -214,8 +227,11 @@ void AudioManager::ApplySettings()
                       m_Applied.realVoices == m_RealVoiceCount;
     if (same)
     {
-        // Sources update their effect activity here once they exist.
-        m_Applied.virtualizeEffects = m_VirtualizeEffects;
+        if (m_Applied.virtualizeEffects != m_VirtualizeEffects)
+        {
+            m_Applied.virtualizeEffects = m_VirtualizeEffects;
+            m_PlayingSources.ForEach([](AudioSource* source) { source->UpdateEffectActivity(true); });
+        }
     }
     else
     {
@@ -630,7 +646,7 @@ void AudioManager::SendConfigurationChanged()
         if (g_ConfigurationHandler != nullptr)
             g_ConfigurationHandler(deviceWasChanged);
         if (GetMonoManagerIfExists() != nullptr && ScriptingDomainGet() != nullptr)
-            if (ScriptingMethodPtr method = GetCommonScriptingClasses().invokeOnAudioConfigurationChanged)
+            if (ScriptingMethodPtr method = GetAudioScriptingClasses().invokeOnAudioConfigurationChanged)
             {
                 ScriptingInvocation invocation(method);
                 invocation.AddBoolean(deviceWasChanged);

@@ -147,6 +147,9 @@ public:
     void SetRealVoiceCount(int v) { m_RealVoiceCount = v; }
     const CoreString& GetSpatializerPlugin() const { return m_SpatializerPlugin; }
     void SetSpatializerPlugin(const char* name) { m_SpatializerPlugin = name; }
+    bool HasSpatializerPlugin() const { return !m_SpatializerPlugin.empty(); }
+    // The first linked spatializer named as "m_SpatializerPlugin", or null.
+    NativeEffectEntry* FindSpatializerDefinition() const;
     bool IsAudioDisabled() const { return m_DisableAudio; }
     void SetDisableAudio(bool v) { m_DisableAudio = v; }
     bool GetVirtualizeEffects() const { return m_VirtualizeEffects; }

@@ -79,11 +79,21 @@ struct NativeEffectDefinition
 static_assert(sizeof(NativeEffectDefinition) == kNativeEffectDefinitionSize);
 static_assert(offsetof(NativeEffectDefinition, create) == 64);
 
+// A spatializer's own distance law: reads the distance and the source's
+// rolloff gain, writes the gain to use; 0 on success.
+typedef int (*NativeSpatializerDistanceAttenuationCallback)(NativeEffectState* state, float distanceIn,
+                                                            float attenuationIn, float* attenuationOut);
+
 struct NativeSpatializerData
 {
     float listenerMatrix[16];
     float sourceMatrix[16];
-    uint8_t sourceFields[24]; // filled by the source
+    // Filled by the source each update, but the callback, which the plug-in sets.
+    NativeSpatializerDistanceAttenuationCallback distanceAttenuationCallback;
+    float spatialBlend;
+    float spread; // degrees
+    float stereoPan;
+    uint32_t reserved;
 };
 static_assert(sizeof(NativeSpatializerData) == 152);
 

@@ -6,6 +6,8 @@
 #include <type_traits>
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioCustomFilter.h"
+#include "Runtime/Audio/AudioNativeEffects.h"
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageHandler.h"
@@ -19,6 +21,7 @@
 #include "Runtime/Audio/mixer/AudioMixer.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Physics/PhysicsInterface.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/StreamTransfers.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
@@ -310,13 +313,22 @@ const char* const kAudioSourceFile = "Runtime/Audio/AudioSource";
             LogErrorF("%s(%d) : Error executing %s (%s)", kAudioSourceFile, __LINE__, #call, FMOD::ErrorString(checkResult_)); \
     } while (0)
 
+// For calls whose text in the log differs from the expression.
+#define SOURCE_CHECK_TEXT(call, text)                                                                                 \
+    do                                                                                                                \
+    {                                                                                                                 \
+        FMOD::RESULT checkResult_ = (call);                                                                           \
+        if (checkResult_ != FMOD::OK)                                                                                 \
+            LogErrorF("%s(%d) : Error executing %s (%s)", kAudioSourceFile, __LINE__, text, FMOD::ErrorString(checkResult_)); \
+    } while (0)
+
 void SourceRemoveChannel(AudioSource* source, SoundChannelInstance::SharedData* channel)
 {
     source->RemoveChannel(channel);
 }
-void SourceUpdateEffectActivity(AudioSource*, bool)
+void SourceUpdateEffectActivity(AudioSource* source, bool force)
 {
-    // No filter chain in this build: nothing to switch on or off.
+    source->UpdateEffectActivity(force);
 }
 
 struct SourceHooksInstaller
@@ -343,6 +355,9 @@ bool IsNonFinite(float v)
 }
 } // namespace
 
+// One entry per one-shot channel, gathered before any of them stops.
+typedef dynamic_array<SoundChannel> SoundChannelStopList;
+
 template <class F> void AudioSource::ForEachChannel(F&& f)
 {
     if (SoundChannelInstance* main = m_Channel.Get())
@@ -356,7 +371,12 @@ template <class F> void AudioSource::ForEachChannel(F&& f)
 void AudioSource::AfterLoad(int mode)
 {
     if (IsAddedToManager())
+    {
         ApplyAllParameters();
+        // A loaded or instantiated source did not move to where it stands.
+        if ((mode & (0x1 | 0x4 | 0x8)) != 0)
+            m_LastPosition = GetWorldPosition();
+    }
     AudioBehaviour::AfterLoad(mode);
 }
 
@@ -392,53 +412,89 @@ bool AudioSource::CanStart() const
     return true;
 }
 
-void AudioSource::InitializeGroups()
+void AudioSource::InitializeGroupsAndSpatializer()
 {
     AudioManager* manager = GetAudioManager();
-    if ((m_DryGroup != nullptr && m_WetGroup != nullptr) || manager == nullptr || manager->GetFMODSystem() == nullptr)
+    FMOD::System* system = manager != nullptr ? manager->GetFMODSystem() : nullptr;
+    if (system == nullptr)
         return;
-    if (m_DryGroup == nullptr)
-        SOURCE_CHECK(manager->GetFMODSystem()->createChannelGroup("ASrcDryGroup", &m_DryGroup));
-    if (m_WetGroup == nullptr)
-        SOURCE_CHECK(manager->GetFMODSystem()->createChannelGroup("ASrcWetGroup", &m_WetGroup));
+    if (m_dryGroup == nullptr)
+        SOURCE_CHECK(system->createChannelGroup("ASrcDryGroup", &m_dryGroup));
+    if (m_wetGroup == nullptr)
+        SOURCE_CHECK(system->createChannelGroup("ASrcWetGroup", &m_wetGroup));
+    if (!m_Spatialize)
+    {
+        m_SpatializerData = nullptr;
+        if (m_SpatializerDSP != nullptr)
+        {
+            SOURCE_CHECK(m_SpatializerDSP->remove());
+            SOURCE_CHECK(m_SpatializerDSP->release());
+            m_SpatializerDSP = nullptr;
+        }
+    }
+    else if (m_SpatializerDSP == nullptr && manager->HasSpatializerPlugin())
+    {
+        if (NativeEffectEntry* definition = manager->FindSpatializerDefinition())
+        {
+            NativeSpatializerData* data = nullptr;
+            m_SpatializerDSP = CreateNativeEffectDSP(*definition, system, nullptr, nullptr, &data);
+            if (m_SpatializerDSP != nullptr)
+            {
+                m_SpatializerData = data;
+                ApplyFilters();
+                ConnectGroups();
+                UpdateChannels();
+                return;
+            }
+            // clang-format off
+            LogWarningObjectF(GetInstanceID(), "%s", "Audio source failed to initialize audio spatializer. Please check that the project audio settings and make sure that the selected spatializer is compatible with the target.");
+        }
+        else
+            LogWarningObjectF(GetInstanceID(), "%s", "Audio source failed to initialize audio spatializer. An audio spatializer is specified in the audio project settings, but the associated plugin was not found or initialized properly. Please make sure that the selected spatializer is compatible with the target.");
+        // clang-format on
+    }
     ConnectGroups();
+    UpdateChannels();
 }
 
 void AudioSource::ConnectGroups()
 {
     AudioManager* manager = GetAudioManager();
-    if (m_DryGroup == nullptr || manager == nullptr)
+    if (m_dryGroup == nullptr || manager == nullptr)
         return;
     // Sources that bypass the listener's effects join the groups past them.
-    FMOD::ChannelGroup* parent =
+    FMOD::ChannelGroup* newParentGroup =
         m_BypassListenerEffects ? manager->GetChannelGroup_NoFX_UseVolume() : manager->GetChannelGroup_FX_UseVolume();
     // A group its mixer does not know keeps the default routing.
     if (AudioMixerGroup* group = GetOutputMixerGroup())
         if (AudioMixer* mixer = group->GetAudioMixer())
             if (FMOD::ChannelGroup* mixed = mixer->FindGroupChannelGroup(group->m_GroupID))
-                parent = mixed;
-    if (parent == nullptr || m_WetGroup == nullptr)
+                newParentGroup = mixed;
+    if (newParentGroup == nullptr || m_wetGroup == nullptr)
         return;
+    FMOD::ChannelGroup* parentGroup = nullptr;
+    SOURCE_CHECK(m_dryGroup->getParentGroup(&parentGroup));
     // Without effects the channels skip the filter chain.
-    FMOD::ChannelGroup* dryParent = nullptr;
-    SOURCE_CHECK(m_DryGroup->getParentGroup(&dryParent));
-    FMOD::ChannelGroup* wantedDryParent = m_BypassEffects ? parent : m_WetGroup;
-    if (dryParent != wantedDryParent)
-        SOURCE_CHECK(wantedDryParent->addGroup(m_DryGroup));
-    FMOD::ChannelGroup* wetParent = nullptr;
-    SOURCE_CHECK(m_WetGroup->getParentGroup(&wetParent));
-    if (wetParent != parent)
-        SOURCE_CHECK(parent->addGroup(m_WetGroup));
+    if (m_BypassEffects)
+    {
+        if (parentGroup != newParentGroup)
+            SOURCE_CHECK(newParentGroup->addGroup(m_dryGroup));
+    }
+    else if (parentGroup != m_wetGroup)
+        SOURCE_CHECK(m_wetGroup->addGroup(m_dryGroup));
+    parentGroup = nullptr;
+    SOURCE_CHECK(m_wetGroup->getParentGroup(&parentGroup));
+    if (parentGroup != newParentGroup)
+        SOURCE_CHECK(newParentGroup->addGroup(m_wetGroup));
     ApplyFilters();
+    UpdateEffectActivity(false);
 }
 
-void AudioSource::ApplyFilters()
+bool AudioSource::GetFilterDSPs(dynamic_array<FMOD::DSP*>& list, bool create)
 {
-    if (m_WetGroup == nullptr)
-        return;
     GameObject* go = GetGameObjectPtr();
     if (go == nullptr)
-        return;
+        return false;
     for (int i = 0; i < go->GetComponentCount(); ++i)
     {
         Zazav::Component* component = go->GetComponentAtIndex(i);
@@ -446,23 +502,159 @@ void AudioSource::ApplyFilters()
         if (component != nullptr && component->Is<AudioFilter>())
             dsp = static_cast<AudioFilter*>(component)->GetOrCreateDSP();
         else if (component != nullptr && component->Is<MonoBehaviour>())
-            dsp = static_cast<MonoBehaviour*>(component)->GetOrCreateScriptFilterDSP();
-        if (dsp == nullptr)
+        {
+            auto* behaviour = static_cast<MonoBehaviour*>(component);
+            dsp = create ? behaviour->GetOrCreateScriptFilterDSP() : behaviour->GetScriptFilterDSP();
+        }
+        if (dsp != nullptr)
+            list.push_back(dsp);
+    }
+    return !list.empty();
+}
+
+// A filter has one unit: on an object that also carries an active
+// listener it runs on the listener's chain, and the source leaves it there.
+bool AudioSource::SharesFiltersWithListener() const
+{
+    GameObject* go = GetGameObjectPtr();
+    AudioListener* listener = go != nullptr ? go->QueryComponent<AudioListener>() : nullptr;
+    return listener != nullptr && listener->IsAddedToManager();
+}
+
+void AudioSource::ApplyFilters()
+{
+    if (m_wetGroup == nullptr)
+        return;
+    dynamic_array<FMOD::DSP*> dsps(kMemTempAlloc);
+    if (!SharesFiltersWithListener())
+        GetFilterDSPs(dsps, true);
+    for (FMOD::DSP* dsp : dsps)
+    {
+        if (dsp == m_PlayingDSP)
             continue;
         // Each addition becomes the head: the chain runs in component order.
         SOURCE_CHECK(dsp->remove());
-        SOURCE_CHECK(m_WetGroup->addDSP(dsp, 0));
+        SOURCE_CHECK(m_wetGroup->addDSP(dsp, 0));
+    }
+    if (m_SpatializerDSP != nullptr)
+    {
+        SOURCE_CHECK(m_SpatializerDSP->remove());
+        if (m_BypassEffects || !m_SpatializePostEffects)
+            SOURCE_CHECK(m_dryGroup->addDSP (m_SpatializerDSP, NULL));
+        else
+            SOURCE_CHECK(m_wetGroup->addDSP (m_SpatializerDSP, NULL));
+    }
+}
+
+bool AudioSource::IsFullyVirtual() const
+{
+    bool fullyVirtual = true;
+    if (SoundChannelInstance* main = m_Channel.Get())
+        main->isVirtual(&fullyVirtual);
+    const_cast<SoundList<OneShot>&>(m_OneShots).ForEach([&](OneShot* shot) {
+        bool isVirtual = true;
+        if (SoundChannelInstance* instance = shot->channel.Get())
+            instance->isVirtual(&isVirtual);
+        fullyVirtual = fullyVirtual && isVirtual;
+    });
+    return fullyVirtual;
+}
+
+void AudioSource::UpdateEffectActivity(bool force)
+{
+    AudioManager* manager = GetAudioManager();
+    const bool virtualize = manager != nullptr && manager->GetVirtualizeEffects();
+    if (!force && !virtualize)
+        return;
+    const bool active = virtualize ? !IsFullyVirtual() : true;
+    if (m_SpatializerDSP != nullptr)
+        SOURCE_CHECK(m_SpatializerDSP->setActive (active));
+    GameObject* go = GetGameObjectPtr();
+    if (go == nullptr || SharesFiltersWithListener())
+        return;
+    for (int i = 0; i < go->GetComponentCount(); ++i)
+    {
+        Zazav::Component* component = go->GetComponentAtIndex(i);
+        if (component == nullptr || !component->Is<AudioFilter>())
+            continue;
+        if (FMOD::DSP* dsp = static_cast<AudioFilter*>(component)->GetOrCreateDSP())
+            SOURCE_CHECK(dsp->setActive(active && !m_BypassEffects));
     }
 }
 
 void AudioSource::ReleaseGroupsAndEffects()
 {
-    if (m_DryGroup != nullptr)
-        SOURCE_CHECK(m_DryGroup->release());
-    m_DryGroup = nullptr;
-    if (m_WetGroup != nullptr)
-        SOURCE_CHECK(m_WetGroup->release());
-    m_WetGroup = nullptr;
+    Stop(true);
+    if (GameObject* go = GetGameObjectPtr(); go != nullptr && !SharesFiltersWithListener())
+        for (int i = 0; i < go->GetComponentCount(); ++i)
+        {
+            Zazav::Component* component = go->GetComponentAtIndex(i);
+            if (component != nullptr && component->Is<AudioFilter>())
+                static_cast<AudioFilter*>(component)->MainThreadCleanup();
+            else if (component != nullptr && component->Is<MonoBehaviour>())
+                if (AudioCustomFilter* custom = static_cast<MonoBehaviour*>(component)->GetScriptFilter())
+                    custom->Cleanup();
+        }
+    m_SpatializerData = nullptr;
+    if (m_SpatializerDSP != nullptr)
+        SOURCE_CHECK(m_SpatializerDSP->release());
+    m_SpatializerDSP = nullptr;
+    if (m_dryGroup != nullptr)
+        SOURCE_CHECK(m_dryGroup->release());
+    m_dryGroup = nullptr;
+    if (m_wetGroup != nullptr)
+        SOURCE_CHECK(m_wetGroup->release());
+    m_wetGroup = nullptr;
+}
+
+// Without a clip the first filter of the object, a script's, is the sound.
+bool AudioSource::PlayScriptFilter()
+{
+    dynamic_array<FMOD::DSP*> dsps(kMemTempAlloc);
+    if (!GetFilterDSPs(dsps, true))
+        return false;
+    AudioCustomFilter* filter = AudioCustomFilter::FromDSP(dsps[0]);
+    if (filter == nullptr)
+    {
+        GameObject* go = GetGameObjectPtr();
+        LogWarningF("Only custom filters can be played. Please add a custom filter or an audioclip to the audiosource (%s).",
+                    go != nullptr ? go->GetName() : "");
+        return false;
+    }
+    if (filter->m_OwningListener != nullptr)
+    {
+        // clang-format off
+        LogWarningObjectF(GetInstanceID(), "%s", "GameObject has both an AudioSource and an AudioListener attached. While built-in filters like lowpass are instantiated separately, the custom script DSP filter components may only be used by either the AudioSource or AudioListener at a time. In this case it was attached to the AudioListener first, so it remains connected to this.");
+        // clang-format on
+        return false;
+    }
+    filter->m_PlayingSource = this;
+    m_PlayingDSP = dsps[0];
+    SOURCE_CHECK(m_PlayingDSP->remove());
+    AudioManager* manager = GetAudioManager();
+    FMOD::Channel* fmodChannel = nullptr;
+    const FMOD::RESULT played = manager->GetFMODSystem()->playDSP(FMOD::CHANNEL_FREE, m_PlayingDSP, true, &fmodChannel);
+    if (played == FMOD::ERR_CHANNEL_ALLOC)
+    {
+        LogWarningObjectF(GetInstanceID(), "%s", "Ran out of virtual channels. Sound will not be played.");
+        return false;
+    }
+    if (played != FMOD::OK)
+    {
+        LogErrorF("Sound could not be played. FMOD Error: %s", FMOD::ErrorString(played));
+        return false;
+    }
+    const FMOD::MODE mode = FMOD::LOOP_NORMAL | FMOD::MODE_3D | FMOD::SOFTWARE;
+    SOURCE_CHECK(fmodChannel->setMode (mode));
+    int samplerate = 0;
+    SOURCE_CHECK_TEXT(manager->GetFMODSystem()->getSoftwareFormat(&samplerate, NULL, NULL, NULL, NULL, NULL),
+                      "GetAudioManager().GetFMODSystem()->getSoftwareFormat(&samplerate, NULL, NULL, NULL, NULL, NULL)");
+    SOURCE_CHECK_TEXT(fmodChannel->setFrequency(float(samplerate)), "fmodChannel->setFrequency(samplerate)");
+    m_Channel = SoundChannel::Create(SoundHandle(), true);
+    SoundChannelInstance* main = m_Channel.Get();
+    main->SetFMODChannel(fmodChannel);
+    main->m_OwnerSource = this;
+    return true;
 }
 
 void AudioSource::Play(double time)
@@ -470,7 +662,7 @@ void AudioSource::Play(double time)
     InstallSourceHooks();
     if (!CanStart())
         return;
-    InitializeGroups();
+    InitializeGroupsAndSpatializer();
     ResumeOutputMixer();
     AudioClip* clip = GetAudioClip();
     if (clip != nullptr && clip->GetLoadState() == SoundHandle::kUnloaded)
@@ -478,7 +670,7 @@ void AudioSource::Play(double time)
 
     if (SoundChannelInstance* main = m_Channel.Get())
     {
-        main->setChannelGroup(m_DryGroup);
+        main->setChannelGroup(m_dryGroup);
         // A channel that still waits for its scheduled start is paused as
         // well, but is restarted: the later of two plays in a frame wins.
         if (main->m_Paused && !m_PendingNode.IsLinked())
@@ -491,19 +683,27 @@ void AudioSource::Play(double time)
         }
         Stop(false);
     }
-    // Without a clip a script filter would play; this build has none.
     if (clip == nullptr)
-        return;
-    m_Channel = clip->CreateChannel(true);
+    {
+        if (!PlayScriptFilter())
+            return;
+    }
+    else
+    {
+        m_Channel = clip->CreateChannel(true);
+        if (SoundChannelInstance* created = m_Channel.Get())
+            created->m_OwnerSource = this;
+    }
     SoundChannelInstance* main = m_Channel.Get();
     if (main == nullptr)
         return;
-    main->m_OwnerSource = this;
-    main->setChannelGroup(m_DryGroup);
+    main->setChannelGroup(m_dryGroup);
     ApplyFilters();
     ApplyAllParameters();
     m_Paused = false;
-    main->SetPositionPCM(m_SamplePosition);
+    // A played unit has no position to seek.
+    if (m_PlayingDSP == nullptr)
+        main->SetPositionPCM(m_SamplePosition);
     if (AudioManager* manager = GetAudioManager())
         manager->ScheduleSource(this, time);
 }
@@ -513,7 +713,7 @@ void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
     InstallSourceHooks();
     if (!CanStart())
         return;
-    InitializeGroups();
+    InitializeGroupsAndSpatializer();
     ResumeOutputMixer();
     if (clip.GetLoadState() == SoundHandle::kUnloaded)
         clip.RequestLoad();
@@ -531,8 +731,8 @@ void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
     instance->SetLoop(false);
     instance->m_OwnerSource = this;
     ApplyFilters();
-    if (m_DryGroup != nullptr)
-        instance->setChannelGroup(m_DryGroup);
+    if (m_dryGroup != nullptr)
+        instance->setChannelGroup(m_dryGroup);
     FMOD::VECTOR position{};
     if (Transform* transform = GetGameObjectPtr() != nullptr ? GetGameObjectPtr()->QueryComponent<Transform>() : nullptr)
     {
@@ -566,7 +766,7 @@ void AudioSource::Stop(bool stopOneShots)
     {
         // Each stop reports back at once and frees its record, so the
         // channels are gathered first.
-        dynamic_array<SoundChannel> stopList(kMemTempAlloc);
+        SoundChannelStopList stopList(kMemTempAlloc);
         m_OneShots.ForEach([&](OneShot* shot) {
             for (const SoundChannel& c : stopList)
                 if (c.Get() == shot->channel.Get())
@@ -577,9 +777,25 @@ void AudioSource::Stop(bool stopOneShots)
             if (SoundChannelInstance* instance = c.Get())
                 instance->Stop();
     }
+    if (m_PlayingDSP != nullptr)
+    {
+        SOURCE_CHECK(m_PlayingDSP->remove());
+        AudioCustomFilter* filter = nullptr;
+        SOURCE_CHECK(m_PlayingDSP->getUserData((void**)&filter));
+        if (AudioCustomFilter* live = AudioCustomFilter::FromDSP(m_PlayingDSP); live != nullptr && live == filter)
+            live->m_PlayingSource = nullptr;
+        m_PlayingDSP = nullptr;
+    }
     if (m_OneShots.Empty())
+    {
+        dynamic_array<FMOD::DSP*> dsps(kMemTempAlloc);
+        if (!SharesFiltersWithListener())
+            GetFilterDSPs(dsps, false);
+        for (FMOD::DSP* dsp : dsps)
+            SOURCE_CHECK(dsp->remove());
         if (AudioManager* manager = GetAudioManager())
             manager->RemoveSource(this);
+    }
 }
 
 void AudioSource::RemoveChannel(SoundChannelInstance::SharedData* channel)
@@ -698,13 +914,79 @@ void AudioSource::SetTime(float seconds)
     m_SamplePosition = samples;
 }
 
-void AudioSource::SetVolume(float volume)
+void AudioSource::SetVolume(float value)
 {
-    m_Volume = volume < 0.f ? 0.f : std::min(volume, 1.f);
+    m_Volume = value < 0.f ? 0.f : std::min(value, 1.f);
+    float volume = m_Volume;
+    float gain = 1.f;
+    if (m_SpatializerDSP != nullptr && m_SpatializerData != nullptr)
+    {
+        gain = (GetDistanceAttenuation() - 1.f) * m_SpatializerData->spatialBlend + 1.f;
+        if (m_SpatializePostEffects && !m_BypassEffects)
+            SetSpatializerGain(gain);
+        else
+        {
+            SetSpatializerGain(1.f);
+            volume *= gain;
+            gain = 1.f;
+        }
+    }
+    if (m_dryGroup != nullptr)
+    {
+        const float audibilityFactor = gain;
+        SOURCE_CHECK(m_dryGroup->setAudibilityFactor (audibilityFactor));
+    }
+    // The kit stand-in has no 3D rolloff of its own: without a spatializer
+    // the rolloff the kit would ask through RolloffCallback scales the volume.
     ForEachChannel([&](SoundChannelInstance& c) {
-        c.m_SourceVolume = m_Volume * m_DistanceGain;
+        c.m_SourceVolume = volume * m_DistanceGain;
         c.UpdateVolume();
     });
+}
+
+void AudioSource::SetSpatializerGain(float gain)
+{
+    if (m_SpatializerDSP == nullptr)
+        return;
+    FMOD::DSPConnection* dspCon = nullptr;
+    SOURCE_CHECK(m_SpatializerDSP->getInput (0, NULL, &dspCon));
+    // The first unit of a chain has no input connection in this kit.
+    if (dspCon != nullptr)
+        SOURCE_CHECK(dspCon->setMix (gain));
+}
+
+float AudioSource::GetDistanceAttenuation()
+{
+    float distance = 0.f;
+    if (AudioManager* manager = GetAudioManager())
+        if (AudioListener* listener = manager->GetActiveListener())
+        {
+            const Vector3f p = GetWorldPosition();
+            const Vector3f& lp = listener->GetPosition();
+            const float dx = p.x - lp.x, dy = p.y - lp.y, dz = p.z - lp.z;
+            distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+        }
+    float attenuation = CalculateRolloff(distance);
+    if (m_SpatializerDSP != nullptr && m_SpatializerData != nullptr && m_SpatializerData->distanceAttenuationCallback != nullptr)
+        if (NativeEffectState* state = GetNativeEffectState(m_SpatializerDSP))
+        {
+            float out = attenuation;
+            if (m_SpatializerData->distanceAttenuationCallback(state, distance, attenuation, &out) == 0)
+                attenuation = out;
+        }
+    return attenuation;
+}
+
+float AudioSource::RolloffCallback(FMOD::Channel* channel, float)
+{
+    void* userData = nullptr;
+    if (channel == nullptr || channel->getUserData(&userData) != FMOD::OK)
+        return 1.f;
+    SoundChannelInstance* instance = SoundUserDataGeneric::OwnerOf<SoundChannelInstance>(userData);
+    AudioSource* source = instance != nullptr ? instance->m_OwnerSource : nullptr;
+    if (source == nullptr || source->m_SpatializerDSP != nullptr)
+        return 1.f;
+    return source->GetDistanceAttenuation();
 }
 
 void AudioSource::SetPitch(float pitch)
@@ -788,10 +1070,36 @@ void AudioSource::SetDopplerLevel(float level)
     ForEachChannel([&](SoundChannelInstance& c) { c.set3DDopplerLevel(m_DopplerLevel); });
 }
 
-// No spatializer plug-in exists in this build: the flag is only stored.
 void AudioSource::SetSpatialize(bool spatialize)
 {
+    const bool changed = m_Spatialize != spatialize;
     m_Spatialize = spatialize;
+    bool initialized = false;
+    if (spatialize != (m_SpatializerDSP != nullptr))
+    {
+        InitializeGroupsAndSpatializer();
+        initialized = true;
+    }
+    if (initialized || changed)
+        TouchConeOrientation();
+}
+
+// Writing the cone back makes the kit recompute the channel's 3D state.
+void AudioSource::TouchConeOrientation()
+{
+    FMOD::VECTOR vec{};
+    m_OneShots.ForEach([&](OneShot* it) {
+        if (SoundChannelInstance* channel = it->channel.Get())
+        {
+            channel->get3DConeOrientation(&vec);
+            channel->set3DConeOrientation(&vec);
+        }
+    });
+    if (SoundChannelInstance* main = m_Channel.Get())
+    {
+        main->get3DConeOrientation(&vec);
+        main->set3DConeOrientation(&vec);
+    }
 }
 
 void AudioSource::ApplyAllParameters()
@@ -923,6 +1231,79 @@ float AudioSource::DopplerPitch(const Vector3f& position, const Vector3f& veloci
     return (1.f - blend) + blend * p;
 }
 
+void AudioSource::ApplyLowPassByDistance(float distance)
+{
+    GameObject* go = GetGameObjectPtr();
+    AudioLowPassFilter* lowPass = go != nullptr ? go->QueryComponent<AudioLowPassFilter>() : nullptr;
+    if (lowPass == nullptr || lowPass->GetCustomCutoffCurve().GetKeyCount() == 0)
+        return;
+    const float cutoff = LowPassCutoff(EvaluateDistanceCurve(lowPass->GetCustomCutoffCurve(), distance));
+    if (FMOD::DSP* dsp = lowPass->GetDSP())
+        SOURCE_CHECK(dsp->setParameter(0, cutoff));
+}
+
+void AudioSource::ApplySpatialSettings(SoundChannelInstance& channel, float distance)
+{
+    const float spatialBlendLevel = std::clamp(EvaluateDistanceCurve(m_PanLevelCustomCurve, distance), 0.f, 1.f);
+    const float spread = std::clamp(EvaluateDistanceCurve(m_SpreadCustomCurve, distance), 0.f, 1.f);
+    const float stereoPan = std::clamp(m_Pan2D, -1.f, 1.f);
+    // A spatializer does the panning itself.
+    // The channel reports its own failing kit calls.
+    if (m_SpatializerDSP != nullptr)
+    {
+        channel.set3DPanLevel(0.0f);
+        channel.set3DSpread(spread * 360.0f);
+        channel.setPan(0.0f);
+    }
+    else
+    {
+        channel.set3DPanLevel(spatialBlendLevel);
+        channel.set3DSpread(spread * 360.0f);
+        channel.setPan(stereoPan);
+    }
+    if (m_SpatializerData != nullptr)
+    {
+        m_SpatializerData->spatialBlend = spatialBlendLevel;
+        m_SpatializerData->spread = spread * 360.f;
+        m_SpatializerData->stereoPan = stereoPan;
+    }
+    m_DistanceGain = m_SpatializerDSP != nullptr ? 1.f : 1.f + (CalculateRolloff(distance) - 1.f) * spatialBlendLevel;
+}
+
+void AudioSource::ApplyReverbZoneMix(SoundChannelInstance& channel, float distance)
+{
+    FMOD::REVERB_CHANNELPROPERTIES props{};
+    channel.getReverbProperties(&props);
+    props.Room = m_SpatializerData != nullptr || m_BypassReverbZones
+                     ? -10000
+                     : ReverbRoomLevel(EvaluateDistanceCurve(m_ReverbZoneMixCustomCurve, distance));
+    channel.setReverbProperties(&props);
+}
+
+void AudioSource::ApplyDopplerPitch(SoundChannelInstance& channel, const Vector3f& position, const Vector3f& velocity,
+                                    float distance)
+{
+    const float blend = std::clamp(EvaluateDistanceCurve(m_PanLevelCustomCurve, distance), 0.f, 1.f);
+    channel.m_DopplerPitch = DopplerPitch(position, velocity, blend);
+    channel.UpdatePitch();
+}
+
+void AudioSource::UpdateSpatializerMatrices()
+{
+    if (m_SpatializerDSP == nullptr || m_SpatializerData == nullptr)
+        return;
+    Matrix4x4f source;
+    source.SetIdentity();
+    GameObject* go = GetGameObjectPtr();
+    if (Transform* transform = go != nullptr ? go->QueryComponent<Transform>() : nullptr)
+        transform->GetLocalToWorldMatrix(source);
+    std::memcpy(m_SpatializerData->sourceMatrix, source.m_Data, sizeof source.m_Data);
+    AudioManager* manager = GetAudioManager();
+    AudioListener* listener = manager != nullptr ? manager->GetActiveListener() : nullptr;
+    std::memcpy(m_SpatializerData->listenerMatrix, listener != nullptr ? listener->GetWorldToLocalMatrix().m_Data : source.m_Data,
+                sizeof source.m_Data);
+}
+
 void AudioSource::UpdateChannel(SoundChannelInstance& channel)
 {
     UpdateChannel(channel, GetWorldPosition(), Vector3f(0, 0, 0));
@@ -930,6 +1311,9 @@ void AudioSource::UpdateChannel(SoundChannelInstance& channel)
 
 void AudioSource::UpdateChannel(SoundChannelInstance& channel, const Vector3f& position, const Vector3f& velocity)
 {
+    bool playing = false;
+    if (channel.isPlaying(&playing) == FMOD::ERR_INVALID_HANDLE)
+        return;
     const FMOD::VECTOR kp{position.x, position.y, position.z}, kv{velocity.x, velocity.y, velocity.z};
     channel.set3DAttributes(&kp, &kv);
     float distance = 0.f;
@@ -940,21 +1324,27 @@ void AudioSource::UpdateChannel(SoundChannelInstance& channel, const Vector3f& p
             const float dx = position.x - lp.x, dy = position.y - lp.y, dz = position.z - lp.z;
             distance = std::sqrt(dx * dx + dy * dy + dz * dz);
         }
-    // Spatial settings.
-    const float blend = std::clamp(EvaluateDistanceCurve(m_PanLevelCustomCurve, distance), 0.f, 1.f);
-    const float spread = std::clamp(EvaluateDistanceCurve(m_SpreadCustomCurve, distance), 0.f, 1.f);
-    channel.set3DPanLevel(blend);
-    channel.set3DSpread(spread * 360.f);
-    channel.setPan(std::clamp(m_Pan2D, -1.f, 1.f));
-    // Reverb zone send.
-    FMOD::REVERB_CHANNELPROPERTIES props{};
-    channel.getReverbProperties(&props);
-    props.Room = m_BypassReverbZones ? -10000 : ReverbRoomLevel(EvaluateDistanceCurve(m_ReverbZoneMixCustomCurve, distance));
-    channel.setReverbProperties(&props);
-    // Doppler.
-    channel.m_DopplerPitch = DopplerPitch(position, velocity, blend);
-    channel.UpdatePitch();
-    m_DistanceGain = 1.f + (CalculateRolloff(distance) - 1.f) * blend;
+    ApplyLowPassByDistance(distance);
+    ApplySpatialSettings(channel, distance);
+    ApplyReverbZoneMix(channel, distance);
+    ApplyDopplerPitch(channel, position, velocity, distance);
+    UpdateSpatializerMatrices();
+}
+
+// A rigid body on the object itself gives its own velocity (through the
+// physics module's interface: audio does not link physics).
+Vector3f AudioSource::GetVelocity(const Vector3f& position) const
+{
+    GameObject* go = GetGameObjectPtr();
+    const TypeRecord* body = TypeRegistry::FindTypeByName("Rigidbody");
+    if (IPhysics* physics = GetIPhysics(); physics != nullptr && body != nullptr && go != nullptr)
+        if (Zazav::Component* rigidbody = go->QueryComponentByType(body))
+            // Rigidbody derives from Component alone: the same address.
+            return physics->GetRigidbodyVelocity(*reinterpret_cast<Rigidbody*>(rigidbody));
+    const TimeManager* time = GetTimeManagerPtr();
+    const float inverseDelta = time != nullptr ? time->GetInvDeltaTime() : 0.f;
+    return Vector3f((position.x - m_LastPosition.x) * inverseDelta, (position.y - m_LastPosition.y) * inverseDelta,
+                    (position.z - m_LastPosition.z) * inverseDelta);
 }
 
 // The velocity is measured once per pass, so that every channel of the
@@ -962,10 +1352,7 @@ void AudioSource::UpdateChannel(SoundChannelInstance& channel, const Vector3f& p
 void AudioSource::UpdateChannels()
 {
     const Vector3f position = GetWorldPosition();
-    const TimeManager* time = GetTimeManagerPtr();
-    const float inverseDelta = time != nullptr ? time->GetInvDeltaTime() : 0.f;
-    const Vector3f velocity((position.x - m_LastPosition.x) * inverseDelta, (position.y - m_LastPosition.y) * inverseDelta,
-                            (position.z - m_LastPosition.z) * inverseDelta);
+    const Vector3f velocity = GetVelocity(position);
     ForEachChannel([&](SoundChannelInstance& c) { UpdateChannel(c, position, velocity); });
     m_LastPosition = position;
     SetVolume(m_Volume);

@@ -13,10 +13,12 @@
 #include "Runtime/Audio/sound/SoundList.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Memory/DynamicArray.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 
 class AudioClip;
 class AudioMixerGroup;
+struct NativeSpatializerData;
 
 // The output mixer group. Mixer groups are not a class of this build yet:
 // the reference is kept by instance id and travels as "PPtr<AudioMixerGroup>".
@@ -90,6 +92,32 @@ public:
     void ApplyAllParameters();
     // Position, distance gain, pan, reverb send and doppler of every channel.
     void UpdateChannels();
+    // Creates the missing groups, the spatializer when "Spatialize" asks for
+    // one (or releases it), and reconnects.
+    void InitializeGroupsAndSpatializer();
+    // The units of the filters on this object in component order; script
+    // filters are made only when `create`. True when any.
+    bool GetFilterDSPs(dynamic_array<FMOD::DSP*>& list, bool create);
+    // With "m_VirtualizeEffects", the units of a source whose every channel
+    // runs virtual are switched off.
+    void UpdateEffectActivity(bool force);
+    bool IsFullyVirtual() const;
+    // Gain at the active listener's distance, the spatializer's law included.
+    float GetDistanceAttenuation();
+    // The kit's 3D rolloff for one of its channels: the owner source's
+    // attenuation, or 1 for anything else and for spatialized sources.
+    static float RolloffCallback(FMOD::Channel* channel, float distance);
+    void SetSpatializerGain(float gain);
+    float GetMaxDistance() const { return m_MaxDistance; }
+    // The per-channel steps of an update, in their order.
+    void ApplyLowPassByDistance(float distance);
+    void ApplySpatialSettings(SoundChannelInstance& channel, float distance);
+    void ApplyReverbZoneMix(SoundChannelInstance& channel, float distance);
+    void ApplyDopplerPitch(SoundChannelInstance& channel, const Vector3f& position, const Vector3f& velocity, float distance);
+    void UpdateSpatializerMatrices();
+    FMOD::DSP* GetSpatializerDSP() const { return m_SpatializerDSP; }
+    NativeSpatializerData* GetSpatializerData() const { return m_SpatializerData; }
+    FMOD::DSP* GetPlayingDSP() const { return m_PlayingDSP; }
     void Update() override;
     void FixedUpdate() override;
 
@@ -117,8 +145,8 @@ public:
     bool HasScheduledStart() const { return m_HasScheduledStart; }
     const SoundChannel& GetMainChannel() const { return m_Channel; }
     size_t GetOneShotCount() const { return m_OneShots.Size(); }
-    FMOD::ChannelGroup* GetDryGroup() const { return m_DryGroup; }
-    FMOD::ChannelGroup* GetWetGroup() const { return m_WetGroup; }
+    FMOD::ChannelGroup* GetDryGroup() const { return m_dryGroup; }
+    FMOD::ChannelGroup* GetWetGroup() const { return m_wetGroup; }
     // Moves the units of the filters on this object into the wet group, in
     // component order; runs again whenever a component is added.
     void ApplyFilters();
@@ -168,8 +196,11 @@ private:
     };
 
     bool CanStart() const;
-    void InitializeGroups();
     void ConnectGroups();
+    bool PlayScriptFilter();
+    bool SharesFiltersWithListener() const;
+    void TouchConeOrientation();
+    Vector3f GetVelocity(const Vector3f& position) const;
     void ReleaseGroupsAndEffects();
     void UpdateChannel(SoundChannelInstance& channel);
     void UpdateChannel(SoundChannelInstance& channel, const Vector3f& position, const Vector3f& velocity);
@@ -180,8 +211,12 @@ private:
 
     SoundChannel m_Channel;
     SoundList<OneShot> m_OneShots;
-    FMOD::ChannelGroup* m_DryGroup = nullptr;
-    FMOD::ChannelGroup* m_WetGroup = nullptr;
+    FMOD::ChannelGroup* m_dryGroup = nullptr;
+    FMOD::ChannelGroup* m_wetGroup = nullptr;
+    // A script filter played as the sound when there is no clip.
+    FMOD::DSP* m_PlayingDSP = nullptr;
+    FMOD::DSP* m_SpatializerDSP = nullptr;
+    NativeSpatializerData* m_SpatializerData = nullptr;
     bool m_HasScheduledStart = false;
     bool m_Paused = true;
     uint64_t m_GlobalPauseClock = 0;

@@ -8,12 +8,14 @@
 #include <mutex>
 #include <string>
 
+#include "Runtime/Audio/AudioScriptingClasses.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Scripting/BindingFrame.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/MonoManager.h"
 #include "Runtime/Scripting/ScriptingAccess.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "engine-api/Audio.h"
 #include "engine-api/EngineApi.h"
@@ -194,5 +196,50 @@ TEST_F(AudioBindingsTest, TheConfigurationEventReachesTheScriptHandlersInOrder)
     m_Manager->ResetSystem();
     ZazavEngine::AudioSettings::configurationHandlers = nullptr;
     EXPECT_EQ(g_Calls, "A0B0");
+}
+
+std::string g_PcmCalls;
+
+TEST_F(AudioBindingsTest, TheClipsPCMEntryPointsAreFoundByNameAndCallTheirHandlersInOrder)
+{
+    const AudioScriptingClasses& classes = GetAudioScriptingClasses();
+    ASSERT_NE(classes.invokePCMReaderCallback, nullptr);
+    ASSERT_NE(classes.invokePCMSetPositionCallback, nullptr);
+    ASSERT_NE(classes.invokeOnAudioConfigurationChanged, nullptr);
+    Obj managed = Wrap(LoadedClip());
+    auto* clip = static_cast<ZazavEngine::AudioClip*>(static_cast<script::Object*>(managed));
+    script::ArrayOf<float> data = script::ArrayOf<float>::New(4);
+    for (int32_t i = 0; i < data.Length(); ++i)
+        data[i] = 1.f;
+    auto invoke = [&](ScriptingMethodPtr method, auto add) {
+        ScriptingInvocation invocation(managed, method);
+        add(invocation);
+        ScriptingObjectPtr exception = nullptr;
+        invocation.Invoke(&exception);
+        EXPECT_EQ(exception, nullptr);
+    };
+    auto read = [&](ScriptingInvocation& i) { i.AddArray(data.Get()); };
+    auto seek = [](ScriptingInvocation& i) { i.AddInt(12); };
+    g_PcmCalls.clear();
+    invoke(classes.invokePCMReaderCallback, read);
+    invoke(classes.invokePCMSetPositionCallback, seek);
+    EXPECT_EQ(data[0], 1.f) << "no handler: the buffer is left alone";
+
+    auto reader = +[](script::ArrayOf<float> d) {
+        g_PcmCalls += "R" + std::to_string(d.Length());
+        d[0] = 0.5f;
+    };
+    auto first = +[](int32_t position) { g_PcmCalls += "A" + std::to_string(position); };
+    auto second = +[](int32_t position) { g_PcmCalls += "B" + std::to_string(position); };
+    using C = ZazavEngine::AudioClip;
+    clip->pcmReadHandler = script::DelegateFromFunctionPointer(C::s_PcmReadHandlerClass, reinterpret_cast<const void*>(reader));
+    clip->pcmPositionHandler =
+        script::DelegateCombine(script::DelegateFromFunctionPointer(C::s_PcmPositionHandlerClass, reinterpret_cast<const void*>(first)),
+                                script::DelegateFromFunctionPointer(C::s_PcmPositionHandlerClass, reinterpret_cast<const void*>(second)));
+    invoke(classes.invokePCMReaderCallback, read);
+    invoke(classes.invokePCMSetPositionCallback, seek);
+    EXPECT_EQ(g_PcmCalls, "R4A12B12");
+    EXPECT_EQ(data[0], 0.5f);
+    clip->pcmReadHandler = clip->pcmPositionHandler = nullptr;
 }
 } // namespace

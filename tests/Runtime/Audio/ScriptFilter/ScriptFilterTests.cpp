@@ -14,6 +14,7 @@
 
 #include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Audio/ScriptSampleBufferPool.h"
@@ -346,6 +347,55 @@ TEST_F(ScriptFilterTest, ABehaviourOnAListenerMakesItsFilterAndBypassesItWhenDis
     ASSERT_EQ(dsp->getBypass(&bypass), FMOD::OK);
     EXPECT_FALSE(bypass);
     EXPECT_TRUE(All(Block(), 0.25f));
+}
+
+TEST_F(ScriptFilterTest, ASourceWithoutAClipPlaysItsScriptFilterAsTheSound)
+{
+    PublishModule();
+    MonoBehaviour* behaviour = Behaviour("FillFilter");
+    GameObject* go = behaviour->GetGameObjectPtr();
+    AudioSource* source = NewTestObject<AudioSource>();
+    source->Reset();
+    source->SetPlayOnAwake(false);
+    go->AddComponentInternal(source);
+    source->UpdateEnabledState(true);
+    source->SetVolume(0.5f);
+    source->Play();
+    Frame();
+    FMOD::DSP* dsp = behaviour->GetScriptFilterDSP();
+    ASSERT_NE(dsp, nullptr);
+    EXPECT_EQ(source->GetPlayingDSP(), dsp);
+    EXPECT_EQ(behaviour->GetScriptFilter()->m_PlayingSource, source);
+    EXPECT_TRUE(source->IsPlaying());
+    zzaudio::TakeCapture(Kit());
+    EXPECT_TRUE(All(Block(), 0.125f)); // the script's 0.25 at the source's volume
+
+    source->Stop(true);
+    EXPECT_EQ(source->GetPlayingDSP(), nullptr);
+    EXPECT_EQ(behaviour->GetScriptFilter()->m_PlayingSource, nullptr);
+    Frame();
+    EXPECT_TRUE(All(Block(), 0.f));
+}
+
+TEST_F(ScriptFilterTest, AScriptFilterTakenByAListenerIsNotPlayedBySourceOfTheSameObject)
+{
+    PublishModule();
+    MonoBehaviour* behaviour = Behaviour("FillFilter");
+    GameObject* go = behaviour->GetGameObjectPtr();
+    AudioListener* listener = NewTestObject<AudioListener>();
+    go->AddComponentInternal(listener);
+    listener->UpdateEnabledState(true);
+    AudioSource* source = NewTestObject<AudioSource>();
+    source->Reset();
+    source->SetPlayOnAwake(false);
+    go->AddComponentInternal(source);
+    source->UpdateEnabledState(true);
+    LogCapture log;
+    source->Play();
+    EXPECT_TRUE(log.Contains("GameObject has both an AudioSource and an AudioListener attached."));
+    EXPECT_TRUE(source->GetMainChannel().IsNull());
+    EXPECT_EQ(source->GetPlayingDSP(), nullptr);
+    EXPECT_EQ(behaviour->GetScriptFilter()->m_OwningListener, listener);
 }
 
 // The pool holds buffer length x the larger channel count; that length is
