@@ -56,6 +56,7 @@
 #include "tools/sample-data/SampleActions.h"
 #include "Runtime/Animation/AnimationModule.h"
 #include "tools/sample-data/SampleAnimation.h"
+#include "tools/sample-data/SampleAnimator.h"
 #include "tools/sample-data/SampleAudio.h"
 #include "tools/sample-data/SampleOlderParticles.h"
 #include "tools/sample-data/SampleGameRoot.h"
@@ -672,6 +673,7 @@ bool WriteSharedAssets(const std::string& path)
     w.AddObject(kSampleMaterialLocalID, *material);
     AddSampleCrateMaterial(w, *shader);
     AddSampleMoverAssets(w, *shader);
+    AddSampleAnimatorAssets(w, *shader);
     AddSampleAudioClip(w);
     if (!AddLightmappedQuadAssets(w))
         return false;
@@ -881,6 +883,7 @@ bool WriteScene(const std::string& path)
                             sharedAssets);
     AddSampleMoverObjects(w, *transforms[kSampleMoverIndex]->GetGameObjectPtr(), meshRef->GetInstanceID(),
                           sharedAssets);
+    AddSampleAnimatorObjects(w, *transforms[0]->GetGameObjectPtr(), meshRef->GetInstanceID(), sharedAssets);
     WriteLightmappedQuad(w, quad);
     if (g_Options.particles)
         AddSampleParticleObjects(w, *transforms[kSampleSparksIndex]->GetGameObjectPtr(), sharedAssets);
