@@ -24,7 +24,6 @@ const Vector3f kSampleSliderEnd(-0.4f, -2.3f, 0.0f);
 const float kSampleSliderIdleLength = 1.0f;
 const float kSampleSliderMoveLength = 3.0f;
 const float kSampleSliderSize = 0.3f;
-const char kSampleSliderName[] = "Slider";
 const char kSampleControllerName[] = "Sample Slider";
 
 namespace
@@ -34,9 +33,7 @@ const int64_t kSliderMaterialLocalID = 120;
 const int64_t kIdleClipLocalID = 121;
 const int64_t kMoveClipLocalID = 122;
 const int64_t kControllerLocalID = 123;
-// In level0, clear of the scene's other objects.
-const int64_t kSliderObjectLocalID = 120;
-const int64_t kSliderTransformLocalID = 121;
+// In level0, after "Slider" (120) and its transform (121).
 const int64_t kSliderFilterLocalID = 122;
 const int64_t kSliderRendererLocalID = 123;
 const int64_t kSliderAnimatorLocalID = 124;
@@ -137,15 +134,9 @@ void AddSampleAnimatorAssets(SerializedFileWriter& w, Shader& shader)
     w.AddObject(kControllerLocalID, *controller);
 }
 
-void AddSampleAnimatorObjects(SerializedFileWriter& w, GameObject& world, int32_t meshID, int32_t sharedAssets)
+void AddSampleAnimatorObjects(SerializedFileWriter& w, GameObject& slider, int32_t meshID, int32_t sharedAssets)
 {
-    GameObject* slider = Make<GameObject>();
-    slider->SetName(kSampleSliderName);
-    slider->SetSelfActiveFlagInternal(true);
-    Transform* t = Make<Transform>();
-    t->Reset();
-    slider->AddComponentInternal(t);
-    t->SetParent(world.GetTransform(), 0);
+    Transform* t = slider.GetTransform();
     t->SetLocalPosition(kSampleSliderStart);
     t->SetLocalScale(Vector3f(kSampleSliderSize, kSampleSliderSize, kSampleSliderSize));
 
@@ -154,20 +145,18 @@ void AddSampleAnimatorObjects(SerializedFileWriter& w, GameObject& world, int32_
     Object* controllerRef = Make<AnimatorController>();
     w.MapReference(controllerRef->GetInstanceID(), sharedAssets, kControllerLocalID);
     MeshFilter* filter = Make<MeshFilter>();
-    slider->AddComponentInternal(filter);
+    slider.AddComponentInternal(filter);
     filter->SetSharedMesh(meshID);
     MeshRenderer* renderer = Make<MeshRenderer>();
-    slider->AddComponentInternal(renderer);
+    slider.AddComponentInternal(renderer);
     renderer->SetMaterialCount(1);
     renderer->SetMaterial(materialRef->GetInstanceID(), 0);
     Animator* animator = Make<Animator>();
     animator->Reset();
     animator->m_Controller = PPtr<RuntimeAnimatorController>(static_cast<RuntimeAnimatorController*>(controllerRef));
     animator->m_CullingMode = 0; // always animate
-    slider->AddComponentInternal(animator);
+    slider.AddComponentInternal(animator);
 
-    w.AddObject(kSliderObjectLocalID, *slider);
-    w.AddObject(kSliderTransformLocalID, *t);
     w.AddObject(kSliderFilterLocalID, *filter);
     w.AddObject(kSliderRendererLocalID, *renderer);
     w.AddObject(kSliderAnimatorLocalID, *animator);

@@ -21,9 +21,8 @@ extern const Vector3f kSampleSliderEnd;
 extern const float kSampleSliderIdleLength; // seconds of "Idle" before its exit time
 extern const float kSampleSliderMoveLength; // seconds "Move" takes from start to end
 extern const float kSampleSliderSize;
-extern const char kSampleSliderName[];
 extern const char kSampleControllerName[];
 
 void AddSampleAnimatorAssets(SerializedFileWriter& w, Shader& shader);
-// Makes "Slider" under world and adds it with its components.
-void AddSampleAnimatorObjects(SerializedFileWriter& w, GameObject& world, int32_t meshID, int32_t sharedAssets);
+// Places "Slider" and adds its mesh, renderer and Animator.
+void AddSampleAnimatorObjects(SerializedFileWriter& w, GameObject& slider, int32_t meshID, int32_t sharedAssets);
