@@ -1,6 +1,7 @@
 #include "Runtime/Animation/Animator.h"
 
 #include "Runtime/Animation/AvatarAsset.h"
+#include "Runtime/Animation/AvatarRootSearch.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
@@ -185,11 +186,13 @@ bool Animator::SampleClip(AnimationClip& clip, float time)
     if (clip.IsLegacy() || avatar == nullptr || avatar->GetAsset() == nullptr || go == nullptr ||
         go->GetTransform() == nullptr)
         return false;
-    Transform& root = *go->GetTransform();
+    Transform& animatorRoot = *go->GetTransform();
     ClearBindings();
     ReleaseSampling();
-    if (!CreateAvatarData(root))
+    Transform* avatarRoot = &animatorRoot;
+    if (!CreateAvatarData(animatorRoot, &avatarRoot))
         return false;
+    Transform& root = *avatarRoot;
 
     // A one-clip controller over the Animator controller's parameters.
     static const zuzuvoz::ControllerConstant kNoController;
@@ -245,7 +248,7 @@ bool Animator::SampleClip(AnimationClip& clip, float time)
         WriteBoundObjectReferences(b->objectReferenceCurves, values.m_IntValues.Get(),
                                    std::min(b->objectReferenceCurveCount, values.m_IntCount));
         WriteBoundTransforms(*b, values, nullptr);
-        FlushTransformChanges(root);
+        FlushTransformChanges(animatorRoot);
     }
     zuzuvoz::DestroyValueArrayMask(mask, temp);
     zuzuvoz::DestroyClipOutput(output, temp);
@@ -486,7 +489,24 @@ void Animator::RefreshContext()
     SyncRootFromTransform();
 }
 
-bool Animator::CreateAvatarData(Transform& root)
+namespace
+{
+// The transform that matches the avatar's skeleton best; the Animator's own
+// without a skeleton or a match.
+Transform& FindAvatarRootBelow(Transform& root, const zuzuvoz::AvatarConstant& avatar, bool useHierarchy)
+{
+    const zuzuvoz::Skeleton* skeleton = avatar.m_AvatarSkeleton.Get();
+    if (skeleton == nullptr || skeleton->m_Count == 0)
+        return root;
+    // Name ids count only when there is one per node.
+    const uint32_t* names =
+        avatar.m_SkeletonNameIDCount >= skeleton->m_Count ? avatar.m_SkeletonNameIDArray.Get() : nullptr;
+    Transform* found = FindAvatarRoot(*skeleton, names, &root, useHierarchy);
+    return found != nullptr ? *found : root;
+}
+} // namespace
+
+bool Animator::CreateAvatarData(Transform& animatorRoot, Transform** avatarRoot)
 {
     // The avatar, or a default one without a skeleton.
     Object* avatarObject = DereferenceInstanceID(m_Avatar.GetInstanceID());
@@ -504,6 +524,9 @@ bool Animator::CreateAvatarData(Transform& root)
         m_Data.avatarConstant = new (p) zuzuvoz::AvatarConstant();
         m_Data.ownsAvatarConstant = true;
     }
+    Transform& root = FindAvatarRootBelow(animatorRoot, *m_Data.avatarConstant, m_HasTransformHierarchy);
+    if (avatarRoot != nullptr)
+        *avatarRoot = &root;
     m_Data.avatarBindings = m_HasTransformHierarchy
                                 ? CreateAvatarBindings(root, m_Data.avatarConstant, m_DataAllocator)
                                 : CreateFlattenedAvatarBindings(root, m_Data.avatarConstant, m_DataAllocator);
@@ -523,7 +546,8 @@ void Animator::CreateBindings()
     if (root == nullptr)
         return;
 
-    if (!CreateAvatarData(*root))
+    Transform* avatarRoot = root;
+    if (!CreateAvatarData(*root, &avatarRoot))
         return;
 
     RuntimeAnimatorController* controller = GetRuntimeAnimatorController();
@@ -536,9 +560,9 @@ void Animator::CreateBindings()
     m_Data.clipBindings = clips;
     m_Data.controllerBindings =
         m_HasTransformHierarchy
-            ? CreateControllerBindings(*clips, *root, m_Data.avatarConstant, constant,
+            ? CreateControllerBindings(*clips, *avatarRoot, m_Data.avatarConstant, constant,
                                        m_AllowConstantClipSamplingOptimization, m_DataAllocator)
-            : CreateFlattenedControllerBindings(*clips, *root, m_Data.avatarConstant, constant, m_Data.avatarBindings,
+            : CreateFlattenedControllerBindings(*clips, *avatarRoot, m_Data.avatarConstant, constant, m_Data.avatarBindings,
                                                 m_AllowConstantClipSamplingOptimization, m_DataAllocator);
     RefreshContext();
     DestroyBlendBuffer(m_Output, m_Allocator);

@@ -170,7 +170,8 @@ private:
     void ComputeRootMotion();
     void ApplyBuiltinRootMotion();
     void SyncRootFromTransform();
-    bool CreateAvatarData(Transform& root);
+    // The avatar root found below `root` (root itself without a match) in `avatarRoot`.
+    bool CreateAvatarData(Transform& root, Transform** avatarRoot = nullptr);
     void ReleaseSampling();
     void UnregisterCullingRenderers();
     bool ComputeVisible() const;
