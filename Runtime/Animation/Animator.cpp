@@ -2,6 +2,8 @@
 
 #include "Runtime/Animation/AvatarAsset.h"
 #include "Runtime/Animation/AvatarRootSearch.h"
+#include "Runtime/AnimationData/AvatarBody.h"
+#include "Runtime/AnimationData/HumanPose.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
@@ -524,6 +526,14 @@ bool Animator::CreateAvatarData(Transform& animatorRoot, Transform** avatarRoot)
         m_Data.avatarConstant = new (p) zuzuvoz::AvatarConstant();
         m_Data.ownsAvatarConstant = true;
     }
+    if (m_Data.avatarConstant->m_Human)
+    {
+        const zuzuvoz::AvatarConstant* c = m_Data.avatarConstant;
+        m_Data.input = zuzuvoz::CreateAvatarInput(c, m_DataAllocator);
+        m_Data.memory = zuzuvoz::CreateAvatarMemory(c, m_DataAllocator);
+        m_Data.workspace = zuzuvoz::CreateAvatarWorkspace(c, false, m_DataAllocator);
+        m_Data.output = zuzuvoz::CreateAvatarOutput(c, m_DataAllocator);
+    }
     Transform& root = FindAvatarRootBelow(animatorRoot, *m_Data.avatarConstant, m_HasTransformHierarchy);
     if (avatarRoot != nullptr)
         *avatarRoot = &root;
@@ -628,6 +638,10 @@ void Animator::ClearBindings()
     }
     DestroyControllerBindings(m_Data.controllerBindings, m_DataAllocator);
     DestroyAvatarBindings(m_Data.avatarBindings, m_DataAllocator);
+    zuzuvoz::DestroyAvatarOutput(m_Data.output, m_DataAllocator);
+    zuzuvoz::DestroyAvatarWorkspace(m_Data.workspace, m_DataAllocator);
+    zuzuvoz::DestroyAvatarMemory(m_Data.memory, m_DataAllocator);
+    zuzuvoz::DestroyAvatarInput(m_Data.input, m_DataAllocator);
     if (m_Data.ownsAvatarConstant && m_Data.avatarConstant != nullptr)
         m_DataAllocator.Deallocate(m_Data.avatarConstant);
     m_Data = AnimatorDataSet();
@@ -913,13 +927,37 @@ void Animator::WriteStep()
     const zuzuvoz::ValueArray& values = *m_Output->values;
     m_GuardBits |= kAnimatorGuardFinish;
     if (m_HasTransformHierarchy)
+    {
+        if (m_Context.human)
+            WriteHumanPose();
         WriteBoundTransforms(*b, values, root);
+    }
     WriteBoundFloats(b->floatCurves, values.m_FloatValues.Get(), std::min(b->floatCurveCount, values.m_FloatCount));
     WriteBoundObjectReferences(b->objectReferenceCurves, values.m_IntValues.Get(),
                                std::min(b->objectReferenceCurveCount, values.m_IntCount));
     if (root != nullptr)
         FlushTransformChanges(*root);
     m_GuardBits &= ~kAnimatorGuardFinish;
+}
+
+void Animator::WriteHumanPose()
+{
+    AnimatorDataSet& d = m_Data;
+    if (d.avatarConstant == nullptr || d.avatarBindings == nullptr || d.input == nullptr || d.memory == nullptr ||
+        d.workspace == nullptr || d.output == nullptr || d.workspace->m_RetargetPose == nullptr ||
+        d.workspace->m_BodySkeletonPose == nullptr || m_Output == nullptr || m_Output->humanPose == nullptr)
+        return;
+    const zuzuvoz::AvatarConstant& c = *d.avatarConstant;
+    // The pose is in the avatar root's own space: node 0 stays where it is.
+    d.memory->m_AvatarX = zuzuvoz::xform();
+    d.input->m_DeltaTime = m_StepInput.deltaTime;
+    zuzuvoz::CopyHumanPose(*d.workspace->m_RetargetPose, *m_Output->humanPose, false);
+    zuzuvoz::RetargetAvatarPose(c, *d.input, *d.workspace, *d.memory, *d.output, true);
+    zuzuvoz::EvaluateAvatarIK(c, *d.input, *d.workspace, *d.memory, *d.output, false);
+    zuzuvoz::WriteAvatarSkeleton(c, *d.input, *d.workspace, *d.memory, *d.output);
+    // The root node is the avatar root itself: left alone.
+    WriteSkeletonPoseToTransforms(*d.avatarBindings, *d.workspace->m_BodySkeletonPose, 1);
+    d.memory->m_SkeletonPoseOutputReady = true;
 }
 
 void Animator::RunPasses(dynamic_array<StageEntry>& entries, bool evaluate, bool write, bool forced)

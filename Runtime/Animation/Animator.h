@@ -19,6 +19,12 @@
 
 class Avatar;
 class AnimationClip;
+namespace zuzuvoz
+{
+struct AvatarInput;
+struct AvatarWorkspace;
+struct AvatarOutput;
+} // namespace zuzuvoz
 
 // Payload of "OnAnimatorMoveBuiltin": a receiver that moves the object
 // itself sets handled.
@@ -56,6 +62,11 @@ struct AnimatorDataSet
     ControllerBindings* controllerBindings = nullptr;
     ClipBindings* clipBindings = nullptr;
     bool ownsClipBindings = false;
+    // A human avatar's evaluation blocks (null for generic ones).
+    zuzuvoz::AvatarInput* input = nullptr;
+    zuzuvoz::AvatarMemory* memory = nullptr;
+    zuzuvoz::AvatarWorkspace* workspace = nullptr;
+    zuzuvoz::AvatarOutput* output = nullptr;
 };
 
 class Animator : public DirectorPlayer
@@ -100,6 +111,9 @@ public:
     // Animator's share, EvaluateStep safe on a job worker.
     void EvaluateStep();
     void WriteStep();
+    // Human avatars: the blended muscle pose retargeted onto the avatar's
+    // skeleton, the IK solved and the body pose put on the bound transforms.
+    void WriteHumanPose();
     void FirePendingEvents();
     // State machine behaviour messages of the kinds (bits) due on the
     // controller playables; true when a behaviour received one.
