@@ -940,19 +940,37 @@ void Animator::WriteStep()
     m_GuardBits &= ~kAnimatorGuardFinish;
 }
 
-void Animator::WriteHumanPose()
+bool Animator::HasHumanData() const
 {
-    AnimatorDataSet& d = m_Data;
-    if (d.avatarConstant == nullptr || d.avatarBindings == nullptr || d.input == nullptr || d.memory == nullptr ||
-        d.workspace == nullptr || d.output == nullptr || d.workspace->m_RetargetPose == nullptr ||
-        d.workspace->m_BodySkeletonPose == nullptr || m_Output == nullptr || m_Output->humanPose == nullptr)
+    const AnimatorDataSet& d = m_Data;
+    return m_Context.human && m_HasTransformHierarchy && d.avatarConstant != nullptr && d.avatarBindings != nullptr &&
+           d.input != nullptr && d.memory != nullptr && d.workspace != nullptr && d.output != nullptr &&
+           d.workspace->m_RetargetPose != nullptr && d.workspace->m_BodySkeletonPose != nullptr && m_Output != nullptr &&
+           m_Output->humanPose != nullptr;
+}
+
+void Animator::RetargetStep()
+{
+    if (!HasHumanData())
         return;
-    const zuzuvoz::AvatarConstant& c = *d.avatarConstant;
+    AnimatorDataSet& d = m_Data;
     // The pose is in the avatar root's own space: node 0 stays where it is.
     d.memory->m_AvatarX = zuzuvoz::xform();
     d.input->m_DeltaTime = m_StepInput.deltaTime;
     zuzuvoz::CopyHumanPose(*d.workspace->m_RetargetPose, *m_Output->humanPose, false);
-    zuzuvoz::RetargetAvatarPose(c, *d.input, *d.workspace, *d.memory, *d.output, true);
+    zuzuvoz::RetargetAvatarPose(*d.avatarConstant, *d.input, *d.workspace, *d.memory, *d.output, true);
+    m_HumanRetargeted = true;
+}
+
+void Animator::WriteHumanPose()
+{
+    if (!m_HumanRetargeted)
+        RetargetStep();
+    m_HumanRetargeted = false;
+    if (!HasHumanData())
+        return;
+    AnimatorDataSet& d = m_Data;
+    const zuzuvoz::AvatarConstant& c = *d.avatarConstant;
     zuzuvoz::EvaluateAvatarIK(c, *d.input, *d.workspace, *d.memory, *d.output, false);
     zuzuvoz::WriteAvatarSkeleton(c, *d.input, *d.workspace, *d.memory, *d.output);
     // The root node is the avatar root itself: left alone.
@@ -1014,6 +1032,10 @@ void Animator::RunPasses(dynamic_array<StageEntry>& entries, bool evaluate, bool
     }
     if (write)
     {
+        // Human poses are retargeted before the IK callbacks see them.
+        for (Animator* a : included)
+            if (a->m_Context.human && a->IsBindingsValid())
+                a->RetargetStep();
         // IK callbacks per layer, in layer order, for human avatars only.
         int32_t layers = 0;
         for (Animator* a : included)

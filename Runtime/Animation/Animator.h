@@ -111,8 +111,11 @@ public:
     // Animator's share, EvaluateStep safe on a job worker.
     void EvaluateStep();
     void WriteStep();
-    // Human avatars: the blended muscle pose retargeted onto the avatar's
-    // skeleton, the IK solved and the body pose put on the bound transforms.
+    // Human avatars, in the write pass: the blended muscle pose retargeted
+    // onto the human skeleton (before the IK callbacks), then the IK solved
+    // and the body pose put on the bound transforms.
+    bool HasHumanData() const;
+    void RetargetStep();
     void WriteHumanPose();
     void FirePendingEvents();
     // State machine behaviour messages of the kinds (bits) due on the
@@ -210,6 +213,7 @@ private:
     BlendBuffer* m_Output = nullptr;
     bool m_MemoryAllocated = false;
     bool m_HasStateMachineBehaviours = false;
+    bool m_HumanRetargeted = false; // this write pass's retarget step ran
     AvatarStepInput m_StepInput{0.0f, false};
     Vector3f m_DeltaPosition{0, 0, 0};
     Vector3f m_Velocity{0, 0, 0};

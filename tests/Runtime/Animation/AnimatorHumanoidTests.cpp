@@ -127,12 +127,18 @@ protected:
         FreePlayableHandleRecords();
         GetPlayableConnectionPool().Shutdown();
     }
+    // One director frame through both passes.
     void Frame(int id, double last, double now)
     {
         ASSERT_TRUE(m_Animator->EnsureBindings());
+        DirectorGraph graph;
+        graph.frameInfo.time = now;
+        graph.frameInfo.lastTime = last;
+        dynamic_array<StageEntry> entries(kMemTempAlloc);
+        entries.push_back({&graph, m_Animator, 0, m_Animator->GetControllerPlayable(), 0});
         m_Animator->GetControllerPlayable()->PrepareFrame(FrameInfo{id, 0, now, last, 1.0f, 0});
-        m_Animator->EvaluateStep();
-        m_Animator->WriteStep();
+        Animator::EvaluatePass(entries);
+        Animator::WritePass(entries);
     }
 
     zztest::Humanoid h;
