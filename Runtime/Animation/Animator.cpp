@@ -790,7 +790,12 @@ void Animator::ComputeRootMotion()
         return;
     const zuzuvoz::MotionOutput& m = *m_Output->motion;
     const Quaternionf r = NormalizedOrIdentity(m_RootRotation);
-    const Vector3f v(m.m_Velocity.x, m.m_Velocity.y, m.m_Velocity.z);
+    // The body's speed is in the human's own size; both go with the root's scale.
+    const zuzuvoz::Human* human =
+        m_Context.human && m_Data.avatarConstant != nullptr ? m_Data.avatarConstant->m_Human.Get() : nullptr;
+    const float h = human != nullptr ? human->m_Scale : 1.0f;
+    const Vector3f v(m.m_Velocity.x * m_RootScale.x * h, m.m_Velocity.y * m_RootScale.y * h,
+                     m.m_Velocity.z * m_RootScale.z * h);
     const Vector3f w(m.m_AngularVelocity.x, m.m_AngularVelocity.y, m.m_AngularVelocity.z);
     m_Velocity = RotateVectorByQuat(r, v);
     m_DeltaPosition = RotateVectorByQuat(r, v * m.m_DeltaTime);
@@ -808,6 +813,7 @@ void Animator::SyncRootFromTransform()
         return;
     m_RootPosition = t->GetPosition();
     m_RootRotation = t->GetRotation();
+    m_RootScale = t->GetWorldScaleLossy();
 }
 
 namespace

@@ -222,6 +222,7 @@ private:
     // Animator's transform after each root motion pass.
     Vector3f m_RootPosition{0, 0, 0};
     Quaternionf m_RootRotation{0, 0, 0, 1};
+    Vector3f m_RootScale{1, 1, 1};
     dynamic_array<AnimationEventRange> m_PendingEvents{kMemTempJobAlloc};
     // Jobs of other modules that read the pose wait on it; so does the
     // evaluation before the pose changes.

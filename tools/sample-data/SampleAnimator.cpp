@@ -1,5 +1,7 @@
 #include "tools/sample-data/SampleAnimator.h"
 
+#include <string>
+
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorBindings.h"
