@@ -17,6 +17,7 @@ IMPLEMENT_OBJECT_SERIALIZE(Animator)
 // ---------------------------------------------------------------------------
 // The component at run time.
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -938,12 +939,50 @@ void Animator::WriteStep()
             WriteHumanPose();
         WriteBoundTransforms(*b, values, root);
     }
+    else
+        WriteExposedTransforms();
     WriteBoundFloats(b->floatCurves, values.m_FloatValues.Get(), std::min(b->floatCurveCount, values.m_FloatCount));
     WriteBoundObjectReferences(b->objectReferenceCurves, values.m_IntValues.Get(),
                                std::min(b->objectReferenceCurveCount, values.m_IntCount));
     if (root != nullptr)
         FlushTransformChanges(*root);
     m_GuardBits &= ~kAnimatorGuardFinish;
+}
+
+void Animator::WriteExposedTransforms()
+{
+    const AvatarBindings* avatar = m_Data.avatarBindings;
+    GameObject* go = GetGameObjectPtr();
+    if (avatar == nullptr || avatar->exposedCount == 0 || go == nullptr || go->GetTransform() == nullptr)
+        return;
+    zuzuvoz::SkeletonPose* global = nullptr;
+    GetSkinningPose(global);
+    if (global == nullptr)
+        return;
+    Transform& root = *go->GetTransform();
+    Vector3f rootPosition;
+    Quaternionf rootRotation;
+    root.GetPositionAndRotation(rootPosition, rootRotation);
+    Vector3f rootScale = root.GetWorldScaleLossy();
+    for (int k = 0; k < 3; ++k)
+        if (std::fabs(rootScale[k]) < 1e-9f)
+            rootScale[k] = 1.0f;
+    const Quaternionf inverse = Conjugate(NormalizedOrIdentity(rootRotation));
+    const ControllerBindings* b = m_Data.controllerBindings;
+    for (uint32_t i = 0; i < avatar->exposedCount; ++i)
+    {
+        const ExposedTransform& e = avatar->exposedTransforms[i];
+        if (e.transform == nullptr || e.skeletonNode < 0 || uint32_t(e.skeletonNode) >= global->m_Count)
+            continue;
+        const zuzuvoz::xform& x = global->m_X[e.skeletonNode];
+        const Vector3f offset = RotateVectorByQuat(inverse, Vector3f(x.t.x, x.t.y, x.t.z) - rootPosition);
+        e.transform->SetLocalPosition(
+            Vector3f(offset.x / rootScale.x, offset.y / rootScale.y, offset.z / rootScale.z));
+        e.transform->SetLocalRotation(NormalizedOrIdentity(inverse * Quaternionf(x.q.x, x.q.y, x.q.z, x.q.w)));
+        if (b != nullptr && b->exposedScaleFlags != nullptr && i < b->exposedCount && b->exposedScaleFlags[i])
+            e.transform->SetLocalScale(Vector3f(x.s.x / rootScale.x, x.s.y / rootScale.y, x.s.z / rootScale.z));
+    }
+    ReleaseSkinningPose(global);
 }
 
 bool Animator::HasHumanData() const

@@ -115,6 +115,9 @@ public:
     // onto the human skeleton (before the IK callbacks), then the IK solved
     // and the body pose put on the bound transforms.
     bool HasHumanData() const;
+    // Without a transform hierarchy: the skeleton pose put on the exposed
+    // children, relative to the Animator's transform.
+    void WriteExposedTransforms();
     void RetargetStep();
     void WriteHumanPose();
     void FirePendingEvents();
