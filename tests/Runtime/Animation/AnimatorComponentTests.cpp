@@ -513,11 +513,11 @@ TEST_F(AnimatorComponentTest, AFlattenedAnimatorWritesItsExposedTransforms)
     AvatarConstant& constant = *avatar->GetAsset();
     constant.m_AvatarSkeleton.Set(skeleton);
     constant.m_DefaultPose.Set(pose);
+    constant.m_AvatarSkeletonPose.Set(pose);
     constant.m_SkeletonNameIDCount = 2;
     constant.m_SkeletonNameIDArray.Set(names);
     m_Animator->m_Avatar = PPtr<Avatar>(avatar);
     m_Animator->m_HasTransformHierarchy = false;
-    m_Animator->m_AllowConstantClipSamplingOptimization = false; // the clip's one curve is constant
     Transform& root = *m_Root->GetTransform();
     const float half = 0.7853982f; // 90 degrees about y
     root.SetLocalPosition(Vector3f(5, 0, 0));
@@ -533,6 +533,7 @@ TEST_F(AnimatorComponentTest, AFlattenedAnimatorWritesItsExposedTransforms)
     EXPECT_NEAR(std::fabs(q.w), 1.0f, 1e-5f);
     constant.m_AvatarSkeleton.Set(nullptr);
     constant.m_DefaultPose.Set(nullptr);
+    constant.m_AvatarSkeletonPose.Set(nullptr);
     constant.m_SkeletonNameIDCount = 0;
     constant.m_SkeletonNameIDArray.Set(nullptr);
     m_Animator->ClearBindings();
