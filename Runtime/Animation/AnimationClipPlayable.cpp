@@ -7,6 +7,7 @@
 #include "Runtime/AnimationData/ClipMotion.h"
 #include "Runtime/AnimationData/ClipValues.h"
 #include "Runtime/AnimationData/Controller.h"
+#include "Runtime/AnimationData/HumanPose.h"
 #include "Runtime/AnimationData/MuscleClip.h"
 #include "Runtime/Logging/LogAssert.h"
 
@@ -161,6 +162,8 @@ void AnimationClipPlayable::Evaluate(const AnimatorEvaluationContext& context,
         }
         if (context.NeedsMotion() && out.motion != nullptr)
             ResetMotionOutput(*out.motion);
+        if (context.human && out.humanPose != nullptr)
+            ResetHumanPose(*out.humanPose);
         return;
     }
     const float length = Length();
@@ -184,7 +187,11 @@ void AnimationClipPlayable::Evaluate(const AnimatorEvaluationContext& context,
     if (context.NeedsMotion() && out.motion != nullptr)
     {
         if (settings.additive)
+        {
             ResetMotionOutput(*out.motion);
+            if (context.human && out.humanPose != nullptr)
+                ResetHumanPose(*out.humanPose);
+        }
         else
         {
             ClipOutput* before = CreateClipOutput(clip, temp);
@@ -200,6 +207,9 @@ void AnimationClipPlayable::Evaluate(const AnimatorEvaluationContext& context,
             ComputeClipMotion(*muscle, input, before != nullptr ? before->m_Values : current->m_Values,
                               current->m_Values, *out.motion, context.human);
             DestroyClipOutput(before, temp);
+            // The muscles and goals of this sample, root and goals in motion space.
+            if (context.human && out.humanPose != nullptr)
+                HumanPoseFromClip(*muscle, input, current->m_Values, *out.motion, *out.humanPose);
             const bool hasRootBone = context.avatar != nullptr && context.avatar->m_RootMotionBoneIndex != -1;
             if (!context.human && !hasRootBone)
                 out.motion->m_GravityWeight = 1.0f;

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "Runtime/AnimationData/HumanPose.h"
+
 
 using namespace zuzuvoz;
 
@@ -22,6 +24,8 @@ void ResetMotion(const AnimatorEvaluationContext& context, BlendBuffer& buffer)
 {
     if (context.NeedsMotion() && buffer.motion != nullptr)
         ResetMotionOutput(*buffer.motion);
+    if (context.human && buffer.humanPose != nullptr)
+        ResetHumanPose(*buffer.humanPose);
 }
 
 void ClearMask(BlendBuffer& buffer)
@@ -53,7 +57,7 @@ BlendBuffer* CreateBlendBuffer(const AnimatorEvaluationContext& context, memory:
     void* p = allocator.Allocate(sizeof(BlendBuffer), alignof(BlendBuffer));
     if (p == nullptr)
         return nullptr;
-    BlendBuffer* b = new (p) BlendBuffer{nullptr, nullptr, nullptr};
+    BlendBuffer* b = new (p) BlendBuffer{nullptr, nullptr, nullptr, nullptr};
     if (context.valueConstant != nullptr)
     {
         b->values = CreateValueArray(context.valueConstant, allocator);
@@ -65,6 +69,15 @@ BlendBuffer* CreateBlendBuffer(const AnimatorEvaluationContext& context, memory:
         if (m != nullptr)
             b->motion = new (m) MotionOutput();
     }
+    if (context.human)
+    {
+        void* h = allocator.Allocate(sizeof(HumanPose), alignof(HumanPose));
+        if (h != nullptr)
+        {
+            b->humanPose = new (h) HumanPose();
+            ResetHumanPose(*b->humanPose);
+        }
+    }
     return b;
 }
 
@@ -75,6 +88,7 @@ void DestroyBlendBuffer(BlendBuffer* b, memory::Allocator& allocator)
     FreeBlock(b->values, allocator);
     DestroyValueArrayMask(b->mask, allocator);
     allocator.Deallocate(b->motion);
+    allocator.Deallocate(b->humanPose);
     allocator.Deallocate(b);
 }
 
@@ -86,6 +100,8 @@ void CopyBlendBuffer(const BlendBuffer& source, BlendBuffer& destination)
         CopyValueArrayMask(*destination.mask, *source.mask);
     if (source.motion != nullptr && destination.motion != nullptr)
         *destination.motion = *source.motion;
+    if (source.humanPose != nullptr && destination.humanPose != nullptr)
+        CopyHumanPose(*destination.humanPose, *source.humanPose, false);
 }
 
 // ---------------------------------------------------------------------------
@@ -278,6 +294,9 @@ void AnimationMixerPlayable::Evaluate(const AnimatorEvaluationContext& context,
     ClearMask(out);
     if (context.NeedsMotion() && out.motion != nullptr)
         ClearMotionOutputForAccumulation(*out.motion);
+    const bool poses = context.human && out.humanPose != nullptr && scratch->humanPose != nullptr;
+    if (poses)
+        ZeroHumanPose(*out.humanPose);
     float total = 0.0f;
     for (const Weighted& in : inputs)
     {
@@ -290,10 +309,14 @@ void AnimationMixerPlayable::Evaluate(const AnimatorEvaluationContext& context,
         if (context.NeedsMotion() && out.motion != nullptr && scratch->motion != nullptr)
             AccumulateMotionOutput(*out.motion, *scratch->motion, context.rootMotion, context.human, FullMask(),
                                    in.weight);
+        if (poses)
+            AccumulateHumanPose(*out.humanPose, *scratch->humanPose, in.weight);
     }
     FinishValueArrayAccumulation(*out.values, *out.mask, *weights, settings.additive ? nullptr : context.defaultValues);
     if (context.NeedsMotion() && out.motion != nullptr)
         FinishMotionOutputAccumulation(*out.motion, context.rootMotion, context.human, FullMask(), total);
+    if (poses)
+        NormalizeAccumulatedHumanPose(*out.humanPose, total);
     DestroyBlendBuffer(scratch, temp);
     DestroyValueArrayWeights(weights, temp);
 }
@@ -390,6 +413,14 @@ void AnimationLayerMixerPlayable::Evaluate(const AnimatorEvaluationContext& cont
                                  *out.mask, w);
         if (!additive && context.NeedsMotion() && out.motion != nullptr && layer->motion != nullptr)
             BlendMotionOutput(*out.motion, *layer->motion, context.rootMotion, context.human, FullMask(), w);
+        if (context.human && out.humanPose != nullptr && layer->humanPose != nullptr)
+        {
+            const HumanPoseMask& mask = layerSettings(i).bodyMask != nullptr ? *layerSettings(i).bodyMask : FullMask();
+            if (additive)
+                AddHumanPoseMasked(*out.humanPose, *layer->humanPose, mask, w);
+            else
+                BlendHumanPoseMasked(*out.humanPose, *layer->humanPose, mask, w);
+        }
     }
     InvertValueArrayMask(*out.mask);
 }

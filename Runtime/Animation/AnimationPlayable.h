@@ -12,6 +12,7 @@
 #include "Runtime/AnimationData/Allocator.h"
 #include "Runtime/AnimationData/Avatar.h"
 #include "Runtime/AnimationData/Motion.h"
+#include "Runtime/AnimationData/MuscleClip.h"
 #include "Runtime/AnimationData/ValueArrayOps.h"
 #include "Runtime/Director/Playable.h"
 #include "Runtime/Memory/DynamicArray.h"
@@ -27,6 +28,7 @@ struct BlendBuffer
     zuzuvoz::ValueArray* values;
     zuzuvoz::ValueArrayMask* mask;
     zuzuvoz::MotionOutput* motion; // when the context needs root motion or is human
+    zuzuvoz::HumanPose* humanPose;  // when the context is human
 };
 
 // What an Animator hands every node of its graph; all zero without

@@ -1,6 +1,9 @@
 #include "Runtime/Animation/Animator.h"
 
 #include "Runtime/Animation/AvatarAsset.h"
+#include "Runtime/Animation/AvatarRootSearch.h"
+#include "Runtime/AnimationData/AvatarBody.h"
+#include "Runtime/AnimationData/HumanPose.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
@@ -14,6 +17,7 @@ IMPLEMENT_OBJECT_SERIALIZE(Animator)
 // ---------------------------------------------------------------------------
 // The component at run time.
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -185,11 +189,13 @@ bool Animator::SampleClip(AnimationClip& clip, float time)
     if (clip.IsLegacy() || avatar == nullptr || avatar->GetAsset() == nullptr || go == nullptr ||
         go->GetTransform() == nullptr)
         return false;
-    Transform& root = *go->GetTransform();
+    Transform& animatorRoot = *go->GetTransform();
     ClearBindings();
     ReleaseSampling();
-    if (!CreateAvatarData(root))
+    Transform* avatarRoot = &animatorRoot;
+    if (!CreateAvatarData(animatorRoot, &avatarRoot))
         return false;
+    Transform& root = *avatarRoot;
 
     // A one-clip controller over the Animator controller's parameters.
     static const zuzuvoz::ControllerConstant kNoController;
@@ -245,7 +251,7 @@ bool Animator::SampleClip(AnimationClip& clip, float time)
         WriteBoundObjectReferences(b->objectReferenceCurves, values.m_IntValues.Get(),
                                    std::min(b->objectReferenceCurveCount, values.m_IntCount));
         WriteBoundTransforms(*b, values, nullptr);
-        FlushTransformChanges(root);
+        FlushTransformChanges(animatorRoot);
     }
     zuzuvoz::DestroyValueArrayMask(mask, temp);
     zuzuvoz::DestroyClipOutput(output, temp);
@@ -486,7 +492,24 @@ void Animator::RefreshContext()
     SyncRootFromTransform();
 }
 
-bool Animator::CreateAvatarData(Transform& root)
+namespace
+{
+// The transform that matches the avatar's skeleton best; the Animator's own
+// without a skeleton or a match.
+Transform& FindAvatarRootBelow(Transform& root, const zuzuvoz::AvatarConstant& avatar, bool useHierarchy)
+{
+    const zuzuvoz::Skeleton* skeleton = avatar.m_AvatarSkeleton.Get();
+    if (skeleton == nullptr || skeleton->m_Count == 0)
+        return root;
+    // Name ids count only when there is one per node.
+    const uint32_t* names =
+        avatar.m_SkeletonNameIDCount >= skeleton->m_Count ? avatar.m_SkeletonNameIDArray.Get() : nullptr;
+    Transform* found = FindAvatarRoot(*skeleton, names, &root, useHierarchy);
+    return found != nullptr ? *found : root;
+}
+} // namespace
+
+bool Animator::CreateAvatarData(Transform& animatorRoot, Transform** avatarRoot)
 {
     // The avatar, or a default one without a skeleton.
     Object* avatarObject = DereferenceInstanceID(m_Avatar.GetInstanceID());
@@ -504,6 +527,17 @@ bool Animator::CreateAvatarData(Transform& root)
         m_Data.avatarConstant = new (p) zuzuvoz::AvatarConstant();
         m_Data.ownsAvatarConstant = true;
     }
+    if (m_Data.avatarConstant->m_Human)
+    {
+        const zuzuvoz::AvatarConstant* c = m_Data.avatarConstant;
+        m_Data.input = zuzuvoz::CreateAvatarInput(c, m_DataAllocator);
+        m_Data.memory = zuzuvoz::CreateAvatarMemory(c, m_DataAllocator);
+        m_Data.workspace = zuzuvoz::CreateAvatarWorkspace(c, false, m_DataAllocator);
+        m_Data.output = zuzuvoz::CreateAvatarOutput(c, m_DataAllocator);
+    }
+    Transform& root = FindAvatarRootBelow(animatorRoot, *m_Data.avatarConstant, m_HasTransformHierarchy);
+    if (avatarRoot != nullptr)
+        *avatarRoot = &root;
     m_Data.avatarBindings = m_HasTransformHierarchy
                                 ? CreateAvatarBindings(root, m_Data.avatarConstant, m_DataAllocator)
                                 : CreateFlattenedAvatarBindings(root, m_Data.avatarConstant, m_DataAllocator);
@@ -523,7 +557,8 @@ void Animator::CreateBindings()
     if (root == nullptr)
         return;
 
-    if (!CreateAvatarData(*root))
+    Transform* avatarRoot = root;
+    if (!CreateAvatarData(*root, &avatarRoot))
         return;
 
     RuntimeAnimatorController* controller = GetRuntimeAnimatorController();
@@ -536,9 +571,9 @@ void Animator::CreateBindings()
     m_Data.clipBindings = clips;
     m_Data.controllerBindings =
         m_HasTransformHierarchy
-            ? CreateControllerBindings(*clips, *root, m_Data.avatarConstant, constant,
+            ? CreateControllerBindings(*clips, *avatarRoot, m_Data.avatarConstant, constant,
                                        m_AllowConstantClipSamplingOptimization, m_DataAllocator)
-            : CreateFlattenedControllerBindings(*clips, *root, m_Data.avatarConstant, constant, m_Data.avatarBindings,
+            : CreateFlattenedControllerBindings(*clips, *avatarRoot, m_Data.avatarConstant, constant, m_Data.avatarBindings,
                                                 m_AllowConstantClipSamplingOptimization, m_DataAllocator);
     RefreshContext();
     DestroyBlendBuffer(m_Output, m_Allocator);
@@ -604,6 +639,10 @@ void Animator::ClearBindings()
     }
     DestroyControllerBindings(m_Data.controllerBindings, m_DataAllocator);
     DestroyAvatarBindings(m_Data.avatarBindings, m_DataAllocator);
+    zuzuvoz::DestroyAvatarOutput(m_Data.output, m_DataAllocator);
+    zuzuvoz::DestroyAvatarWorkspace(m_Data.workspace, m_DataAllocator);
+    zuzuvoz::DestroyAvatarMemory(m_Data.memory, m_DataAllocator);
+    zuzuvoz::DestroyAvatarInput(m_Data.input, m_DataAllocator);
     if (m_Data.ownsAvatarConstant && m_Data.avatarConstant != nullptr)
         m_DataAllocator.Deallocate(m_Data.avatarConstant);
     m_Data = AnimatorDataSet();
@@ -752,7 +791,12 @@ void Animator::ComputeRootMotion()
         return;
     const zuzuvoz::MotionOutput& m = *m_Output->motion;
     const Quaternionf r = NormalizedOrIdentity(m_RootRotation);
-    const Vector3f v(m.m_Velocity.x, m.m_Velocity.y, m.m_Velocity.z);
+    // The body's speed is in the human's own size; both go with the root's scale.
+    const zuzuvoz::Human* human =
+        m_Context.human && m_Data.avatarConstant != nullptr ? m_Data.avatarConstant->m_Human.Get() : nullptr;
+    const float h = human != nullptr ? human->m_Scale : 1.0f;
+    const Vector3f v(m.m_Velocity.x * m_RootScale.x * h, m.m_Velocity.y * m_RootScale.y * h,
+                     m.m_Velocity.z * m_RootScale.z * h);
     const Vector3f w(m.m_AngularVelocity.x, m.m_AngularVelocity.y, m.m_AngularVelocity.z);
     m_Velocity = RotateVectorByQuat(r, v);
     m_DeltaPosition = RotateVectorByQuat(r, v * m.m_DeltaTime);
@@ -770,6 +814,7 @@ void Animator::SyncRootFromTransform()
         return;
     m_RootPosition = t->GetPosition();
     m_RootRotation = t->GetRotation();
+    m_RootScale = t->GetWorldScaleLossy();
 }
 
 namespace
@@ -889,13 +934,93 @@ void Animator::WriteStep()
     const zuzuvoz::ValueArray& values = *m_Output->values;
     m_GuardBits |= kAnimatorGuardFinish;
     if (m_HasTransformHierarchy)
+    {
+        if (m_Context.human)
+            WriteHumanPose();
         WriteBoundTransforms(*b, values, root);
+    }
+    else
+        WriteExposedTransforms();
     WriteBoundFloats(b->floatCurves, values.m_FloatValues.Get(), std::min(b->floatCurveCount, values.m_FloatCount));
     WriteBoundObjectReferences(b->objectReferenceCurves, values.m_IntValues.Get(),
                                std::min(b->objectReferenceCurveCount, values.m_IntCount));
     if (root != nullptr)
         FlushTransformChanges(*root);
     m_GuardBits &= ~kAnimatorGuardFinish;
+}
+
+void Animator::WriteExposedTransforms()
+{
+    const AvatarBindings* avatar = m_Data.avatarBindings;
+    GameObject* go = GetGameObjectPtr();
+    if (avatar == nullptr || avatar->exposedCount == 0 || go == nullptr || go->GetTransform() == nullptr)
+        return;
+    zuzuvoz::SkeletonPose* global = nullptr;
+    GetSkinningPose(global);
+    if (global == nullptr)
+        return;
+    Transform& root = *go->GetTransform();
+    Vector3f rootPosition;
+    Quaternionf rootRotation;
+    root.GetPositionAndRotation(rootPosition, rootRotation);
+    Vector3f rootScale = root.GetWorldScaleLossy();
+    for (int k = 0; k < 3; ++k)
+        if (std::fabs(rootScale[k]) < 1e-9f)
+            rootScale[k] = 1.0f;
+    const Quaternionf inverse = Conjugate(NormalizedOrIdentity(rootRotation));
+    const ControllerBindings* b = m_Data.controllerBindings;
+    for (uint32_t i = 0; i < avatar->exposedCount; ++i)
+    {
+        const ExposedTransform& e = avatar->exposedTransforms[i];
+        if (e.transform == nullptr || e.skeletonNode < 0 || uint32_t(e.skeletonNode) >= global->m_Count)
+            continue;
+        const zuzuvoz::xform& x = global->m_X[e.skeletonNode];
+        const Vector3f offset = RotateVectorByQuat(inverse, Vector3f(x.t.x, x.t.y, x.t.z) - rootPosition);
+        e.transform->SetLocalPosition(
+            Vector3f(offset.x / rootScale.x, offset.y / rootScale.y, offset.z / rootScale.z));
+        e.transform->SetLocalRotation(NormalizedOrIdentity(inverse * Quaternionf(x.q.x, x.q.y, x.q.z, x.q.w)));
+        if (b != nullptr && b->exposedScaleFlags != nullptr && i < b->exposedCount && b->exposedScaleFlags[i])
+            e.transform->SetLocalScale(Vector3f(x.s.x / rootScale.x, x.s.y / rootScale.y, x.s.z / rootScale.z));
+    }
+    ReleaseSkinningPose(global);
+}
+
+bool Animator::HasHumanData() const
+{
+    const AnimatorDataSet& d = m_Data;
+    return m_Context.human && m_HasTransformHierarchy && d.avatarConstant != nullptr && d.avatarBindings != nullptr &&
+           d.input != nullptr && d.memory != nullptr && d.workspace != nullptr && d.output != nullptr &&
+           d.workspace->m_RetargetPose != nullptr && d.workspace->m_BodySkeletonPose != nullptr && m_Output != nullptr &&
+           m_Output->humanPose != nullptr;
+}
+
+void Animator::RetargetStep()
+{
+    if (!HasHumanData())
+        return;
+    AnimatorDataSet& d = m_Data;
+    // The pose is in the avatar root's own space: node 0 stays where it is.
+    d.memory->m_AvatarX = zuzuvoz::xform();
+    d.input->m_DeltaTime = m_StepInput.deltaTime;
+    zuzuvoz::CopyHumanPose(*d.workspace->m_RetargetPose, *m_Output->humanPose, false);
+    zuzuvoz::RetargetAvatarPose(*d.avatarConstant, *d.input, *d.workspace, *d.memory, *d.output, true);
+    m_HumanRetargeted = true;
+}
+
+void Animator::WriteHumanPose()
+{
+    if (!m_HumanRetargeted)
+        RetargetStep();
+    m_HumanRetargeted = false;
+    if (!HasHumanData())
+        return;
+    AnimatorDataSet& d = m_Data;
+    const zuzuvoz::AvatarConstant& c = *d.avatarConstant;
+    zuzuvoz::EvaluateAvatarIK(c, *d.input, *d.workspace, *d.memory, *d.output, false);
+    zuzuvoz::WriteAvatarSkeleton(c, *d.input, *d.workspace, *d.memory, *d.output);
+    // The root node is the avatar root itself: left alone.
+    WriteSkeletonPoseToTransforms(*d.avatarBindings, *d.workspace->m_BodySkeletonPose, 1);
+    d.memory->m_SkeletonPoseOutputReady = true;
 }
 
 void Animator::RunPasses(dynamic_array<StageEntry>& entries, bool evaluate, bool write, bool forced)
@@ -952,6 +1077,10 @@ void Animator::RunPasses(dynamic_array<StageEntry>& entries, bool evaluate, bool
     }
     if (write)
     {
+        // Human poses are retargeted before the IK callbacks see them.
+        for (Animator* a : included)
+            if (a->m_Context.human && a->IsBindingsValid())
+                a->RetargetStep();
         // IK callbacks per layer, in layer order, for human avatars only.
         int32_t layers = 0;
         for (Animator* a : included)

@@ -19,6 +19,12 @@
 
 class Avatar;
 class AnimationClip;
+namespace zuzuvoz
+{
+struct AvatarInput;
+struct AvatarWorkspace;
+struct AvatarOutput;
+} // namespace zuzuvoz
 
 // Payload of "OnAnimatorMoveBuiltin": a receiver that moves the object
 // itself sets handled.
@@ -56,6 +62,11 @@ struct AnimatorDataSet
     ControllerBindings* controllerBindings = nullptr;
     ClipBindings* clipBindings = nullptr;
     bool ownsClipBindings = false;
+    // A human avatar's evaluation blocks (null for generic ones).
+    zuzuvoz::AvatarInput* input = nullptr;
+    zuzuvoz::AvatarMemory* memory = nullptr;
+    zuzuvoz::AvatarWorkspace* workspace = nullptr;
+    zuzuvoz::AvatarOutput* output = nullptr;
 };
 
 class Animator : public DirectorPlayer
@@ -100,6 +111,15 @@ public:
     // Animator's share, EvaluateStep safe on a job worker.
     void EvaluateStep();
     void WriteStep();
+    // Human avatars, in the write pass: the blended muscle pose retargeted
+    // onto the human skeleton (before the IK callbacks), then the IK solved
+    // and the body pose put on the bound transforms.
+    bool HasHumanData() const;
+    // Without a transform hierarchy: the skeleton pose put on the exposed
+    // children, relative to the Animator's transform.
+    void WriteExposedTransforms();
+    void RetargetStep();
+    void WriteHumanPose();
     void FirePendingEvents();
     // State machine behaviour messages of the kinds (bits) due on the
     // controller playables; true when a behaviour received one.
@@ -170,7 +190,8 @@ private:
     void ComputeRootMotion();
     void ApplyBuiltinRootMotion();
     void SyncRootFromTransform();
-    bool CreateAvatarData(Transform& root);
+    // The avatar root found below `root` (root itself without a match) in `avatarRoot`.
+    bool CreateAvatarData(Transform& root, Transform** avatarRoot = nullptr);
     void ReleaseSampling();
     void UnregisterCullingRenderers();
     bool ComputeVisible() const;
@@ -195,6 +216,7 @@ private:
     BlendBuffer* m_Output = nullptr;
     bool m_MemoryAllocated = false;
     bool m_HasStateMachineBehaviours = false;
+    bool m_HumanRetargeted = false; // this write pass's retarget step ran
     AvatarStepInput m_StepInput{0.0f, false};
     Vector3f m_DeltaPosition{0, 0, 0};
     Vector3f m_Velocity{0, 0, 0};
@@ -203,6 +225,7 @@ private:
     // Animator's transform after each root motion pass.
     Vector3f m_RootPosition{0, 0, 0};
     Quaternionf m_RootRotation{0, 0, 0, 1};
+    Vector3f m_RootScale{1, 1, 1};
     dynamic_array<AnimationEventRange> m_PendingEvents{kMemTempJobAlloc};
     // Jobs of other modules that read the pose wait on it; so does the
     // evaluation before the pose changes.

@@ -119,6 +119,8 @@ public:
     const void* GetStateMachineBehaviourVectorDescription() const override { return &m_Description; }
 
     zuzuvoz::ControllerConstant* GetController() const { return m_Controller; }
+    // A blob built in GetAllocator()'s arena (writers); clip bindings follow at AfterLoad.
+    void SetController(zuzuvoz::ControllerConstant* controller) { m_Controller = controller; }
     uint32_t GetControllerSize() const { return m_ControllerSize; }
     void SetControllerSize(uint32_t size) { m_ControllerSize = size; }
     std::map<uint32_t, CoreString>& GetTOS() { return m_TOS; }

@@ -44,6 +44,8 @@ public:
     void CheckConsistency() override { RepairHumanSkeletonIndices(); }
 
     zuzuvoz::AvatarConstant* GetAsset() const { return m_Avatar; }
+    // A constant built elsewhere (writers, tools); its owner keeps it alive.
+    void SetAsset(zuzuvoz::AvatarConstant* constant) { m_Avatar = constant; }
     bool IsHuman() const;
     // A human index array of another length than the human skeleton is
     // rebuilt from the node ids.

@@ -22,6 +22,16 @@ public:
     uint32_t GetStoredSize() const { return m_Size; }
     void SetStoredSize(uint32_t size) { m_Size = size; }
     zuzuvoz::memory::ChainedAllocator& GetAllocator() { return m_Allocator; }
+    // The default block, made once in the arena (writers fill it in).
+    zuzuvoz::ClipMuscleConstant* Create()
+    {
+        if (m_Constant == nullptr)
+            if (void* memory = m_Allocator.Allocate(sizeof(zuzuvoz::ClipMuscleConstant), 16))
+                m_Constant = new (memory) zuzuvoz::ClipMuscleConstant();
+        if (m_Size == 0)
+            m_Size = 1;
+        return m_Constant;
+    }
     // Drops the block and its arrays.
     void Reset()
     {

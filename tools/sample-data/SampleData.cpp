@@ -56,6 +56,7 @@
 #include "tools/sample-data/SampleActions.h"
 #include "Runtime/Animation/AnimationModule.h"
 #include "tools/sample-data/SampleAnimation.h"
+#include "tools/sample-data/SampleAnimator.h"
 #include "tools/sample-data/SampleAudio.h"
 #include "tools/sample-data/SampleOlderParticles.h"
 #include "tools/sample-data/SampleFighters.h"
@@ -65,8 +66,8 @@
 #include "Runtime/Physics/PhysicsManager.h"
 
 const char* const kSampleSceneObjectNames[] = {"World", "Ground", "Player", "Camera",
-                                               "Weapon", "Crate", "Mover", "Sparks", "Embers"};
-const int kSampleSceneObjectCount = 9;
+                                               "Weapon", "Crate", "Mover", "Sparks", "Embers", "Slider"};
+const int kSampleSceneObjectCount = 10;
 const char kSampleShaderName[] = "Zazav/UnlitColor";
 const float kSampleCubeColor[4] = {1.0f, 0.5f, 0.0f, 1.0f};
 const ColorRGBAf kSampleBackgroundColor(0.2f, 0.3f, 0.4f, 1.0f);
@@ -83,7 +84,7 @@ const char kSampleResourcePath[] = "materials/sample cube";
 namespace
 {
 // Parent index of each scene object (-1 for the root).
-const int kSampleSceneParents[] = {-1, 0, 0, 2, 2, 0, 0, 0, 0};
+const int kSampleSceneParents[] = {-1, 0, 0, 2, 2, 0, 0, 0, 0, 0};
 // "Player" (game object 2 at local id 5) carries the sample's script component.
 const int kSamplePlayerIndex = 2;
 const int64_t kSamplePlayerLocalID = 2 * kSamplePlayerIndex + 1;
@@ -96,11 +97,14 @@ const int kSampleMoverIndex = 6;
 const int kSampleSparksIndex = 7;
 // "Embers" (object 8, at 98 and 99) carries the older particle emitter.
 const int kSampleEmbersIndex = 8;
+// "Slider" (object 9, at 120 and 121) carries the Animator.
+const int kSampleSliderIndex = 9;
 int64_t SceneObjectLocalID(int index)
 {
     return index == kSampleMoverIndex    ? 70
            : index == kSampleSparksIndex ? 96
            : index == kSampleEmbersIndex ? 98
+           : index == kSampleSliderIndex ? 120
                                          : 2 * index + 1;
 }
 const int64_t kSampleScriptLocalID = 2;
@@ -675,6 +679,7 @@ bool WriteSharedAssets(const std::string& path)
     w.AddObject(kSampleMaterialLocalID, *material);
     AddSampleCrateMaterial(w, *shader);
     AddSampleMoverAssets(w, *shader);
+    AddSampleAnimatorAssets(w, *shader);
     AddSampleAudioClip(w);
     if (!AddLightmappedQuadAssets(w))
         return false;
@@ -890,6 +895,7 @@ bool WriteScene(const std::string& path)
                             sharedAssets);
     AddSampleMoverObjects(w, *transforms[kSampleMoverIndex]->GetGameObjectPtr(), meshRef->GetInstanceID(),
                           sharedAssets);
+    AddSampleAnimatorObjects(w, *transforms[kSampleSliderIndex]->GetGameObjectPtr(), meshRef->GetInstanceID(), sharedAssets);
     WriteLightmappedQuad(w, quad);
     if (g_Options.particles)
         AddSampleParticleObjects(w, *transforms[kSampleSparksIndex]->GetGameObjectPtr(), sharedAssets);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Runtime/Animation/AnimationPlayable.h"
+#include "Runtime/AnimationData/HumanPose.h"
 #include "Runtime/AnimationData/ValueArrayOps.h"
 #include "tests/Runtime/AnimationData/CountingAllocator.h"
 
@@ -31,6 +32,11 @@ public:
         b.mask->m_FloatValues[0] = 1;
         b.values->m_PositionValues[0] = float3(m_X, 0, 0);
         b.mask->m_PositionValues[0] = 1;
+        if (b.humanPose != nullptr)
+        {
+            ResetHumanPose(*b.humanPose);
+            b.humanPose->m_DoFArray[0] = m_Float;
+        }
         output.resultFlags |= 1;
     }
     int evaluations = 0;
@@ -157,6 +163,46 @@ TEST_F(AnimationPlayableTest, LayersOverrideOrAddAndLayersOfWeightZeroAreNotEval
         EXPECT_EQ(top->evaluations, c.w > 0 ? 1 : 0);
         EXPECT_EQ(top->seenAdditive, c.additive && c.w > 0);
         EXPECT_EQ(layers->GetLayerBufferCount(), 2u);
+    }
+}
+
+// With a human avatar the muscles go the values' way: summed by weight in a
+// mixer (no division by the total), over each other by layer weight.
+TEST_F(AnimationPlayableTest, HumanPosesBlendAlongTheValues)
+{
+    m_Context.human = true;
+    DestroyBlendBuffer(m_Out, m_Heap);
+    m_Out = CreateBlendBuffer(m_Context, m_Heap);
+    ASSERT_NE(m_Out->humanPose, nullptr);
+    ASSERT_NE(m_Out->motion, nullptr);
+
+    auto* mixer = Make<AnimationMixerPlayable>();
+    auto* a = Make<FixedPlayable>(1.0f, 2.0f);
+    auto* b = Make<FixedPlayable>(3.0f, 4.0f);
+    mixer->SetInput(a, -1);
+    mixer->SetInput(b, -1);
+    mixer->SetInputWeight(0, 0.25f);
+    mixer->SetInputWeight(1, 0.25f);
+    Evaluate(*mixer);
+    EXPECT_FLOAT_EQ(m_Out->humanPose->m_DoFArray[0], 0.25f * 1 + 0.25f * 3);
+    EXPECT_FLOAT_EQ(m_Out->humanPose->m_RootX.q.w, 1.0f) << "the missing weight completes rotations as identity";
+
+    const struct
+    {
+        bool additive;
+        float w, dof;
+    } cases[] = {{false, 0.5f, 1 + 0.5f * (3 - 1)}, {true, 0.5f, 1 + 0.5f * 3}, {false, 0.0f, 1}};
+    for (const auto& c : cases)
+    {
+        auto* layers = Make<AnimationLayerMixerPlayable>();
+        auto* base = Make<FixedPlayable>(1.0f, 2.0f);
+        auto* top = Make<FixedPlayable>(3.0f, 4.0f);
+        layers->SetInput(base, -1);
+        layers->SetInput(top, -1);
+        layers->GetLayerRecord(1).additive = c.additive;
+        layers->SetInputWeight(1, c.w);
+        Evaluate(*layers);
+        EXPECT_FLOAT_EQ(m_Out->humanPose->m_DoFArray[0], c.dof) << c.additive << " " << c.w;
     }
 }
 

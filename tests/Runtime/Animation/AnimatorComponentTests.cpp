@@ -453,3 +453,88 @@ TEST_F(AnimatorComponentTest, SkinMatricesOfAFlattenedSkeletonMatchGlm)
     EXPECT_EQ(out[0].m_Data[0], 1.0f);
     EXPECT_EQ(out[0].m_Data[12], 0.0f);
 }
+
+// The avatar's skeleton decides which transform its curves' paths start
+// from: "Model" holds the "Cube" the skeleton names, the Animator's own
+// transform does not; a skeleton matching nothing leaves the own transform.
+TEST_F(AnimatorComponentTest, CurvesBindBelowTheTransformMatchingTheAvatarsSkeleton)
+{
+    DestroyRootHierarchies();
+    m_Animator = NewTestObject<Animator>();
+    m_Root = MakeTestGameObject("Root", nullptr, m_Animator);
+    GameObject* model = MakeTestGameObject("Model", m_Root);
+    m_Cube = MakeTestGameObject("Cube", model);
+    MakeTestGameObject("Other", m_Root);
+
+    Avatar* avatar = NewTestObject<Avatar>();
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    MemoryCacheWriter sink(bytes);
+    StreamWriteTransfer writer(0);
+    writer.GetCachedWriter().InitWrite(sink);
+    avatar->VirtualRedirectTransfer(writer);
+    writer.GetCachedWriter().CompleteWriting();
+    Skeleton* skeleton = CreateSkeleton(2, 0, m_Heap);
+    skeleton->m_ID[0] = 0;
+    skeleton->m_ID[1] = AnimatorPathHash("Cube");
+    skeleton->m_Node[1].m_ParentId = 0;
+    avatar->GetAsset()->m_AvatarSkeleton.Set(skeleton);
+    m_Animator->m_Avatar = PPtr<Avatar>(avatar);
+    UseController();
+    Frame(1, 0.0, 0.1);
+    EXPECT_EQ(m_Cube->GetTransform()->GetLocalPosition(), Vector3f(1, 2, 3));
+
+    m_Cube->GetTransform()->SetLocalPosition(Vector3f(0, 0, 0));
+    skeleton->m_ID[1] = AnimatorPathHash("Pelvis");
+    m_Animator->ClearBindings();
+    Frame(2, 0.1, 0.2);
+    EXPECT_EQ(m_Cube->GetTransform()->GetLocalPosition(), Vector3f(0, 0, 0)) << "paths start at the Animator's own";
+    avatar->GetAsset()->m_AvatarSkeleton.Set(nullptr);
+    m_Animator->ClearBindings();
+}
+
+// Without a transform hierarchy the clip drives the skeleton pose, and the
+// exposed child named by the skeleton gets its node's pose relative to the
+// Animator's transform, wherever that stands.
+TEST_F(AnimatorComponentTest, AFlattenedAnimatorWritesItsExposedTransforms)
+{
+    Avatar* avatar = NewTestObject<Avatar>();
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    MemoryCacheWriter sink(bytes);
+    StreamWriteTransfer writer(0);
+    writer.GetCachedWriter().InitWrite(sink);
+    avatar->VirtualRedirectTransfer(writer);
+    writer.GetCachedWriter().CompleteWriting();
+    Skeleton* skeleton = CreateSkeleton(2, 0, m_Heap);
+    skeleton->m_ID[0] = 0;
+    skeleton->m_ID[1] = AnimatorPathHash("Cube");
+    skeleton->m_Node[1].m_ParentId = 0;
+    SkeletonPose* pose = CreateSkeletonPose(skeleton, m_Heap);
+    uint32_t names[2] = {0, AnimatorPathHash("Cube")};
+    AvatarConstant& constant = *avatar->GetAsset();
+    constant.m_AvatarSkeleton.Set(skeleton);
+    constant.m_DefaultPose.Set(pose);
+    constant.m_AvatarSkeletonPose.Set(pose);
+    constant.m_SkeletonNameIDCount = 2;
+    constant.m_SkeletonNameIDArray.Set(names);
+    m_Animator->m_Avatar = PPtr<Avatar>(avatar);
+    m_Animator->m_HasTransformHierarchy = false;
+    Transform& root = *m_Root->GetTransform();
+    const float half = 0.7853982f; // 90 degrees about y
+    root.SetLocalPosition(Vector3f(5, 0, 0));
+    root.SetLocalRotation(Quaternionf(0, std::sin(half), 0, std::cos(half)));
+    root.SetLocalScale(Vector3f(2, 2, 2));
+    UseController();
+    Frame(1, 0.0, 0.1);
+    const Vector3f p = m_Cube->GetTransform()->GetLocalPosition();
+    EXPECT_NEAR(p.x, 1.0f, 1e-4f);
+    EXPECT_NEAR(p.y, 2.0f, 1e-4f);
+    EXPECT_NEAR(p.z, 3.0f, 1e-4f);
+    const Quaternionf q = m_Cube->GetTransform()->GetLocalRotation();
+    EXPECT_NEAR(std::fabs(q.w), 1.0f, 1e-5f);
+    constant.m_AvatarSkeleton.Set(nullptr);
+    constant.m_DefaultPose.Set(nullptr);
+    constant.m_AvatarSkeletonPose.Set(nullptr);
+    constant.m_SkeletonNameIDCount = 0;
+    constant.m_SkeletonNameIDArray.Set(nullptr);
+    m_Animator->ClearBindings();
+}

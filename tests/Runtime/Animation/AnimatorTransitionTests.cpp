@@ -339,3 +339,31 @@ TEST_F(AnimatorTransitionTest, ScriptsOrBehavioursOwningRootMotionSuppressTheBui
     EXPECT_EQ(receiver->builtins.size(), 2u);
     EXPECT_EQ(m_Animator->GetGuardBits(), 0u);
 }
+
+// "Move" also carries motion curves (its x runs 1 unit a second): with root
+// motion applied the root moves by velocity × step, scaled by its own scale
+// and turned by its rotation, and the transform is written.
+TEST_F(AnimatorTransitionTest, RootMotionMovesTheRootByTheScaledTurnedVelocity)
+{
+    for (int k = 0; k < 3; ++k)
+        m_Move->GetMuscleClip()->m_IndexArray[k] = k;
+    m_Move->GetMuscleClip()->m_IndexArray[1] = -1;
+    m_Move->GetMuscleClip()->m_IndexArray[2] = -1;
+    Transform& root = *m_Root->GetTransform();
+    root.SetLocalScale(Vector3f(2, 2, 2));
+    const float half = 0.7853982f; // 90 degrees about y
+    root.SetLocalRotation(Quaternionf(0, std::sin(half), 0, std::cos(half)));
+    m_Animator->m_ApplyRootMotion = true;
+    m_Controller->SendToUsers(kOnDidModifyAnimatorController);
+    double t = 0;
+    for (int i = 1; i <= 12; ++i, t += 0.1)
+        PassFrame(i, t, t + 0.1);
+    const Vector3f before = root.GetPosition();
+    PassFrame(13, t, t + 0.1);
+    const Vector3f moved = root.GetPosition() - before;
+    // 0.1 s at 1 unit a second along x, twice the size, x turned onto -z.
+    EXPECT_NEAR(moved.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(moved.y, 0.0f, 1e-4f);
+    EXPECT_NEAR(moved.z, -0.2f, 1e-4f);
+    EXPECT_NEAR(m_Animator->GetVelocity().z, -2.0f, 1e-3f);
+}

@@ -1,8 +1,9 @@
-// The sample's animated cube through the whole run: the sample data and
+// The sample's animated cubes through the whole run: the sample data and
 // the scenario written by the sample tool as the run command writes them,
-// the shell on Mesa, presented frames 20, 60 and 100 read back and the
-// cube's green centroid compared with the clip evaluated by numpy at each
-// frame's time and projected by the camera.
+// the shell on Mesa for the run's 300 vsyncs, chosen presents read back.
+// The green cube's centroid is compared with its legacy clip evaluated by
+// numpy at each frame's time, the blue cube's with its controller's states
+// ("Idle" until the exit time, then "Move"), both projected by the camera.
 
 #include <gtest/gtest.h>
 
@@ -10,15 +11,18 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "tests/support/scratch/ScratchFolder.h"
 #include "tools/sample-data/SampleAnimation.h"
+#include "tools/sample-data/SampleAnimator.h"
 
 // From the suite's generated paths source (zz_test_paths).
 extern const char* const ZZ_SHELL_PROGRAM;
 extern const char* const ZZ_SAMPLE_DATA_PROGRAM;
 extern const char* const ZZ_MOVER_SCRIPT;
+extern const char* const ZZ_SLIDER_SCRIPT;
 extern const char* const ZZ_SYSTEM_PYTHON3;
 
 namespace
@@ -34,32 +38,71 @@ int RunCommand(const std::string& command, std::string& output)
     const int status = pclose(p);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+// Presented frames come every second vsync of 60: 30 a second.
+const char kPresents[] = "10,20,25,45,60,75,100,105,130,150";
+
+class SampleAnimationFrames : public testing::Test
+{
+protected:
+    // One run for the suite: it takes most of its time.
+    static void SetUpTestSuite()
+    {
+        s_Sandbox = std::make_unique<ScratchFolder>("zz-animation-frame");
+        s_Output.clear();
+        const std::string bundle = s_Sandbox->File("Zazav.app");
+        s_Ran = mkdir(bundle.c_str(), 0755) == 0;
+        const std::string scenario = s_Sandbox->File("scenario.json");
+        s_Ran = s_Ran && RunCommand(std::string("'") + ZZ_SAMPLE_DATA_PROGRAM + "' '" + bundle + "/Data' '" +
+                                        scenario + "'",
+                                    s_Output) == 0;
+        const std::string command = "ZZ_SANDBOX_ROOT='" + s_Sandbox->Path() + "' LIBGL_ALWAYS_SOFTWARE=1 ZZ_PRESENT_PNG='" +
+                                    s_Sandbox->File("frame-%d.png") + "' ZZ_PRESENT_FRAMES=" + kPresents + " '" +
+                                    ZZ_SHELL_PROGRAM + "' -frames 300 -scenario '" + scenario + "'";
+        s_Ran = s_Ran && RunCommand(command, s_Output) == 0;
+    }
+    static void TearDownTestSuite() { s_Sandbox.reset(); }
+    void SetUp() override { ASSERT_TRUE(s_Ran) << s_Output; }
+
+    static std::string Frames(std::initializer_list<int> frames)
+    {
+        std::string list;
+        for (int frame : frames)
+            list += " '" + s_Sandbox->File("frame-" + std::to_string(frame) + ".png") + ":" + std::to_string(frame) + "'";
+        return list;
+    }
+
+    static std::unique_ptr<ScratchFolder> s_Sandbox;
+    static std::string s_Output;
+    static bool s_Ran;
+};
+std::unique_ptr<ScratchFolder> SampleAnimationFrames::s_Sandbox;
+std::string SampleAnimationFrames::s_Output;
+bool SampleAnimationFrames::s_Ran = false;
 } // namespace
 
-TEST(SampleAnimationFrames, TheGreenCubeFollowsItsClipAcrossTheView)
+TEST_F(SampleAnimationFrames, TheGreenCubeFollowsItsClipAcrossTheView)
 {
-    ScratchFolder sandbox("zz-animation-frame");
-    const std::string bundle = sandbox.File("Zazav.app");
-    ASSERT_EQ(mkdir(bundle.c_str(), 0755), 0);
-    std::string output;
-    const std::string scenario = sandbox.File("scenario.json");
-    ASSERT_EQ(RunCommand(std::string("'") + ZZ_SAMPLE_DATA_PROGRAM + "' '" + bundle + "/Data' '" + scenario + "'",
-                         output),
-              0)
-        << output;
-    const std::string command = "ZZ_SANDBOX_ROOT='" + sandbox.Path() + "' LIBGL_ALWAYS_SOFTWARE=1 ZZ_PRESENT_PNG='" +
-                                sandbox.File("frame-%d.png") + "' ZZ_PRESENT_FRAMES=20,60,100 '" + ZZ_SHELL_PROGRAM +
-                                "' -frames 220 -scenario '" + scenario + "'";
-    ASSERT_EQ(RunCommand(command, output), 0) << output;
-
     char keys[256];
-    // Presented frames come every second vsync of 60: 30 a second.
     std::snprintf(keys, sizeof keys, "%.9g %.9g %.9g %.9g %.9g %.9g 30", double(kSampleMoverStart.x),
                   double(kSampleMoverStart.y), double(kSampleMoverEnd.x), double(kSampleMoverEnd.y),
                   double(kSampleMoverClipLength), double(kSampleMoverSize));
-    std::string check = std::string("'") + ZZ_SYSTEM_PYTHON3 + "' '" + ZZ_MOVER_SCRIPT + "' " + keys;
-    for (int frame : {20, 60, 100})
-        check += " '" + sandbox.File("frame-" + std::to_string(frame) + ".png") + ":" + std::to_string(frame) + "'";
+    const std::string check =
+        std::string("'") + ZZ_SYSTEM_PYTHON3 + "' '" + ZZ_MOVER_SCRIPT + "' " + keys + Frames({20, 60, 100});
+    std::string report;
+    EXPECT_EQ(RunCommand(check, report), 0) << report;
+}
+
+// Frames 10-25 before the exit time (1 s), 45-105 on the slide, 130 and 150
+// after it ends (4 s).
+TEST_F(SampleAnimationFrames, TheBlueCubeHoldsUntilTheExitTimeThenFollowsTheMoveState)
+{
+    char keys[256];
+    std::snprintf(keys, sizeof keys, "%.9g %.9g %.9g %.9g %.9g %.9g %.9g 30", double(kSampleSliderStart.x),
+                  double(kSampleSliderStart.y), double(kSampleSliderEnd.x), double(kSampleSliderEnd.y),
+                  double(kSampleSliderIdleLength), double(kSampleSliderMoveLength), double(kSampleSliderSize));
+    const std::string check = std::string("'") + ZZ_SYSTEM_PYTHON3 + "' '" + ZZ_SLIDER_SCRIPT + "' " + keys +
+                              Frames({10, 20, 25, 45, 60, 75, 100, 105, 130, 150});
     std::string report;
     EXPECT_EQ(RunCommand(check, report), 0) << report;
 }

@@ -204,8 +204,8 @@ TEST_F(PlayerStartupTest, SampleFolderBootsRunsFramesAndShutsDownClean)
                 ++roots;
                 CHILD_CHECK(std::string(go->GetName()) == kSampleSceneObjectNames[0]);
                 // Ground, Player, the crate, the animated cube, the
-                // particle emitter and the older emitter.
-                CHILD_CHECK(t->GetChildCount() == 6);
+                // particle emitter, the older emitter and the Animator's cube.
+                CHILD_CHECK(t->GetChildCount() == 7);
             }
             else
             {

@@ -1,0 +1,193 @@
+// A humanoid Animator: a one-state controller plays a clip of muscle
+// curves; the muscles come through the controller's mixers into the
+// Animator's human pose, which is retargeted onto the avatar's skeleton and
+// written to the bound bone transforms, as the avatar steps give it.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationModule.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/AvatarAsset.h"
+#include "Runtime/Animation/ClipBindingSets.h"
+#include "Runtime/Animation/RuntimeAnimatorController.h"
+#include "Runtime/AnimationData/AvatarBody.h"
+#include "Runtime/AnimationData/BlendTree.h"
+#include "Runtime/AnimationData/ControllerSetup.h"
+#include "Runtime/AnimationData/HumanPose.h"
+#include "Runtime/Behaviours/Behaviour.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Transform/Transform.h"
+#include "tests/Runtime/Animation/RecordRoundTrip.h"
+#include "tests/support/animation/HumanoidFixture.h"
+#include "tests/support/objects/TestHierarchy.h"
+#include "tests/support/objects/TestObjectWorld.h"
+
+using namespace zuzuvoz;
+
+namespace
+{
+class HumanController : public RuntimeAnimatorController
+{
+    DECLARE_OBJECT_CLASS(HumanController)
+public:
+    using RuntimeAnimatorController::RuntimeAnimatorController;
+    const void* GetAsset(bool) override { return constant; }
+    void* GetClipBindings() override { return bindings; }
+    const ControllerConstant* constant = nullptr;
+    ClipBindings* bindings = nullptr;
+};
+
+float Muscle(int i) { return 0.3f * std::sin(1.7f * float(i) + 0.4f); }
+
+class AnimatorHumanoidTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        BeginTestObjectWorld();
+        Transform::RegisterClass();
+        NamedObject::RegisterClass();
+        Behaviour::RegisterClass();
+        RegisterAnimationModuleClasses();
+        RegisterObjectClass<HumanController, RuntimeAnimatorController>("HumanController", "", 446, false);
+        FinishTestObjectWorld();
+        StartAnimationModule();
+
+        // The bones: one game object per avatar node below the Animator's,
+        // named by index; the avatar's node ids become their paths.
+        m_Animator = NewTestObject<Animator>();
+        const Skeleton& s = *h.avatarSkeleton;
+        m_Nodes.assign(s.m_Count, nullptr);
+        std::vector<std::string> paths(s.m_Count);
+        m_Nodes[0] = MakeTestGameObject("Root", nullptr, m_Animator);
+        h.avatarSkeleton->m_ID[0] = 0;
+        for (uint32_t a = 1; a < s.m_Count; ++a)
+        {
+            const int32_t p = s.m_Node[a].m_ParentId;
+            const std::string name = "n" + std::to_string(a);
+            paths[a] = p == 0 ? name : paths[size_t(p)] + "/" + name;
+            m_Nodes[a] = MakeTestGameObject(name.c_str(), m_Nodes[size_t(p)]);
+            const xform& x = h.avatarPose->m_X[a];
+            m_Nodes[a]->GetTransform()->SetLocalPosition(Vector3f(x.t.x, x.t.y, x.t.z));
+            m_Nodes[a]->GetTransform()->SetLocalRotation(Quaternionf(x.q.x, x.q.y, x.q.z, x.q.w));
+            h.avatarSkeleton->m_ID[a] = AnimatorPathHash(paths[a].c_str());
+        }
+        m_Avatar = NewTestObject<Avatar>();
+        m_Avatar->SetAsset(h.avatar);
+
+        // The clip: 52 constant muscle curves, no bindings of their own.
+        m_Clip = NewTestObject<AnimationClip>();
+        cliptest::WriteRecord(m_Clip->GetMuscle(), "ClipMuscle");
+        m_Clip->GetMuscle().SetStoredSize(1);
+        for (int i = 0; i < 52; ++i)
+        {
+            m_Muscles[i] = Muscle(i);
+            m_Clip->GetMuscleClip()->m_IndexArray[42 + i] = i;
+        }
+        m_Data.m_ConstantClip.curveCount = 52;
+        m_Data.m_ConstantClip.data = m_Muscles;
+        m_Clip->GetMuscleClip()->m_Clip = &m_Data;
+        m_Clip->AfterLoad(0);
+
+        BlendTreeConstant* tree = CreateSingleClipBlendTree(0, m_Heap);
+        StateConstant* state =
+            CreateStateConstant(nullptr, 0, 0, false, true, false, 0, 0, 1.0f, 0.0f, &tree, 1, 5, 5, 5, 0, true, m_Heap);
+        StateMachineConstant* sm = CreateStateMachineConstant(&state, 1, 0, nullptr, 0, nullptr, 0, 1, m_Heap);
+        LayerConstant* layer = CreateLayerConstant(0, 0, m_Heap);
+        ValueArrayConstant* values = CreateValueArrayConstant(kFloatType, 0, m_Heap);
+        ValueArray* defaults = CreateValueArray(values, m_Heap);
+        m_Constant = CreateControllerConstant(1, &layer, 1, &sm, values, defaults, m_Heap);
+        const AnimationClip* clips[] = {m_Clip};
+        m_ClipBindings = BuildClipBindings(clips, 1, 1, values, m_Heap);
+        m_Controller = NewTestObject<HumanController>();
+        m_Controller->constant = m_Constant;
+        m_Controller->bindings = m_ClipBindings;
+        m_Animator->m_Avatar = PPtr<Avatar>(m_Avatar);
+        m_Animator->m_Controller = PPtr<RuntimeAnimatorController>(m_Controller);
+        m_Animator->AfterLoad(0);
+    }
+    void TearDown() override
+    {
+        StopAnimationModule();
+        DestroyRootHierarchies();
+        DestroyAllTestObjects();
+        DestroyClipBindings(m_ClipBindings, m_Heap);
+        for (void* p : m_Heap.live)
+            std::free(p);
+        m_Heap.live.clear();
+        EndTestObjectWorld();
+        FreePlayableDestroyQueue();
+        FreePlayableHandleRecords();
+        GetPlayableConnectionPool().Shutdown();
+    }
+    // One director frame through both passes.
+    void Frame(int id, double last, double now)
+    {
+        ASSERT_TRUE(m_Animator->EnsureBindings());
+        DirectorGraph graph;
+        graph.frameInfo.time = now;
+        graph.frameInfo.lastTime = last;
+        dynamic_array<StageEntry> entries(kMemTempAlloc);
+        entries.push_back({&graph, m_Animator, 0, m_Animator->GetControllerPlayable(), 0});
+        m_Animator->GetControllerPlayable()->PrepareFrame(FrameInfo{id, 0, now, last, 1.0f, 0});
+        Animator::EvaluatePass(entries);
+        Animator::WritePass(entries);
+    }
+
+    zztest::Humanoid h;
+    CountingAllocator m_Heap;
+    Avatar* m_Avatar = nullptr;
+    AnimationClip* m_Clip = nullptr;
+    Clip m_Data;
+    float m_Muscles[52] = {};
+    ControllerConstant* m_Constant = nullptr;
+    ClipBindings* m_ClipBindings = nullptr;
+    HumanController* m_Controller = nullptr;
+    Animator* m_Animator = nullptr;
+    std::vector<GameObject*> m_Nodes;
+};
+} // namespace
+
+TEST_F(AnimatorHumanoidTest, TheClipsMusclesAreRetargetedOntoTheBoundBones)
+{
+    Frame(1, 0.0, 0.1);
+    const BlendBuffer* out = m_Animator->GetOutput();
+    ASSERT_NE(out, nullptr);
+    ASSERT_NE(out->humanPose, nullptr) << "a human avatar's output holds a human pose";
+    for (int i = 0; i < 52; ++i)
+        EXPECT_NEAR(out->humanPose->m_DoFArray[i], Muscle(i), 1e-6f) << "muscle " << i << " through the mixers";
+
+    // The avatar steps on the same pose, directly.
+    *h.workspace->m_RetargetPose = *out->humanPose;
+    h.memory->m_AvatarX = xform();
+    RetargetAvatarPose(*h.avatar, *h.input, *h.workspace, *h.memory, *h.output, true);
+    EvaluateAvatarIK(*h.avatar, *h.input, *h.workspace, *h.memory, *h.output, false);
+    WriteAvatarSkeleton(*h.avatar, *h.input, *h.workspace, *h.memory, *h.output);
+    const SkeletonPose& body = *h.workspace->m_BodySkeletonPose;
+    int moved = 0;
+    for (uint32_t a = 1; a < body.m_Count; ++a)
+    {
+        const Transform& t = *m_Nodes[a]->GetTransform();
+        const Quaternionf q = t.GetLocalRotation();
+        const Vector3f p = t.GetLocalPosition();
+        const xform& x = body.m_X[a];
+        const float dot = q.x * x.q.x + q.y * x.q.y + q.z * x.q.z + q.w * x.q.w;
+        EXPECT_GT(std::fabs(dot), 1.0f - 1e-5f) << "node " << a;
+        EXPECT_NEAR(p.x, x.t.x, 1e-5f) << "node " << a;
+        EXPECT_NEAR(p.y, x.t.y, 1e-5f) << "node " << a;
+        EXPECT_NEAR(p.z, x.t.z, 1e-5f) << "node " << a;
+        const xform& rest = h.avatarPose->m_X[a];
+        const float restDot = rest.q.x * x.q.x + rest.q.y * x.q.y + rest.q.z * x.q.z + rest.q.w * x.q.w;
+        moved += std::fabs(restDot) < 0.9999f;
+    }
+    EXPECT_GT(moved, 10) << "the muscles bend the bones away from the avatar's pose";
+    const Vector3f top = m_Nodes[0]->GetTransform()->GetLocalPosition();
+    EXPECT_EQ(top, Vector3f(0, 0, 0)) << "the avatar root itself is left alone";
+}
