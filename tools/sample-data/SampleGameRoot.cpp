@@ -20,8 +20,9 @@ namespace
 const int64_t kGameRootScriptLocalID = 7;
 const int64_t kSceneSettingsScriptLocalID = 8;
 // In "level0".
-const int64_t kGameRootLocalID = 110;
-const int64_t kSceneSettingsLocalID = 111;
+// Clear of the older particle emitter (110-112) and the slider (120-124).
+const int64_t kGameRootLocalID = 130;
+const int64_t kSceneSettingsLocalID = 131;
 
 void Put(dynamic_array<uint8_t>& out, uint32_t v)
 {
