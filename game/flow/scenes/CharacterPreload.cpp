@@ -124,6 +124,9 @@ void CharacterPreloadItem::StartLoading()
     for (const std::string& name : std::vector<std::string>(extraEffectsPending))
         services.LoadSecondEffect(name, removeFrom(&CharacterPreloadItem::extraEffectsPending));
 
+    // Decided before any bundle is asked for: a load completing at once must
+    // already see an absent optional bundle as done.
+    optionalDone = optionalBundleName.empty();
     services.LoadCharacterBundle(modelName,
                                  [this, token](const std::string& name)
                                  {
@@ -136,12 +139,7 @@ void CharacterPreloadItem::StartLoading()
                                  });
     services.LoadCharacterBundle(secondBundleName, guard(&CharacterPreloadItem::OnBundleDone));
     if (!optionalBundleName.empty())
-    {
-        optionalDone = false;
         services.LoadCharacterBundle(optionalBundleName, guard(&CharacterPreloadItem::OnBundleDone));
-    }
-    else
-        optionalDone = true;
 
     for (const std::string& name : std::vector<std::string>(effectSetA))
         services.LoadEffectSetA(name, effectOwnerKey, removeFrom(&CharacterPreloadItem::effectSetA));
