@@ -392,3 +392,31 @@ TEST_F(PreloadTest, WarmUpSpreadsOverFramesWithAtLeastOneItemEach)
 
 } // namespace
 } // namespace zz::game
+
+#include "game/flow/scenes/SceneLoaders.h"
+
+namespace zz::game
+{
+namespace
+{
+TEST_F(PreloadTest, SceneSetUpReachesTheGroupAndThePreloaderThroughItsLoaders)
+{
+    SceneSetupServices before = SceneSetupServices::Get();
+    InstallSceneLoaders();
+    ISceneLoaders* loaders = SceneSetupServices::Get().loaders;
+    EXPECT_EQ(loaders, GetSceneLoaders());
+    EXPECT_EQ(SceneSetupServices::Get().flow, before.flow);
+
+    services.synchronous = true;
+    int done = 0;
+    auto assets = loaders->CreateUnitAssetLoader();
+    assets->Start({}, [&] { ++done; });
+    EXPECT_EQ(done, 1);
+    auto routine = loaders->CreatePreloader()->CreateRoutine();
+    RunFrames(*routine, services);
+    EXPECT_EQ(services.progress.back(), BattlePreloader::battleProgressEnd);
+    EXPECT_NE(loaders->CreateContentLoader(), nullptr); // the previous one's
+    SceneSetupServices::Install(before);
+}
+} // namespace
+} // namespace zz::game
