@@ -106,7 +106,8 @@ void CharacterShowcase::ShowValue(int64_t value, std::function<void()> callback)
                         });
         return;
     }
-    services_.PlayAppearEffect();
+    if (appearEffect)
+        services_.PlayAppearEffect();
     loadingId = static_cast<int32_t>(value & 0xffffffff);
     StartLoad(CharacterPreloadGroup::BuildAssetNames(loadingId, true), true, std::move(callback));
 }

@@ -127,6 +127,8 @@ public:
 
     explicit CharacterShowcase(IShowcaseServices& services) : services_(services) {}
 
+    // The showcase has an appear effect to play for loaded models.
+    bool appearEffect = true;
     std::function<void()> onShown;
     IShowcaseActor* actor = nullptr;
     std::unique_ptr<CharacterPreloadItem> loader;

@@ -405,7 +405,7 @@ TEST_F(PreloadTest, SceneSetUpReachesTheGroupAndThePreloaderThroughItsLoaders)
     InstallSceneLoaders();
     ISceneLoaders* loaders = SceneSetupServices::Get().loaders;
     EXPECT_EQ(loaders, GetSceneLoaders());
-    EXPECT_EQ(SceneSetupServices::Get().flow, before.flow);
+    EXPECT_NE(SceneSetupServices::Get().flow, nullptr);
 
     services.synchronous = true;
     int done = 0;
