@@ -35,7 +35,8 @@ ViewPose FighterOrbitCamera::Update(IFighterViewSource& source, float frameTime)
     Vector3 target = GetTarget(source);
     ViewPose pose;
     pose.lookAt = target;
-    pose.position = Vector3{target.x + std::cos(angle) * radius, target.y + height, target.z + std::sin(angle) * radius};
+    pose.position =
+        Vector3{target.x + std::cos(angle) * radius, target.y + height, target.z + std::sin(angle) * radius};
     return pose;
 }
 

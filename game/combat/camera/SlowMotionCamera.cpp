@@ -6,7 +6,10 @@ namespace zz::game
 {
 using ZazavEngine::Vector3;
 
-int32_t SlowMotionCamera::HoldTicks() const { return static_cast<int32_t>(duration * 60.0f); }
+int32_t SlowMotionCamera::HoldTicks() const
+{
+    return static_cast<int32_t>(duration * 60.0f);
+}
 
 void SlowMotionCamera::Begin()
 {
@@ -45,8 +48,7 @@ void SlowMotionCamera::SetTargets(const std::vector<const ISlowMotionTarget*>& t
     sideOffset = Vector3::op_Multiply(services_.RigForward(), -1.0f);
     Place();
     Vector3 from = services_.CameraPosition();
-    Vector3 toward = Vector3::op_Subtraction(
-        Vector3::op_Addition(primaryTarget->Position(), Vector3::get_up()), from);
+    Vector3 toward = Vector3::op_Subtraction(Vector3::op_Addition(primaryTarget->Position(), Vector3::get_up()), from);
     if (services_.Raycast(from, toward, Vector3::Magnitude(toward), kLayerName))
     {
         sideOffset = services_.RigForward();

@@ -190,9 +190,15 @@ private:
 };
 } // namespace
 
-std::shared_ptr<SceneRoutine> BattlePreloader::PreloadRoutine() { return std::make_shared<PreloadRoutineImpl>(*this); }
+std::shared_ptr<SceneRoutine> BattlePreloader::PreloadRoutine()
+{
+    return std::make_shared<PreloadRoutineImpl>(*this);
+}
 
-std::shared_ptr<SceneRoutine> BattlePreloader::WarmUpRoutine() { return std::make_shared<WarmUpRoutineImpl>(*this); }
+std::shared_ptr<SceneRoutine> BattlePreloader::WarmUpRoutine()
+{
+    return std::make_shared<WarmUpRoutineImpl>(*this);
+}
 
 void BattlePreloader::CollectAbilityAssets(const std::vector<const PreloadAbility*>& abilities,
                                            const std::vector<const PreloadAbility*>& skip)

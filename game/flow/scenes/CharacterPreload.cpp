@@ -9,7 +9,10 @@ namespace zz::game
 // ---------------------------------------------------------------------------
 // CharacterPreloadItem
 
-CharacterPreloadItem::~CharacterPreloadItem() { *alive_ = false; }
+CharacterPreloadItem::~CharacterPreloadItem()
+{
+    *alive_ = false;
+}
 
 bool CharacterPreloadItem::Take(std::vector<std::string>& list, const std::string& name)
 {
@@ -152,14 +155,17 @@ void CharacterPreloadItem::StartLoading()
 int32_t CharacterPreloadItem::PendingCount() const
 {
     auto n = [](const std::vector<std::string>& list) { return static_cast<int32_t>(list.size()); };
-    return (modelDone ? 0 : 1) + (secondDone ? 0 : 1) + (optionalDone ? 0 : 1) + n(soundsPending) +
-           n(effectsPending) + n(extraEffectsPending) + n(effectSetB) + n(effectSetC) + n(effectSetA);
+    return (modelDone ? 0 : 1) + (secondDone ? 0 : 1) + (optionalDone ? 0 : 1) + n(soundsPending) + n(effectsPending) +
+           n(extraEffectsPending) + n(effectSetB) + n(effectSetC) + n(effectSetA);
 }
 
 // ---------------------------------------------------------------------------
 // CharacterPreloadGroup
 
-CharacterPreloadGroup::~CharacterPreloadGroup() { *alive_ = false; }
+CharacterPreloadGroup::~CharacterPreloadGroup()
+{
+    *alive_ = false;
+}
 
 CharacterAssetNames CharacterPreloadGroup::BuildAssetNames(int32_t characterId, bool useFirstModel)
 {
@@ -287,7 +293,10 @@ bool CharacterPreloadGroup::CheckTimeLimit(int64_t nowMicroseconds)
     return false;
 }
 
-void CharacterPreloadGroup::ReleaseCachedCharacters() { PreloadServices().ReleaseCachedCharacters(); }
+void CharacterPreloadGroup::ReleaseCachedCharacters()
+{
+    PreloadServices().ReleaseCachedCharacters();
+}
 
 const void* CharacterPreloadGroup::GetItemModel(const CharacterPreloadItem& item)
 {

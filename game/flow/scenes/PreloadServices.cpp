@@ -79,11 +79,26 @@ std::optional<CharacterAssetNames> IPreloadServices::GetCharacterNames(int32_t, 
     return CharacterAssetNames{};
 }
 
-void IPreloadServices::SetLoadingProgress(float progress) { AppState::SetLoadingProgress(progress); }
-int64_t IPreloadServices::NowMicroseconds() { return EpochClock::NowMicroseconds(); }
-void IPreloadServices::LogWarning(const std::string& message) { GameDebug::LogWarning(message.c_str()); }
-void IPreloadServices::LogError(const std::string& message) { GameDebug::LogError(message.c_str()); }
-void IPreloadServices::HandleSessionError(const std::string& message) { GameDebug::LogWarning(message.c_str()); }
+void IPreloadServices::SetLoadingProgress(float progress)
+{
+    AppState::SetLoadingProgress(progress);
+}
+int64_t IPreloadServices::NowMicroseconds()
+{
+    return EpochClock::NowMicroseconds();
+}
+void IPreloadServices::LogWarning(const std::string& message)
+{
+    GameDebug::LogWarning(message.c_str());
+}
+void IPreloadServices::LogError(const std::string& message)
+{
+    GameDebug::LogError(message.c_str());
+}
+void IPreloadServices::HandleSessionError(const std::string& message)
+{
+    GameDebug::LogWarning(message.c_str());
+}
 
 void IPreloadServices::AddFrameWatch(std::function<bool()> step)
 {
@@ -95,7 +110,13 @@ void IPreloadServices::AddFrameWatch(std::function<bool()> step)
     frameWatches().push_back(std::move(step));
 }
 
-void SetPreloadServices(IPreloadServices* services) { installed = services; }
-IPreloadServices& PreloadServices() { return installed != nullptr ? *installed : defaultServices; }
+void SetPreloadServices(IPreloadServices* services)
+{
+    installed = services;
+}
+IPreloadServices& PreloadServices()
+{
+    return installed != nullptr ? *installed : defaultServices;
+}
 
 } // namespace zz::game

@@ -64,7 +64,10 @@ bool ParsesAsInt(const std::string& text)
     return ec == std::errc() && end == text.data() + text.size();
 }
 
-bool Contains(const std::string& text, const char* marker) { return text.find(marker) != std::string::npos; }
+bool Contains(const std::string& text, const char* marker)
+{
+    return text.find(marker) != std::string::npos;
+}
 
 // Releases dependencies outside the registry lists.
 std::vector<std::shared_ptr<LoadedDependency>>& releaseList()
@@ -112,11 +115,20 @@ SceneLoadPtr ISceneLoaderServices::LoadSceneAsync(const std::string& name, bool 
     return std::make_shared<EngineSceneLoad>(op);
 }
 
-std::string ISceneLoaderServices::GetActiveSceneName() { return AppState::Services().GetActiveSceneName(); }
+std::string ISceneLoaderServices::GetActiveSceneName()
+{
+    return AppState::Services().GetActiveSceneName();
+}
 
-void ISceneLoaderServices::LoadScene(const std::string& name, bool postEvent) { AppState::LoadScene(name, postEvent); }
+void ISceneLoaderServices::LoadScene(const std::string& name, bool postEvent)
+{
+    AppState::LoadScene(name, postEvent);
+}
 
-void ISceneLoaderServices::SetLoadingProgress(float progress) { AppState::SetLoadingProgress(progress); }
+void ISceneLoaderServices::SetLoadingProgress(float progress)
+{
+    AppState::SetLoadingProgress(progress);
+}
 
 void ISceneLoaderServices::ShowLoadingView() {}
 
@@ -125,15 +137,30 @@ void ISceneLoaderServices::SetSceneStartCallback(std::function<void()> callback)
     GameRoot::SetSceneStartCallback(std::move(callback));
 }
 
-void ISceneLoaderServices::LogException(const std::string& message) { GameDebug::LogError(message.c_str()); }
+void ISceneLoaderServices::LogException(const std::string& message)
+{
+    GameDebug::LogError(message.c_str());
+}
 
-void ISceneLoaderServices::LogError(const std::string& message) { GameDebug::LogError(message.c_str()); }
+void ISceneLoaderServices::LogError(const std::string& message)
+{
+    GameDebug::LogError(message.c_str());
+}
 
-void ISceneLoaderServices::HandleSessionError(const std::string& message) { GameDebug::LogWarning(message.c_str()); }
+void ISceneLoaderServices::HandleSessionError(const std::string& message)
+{
+    GameDebug::LogWarning(message.c_str());
+}
 
-void SceneLoader::SetServices(ISceneLoaderServices* services) { installed = services; }
+void SceneLoader::SetServices(ISceneLoaderServices* services)
+{
+    installed = services;
+}
 
-ISceneLoaderServices& SceneLoader::Services() { return installed != nullptr ? *installed : defaultServices; }
+ISceneLoaderServices& SceneLoader::Services()
+{
+    return installed != nullptr ? *installed : defaultServices;
+}
 
 // ---------------------------------------------------------------------------
 // DependencyInfo
@@ -201,9 +228,15 @@ AssetRef SceneBundleEntry::FindLoadedAsset(const std::string& name)
     return nullptr;
 }
 
-void SceneBundleEntry::Load(const std::string& name) { StartLoad(name, true); }
+void SceneBundleEntry::Load(const std::string& name)
+{
+    StartLoad(name, true);
+}
 
-void SceneBundleEntry::LoadUnregistered(const std::string& name) { StartLoad(name, false); }
+void SceneBundleEntry::LoadUnregistered(const std::string& name)
+{
+    StartLoad(name, false);
+}
 
 void SceneBundleEntry::StartLoad(const std::string& name, bool doRegister)
 {
@@ -215,14 +248,14 @@ void SceneBundleEntry::StartLoad(const std::string& name, bool doRegister)
     if (doRegister)
         entryRegistry()[registryKey] = this;
     std::weak_ptr<bool> token = alive_;
-    bundleRequest = SceneLoader::Services().LoadBundle(
-        GetBundleName(name),
-        [this, token](const BundleRequestPtr& request, const BundleArgs& args)
-        {
-            if (!token.expired())
-                OnBundleLoaded(request, args);
-        },
-        {});
+    bundleRequest =
+        SceneLoader::Services().LoadBundle(GetBundleName(name),
+                                           [this, token](const BundleRequestPtr& request, const BundleArgs& args)
+                                           {
+                                               if (!token.expired())
+                                                   OnBundleLoaded(request, args);
+                                           },
+                                           {});
 }
 
 BundleLoaded SceneBundleEntry::DependencyHandler()
@@ -263,8 +296,7 @@ void SceneBundleEntry::LoadDependencyBundles(BundleLoaded handler)
         return;
     dependencyTotal = dependencies->dependencyCount;
     pendingDependencies = dependencies->dependencyCount;
-    remainingDependencies =
-        dependencies->dependencyCount - static_cast<int32_t>(dependencies->uncountedNames.size());
+    remainingDependencies = dependencies->dependencyCount - static_cast<int32_t>(dependencies->uncountedNames.size());
     // Copies: a synchronous completion may reload the lists.
     std::shared_ptr<DependencyInfo> info = dependencies;
     for (const auto* list : {&info->bundlesA, &info->bundlesB})
@@ -421,7 +453,10 @@ void SceneBundleEntry::UnloadAllDependencies()
     furtherList().clear();
 }
 
-std::string SceneBundleEntry::GetBundleName(const std::string& scene) { return GetBundleFolder(scene) + scene; }
+std::string SceneBundleEntry::GetBundleName(const std::string& scene)
+{
+    return GetBundleFolder(scene) + scene;
+}
 
 std::string SceneBundleEntry::GetBundleFolder(const std::string& scene)
 {
@@ -501,8 +536,7 @@ SceneLoader::~SceneLoader()
     drop(preloadMainEntry);
 }
 
-template <class F>
-std::function<void()> SceneLoader::Guarded(F f)
+template <class F> std::function<void()> SceneLoader::Guarded(F f)
 {
     std::weak_ptr<bool> token = alive_;
     return [this, token, f]
@@ -523,14 +557,13 @@ BundleRequestPtr SceneLoader::LoadBundledScene(const std::string& name, std::fun
     Services().SetSceneStartCallback(std::move(startCallback));
     SetCurrentScene(name);
     std::weak_ptr<bool> token = alive_;
-    return Services().LoadBundle(
-        SceneBundleEntry::GetBundleName(name),
-        [this, token](const BundleRequestPtr& request, const BundleArgs& args)
-        {
-            if (auto live = token.lock(); live && *live)
-                OnSceneBundleLoaded(request, args);
-        },
-        {});
+    return Services().LoadBundle(SceneBundleEntry::GetBundleName(name),
+                                 [this, token](const BundleRequestPtr& request, const BundleArgs& args)
+                                 {
+                                     if (auto live = token.lock(); live && *live)
+                                         OnSceneBundleLoaded(request, args);
+                                 },
+                                 {});
 }
 
 void SceneLoader::OnSceneBundleLoaded(const BundleRequestPtr& request, const BundleArgs&)

@@ -243,8 +243,7 @@ public:
 
 private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    template <class F>
-    std::function<void()> Guarded(F f);
+    template <class F> std::function<void()> Guarded(F f);
 };
 
 } // namespace zz::game

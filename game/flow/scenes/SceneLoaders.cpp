@@ -6,8 +6,8 @@
 #include "game/flow/scenes/BattlePreloader.h"
 #include "game/flow/scenes/CharacterPreload.h"
 #include "game/flow/scenes/SceneLoader.h"
-#include "platform/scriptruntime/ScriptRuntime.h"
 #include "game/scene/SceneSetupServices.h"
+#include "platform/scriptruntime/ScriptRuntime.h"
 
 namespace zz::game
 {
@@ -156,6 +156,9 @@ void InstallSceneLoaders()
     SceneSetupServices::Install(services);
 }
 
-ISceneLoaders* GetSceneLoaders() { return installed; }
+ISceneLoaders* GetSceneLoaders()
+{
+    return installed;
+}
 
 } // namespace zz::game

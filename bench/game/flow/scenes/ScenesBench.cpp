@@ -65,7 +65,10 @@ void LoadBundled()
     benchmark::DoNotOptimize(loader.LoadBundledScene("arena_forest_day_2", [] {}));
 }
 
-void LoadFromAppBundle() { g_Services.LoadScene("arena_forest_day_2", true); }
+void LoadFromAppBundle()
+{
+    g_Services.LoadScene("arena_forest_day_2", true);
+}
 
 void BM_BundledSceneLoad(benchmark::State& state)
 {
@@ -73,11 +76,13 @@ void BM_BundledSceneLoad(benchmark::State& state)
     for (auto _ : state)
         LoadBundled();
     state.counters["ratio_vs_app_bundle"] = PairedRatio(
-        [] {
+        []
+        {
             for (int i = 0; i < 1000; ++i)
                 LoadBundled();
         },
-        [] {
+        []
+        {
             for (int i = 0; i < 1000; ++i)
                 LoadFromAppBundle();
         },
@@ -129,7 +134,8 @@ void BM_WarmUpFrame(benchmark::State& state)
         preloader.effectNames.push_back("fx_" + std::to_string(i));
     for (auto _ : state)
         WarmUpFrame(preloader);
-    state.counters["ratio_vs_budget_loop"] = PairedRatio([&] { WarmUpFrame(preloader); }, [] { EmptyBudgetLoop(); }, 51);
+    state.counters["ratio_vs_budget_loop"] =
+        PairedRatio([&] { WarmUpFrame(preloader); }, [] { EmptyBudgetLoop(); }, 51);
     SetPreloadServices(nullptr);
 }
 BENCHMARK(BM_WarmUpFrame);
@@ -141,4 +147,3 @@ void BM_EmptyBudgetLoop(benchmark::State& state)
 }
 BENCHMARK(BM_EmptyBudgetLoop);
 } // namespace
-

@@ -180,7 +180,7 @@ TEST(FighterFramingCameraTest, DistanceAndLiftFromTheFightersExtents)
     {
         // maxV - minV = 11: lifted by (11 - 8) / 1.5 = 2.
         FakeFighters source;
-        FighterFrame low = At(0, -1.5f, 0, 0);   // minV = -1.5 + 1.5 = 0
+        FighterFrame low = At(0, -1.5f, 0, 0);    // minV = -1.5 + 1.5 = 0
         FighterFrame high = At(1, 4.0f, 0, 1.0f); // maxV = 4 + 7 = 11, its minV = 4
         source.fighters[0] = low;
         source.fighters[1] = high;

@@ -27,9 +27,18 @@ public:
     void LoadSecondEffect(const std::string& n, NameDone d) override { Issue("extra", n, std::move(d)); }
     void LoadSound(const std::string& n, bool, NameDone d) override { Issue("sound", n, std::move(d)); }
     void LoadCharacterBundle(const std::string& n, NameDone d) override { Issue("bundle", n, std::move(d)); }
-    void LoadEffectSetA(const std::string& n, const std::string&, NameDone d) override { Issue("setA", n, std::move(d)); }
-    void LoadEffectSetB(const std::string& n, const std::string&, NameDone d) override { Issue("setB", n, std::move(d)); }
-    void LoadEffectSetC(const std::string& n, const std::string&, NameDone d) override { Issue("setC", n, std::move(d)); }
+    void LoadEffectSetA(const std::string& n, const std::string&, NameDone d) override
+    {
+        Issue("setA", n, std::move(d));
+    }
+    void LoadEffectSetB(const std::string& n, const std::string&, NameDone d) override
+    {
+        Issue("setB", n, std::move(d));
+    }
+    void LoadEffectSetC(const std::string& n, const std::string&, NameDone d) override
+    {
+        Issue("setC", n, std::move(d));
+    }
 
     std::optional<CharacterAssetNames> GetCharacterNames(int32_t id, bool) override
     {
@@ -154,7 +163,8 @@ TEST_F(PreloadTest, GroupCountsEveryLoadAndCompletesWhenTheLastArrives)
     hero.soundName = "hero_voice";
     hero.effectName = "hero_aura";
     services.characters[7] = hero;
-    services.rows["hero_fx"] = {{"fx_a", "", "owner1", true}, {"fx_b", "fx_b2", "owner2", false}, {"", "x", "o", false}};
+    services.rows["hero_fx"] = {
+        {"fx_a", "", "owner1", true}, {"fx_b", "fx_b2", "owner2", false}, {"", "x", "o", false}};
     CharacterPreloadGroup group;
     int completions = 0;
     // The high half of a key is not the id.

@@ -438,7 +438,8 @@ TEST_F(SceneLoaderTest, UnloadKeepsMarkedDependenciesAndResetsEntries)
     loader.Unload();
     EXPECT_EQ(services.unloaded, (std::vector<std::string>{"dep_b", "scenes/Arena"}));
     ASSERT_EQ(SceneBundleEntry::loadedDependencies().size(), 1u);
-    EXPECT_EQ(SceneBundleEntry::loadedDependencies()[0]->name, std::string("dep") + SceneBundleEntry::kKeptBundleMarker);
+    EXPECT_EQ(SceneBundleEntry::loadedDependencies()[0]->name,
+              std::string("dep") + SceneBundleEntry::kKeptBundleMarker);
     EXPECT_EQ(entry->entryState, 0);
     EXPECT_EQ(entry->pendingDependencies, -1);
     EXPECT_TRUE(loader.pairs.empty());

@@ -182,7 +182,8 @@ TEST_F(ShowcaseTest, ShowByIdUsesThePreviewLayerAndCache)
     EXPECT_EQ(CharacterShowcase::modelsById().count(3), 1u);
     EXPECT_EQ(stage.loaded.actor.played.back(), CharacterShowcase::kPreviewClip);
     bool again = false;
-    showcase.ShowById(3, [&] { again = true; }, 4);
+    showcase.ShowById(
+        3, [&] { again = true; }, 4);
     EXPECT_TRUE(again);
     EXPECT_EQ(stage.loaded.layer, 4);
 }

@@ -84,8 +84,8 @@ protected:
 TEST_F(LauncherRoadTest, TransitThenTheBundleThenTheStartCallback)
 {
     std::vector<std::string> loaded;
-    SceneSetupServices::Get().flow->EnterBattleScene(
-        "arena_forest_day_2", [&](script::Object*, const std::string& name) { loaded.push_back(name); });
+    SceneSetupServices::Get().flow->EnterBattleScene("arena_forest_day_2", [&](script::Object*, const std::string& name)
+                                                     { loaded.push_back(name); });
     EXPECT_EQ(scenes.loads, std::vector<std::string>{"Transit"});
     EXPECT_TRUE(bundles.requested.empty());
 
