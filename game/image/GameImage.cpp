@@ -30,6 +30,7 @@
 #include "game/flow/match/MatchSession.h"
 #include "game/flow/root/GameRoot.h"
 #include "game/flow/root/RunSwitches.h"
+#include "game/flow/scenes/SceneLoaders.h"
 #include "game/scene/SceneImage.h"
 #include "game/scene/units/BattleUnits.h"
 #include "game/shared/SharedImage.h"
@@ -188,6 +189,8 @@ void Register(script::ImageBuilder& image)
     combat::RegisterAutoInputTaskClasses(image);
     // Battles of kind 1 are match sessions: local against the computer or networked.
     InstallMatchSessions();
+    // The battle scene set-up preloads characters and the units' effects.
+    InstallSceneLoaders();
 }
 } // namespace
 
