@@ -233,7 +233,8 @@ void SkinnedMeshRenderer::SetMesh(Mesh* mesh)
 void SkinnedMeshRenderer::UpdateCachedMesh()
 {
     Mesh* mesh = ResolveMesh(m_Mesh.GetInstanceID());
-    if (mesh != m_CachedMesh)
+    const bool changed = mesh != m_CachedMesh;
+    if (changed)
     {
         m_CachedMesh = mesh;
         m_BoundsDirty = true;
@@ -245,6 +246,10 @@ void SkinnedMeshRenderer::UpdateCachedMesh()
     }
     m_BlendShapeCount = mesh != nullptr ? uint32_t(mesh->GetBlendShapes().channels.size()) : 0u;
     ClearCachedAnimatorBinding();
+    // Last, so the skin for the cloth sees the new mesh's blend shapes and
+    // no bone binding of the old one.
+    if (changed && s_ClothMeshChanged != nullptr)
+        s_ClothMeshChanged(*this);
 }
 
 void SkinnedMeshRenderer::MeshDeleted()
@@ -729,6 +734,16 @@ bool SkinnedMeshRenderer::WriteClothVertices(GfxDevice& device, const uint8_t* v
 }
 
 // ---- bounds ----
+
+void SkinnedMeshRenderer::SetClothWorldBounds(const AABB& world)
+{
+    Matrix4x4f worldToLocal = Matrix4x4f::identity;
+    if (Transform* root = GetActualRootBone())
+        root->GetWorldToLocalMatrix(worldToLocal);
+    m_AABB = TransformAABB(world, worldToLocal);
+    m_DirtyAABB = false;
+    BoundsChanged();
+}
 
 AABB SkinnedMeshRenderer::ComputeBoneBounds(const Matrix4x4f* boneMatrices, bool& ok)
 {

@@ -142,6 +142,16 @@ public:
     // when it drives none); installed by the cloth module.
     using ClothVertexSource = const uint8_t* (*)(const SkinnedMeshRenderer& renderer, int* stride);
     static inline ClothVertexSource s_ClothVertices = nullptr;
+    // Run when the mesh reference changes: a renderer driving a cloth is
+    // skinned at once and pushed with write-back; installed by the cloth
+    // module.
+    using ClothMeshChangeHook = void (*)(SkinnedMeshRenderer& renderer);
+    static inline ClothMeshChangeHook s_ClothMeshChanged = nullptr;
+    // After the cloth step: the bounds become the cloth's world box brought
+    // into the actual root bone's local space (with scale).
+    void SetClothWorldBounds(const AABB& world);
+    const AABB& GetRootLocalAABB() const { return m_AABB; }
+    bool IsAABBDirty() const { return m_DirtyAABB; }
     static int GetSkinListCount();
 
 private:

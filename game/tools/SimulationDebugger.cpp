@@ -126,6 +126,24 @@ void SimulationDebugger::Begin(const std::string& labelText, int32_t a, int32_t 
     Warn("SimulationDebugger: recording, tracked units " + std::to_string(units.size()));
 }
 
+void SimulationDebugger::BattleStarted(int32_t localPlayer)
+{
+    if (recordBattles)
+        Begin(kBattleLabel, localPlayer, SimRandomSource::GetSeed());
+}
+
+void SimulationDebugger::BattleTicked()
+{
+    if (recordBattles)
+        RecordTick();
+}
+
+void SimulationDebugger::BattleStopped()
+{
+    if (recordBattles)
+        End();
+}
+
 void SimulationDebugger::RecordTick()
 {
     if (!kSimulationDebugger || !recording)

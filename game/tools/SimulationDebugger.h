@@ -137,6 +137,17 @@ public:
     static void Begin(const std::string& labelText, int32_t a, int32_t b);
     static void End();
     static void RecordTick();
+
+    // The battle loop's calls (its tick driver, in builds with the
+    // recorder). Only with `recordBattles` set, the developer switch
+    // ZZ_SIM_RECORD=1, is each battle one recording: begun when the driver
+    // starts (label "Battle", the local player's slot, the seed), a frame
+    // after each driven tick, ended with its reports when it stops.
+    static inline bool recordBattles = false;
+    static constexpr const char* kBattleLabel = "Battle";
+    static void BattleStarted(int32_t localPlayer);
+    static void BattleTicked();
+    static void BattleStopped();
     static void Log(const std::string& text);
     static void LogAt(int32_t tick, const std::string& text);
     static void Trace(const std::string& text);

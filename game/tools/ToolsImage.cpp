@@ -1,5 +1,13 @@
 #include "game/tools/ToolsImage.h"
 
+#include <cstdlib>
+#include <exception>
+#include <string>
+
+#include "game/flow/GameDebug.h"
+#include "game/tools/MemoryReport.h"
+#include "game/tools/SimulationDebugger.h"
+
 #include "game/tools/CoroutineScheduler.h"
 #include "game/tools/DebugConsole.h"
 #include "game/tools/PlayerInput.h"
@@ -13,6 +21,30 @@ namespace zz::game
 namespace
 {
 constexpr uint32_t kStatic = script::kMethodPublic | script::kMethodHideBySig | script::kMethodStatic;
+}
+
+void StartDeveloperSwitches()
+{
+    if (const char* on = std::getenv("ZZ_SIM_RECORD"); on != nullptr && std::string(on) == "1")
+    {
+        if constexpr (kSimulationDebugger)
+            SimulationDebugger::recordBattles = true;
+        else
+            GameDebug::LogWarning("ZZ_SIM_RECORD: this build has no simulation recorder");
+    }
+    if (const char* folder = std::getenv("ZZ_MEMORY_REPORT"); folder != nullptr && *folder != '\0')
+    {
+        // A report that cannot be written must not stop the game.
+        try
+        {
+            MemoryReport report;
+            GameDebug::Log(("MemoryReport: " + report.WriteReports(folder)).c_str());
+        }
+        catch (const std::exception& e)
+        {
+            GameDebug::LogWarning((std::string("MemoryReport: ") + e.what()).c_str());
+        }
+    }
 }
 
 void RegisterToolsClasses(script::ImageBuilder& image)

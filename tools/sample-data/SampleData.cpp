@@ -61,6 +61,7 @@
 #include "tools/sample-data/SampleOlderParticles.h"
 #include "tools/sample-data/SampleFighters.h"
 #include "tools/sample-data/SampleGameRoot.h"
+#include "tools/sample-data/SampleOrbitCamera.h"
 #include "tools/sample-data/SampleParticles.h"
 #include "tools/sample-data/SamplePhysics.h"
 #include "Runtime/Physics/PhysicsManager.h"
@@ -504,6 +505,8 @@ bool WriteManagers(const std::string& path)
                 AddSampleActionImage(w, *static_cast<MonoManager*>(manager));
             if (g_Options.gameRoot)
                 AddGameRootImage(*static_cast<MonoManager*>(manager), g_Options.actionSet);
+            if (g_Options.orbitCamera)
+                AddSampleOrbitImage(*static_cast<MonoManager*>(manager), g_Options.actionSet || g_Options.gameRoot);
         }
         if (slot == kManagerResourceManager && g_Options.resources)
             AddSampleResources(w, *static_cast<ResourceManager*>(manager));
@@ -709,8 +712,13 @@ bool WriteManagerAssets(const std::string& path)
     if (g_Options.gameRoot)
     {
         AddGameRootScripts(w);
+<<<<<<< HEAD
         AddSampleFighterScripts(w);
     }
+=======
+    if (g_Options.orbitCamera)
+        AddSampleOrbitScripts(w);
+>>>>>>> wt-left
     AddScreenSpaceShadowShader(w);
     return w.WriteToFile(path);
 }
@@ -875,6 +883,10 @@ bool WriteScene(const std::string& path)
     AddSampleAudioObjects(w, *transforms[kSamplePlayerIndex]->GetGameObjectPtr(),
                           *transforms[kSampleCameraIndex]->GetGameObjectPtr(), sharedAssets);
     DamageScene(w, *transforms[kSampleCameraIndex], *camera);
+    if (g_Options.orbitCamera)
+        AddSampleOrbitObjects(w, *transforms[kSampleCameraIndex]->GetGameObjectPtr(),
+                              SceneObjectLocalID(kSampleCameraIndex), SceneObjectLocalID(kSampleCubeIndex) + 1,
+                              managerAssets);
     // Game objects at odd local ids, each one's transform right after it.
     for (int i = 0; i < kSampleSceneObjectCount; ++i)
     {

@@ -70,6 +70,9 @@ struct SampleDataOptions
     // The game's root and battle scene settings on "World" (SampleGameRoot.h):
     // level0 starts the game when it loads.
     bool gameRoot = false;
+    // The scene camera manager on "Camera" and an orbiting view of the cube
+    // (SampleOrbitCamera.h); the game's image among the assemblies.
+    bool orbitCamera = false;
 };
 
 // False (with the reason in error) when a file could not be written.

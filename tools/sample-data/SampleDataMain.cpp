@@ -1,11 +1,12 @@
-// zazav_sample_data [--damage <kind>] [--server <url>] <folder> [<scenario file>]:
+// zazav_sample_data [--damage <kind>] [--orbit-camera] [--server <url>] <folder> [<scenario file>]:
 // writes the sample data folder the player boots and, when named, the host
 // scenario the run plays on it; with --damage, level0 carries one corrupted
 // reference (a fixture for the player's repairs of damaged scene files). The
 // folder holds the game's sample character's action set (SampleActions.h).
 // With --server, level0 carries the game's root (SampleGameRoot.h) and the
 // app bundle around the folder the game's "LaunchContext.json" naming that
-// server (the game's writer).
+// server (the game's writer). With --orbit-camera, the game's camera manager
+// on "Camera" shows the cube from an orbit camera (SampleOrbitCamera.h).
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -29,6 +30,11 @@ int main(int argc, char** argv)
         }
         at = 3;
     }
+    if (argc >= at + 1 && std::strcmp(argv[at], "--orbit-camera") == 0)
+    {
+        options.orbitCamera = true; // the camera orbits the cube through the game's camera manager
+        at += 1;
+    }
     const char* server = nullptr;
     if (argc >= at + 2 && std::strcmp(argv[at], "--server") == 0)
     {
@@ -38,7 +44,7 @@ int main(int argc, char** argv)
     }
     if (argc != at + 1 && argc != at + 2)
     {
-        std::fprintf(stderr, "usage: %s [--damage <kind>] [--server <url>] <data folder> [<scenario file>]\n  kinds: %s\n", argv[0],
+        std::fprintf(stderr, "usage: %s [--damage <kind>] [--orbit-camera] [--server <url>] <data folder> [<scenario file>]\n  kinds: %s\n", argv[0],
                      SampleSceneDamageNames());
         return 2;
     }

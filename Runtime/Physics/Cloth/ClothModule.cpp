@@ -30,7 +30,7 @@ ClothScene* g_ClothScene = nullptr;
 float g_SmoothedStepTime = 0;
 dynamic_array<SkinnedMeshRenderer*> g_ClothRenderers(kMemPhysics);
 CompletionTask g_ClothCompletionTask;
-uint64_t g_UploadCount = 0;
+uint64_t g_BoundsTakenCount = 0;
 
 constexpr int kClothHookSlot = 70;
 
@@ -155,92 +155,116 @@ const uint8_t* GetClothVertexArray(const SkinnedMeshRenderer& renderer, int* str
     return nullptr;
 }
 
+namespace
+{
+// The skin record of a link's renderer, writing into the link's array; null
+// when the renderer, its mesh or its cloth is not there or not enabled.
+SkinMeshInfo* PrepareClothSkin(ClothRendererLink& link)
+{
+    link.renderer = LiveRenderer(link);
+    SkinnedMeshRenderer* r = link.renderer;
+    Mesh* mesh = r != nullptr ? r->GetMesh() : nullptr;
+    if (mesh == nullptr || !r->GetEnabled() || !link.cloth->GetEnabled())
+        return nullptr;
+    SkinMeshInfo* info = r->PrepareSkin(kSkinKeepNoDeviceBuffer);
+    if (info == nullptr)
+        return nullptr;
+    if (info->sourceVertices == nullptr || info->vertexCount <= 0)
+    {
+        SkinMeshInfo::Free(info);
+        return nullptr;
+    }
+    const VertexData& vd = mesh->GetVertexData();
+    link.stride = info->outputStride;
+    link.positionOffset = vd.GetChannel(kShaderChannelVertex).offset;
+    link.normalOffset = info->hasNormals ? info->normalOffset : -1;
+    link.vertices.resize_uninitialized(size_t(info->vertexCount) * size_t(info->outputStride));
+    info->outputVertices = link.vertices.data();
+    if (info->boneCount == 0 && info->matrixCapacity >= 1)
+    {
+        // No bones: the cloth still wants world-sized positions in the
+        // root's orientation.
+        Transform* root = r->GetActualRootBone();
+        Matrix3x3f scale;
+        if (root != nullptr)
+            root->GetWorldScaleMatrix(scale);
+        else
+            scale.SetIdentity();
+        info->boneMatrices[0].SetIdentity();
+        for (int c = 0; c < 3; ++c)
+            for (int row = 0; row < 3; ++row)
+                info->boneMatrices[0].Get(row, c) = scale.Get(row, c);
+        info->applyScaleMatrix = true;
+    }
+    info->meshData = mesh->AcquireSharedMeshData();
+    return info;
+}
+
+void PushClothSkin(ClothRendererLink& link, bool writeBackNow)
+{
+    ICloth* module = GetICloth();
+    if (module == nullptr)
+        return;
+    uint8_t* base = link.vertices.data();
+    module->SetSkinnedVertices(*link.cloth, base + link.positionOffset,
+                               link.normalOffset >= 0 ? base + link.normalOffset : nullptr, nullptr, link.stride,
+                               writeBackNow);
+}
+} // namespace
+
 void SkinForCloth(dynamic_array<SkinnedMeshRenderer*>& handled)
 {
     std::vector<ClothRendererLink*> started;
     for (ClothRendererLink* link : g_Links)
     {
-        link->renderer = LiveRenderer(*link);
-        SkinnedMeshRenderer* r = link->renderer;
-        Mesh* mesh = r != nullptr ? r->GetMesh() : nullptr;
-        if (mesh == nullptr || !r->GetEnabled() || !link->cloth->GetEnabled())
-            continue;
-        SkinMeshInfo* info = r->PrepareSkin(kSkinKeepNoDeviceBuffer);
+        SkinMeshInfo* info = PrepareClothSkin(*link);
         if (info == nullptr)
             continue;
-        if (info->sourceVertices == nullptr || info->vertexCount <= 0)
-        {
-            SkinMeshInfo::Free(info);
-            continue;
-        }
-        const VertexData& vd = mesh->GetVertexData();
-        link->stride = info->outputStride;
-        link->positionOffset = vd.GetChannel(kShaderChannelVertex).offset;
-        link->normalOffset = info->hasNormals ? info->normalOffset : -1;
-        link->vertices.resize_uninitialized(size_t(info->vertexCount) * size_t(info->outputStride));
-        info->outputVertices = link->vertices.data();
-        if (info->boneCount == 0 && info->matrixCapacity >= 1)
-        {
-            // No bones: the cloth still wants world-sized positions in the
-            // root's orientation.
-            Transform* root = r->GetActualRootBone();
-            Matrix3x3f scale;
-            if (root != nullptr)
-                root->GetWorldScaleMatrix(scale);
-            else
-                scale.SetIdentity();
-            info->boneMatrices[0].SetIdentity();
-            for (int c = 0; c < 3; ++c)
-                for (int row = 0; row < 3; ++row)
-                    info->boneMatrices[0].Get(row, c) = scale.Get(row, c);
-            info->applyScaleMatrix = true;
-        }
-        info->meshData = mesh->AcquireSharedMeshData();
         link->pending = info;
         ScheduleJob(link->fence, &DeformForCloth, info);
         started.push_back(link);
     }
-    ICloth* module = GetICloth();
     for (ClothRendererLink* link : started)
     {
         SyncJobFence(link->fence);
         link->pending = nullptr;
-        uint8_t* base = link->vertices.data();
-        if (module != nullptr)
-            module->SetSkinnedVertices(*link->cloth, base + link->positionOffset,
-                                       link->normalOffset >= 0 ? base + link->normalOffset : nullptr, nullptr,
-                                       link->stride, false);
+        PushClothSkin(*link, false);
         handled.push_back(link->renderer);
     }
 }
 
-void UploadClothVertices(const dynamic_array<SkinnedMeshRenderer*>& renderers)
+void SkinClothMesh(SkinnedMeshRenderer& renderer)
 {
-    GfxDevice* device = GetGfxDeviceUnchecked();
+    for (ClothRendererLink* link : g_Links)
+    {
+        if (link->rendererId != renderer.GetInstanceID())
+            continue;
+        SkinMeshInfo* info = PrepareClothSkin(*link);
+        if (info == nullptr)
+            return;
+        DeformSkinnedMesh(*info);
+        PushClothSkin(*link, true);
+        return;
+    }
+}
+
+void TakeClothBounds(const dynamic_array<SkinnedMeshRenderer*>& renderers)
+{
+    // The skinned pass draws the written-back vertices (GetClothVertexArray);
+    // here the renderers only take their boxes.
     for (SkinnedMeshRenderer* r : renderers)
         for (ClothRendererLink* link : g_Links)
         {
-            if (link->renderer != r || link->vertices.empty())
+            if (link->renderer != r || link->vertices.empty() || link->cloth->GetKitCloth() == nullptr)
                 continue;
-            ++g_UploadCount;
-            SharedGfxBuffer* shared = r->GetSkinnedBuffer();
-            if (device == nullptr || shared == nullptr || shared->GetBuffer() == nullptr)
-                continue;
-            GfxBuffer* buffer = shared->GetBuffer();
-            const uint32_t bytes = uint32_t(std::min<size_t>(link->vertices.size(), buffer->GetSize()));
-            if (void* mapped = device->BeginBufferWrite(buffer, 0, bytes))
-            {
-                std::memcpy(mapped, link->vertices.data(), bytes);
-                device->EndBufferWrite(buffer, bytes);
-            }
-            else
-                device->UpdateBuffer(buffer, shared->usage, 0, bytes, link->vertices.data(), 0);
+            ++g_BoundsTakenCount;
+            r->SetClothWorldBounds(AABB(link->cloth->GetBoundsCenter(), link->cloth->GetBoundsExtents()));
         }
 }
 
-uint64_t GetClothUploadCount()
+uint64_t GetClothBoundsTakenCount()
 {
-    return g_UploadCount;
+    return g_BoundsTakenCount;
 }
 
 // ---- the interface ----
@@ -278,6 +302,7 @@ void ClothModule::Initialize()
     PlayerLoopHooks[kClothHookSlot] = &ClothPlayerLoopHook;
     // The skinned renderers' own pass takes the simulated vertices.
     SkinnedMeshRenderer::s_ClothVertices = &GetClothVertexArray;
+    SkinnedMeshRenderer::s_ClothMeshChanged = &SkinClothMesh;
 }
 
 void ClothModule::ForgetClothScene()
@@ -354,7 +379,7 @@ void StepClothScene(float dt)
 
 void FinishClothFrame()
 {
-    UploadClothVertices(g_ClothRenderers);
+    TakeClothBounds(g_ClothRenderers);
     dynamic_array<SkinnedMeshRenderer*>(kMemPhysics).swap(g_ClothRenderers);
 }
 
@@ -384,6 +409,8 @@ void DestroyClothModule()
         PlayerLoopHooks[kClothHookSlot] = nullptr;
     if (SkinnedMeshRenderer::s_ClothVertices == &GetClothVertexArray)
         SkinnedMeshRenderer::s_ClothVertices = nullptr;
+    if (SkinnedMeshRenderer::s_ClothMeshChanged == &SkinClothMesh)
+        SkinnedMeshRenderer::s_ClothMeshChanged = nullptr;
     g_ClothModule->ReleaseClothScene();
     UnregisterClothFeature();
     if (GetICloth() == g_ClothModule)

@@ -4,7 +4,8 @@
 // cloth scene once per rendered frame from player-loop slot 70: the
 // renderers that carry a cloth are skinned and pushed, the scene steps
 // with a smoothed frame time on the job threads, every cloth writes back,
-// and the written vertices go to the renderers' vertex buffers.
+// and the renderers take the cloths' boxes (the skinned pass draws the
+// written vertices).
 // Main thread only.
 
 #include "Runtime/Memory/DynamicArray.h"
@@ -45,9 +46,14 @@ void SkinForCloth(dynamic_array<SkinnedMeshRenderer*>& handled);
 // The skinned array of a renderer with a cloth (null without one), with
 // its byte stride.
 const uint8_t* GetClothVertexArray(const SkinnedMeshRenderer& renderer, int* stride);
-// Copies each renderer's written-back vertices into its device buffer.
-void UploadClothVertices(const dynamic_array<SkinnedMeshRenderer*>& renderers);
-uint64_t GetClothUploadCount();
+// After a mesh change: skins the renderer's cloth at once and pushes it
+// with write-back (nothing for a renderer without a cloth).
+void SkinClothMesh(SkinnedMeshRenderer& renderer);
+// Each renderer takes its bounds from its cloth's world box; the skinned
+// pass draws the written-back vertices.
+void TakeClothBounds(const dynamic_array<SkinnedMeshRenderer*>& renderers);
+// Renderers that took a cloth's box so far.
+uint64_t GetClothBoundsTakenCount();
 
 void CreateClothModule();
 void DestroyClothModule();

@@ -66,6 +66,8 @@ void AbilityBranchingTestRegistry::Build()
     Register(entries, TriggeredActionTest::Create());
     Register(entries, EnumValueHandler::Create());
     Register(entries, UnitSwitchTest::Create());
+    // Later kinds only ever go after these, keeping every older number.
+    Register(entries, ActorResetAction::Create());
     Built() = &entries;
 }
 

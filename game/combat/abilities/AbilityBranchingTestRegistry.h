@@ -1,5 +1,5 @@
 #pragma once
-// The 21 test kinds by key, each key one prototype, built on first use in
+// The test kinds by key (the 21 first ones and the reset action), each key one prototype, built on first use in
 // a fixed order. Registering the kinds also hands their prototypes to the
 // action scripts' test registry (the loader makes tests there) and installs
 // the skill-button decisions and the condition kind.

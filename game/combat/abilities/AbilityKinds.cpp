@@ -165,6 +165,14 @@ void PlainHandlerA::OnEnter(CharacterActor& actor, int32_t)
         a->StopAnimation();
 }
 
+// ---- 22 ----
+
+void ActorResetAction::OnEnter(CharacterActor& actor, int32_t)
+{
+    if (ActionStateActor* a = AbilityBranch::Actor(actor))
+        a->Reset();
+}
+
 // ---- 2 ----
 
 void PlayClipStep::Serialize(KeyValueArchive& archive)

@@ -533,6 +533,18 @@ public:
     void OnLeave(CharacterActor& actor, int32_t) override;
 };
 
+// 22: resets the actor's animation state on enter. Appended after the 21
+// older kinds, so their numbers and keys stay what stored data holds.
+class ActorResetAction : public AbilityKind<ActorResetAction>
+{
+public:
+    static constexpr char16_t kKindName[] = u"ActorReset";
+    static constexpr int32_t kKindNumber = 22;
+    static Text TypeName() { return kKindName; }
+    void Serialize(KeyValueArchive& archive) override { AbilityData::Serialize(*this, archive); }
+    void OnEnter(CharacterActor& actor, int32_t argument) override;
+};
+
 // The small records that abilities hold as sub-records.
 template <class R> struct KeyedRecord
 {

@@ -753,6 +753,12 @@ void ActionStateActor::StopAnimation()
         player_->StopAll();
 }
 
+void ActionStateActor::Reset()
+{
+    if (player_ != nullptr)
+        player_->StopAll();
+}
+
 // ---- Hooks and aliases ----
 
 void ActionStateActor::AddStartListener(ActionStartListener* listener)

@@ -164,6 +164,9 @@ public:
     void PlayInCurrentState(TextView clipName, int32_t loopLimit, int32_t mask, bool keepIfCurrent,
                             int32_t fadeTicks = 0);
     void StopAnimation();
+    // The actor's animation state back to no clip (the reset the intro and
+    // the reset action run).
+    void Reset();
 
     // Hooks and aliases.
     void AddStartListener(ActionStartListener* listener);

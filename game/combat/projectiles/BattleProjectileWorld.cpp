@@ -169,6 +169,30 @@ const void* BattleProjectileWorld::TransformOf(FixedTransform* unit)
     return unit != nullptr ? unit->get_transform() : nullptr;
 }
 
+namespace
+{
+void CollectChildMovers(ZazavEngine::Transform* t, std::vector<Mover*>& out)
+{
+    const int32_t n = t->get_childCount();
+    for (int32_t i = 0; i < n; ++i)
+    {
+        ZazavEngine::Transform* child = t->GetChild(i);
+        if (!ZazavEngine::Object::op_Implicit(child))
+            continue;
+        if (Mover* m = child->GetComponent<Mover>(); ZazavEngine::Object::op_Implicit(m))
+            out.push_back(m);
+        CollectChildMovers(child, out);
+    }
+}
+} // namespace
+
+void BattleProjectileWorld::ChildMovers(Mover& mover, std::vector<Mover*>& out)
+{
+    ZazavEngine::Transform* t = mover.get_transform();
+    if (ZazavEngine::Object::op_Implicit(t))
+        CollectChildMovers(t, out);
+}
+
 const void* BattleProjectileWorld::FindBone(FixedTransform* unit, const std::string& bone)
 {
     if (unit == nullptr)

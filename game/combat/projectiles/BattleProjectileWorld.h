@@ -34,6 +34,7 @@ public:
     std::string NameOf(const FixedTransform* unit) override;
     const void* TransformOf(FixedTransform* unit) override;
     const void* FindBone(FixedTransform* unit, const std::string& bone) override;
+    void ChildMovers(Mover& mover, std::vector<Mover*>& out) override;
     FixedTransform* FindNearest(int32_t group, int32_t side, const FixedVector3& at, Fixed radius) override;
     FixedTransform* UnitOfContact(ZazavEngine::GameObject* other) override;
     void ReportBlocked(FixedTransform* unit) override;

@@ -82,6 +82,14 @@ Mover* ProjectileRules::Spawn(FixedTransform* owner, const ProjectileDefinition&
     SetHit(*p, hitName, ownerStat, ownerTeamFlag);
     p->SetPendingPlacement(false);
     Launch(*p);
+    // The instance's child projectiles fly for the same owner; the list
+    // keeps its storage between spawns.
+    static std::vector<Mover*> children;
+    children.clear();
+    World().ChildMovers(*p, children);
+    for (Mover* child : children)
+        if (child != p)
+            SetOwner(*child, owner);
     return p;
 }
 

@@ -4,6 +4,7 @@
 // are those of an empty arena: no ground, no units, nothing hit.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "game/simulation/kernel/FixedVector.h"
 
@@ -72,6 +73,9 @@ public:
     virtual void PlaySound(const ProjectileDefinition&, bool, Mover&) {}
     virtual void ShakeCamera(float, float, int32_t) {}
     virtual void PrepareChild(Mover&) {}
+    // The projectiles on the objects below the mover's own (not itself),
+    // appended to `out`; none by default.
+    virtual void ChildMovers(Mover&, std::vector<Mover*>& out) { (void)out; }
     virtual void SetColliderEnabled(Mover& mover, bool enabled);
     // Layer, owner, side and the contact handlers of the projectile's collider.
     virtual void SetupCollider(Mover&) {}

@@ -288,6 +288,15 @@ void OrbitCamera::UpdateOrbit()
     PlaceAt(angle);
 }
 
+bool SceneStartView::Start()
+{
+    SceneCameraManager* manager = SceneCameraManager::get_Instance();
+    if (manager == nullptr || !Object::op_Implicit(view))
+        return false;
+    manager->PushView(view, false);
+    return true;
+}
+
 // ---- Finder, gizmo, UI attach, focus state.
 
 ZazavEngine::GameObject* SceneObjectFinder::FindForAspect(const std::string& name)
@@ -376,6 +385,7 @@ void RegisterCameraRigClasses(script::ImageBuilder& image)
         .Method(ZZ_MEMBER(CameraMount, Awake));
     image.Class<OrbitCamera>("", "OrbitCamera")
         .Parent<CameraControl>()
+        .Field(ZZ_MEMBER(OrbitCamera, target))
         .Field(ZZ_MEMBER(OrbitCamera, height))
         .Field(ZZ_MEMBER(OrbitCamera, elevation))
         .Field(ZZ_MEMBER(OrbitCamera, distance))
@@ -386,6 +396,10 @@ void RegisterCameraRigClasses(script::ImageBuilder& image)
         .Field(ZZ_MEMBER(OrbitCamera, reverse))
         .Field(ZZ_MEMBER(OrbitCamera, loop))
         .Method(ZZ_MEMBER(OrbitCamera, UpdateOrbit));
+    image.Class<SceneStartView>("", "SceneStartView")
+        .Parent<ZazavEngine::MonoBehaviour>()
+        .Field(ZZ_MEMBER(SceneStartView, view))
+        .Method(ZZ_MEMBER(SceneStartView, Start));
     image.Class<CameraFrustumGizmo>("", "CameraFrustumGizmo")
         .Parent<ZazavEngine::MonoBehaviour>()
         .Method(ZZ_MEMBER(CameraFrustumGizmo, OnDrawGizmos));

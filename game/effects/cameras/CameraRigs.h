@@ -151,6 +151,16 @@ private:
     void PlaceAt(float a);
 };
 
+// The view a scene opens with: at Start it goes on the scene camera
+// manager's stack without transition (nothing without a manager or a view).
+class SceneStartView : public ZazavEngine::MonoBehaviour
+{
+public:
+    CameraControl* view = nullptr;
+    // False when nothing was pushed.
+    bool Start();
+};
+
 struct SceneObjectFinder
 {
     static constexpr const char* AspectVariantSuffix = "_4x3";

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "game/simulation/kernel/SimRandom.h"
+#include "game/tools/SimulationDebugger.h"
 
 namespace zz::game
 {
@@ -112,6 +113,9 @@ void TickDriver::Start()
     startTickCount = GameTime::GetFixedTicker().GetTickCount();
     for (IParticipant* p : participants)
         p->OnStart();
+#if defined(ENABLE_SIMULATION_DEBUGGER)
+    SimulationDebugger::BattleStarted(localHolder != nullptr ? localHolder->GetPlayerIndex() : -1);
+#endif
 }
 
 void TickDriver::Stop()
@@ -120,6 +124,9 @@ void TickDriver::Stop()
         return;
     stopTickCount = GameTime::GetFixedTicker().GetTickCount();
     running = 0;
+#if defined(ENABLE_SIMULATION_DEBUGGER)
+    SimulationDebugger::BattleStopped();
+#endif
     for (IParticipant* p : participants)
         p->OnStop();
 }
@@ -147,6 +154,9 @@ void TickDriver::ApplyAndStep(int32_t tick, int32_t word)
         throw std::logic_error("TickDriver: no simulation attached");
     simulation->ApplyInput(tick, word);
     simulation->Step(tick);
+#if defined(ENABLE_SIMULATION_DEBUGGER)
+    SimulationDebugger::BattleTicked();
+#endif
 }
 
 void TickDriver::SeedRandom(int32_t seed)

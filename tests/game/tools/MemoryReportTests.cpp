@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "game/tools/MemoryReport.h"
+#include "game/tools/ToolsImage.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 #include "tests/game/shared/GameTestWorld.h"
 
@@ -91,5 +92,29 @@ TEST_F(MemoryReportTest, NamesAreEscapedAndTheStaticReportIsWritten)
     EXPECT_NE(text.find("<type name=\"DebugConsole\""), std::string::npos);
     EXPECT_NE(text.find("</memory>\n"), std::string::npos);
     std::filesystem::remove_all(folder);
+}
+
+TEST_F(MemoryReportTest, TheDeveloperSwitchWritesTheReportAndABadFolderOnlyWarns)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "zz-memreport-switch";
+    std::filesystem::remove_all(folder);
+    struct Case
+    {
+        std::string value;
+        bool written;
+    } cases[] = {{folder.string(), true}, {"/proc/zz-no-such/report", false}, {"", false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.value);
+        ::setenv("ZZ_MEMORY_REPORT", c.value.c_str(), 1);
+        EXPECT_NO_THROW(StartDeveloperSwitches());
+        ::unsetenv("ZZ_MEMORY_REPORT");
+        bool found = false;
+        if (std::filesystem::exists(folder))
+            for (const auto& e : std::filesystem::directory_iterator(folder))
+                found |= e.path().string().ends_with(MemoryReport::kStaticSuffix);
+        EXPECT_EQ(found, c.written);
+        std::filesystem::remove_all(folder);
+    }
 }
 } // namespace

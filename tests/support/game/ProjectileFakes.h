@@ -153,7 +153,15 @@ public:
     void ReleaseEffect(void*) override { ++released; }
     void PlaySound(const ProjectileDefinition&, bool launch, Mover&) override { sounds.push_back(launch); }
     void ShakeCamera(float, float, int32_t) override { ++shakes; }
+    // What every mover counts as its child projectiles.
+    std::vector<Mover*> childMovers;
     void PrepareChild(Mover& m) override { children.push_back(&m); }
+    void ChildMovers(Mover& m, std::vector<Mover*>& out) override
+    {
+        for (Mover* c : childMovers)
+            if (c != &m)
+                out.push_back(c);
+    }
     // No engine objects here: the fixed positions only.
     void Place(Mover& m, const FixedVector3& at) override
     {

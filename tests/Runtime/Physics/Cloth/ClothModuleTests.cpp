@@ -10,6 +10,8 @@
 #include <thread>
 
 #include "Runtime/Graphics/SkinnedMeshRenderer.h"
+#include "Runtime/Math/AABB.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -17,6 +19,7 @@
 #include "Runtime/Player/GameObjectDestruction.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/Runtime/Physics/Cloth/ClothTestSupport.h"
+#include "tests/support/objects/TestHierarchy.h"
 #include "tests/support/objects/TestObjectWorld.h"
 
 using Zazav::Cloth;
@@ -72,7 +75,7 @@ TEST_F(ClothTest, AHangingClothFallsFromItsPinnedRowOnTheJobThreads)
     // The cloth's world box follows the written-back particles.
     EXPECT_NEAR(cloth->GetBoundsCenter().y - cloth->GetBoundsExtents().y,
                 std::min(far.y, VertexOf(*r, 9).y), 0.05f);
-    EXPECT_GT(GetClothUploadCount(), 0u);
+    EXPECT_GT(GetClothBoundsTakenCount(), 0u);
 }
 
 TEST_F(ClothTest, TheSkinnedPassDrawsTheClothsVerticesInsteadOfSkinningOverThem)
@@ -95,6 +98,66 @@ TEST_F(ClothTest, TheSkinnedPassDrawsTheClothsVerticesInsteadOfSkinningOverThem)
     // The far row has swung down: the drawn vertices are the simulated ones.
     EXPECT_LT(VertexOf(*r, 13).y, -0.05f);
     EXPECT_EQ(std::memcmp(buffer->data.data(), simulated, bytes), 0);
+}
+
+TEST_F(ClothTest, TheRendererTakesItsBoundsFromTheClothsWorldBoxInTheRootsSpace)
+{
+    // Held level: the mesh's own box is flat, the swinging cloth's is not.
+    Mesh* mesh = MakeGrid(4, 4, 0.1f, true);
+    Cloth* cloth = MakeCloth(mesh, 4);
+    Transform* root = cloth->GetGameObject().GetTransform();
+    root->SetPosition(Vector3f(1, 2, 3));
+    root->SetLocalScale(Vector3f(2, 2, 2));
+    Enable(*cloth);
+    SkinnedMeshRenderer* r = cloth->GetSkinnedRenderer();
+    for (int i = 0; i < 20; ++i)
+        Frame(1.0 / 30, {cloth});
+    ASSERT_GT(cloth->GetBoundsExtents().y, 0.05f);
+    EXPECT_FALSE(r->IsAABBDirty());
+    const AABB local = r->GetRootLocalAABB();
+    Matrix4x4f toWorld;
+    root->GetLocalToWorldMatrix(toWorld);
+    const AABB back = TransformAABB(local, toWorld);
+    for (int k = 0; k < 3; ++k)
+    {
+        EXPECT_NEAR(back.center[k], cloth->GetBoundsCenter()[k], 1e-4f) << k;
+        EXPECT_NEAR(back.extent[k], cloth->GetBoundsExtents()[k], 1e-4f) << k;
+    }
+    EXPECT_NEAR(local.extent.y, cloth->GetBoundsExtents().y / 2, 1e-4f);
+    EXPECT_GT(GetClothBoundsTakenCount(), 0u);
+}
+
+TEST_F(ClothTest, AMeshChangeSkinsAtOnceAndWritesTheClothBack)
+{
+    Mesh* mesh = MakeGrid(4, 4, 0.1f, true);
+    Cloth* cloth = MakeCloth(mesh, 4);
+    Enable(*cloth);
+    SkinnedMeshRenderer* r = cloth->GetSkinnedRenderer();
+    for (int i = 0; i < 5; ++i)
+        Frame(1.0 / 30, {cloth});
+
+    // A particle moved by hand: the push on the mesh change writes the
+    // cloth back at once, before any frame runs.
+    KitCloth::ParticleData data = cloth->GetKitCloth()->lockParticleData();
+    data.particles[6].x = 5.0f;
+    cloth->GetKitCloth()->unlockParticleData();
+    Mesh* wider = MakeGrid(4, 5, 0.2f, true);
+    r->SetMesh(wider);
+    EXPECT_FLOAT_EQ(VertexOf(*r, 6).x, 5.0f);
+    EXPECT_FLOAT_EQ(cloth->GetBoundsCenter().x + cloth->GetBoundsExtents().x, 5.0f);
+    // The array is the new mesh's skin: its extra row, which no particle
+    // covers yet, is the new mesh's own.
+    int stride = 0;
+    ASSERT_NE(GetClothVertexArray(*r, &stride), nullptr);
+    const Vector3f extra = VertexOf(*r, 18);
+    EXPECT_NEAR(extra.x, 0.4f, 1e-5f);
+    EXPECT_NEAR(extra.z, 0.8f, 1e-5f);
+
+    // A renderer without a cloth changes meshes as before.
+    SkinnedMeshRenderer* plain = NewTestObject<SkinnedMeshRenderer>();
+    MakeTestGameObject("Plain")->AddComponentInternal(plain);
+    plain->SetMesh(mesh);
+    EXPECT_EQ(GetClothVertexArray(*plain, nullptr), nullptr);
 }
 
 TEST_F(ClothTest, AFrameOfDeltaZeroOrOutOfPlayFetchesAndWritesBackWithoutStepping)

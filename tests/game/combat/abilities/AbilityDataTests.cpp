@@ -39,7 +39,9 @@ protected:
 TEST_F(AbilityData, TheRegistryHoldsTheKindsInOrderAndMakesFreshOnes)
 {
     const auto& entries = AbilityBranchingTestRegistry::Get();
-    ASSERT_EQ(entries.size(), 21u);
+    // The 21 first kinds keep their numbers; the reset action came after.
+    ASSERT_EQ(entries.size(), 22u);
+    EXPECT_EQ(entries[21].first, Text(ActorResetAction::kKindName));
     for (size_t i = 0; i < entries.size(); ++i)
     {
         SCOPED_TRACE(i);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "game/combat/abilities/AbilityBranchingTestRegistry.h"
+#include "game/combat/abilities/AbilityKinds.h"
 #include "game/combat/abilities/AbilityWorld.h"
 #include "game/combat/abilities/ActorFlagActions.h"
 #include "game/data/actions/WindowTest.h"
@@ -42,6 +43,19 @@ TEST_F(ActorFlags, EnableAndDisableTheUnitsTurning)
     ActorFlagActions::Enable(f.actor);
     EXPECT_TRUE(f.unit->turnSetting.enabled);
     EXPECT_THROW(ActorFlagActions::Enable(nullptr), NullReferenceError);
+}
+
+TEST_F(ActorFlags, TheResetActionStopsTheActorsClipOnEnter)
+{
+    Fighter f = MakeFighter("Hero");
+    auto reset = AbilityBranchingTestRegistry::Create(ActorResetAction::kKindName);
+    ASSERT_NE(reset, nullptr);
+    EXPECT_EQ(reset->GetKindNumber(), 22);
+    f.player->Play(u"Idle", 0, 0, false, 0, {});
+    ASSERT_NE(f.player->GetCurrentClipName(), nullptr);
+    reset->OnEnter(*f.actor, 0);
+    EXPECT_EQ(f.player->GetCurrentClipName(), nullptr);
+    EXPECT_EQ(f.actor->GetCurrentFrame(), -1);
 }
 
 } // namespace

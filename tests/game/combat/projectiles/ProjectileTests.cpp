@@ -299,6 +299,19 @@ TEST_F(ProjectileTest, MissingOwnerHitAndBoneWarnNamingTheObject)
     EXPECT_EQ(p->GetPosition(), Raw(300, 40, 0));
 }
 
+TEST_F(ProjectileTest, TheInstancesChildProjectilesTakeItsOwner)
+{
+    ProjectileDefinition d = Shot(2);
+    Mover* child = Fire(d);
+    ASSERT_EQ(child->moverOwner, nullptr);
+    world.childMovers = {child};
+    FixedTransform* owner = world.AddUnit("Owner", {}, 1);
+    Mover* parent = Fire(d, owner);
+    EXPECT_EQ(parent->moverOwner, owner);
+    EXPECT_EQ(child->moverOwner, owner);
+    world.childMovers.clear();
+}
+
 TEST_F(ProjectileTest, AnOrbitWithoutOwnerEndsAtOnceWithTheOwnerWarning)
 {
     ProjectileDefinition d = Shot(4);

@@ -13,6 +13,8 @@
 
 #include "game/data/TextUtf.h"
 #include "game/flow/GameTime.h"
+#include "game/flow/battle/TickDriver.h"
+#include "game/simulation/kernel/SimRandom.h"
 #include "game/network/encoding/GameBinary.h"
 #include "game/network/encoding/MemoryStream.h"
 #include "game/network/web/WwwRequest.h"
@@ -145,6 +147,47 @@ TEST_F(SimulationDebuggerTest, EachTickIsCapturedOnceInRisingOrder)
     SD::LogAt(600, "marker");
     const std::string withLog = SD::BuildReport(0, -1, -1, nullptr, nullptr, false);
     EXPECT_NE(withLog.find("tick 600 rnd 0 paused 000 | marker\ntick 600 rnd 0 paused 000\n"), std::string::npos);
+}
+
+// Each driven tick advances the simulation clock by one.
+class CountingSimulation : public ISimulation
+{
+public:
+    void Init(const TickCallbacks&) override {}
+    void Step(int32_t) override { GameTime::GetSimTime().tick += 1; }
+    void ApplyInput(int32_t, int32_t) override {}
+};
+
+TEST_F(SimulationDebuggerTest, TheBattleLoopRecordsEachBattleOnlyWhenAsked)
+{
+    if (!kSimulationDebugger)
+        GTEST_SKIP() << "built without the recorder";
+    SimRandomSource::Seed(77);
+    for (bool asked : {false, true})
+    {
+        SCOPED_TRACE(asked);
+        SD::recordBattles = asked;
+        GameTime::GetSimTime().tick = 0;
+        CountingSimulation simulation;
+        TickDriver driver;
+        driver.AddLocalHolder(1);
+        driver.AttachSimulation(&simulation);
+        driver.Start();
+        EXPECT_EQ(SD::recording, asked);
+        for (int32_t t = 0; t < 3; ++t)
+            driver.ApplyAndStep(t, 0);
+        // A frame after each tick, under the tick it leads into.
+        EXPECT_EQ(SD::frames.size(), asked ? 3u : 0u);
+        if (asked)
+            EXPECT_EQ(SD::frames.rbegin()->first, 3);
+        driver.Dispose(); // stops the driver, which ends the recording
+        EXPECT_FALSE(SD::recording);
+        EXPECT_EQ(SD::writtenFiles.empty(), !asked);
+    }
+    ASSERT_FALSE(SD::writtenFiles.empty());
+    const std::string name = std::filesystem::path(SD::writtenFiles.back()).filename().string();
+    EXPECT_EQ(name.rfind("Battle_1_77_", 0), 0u) << name;
+    SD::recordBattles = false;
 }
 
 TEST_F(SimulationDebuggerTest, AFailedCheckStopsTheCaptureAndNamesTheFiles)
