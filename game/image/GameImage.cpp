@@ -46,6 +46,7 @@
 #include "game/simulation/units/UnitCompanions.h"
 #include "game/simulation/units/UnitsImage.h"
 #include "game/simulation/units/Unit.h"
+#include "game/flow/client/ClientModels.h"
 #include "game/tools/DebugConsole.h"
 #include "game/tools/SimulationDebugger.h"
 #include "game/tools/TuningServer.h"
@@ -178,6 +179,8 @@ void Register(script::ImageBuilder& image)
     combat::RegisterAutoInputTaskClasses(image);
     // Battles of kind 1 are match sessions: local against the computer or networked.
     InstallMatchSessions();
+    // The meta-game models' requests, routines and answer handlers.
+    ClientModels::Install();
 }
 } // namespace
 
