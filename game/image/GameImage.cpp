@@ -47,6 +47,7 @@
 #include "game/simulation/units/UnitsImage.h"
 #include "game/simulation/units/Unit.h"
 #include "game/flow/client/ClientModels.h"
+#include "game/flow/notify/LocalNotifications.h"
 #include "game/tools/DebugConsole.h"
 #include "game/tools/SimulationDebugger.h"
 #include "game/tools/TuningServer.h"
@@ -181,6 +182,7 @@ void Register(script::ImageBuilder& image)
     InstallMatchSessions();
     // The meta-game models' requests, routines and answer handlers.
     ClientModels::Install();
+    RegisterNotificationClasses(image);
 }
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "engine-api/MonoBehaviour.h"
 #include "game/combat/contents/ContentsAvailability.h"
 #include "game/data/JsonDict.h"
+#include "game/flow/ContextInfo.h"
 #include "game/flow/DataTableManager.h"
 #include "game/flow/EventBus.h"
 #include "game/flow/GameTime.h"
@@ -44,6 +45,8 @@ script::IEnumerator OneStep(std::function<void()> first)
 class GameSessionServices : public SessionManagerServices
 {
 public:
+    int64_t PrimaryContextId() override { return ContextInfo::Main().PrimaryId(); }
+    int64_t SecondaryContextId() override { return ContextInfo::Main().SecondaryId(); }
     int64_t ServerNow() override { return GameTime::GetServerClock().Now(); }
     void ServerDataHandlerRead(const JsonObject* response) override
     {
@@ -105,6 +108,17 @@ public:
     }
 };
 
+class GameContextServices : public ContextInfoServices
+{
+public:
+    void ScheduleAtServerTime(int32_t id, int64_t due, std::function<void()> callback) override
+    {
+        if (GameMain* main = GameMain::get_Instance())
+            main->ScheduleAtServerTime(id, due, std::move(callback));
+    }
+    void SendRequest(Answer answer) override { Send(ClientModels::kEventWindowPath, ApiParams(), answer); }
+};
+
 // The web API's answer handlers on the game's models.
 class GameAnswerServices : public ApiAnswerServices
 {
@@ -148,6 +162,7 @@ public:
 GameSessionServices s_Session;
 GameShopServices s_Shop;
 GameAnswerServices s_Answers;
+GameContextServices s_Context;
 } // namespace
 
 JsonObjectRef ClientModels::DataOf(const JsonObjectRef& answer)
@@ -163,6 +178,7 @@ void ClientModels::Install()
     SessionManager::SetServices(&s_Session);
     ClientSessionState::SetServices(&s_Shop);
     SetApiAnswerServices(&s_Answers);
+    ContextInfo::SetServices(&s_Context);
 }
 
 void ClientModels::Uninstall()
@@ -170,6 +186,7 @@ void ClientModels::Uninstall()
     SessionManager::SetServices(nullptr);
     ClientSessionState::SetServices(nullptr);
     SetApiAnswerServices(nullptr);
+    ContextInfo::SetServices(nullptr);
 }
 
 } // namespace zz::game

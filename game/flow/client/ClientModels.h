@@ -20,6 +20,7 @@ struct ClientModels
     static constexpr const char* kItemListPath = "shop/items";
     static constexpr const char* kShopStatePath = "shop/state";
     static constexpr const char* kBuyPath = "shop/buy";
+    static constexpr const char* kEventWindowPath = "event/window";
     static constexpr const char16_t* kEntryIndexKey = u"entryIndex";
     static constexpr const char16_t* kEntryIdsKey = u"ids";
     static constexpr const char16_t* kItemIdKey = u"itemId";
