@@ -237,15 +237,4 @@ const NamedRecord* NamedRecordTable::FindByName(std::string_view name) const
     return nullptr;
 }
 
-int32_t ClientSessionState::GetConstantForKind(std::string_view kindName)
-{
-    std::string key = std::string(kConstantPrefix) + std::string(kindName);
-    int32_t value = DataTableManager::get_Instance()->GetIntConstant(key, -1);
-    if (value == -1)
-    {
-        GameDebug::LogWarning((key + kMissingSuffix).c_str());
-        return 0;
-    }
-    return value;
-}
 } // namespace zz::game

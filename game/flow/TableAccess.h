@@ -185,12 +185,4 @@ public:
     static inline NamedRecordTable* s_Instance = nullptr;
 };
 
-struct ClientSessionState
-{
-    static constexpr const char* kConstantPrefix = "ShopConstant_";
-    static constexpr const char* kMissingSuffix = " is not among the data table constants";
-    // The constant under the prefix and the kind's name; a missing one
-    // (-1) warns and gives 0.
-    static int32_t GetConstantForKind(std::string_view kindName);
-};
 } // namespace zz::game

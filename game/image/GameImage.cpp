@@ -51,6 +51,8 @@
 #include "game/simulation/units/UnitCompanions.h"
 #include "game/simulation/units/UnitsImage.h"
 #include "game/simulation/units/Unit.h"
+#include "game/flow/client/ClientModels.h"
+#include "game/flow/notify/LocalNotifications.h"
 #include "game/tools/DebugConsole.h"
 #include "game/tools/SimulationDebugger.h"
 #include "game/tools/TuningServer.h"
@@ -190,8 +192,14 @@ void Register(script::ImageBuilder& image)
     combat::RegisterAutoInputTaskClasses(image);
     // Battles of kind 1 are match sessions: local against the computer or networked.
     InstallMatchSessions();
+<<<<<<< HEAD
     // The battle scene set-up preloads characters and the units' effects.
     InstallSceneLoaders();
+=======
+    // The meta-game models' requests, routines and answer handlers.
+    ClientModels::Install();
+    RegisterNotificationClasses(image);
+>>>>>>> wt-meta100
 }
 } // namespace
 

@@ -286,6 +286,9 @@ void SessionManager::ParseProfile(const JsonObject* response)
         ParseAccount(acc);
     if (const JsonObject* step = DictOrNull(response, kProgressKey))
         ParseProgressStep(step);
+    serverData.Parse(response, false);
+    serverData.Read(response);
+    Services().ServerDataHandlerRead(response);
 }
 
 void SessionManager::ParseWallet(const JsonObject* response)

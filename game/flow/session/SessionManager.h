@@ -11,12 +11,15 @@
 // Main thread only.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "game/data/JsonValue.h"
+#include "game/flow/session/Countdown.h"
+#include "game/flow/session/MatchServerData.h"
 #include "game/shared/wallet/Wallet.h"
 
 namespace zz::game
@@ -124,6 +127,41 @@ public:
     virtual int64_t SecondaryContextId() { return 0; }
     virtual void RecordValueRise(int32_t, int32_t) {}
     virtual int64_t ServerNow() { return 0; }
+    // The server-data handler's read of a player answer.
+    virtual void ServerDataHandlerRead(const JsonObject*) {}
+    // The client session state's read of a full update.
+    virtual void ClientStateRead(const JsonObject*) {}
+    // Analytics: the common properties, the progress step (with value 1).
+    virtual void RefreshAnalytics() {}
+    virtual void ReportProgressStep(int32_t, bool) {}
+    // The event watcher: its guide overlay, its pending flag (read and
+    // cleared) and its step-sequence post.
+    virtual void ShowGuideOverlay() {}
+    virtual bool TakeGuidePending() { return false; }
+    // A screen's static default from the data tables, then the local match
+    // with the current entry and its battle.
+    virtual void StoreScreenDefault() {}
+    virtual void StartLocalBattle() {}
+    // Local notification 10 after `seconds`, under a fixed text key.
+    virtual void ScheduleLevelNotification(int64_t) {}
+    // GoToAppState(2, [pair(progress value, high half), false]) and (8, []).
+    virtual void ShowCharacterState(int32_t, int32_t) {}
+    virtual void ShowEntryState() {}
+    // Creates and starts the refresh job on the game main behaviour; the
+    // default runs its steps at once.
+    virtual bool StartRefreshJob(std::function<void()> firstStep)
+    {
+        firstStep();
+        return true;
+    }
+    // The full player request and the selection request; the answer comes
+    // back as (error, response).
+    virtual void SendRefreshRequest(std::function<void(bool, const JsonObjectRef&)>) {}
+    virtual void SendEntryRequest(int32_t, const std::array<int32_t, 3>&,
+                                  std::function<void(bool, const JsonObjectRef&)>) {}
+    // The level row's reward records (0: none) and goal; false when the
+    // tables have no row for the level.
+    virtual bool LevelRewards(int32_t level, int32_t& record0, int32_t& record1, int32_t& goal);
 };
 
 class SessionManager
@@ -161,6 +199,22 @@ public:
     static constexpr const char16_t* kAccountKey = u"account";
     static constexpr const char16_t* kProgressKey = u"progress";
     static constexpr const char16_t* kStepKey = u"step";
+    // Full and partial updates.
+    static constexpr const char16_t* kStampKey = u"stamp";
+    static constexpr const char16_t* kSyncTimeKey = u"syncTime";
+    static constexpr const char16_t* kCountersKey = u"counters";
+    static constexpr const char16_t* kSlotsKey = u"slots";
+    static constexpr const char16_t* kSlotRecordKey = u"record";
+    static constexpr const char16_t* kSlotStartKey = u"start";
+    static constexpr const char16_t* kSlotDurationKey = u"duration";
+    static constexpr const char16_t* kSlotValueKey = u"value";
+    static constexpr const char16_t* kSlotLevelKey = u"level";
+    static constexpr const char16_t* kLevelEndKey = u"levelEnd";
+    static constexpr const char16_t* kTargetProgressKey = u"targetProgress";
+    static constexpr const char16_t* kTargetEndKey = u"targetEnd";
+    static constexpr int32_t kSlotCount = 4;
+    static constexpr const char* kRefusedAnswerWarning = "SessionManager: answer refused: ";
+    using RefreshCallback = std::function<void()>;
     // Bonus preference key: prefix + player id + separator + context id.
     static constexpr const char* kBonusPrefPrefix = "Bonus_";
     static constexpr const char* kBonusPrefSeparator = "_";
@@ -197,6 +251,10 @@ public:
     int32_t GetArrayValue(int32_t i) const;
     static Wallet& GetSubModelA() { return get_Instance()->wallet; }
     Wallet& GetWallet() { return wallet; }
+    static MatchServerData& GetSubModelB() { return get_Instance()->serverData; }
+    MatchServerData& GetServerData() { return serverData; }
+    // The server-data record, or null before the first statistics.
+    PlayerStats* GetSubModel() const { return serverData.Record.get(); }
     int32_t GetCurrentEntryIndex() const { return currentEntryIndex; }
     void SetCurrentEntryIndex(int32_t v) { currentEntryIndex = v; }
     // Null for an index outside the list.
@@ -241,6 +299,41 @@ public:
     bool IsNearMaxRank() const;
     bool IsPastStep12() const { return progressStep > 12; }
     int32_t CountOwnedCharacters() const;
+    // Owned characters that can level up now.
+    int32_t CountUpgradableCharacters() const;
+
+    // ---- Updates, timed rewards, the selection save, the refresh
+    void ApplyFullUpdate(const JsonObject* response);
+    void ApplyServerUpdate(const JsonObject* response);
+    void SetCharacterPieces(int32_t id, int32_t pieces);
+    void SetLevelCountdown(int64_t end, bool post);
+    void SetTargetCountdown(int32_t progress, int64_t end, bool post);
+    void RebuildLevelCountdowns();
+    // A level change rebuilds the two level countdowns.
+    void ChangeLevel(int32_t v);
+    void ParseSlots(const JsonArray* list, bool post);
+    Countdown* AddSlot(int32_t record, int64_t start, int32_t slotIndex, int32_t duration, int32_t x, int32_t y);
+    Countdown* FindSlot(int32_t slotIndex);
+    void RemoveSlot(int32_t slotIndex);
+    int32_t CountUnlockingSlots(int64_t t) const;
+    bool AreSlotsFull() const;
+    int32_t FreeSlotCount() const { return kSlotCount - static_cast<int32_t>(slots.size()); }
+    const std::vector<Countdown>& GetSlots() const { return slots; }
+    const std::optional<Countdown>& GetLevelCountdown() const { return levelCountdown; }
+    const std::optional<Countdown>& GetTargetCountdown() const { return targetCountdown; }
+    int32_t GetTargetProgress() const { return targetProgress; }
+    int32_t GetCountdownStatus(const Countdown& c, int64_t t, int64_t& remaining) const
+    {
+        return c.GetStatus(t, remaining, targetProgress, targetGoal);
+    }
+    void SetCurrencyGained(int64_t previousFirstBalance);
+    // False when lock kind 1 is held (nothing sent).
+    bool SendCurrentEntry();
+    void OnEntrySaved(bool error, const JsonObjectRef& response);
+    void StartRefresh(RefreshCallback callback);
+    void OnRefreshed(bool error, const JsonObjectRef& response, const RefreshCallback& callback);
+    void ResumeProgress();
+    void RefreshProgressHints();
 
     // ---- Bonus preferences
     std::string BonusPrefKey(int64_t id) const;
@@ -273,6 +366,7 @@ public:
     std::string playerId;
     std::string altId;
     Wallet wallet;
+    MatchServerData serverData;
     std::unique_ptr<BattleRewardSummary> battleRewards;
     int32_t valueB = 0;
     int32_t valueA = 0;
@@ -284,6 +378,9 @@ public:
     int32_t bonusB = 0;
     int32_t targetProgress = 0;
     int32_t targetGoal = 1;
+    std::vector<Countdown> slots;
+    std::optional<Countdown> levelCountdown;
+    std::optional<Countdown> targetCountdown;
     bool characterNotice = false;
     bool shopUpdated = false;
     bool accountNotice = false;
@@ -295,6 +392,9 @@ public:
 
 private:
     void Construct();
+    // False (one warning) when the answer would need a level row the tables lack.
+    bool CheckLevelRow(const JsonObject* response) const;
+    void PostEvent(int32_t id);
     static inline SessionManager* s_Instance = nullptr;
 };
 

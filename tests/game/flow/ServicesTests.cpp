@@ -8,6 +8,7 @@
 #include "game/flow/LockRegistry.h"
 #include "game/flow/RuntimeOptionTable.h"
 #include "game/flow/TableAccess.h"
+#include "game/flow/shop/ClientSessionState.h"
 #include "game/flow/ThresholdTextTable.h"
 #include "tests/game/flow/FlowWorld.h"
 
