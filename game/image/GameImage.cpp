@@ -192,14 +192,11 @@ void Register(script::ImageBuilder& image)
     combat::RegisterAutoInputTaskClasses(image);
     // Battles of kind 1 are match sessions: local against the computer or networked.
     InstallMatchSessions();
-<<<<<<< HEAD
     // The battle scene set-up preloads characters and the units' effects.
     InstallSceneLoaders();
-=======
     // The meta-game models' requests, routines and answer handlers.
     ClientModels::Install();
     RegisterNotificationClasses(image);
->>>>>>> wt-meta100
 }
 } // namespace
 

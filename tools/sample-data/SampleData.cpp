@@ -712,13 +712,10 @@ bool WriteManagerAssets(const std::string& path)
     if (g_Options.gameRoot)
     {
         AddGameRootScripts(w);
-<<<<<<< HEAD
         AddSampleFighterScripts(w);
     }
-=======
     if (g_Options.orbitCamera)
         AddSampleOrbitScripts(w);
->>>>>>> wt-left
     AddScreenSpaceShadowShader(w);
     return w.WriteToFile(path);
 }
