@@ -5,8 +5,11 @@
 #include "game/data/tables/TableFileLoader.h"
 #include "game/effects/SceneCameraManager.h"
 #include "game/effects/VfxPool.h"
+#include "game/flow/ContextInfo.h"
 #include "game/flow/app/AppState.h"
 #include "game/flow/main/GameMain.h"
+#include "game/flow/notify/LocalNotifications.h"
+#include "game/flow/shop/ClientSessionState.h"
 #include "game/network/web/ApiCall.h"
 #include "game/network/web/WebSocketConnection.h"
 #include "game/network/web/WwwRequest.h"
@@ -142,6 +145,27 @@ void SessionFlowServices::Install()
 {
     static SessionFlowServices services;
     GameMain::SetFlowServices(&services);
+}
+
+void SessionFlowServices::ClearContextInfo()
+{
+    ContextInfo::Main().Clear();
+}
+
+void SessionFlowServices::ResetClientSessionState()
+{
+    ClientSessionState::get_Instance()->Reset();
+}
+
+void SessionFlowServices::ScheduleLocalNotification(int32_t id, int64_t delayMs, const std::string& title,
+                                                    const std::string& body, const std::string& action)
+{
+    LocalNotifications::Schedule(id, delayMs, title, body, action);
+}
+
+void SessionFlowServices::CancelLocalNotification(int32_t id)
+{
+    LocalNotifications::Cancel(id);
 }
 
 } // namespace zz::game

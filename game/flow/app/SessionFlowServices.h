@@ -2,10 +2,10 @@
 // The real reach of the quit, restart and session-error flow and of the
 // pause watcher: the WebSocket link, the analytics tracker, the camera
 // manager, audio, the unit registry, the caches the soft restart resets, the
-// state machine and the scene query. Screens, popups, the information panel,
-// the UI scene root, the context window and local notifications have no
-// implementation in this build: their steps do nothing, and with no popup
-// root a session error restarts at once.
+// state machine, the scene query, the event window, the shop state and the
+// local notifications. Screens, popups, the information panel and the UI
+// scene root have no implementation in this build: their steps do nothing,
+// and with no popup root a session error restarts at once.
 #include "game/flow/main/SessionFlow.h"
 
 namespace zz::game
@@ -30,6 +30,11 @@ public:
     void UnloadDataTables() override;
     void ClearLaunchConfig() override;
     void LoadFirstScene() override;
+    void ClearContextInfo() override;
+    void ResetClientSessionState() override;
+    void ScheduleLocalNotification(int32_t id, int64_t delayMs, const std::string& title, const std::string& body,
+                                   const std::string& action) override;
+    void CancelLocalNotification(int32_t id) override;
 
     bool IsInGameState() override;
     int32_t SceneQueryCount() override;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine-api/MonoBehaviour.h"
+#include "game/flow/ContextInfo.h"
 #include "game/flow/battle/BattleFlowHooks.h"
 #include "game/flow/main/AppPauseWatcher.h"
 #include "game/flow/main/SessionFlow.h"
@@ -161,6 +162,9 @@ public:
     // Created by the first session error, kept for the process's life.
     static inline std::function<void()>* restartCallback = nullptr;
 
+    // The server-timed event window (one for the game).
+    static ContextInfo& GetContextInfo() { return ContextInfo::Main(); }
+    ContextInfo* contextInfo = &ContextInfo::Main();
     std::vector<ServerTimeCallback> serverTimeCallbacks;
     CoroutineScheduler* frameRunner = nullptr;
     CoroutineScheduler* tickRunner = nullptr;
