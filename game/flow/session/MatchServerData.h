@@ -51,7 +51,9 @@ private:
     int32_t finishes_ = 0;
 };
 
-// The holder's name where the scene helpers call it.
+// The holder's name where the scene helpers call it, and its record's name
+// in the data records.
 using ServerDataHolder = MatchServerData;
+using ServerDataRecord = PlayerStats;
 
 } // namespace zz::game
