@@ -192,6 +192,229 @@ TEST(ControllerConstant, StateConstantReadsTheOlderPathIdName)
     EXPECT_EQ(state->m_Speed, 1.0f); // absent: the default
 }
 
+namespace
+{
+// A state as stored in version 1 or 2: a leaf list of clip ids beside its
+// blend trees, the index array present or not.
+struct StoredState
+{
+    // Shared: the tree is built from a default record.
+    static inline int version = 2;
+    static inline bool withIndices = true;
+    uint32_t m_BlendTreeConstantIndexCount = 0;
+    OffsetPtr<int32_t> m_BlendTreeConstantIndexArray;
+    uint32_t m_BlendTreeConstantCount = 0;
+    OffsetPtr<OffsetPtr<BlendTreeConstant>> m_BlendTreeConstantArray;
+    uint32_t m_NameID = 9;
+    float m_CycleOffset = 0.5f;
+    uint32_t m_LeafCount = 0;
+    OffsetPtr<LeafInfoConstant> m_LeafInfoArray;
+    static const char* GetTypeString() { return "StateConstant"; }
+    template <class TF> void Transfer(TF& t)
+    {
+        t.SetVersion(version);
+        if (withIndices)
+            TransferBlockArray(t, m_BlendTreeConstantIndexCount, m_BlendTreeConstantIndexArray,
+                               "m_BlendTreeConstantIndexArray");
+        TransferBlockArray(t, m_BlendTreeConstantCount, m_BlendTreeConstantArray, "m_BlendTreeConstantArray");
+        TransferBlockField(t, m_NameID, "m_NameID");
+        TransferBlockField(t, m_CycleOffset, "m_CycleOffset");
+        TransferBlockArray(t, m_LeafCount, m_LeafInfoArray, "m_LeafInfoArray");
+    }
+};
+
+// A machine holding one stored state, so the conversion runs on a nested
+// record, as it does inside a controller.
+struct StoredMachine
+{
+    uint32_t m_StateConstantCount = 1;
+    OffsetPtr<OffsetPtr<StoredState>> m_StateConstantArray;
+    uint32_t m_DefaultState = 0;
+    static const char* GetTypeString() { return "StateMachineConstant"; }
+    template <class TF> void Transfer(TF& t)
+    {
+        TransferBlockArray(t, m_StateConstantCount, m_StateConstantArray, "m_StateConstantArray");
+        TransferBlockField(t, m_DefaultState, "m_DefaultState");
+    }
+};
+
+// A node as stored in version 1: its thresholds on the node itself.
+struct StoredNodeV1
+{
+    uint32_t m_BlendType = 0;
+    uint32_t m_ChildCount = 0;
+    OffsetPtr<uint32_t> m_ChildIndices;
+    uint32_t m_ThresholdCount = 0;
+    OffsetPtr<float> m_ChildThresholdArray;
+    uint32_t m_ClipID = 3;
+    static const char* GetTypeString() { return "BlendTreeNodeConstant"; }
+    template <class TF> void Transfer(TF& t)
+    {
+        t.SetVersion(1);
+        TransferBlockField(t, m_BlendType, "m_BlendType");
+        TransferBlockArray(t, m_ChildCount, m_ChildIndices, "m_ChildIndices");
+        TransferBlockArray(t, m_ThresholdCount, m_ChildThresholdArray, "m_ChildThresholdArray");
+        TransferBlockField(t, m_ClipID, "m_ClipID");
+    }
+};
+
+// Reads a stored record through its own tree (data plain or byte-swapped).
+template <class T, class S> T* ReadStored(S& stored, bool swapped, memory::Allocator& arena)
+{
+    dynamic_array<uint8_t> bytes = WriteBlock(stored);
+    TypeTree tree;
+    BuildBlockTree(stored, tree);
+    if (swapped)
+        EXPECT_TRUE(SwapObjectDataByTree(tree, bytes.data(), bytes.size()));
+    return ReadBlock<T>(bytes, &tree, swapped ? kConvertingSwapped : kConverting, arena);
+}
+} // namespace
+
+TEST(ControllerConstant, OlderStatesTakeCycleOffsetZeroAndTheirLeafClipIds)
+{
+    struct Case
+    {
+        int version;
+        bool twoLeaves;
+        float cycleOffset;
+        uint32_t clip20, clip40;
+    };
+    // One leaf (5; 10, 20, 30): 20 is its second id, 40 none of them. A
+    // second leaf (0; 6) must not match the 6 the first one gave (the id as
+    // read is compared); (100; 40) is matched last and wins for 40.
+    const Case cases[] = {
+        {1, false, 0.0f, 6, 40},
+        {2, false, 0.5f, 6, 40},
+        {2, true, 0.5f, 6, 100},
+        {3, false, 0.5f, 20, 40},
+    };
+    for (const Case& c : cases)
+        for (bool swapped : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << c.version << " " << c.twoLeaves << " " << swapped);
+            memory::ChainedAllocator source;
+            StoredState::version = c.version;
+            StoredState state;
+            state.m_BlendTreeConstantIndexCount = 2;
+            state.m_BlendTreeConstantIndexArray.Set(NewBlockArray<int32_t>(2, source));
+            state.m_BlendTreeConstantIndexArray[0] = 0;
+            state.m_BlendTreeConstantIndexArray[1] = -1;
+            BlendTreeConstant* tree = NewBlock<BlendTreeConstant>(source);
+            tree->m_NodeCount = 2;
+            tree->m_NodeArray.Set(NewBlockArray<OffsetPtr<BlendTreeNodeConstant>>(2, source));
+            tree->m_NodeArray[0].Set(NewBlock<BlendTreeNodeConstant>(source));
+            tree->m_NodeArray[0]->m_ClipID = 20;
+            tree->m_NodeArray[1].Set(NewBlock<BlendTreeNodeConstant>(source));
+            tree->m_NodeArray[1]->m_ClipID = 40;
+            state.m_BlendTreeConstantCount = 1;
+            state.m_BlendTreeConstantArray.Set(NewBlockArray<OffsetPtr<BlendTreeConstant>>(1, source));
+            state.m_BlendTreeConstantArray[0].Set(tree);
+            state.m_LeafCount = c.twoLeaves ? 3 : 1;
+            LeafInfoConstant* leaves = NewBlockArray<LeafInfoConstant>(state.m_LeafCount, source);
+            leaves[0].m_Count = 3;
+            leaves[0].m_IDArray.Set(NewBlockArray<uint32_t>(3, source));
+            leaves[0].m_IDArray[0] = 10;
+            leaves[0].m_IDArray[1] = 20;
+            leaves[0].m_IDArray[2] = 30;
+            leaves[0].m_IndexOffset = 5;
+            if (c.twoLeaves)
+            {
+                for (uint32_t e = 1; e < 3; ++e)
+                {
+                    leaves[e].m_Count = 1;
+                    leaves[e].m_IDArray.Set(NewBlockArray<uint32_t>(1, source));
+                }
+                leaves[1].m_IDArray[0] = 6;
+                leaves[1].m_IndexOffset = 0;
+                leaves[2].m_IDArray[0] = 40;
+                leaves[2].m_IndexOffset = 100;
+            }
+            state.m_LeafInfoArray.Set(leaves);
+            StoredMachine machine;
+            machine.m_StateConstantArray.Set(NewBlockArray<OffsetPtr<StoredState>>(1, source));
+            machine.m_StateConstantArray[0].Set(&state);
+
+            memory::ChainedAllocator arena;
+            StateMachineConstant* read = ReadStored<StateMachineConstant>(machine, swapped, arena);
+            ASSERT_NE(read, nullptr);
+            ASSERT_EQ(read->m_StateConstantCount, 1u);
+            const StateConstant& s = *read->m_StateConstantArray[0];
+            EXPECT_EQ(s.m_NameID, 9u);
+            EXPECT_EQ(s.m_CycleOffset, c.cycleOffset);
+            const BlendTreeConstant& t = *s.m_BlendTreeConstantArray[0];
+            EXPECT_EQ(t.m_NodeArray[0]->m_ClipID, c.clip20);
+            EXPECT_EQ(t.m_NodeArray[1]->m_ClipID, c.clip40);
+            // The index array keeps the count it was read with and its storage.
+            ASSERT_EQ(s.m_BlendTreeConstantIndexCount, 2u);
+            ASSERT_NE(s.m_BlendTreeConstantIndexArray.Get(), nullptr);
+            EXPECT_EQ(s.m_BlendTreeConstantIndexArray[1], -1);
+        }
+}
+
+TEST(ControllerConstant, AVersionTwoStateWithoutIndexArrayOrLeavesKeepsItsIds)
+{
+    memory::ChainedAllocator source;
+    StoredState::version = 2;
+    StoredState::withIndices = false;
+    StoredState state;
+    BlendTreeConstant* tree = NewBlock<BlendTreeConstant>(source);
+    tree->m_NodeCount = 1;
+    tree->m_NodeArray.Set(NewBlockArray<OffsetPtr<BlendTreeNodeConstant>>(1, source));
+    tree->m_NodeArray[0].Set(NewBlock<BlendTreeNodeConstant>(source));
+    tree->m_NodeArray[0]->m_ClipID = 20;
+    state.m_BlendTreeConstantCount = 1;
+    state.m_BlendTreeConstantArray.Set(NewBlockArray<OffsetPtr<BlendTreeConstant>>(1, source));
+    state.m_BlendTreeConstantArray[0].Set(tree);
+    memory::ChainedAllocator arena;
+    StateConstant* read = ReadStored<StateConstant>(state, false, arena);
+    StoredState::withIndices = true;
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->m_BlendTreeConstantIndexCount, 0u);
+    EXPECT_EQ(read->m_BlendTreeConstantIndexArray.Get(), nullptr);
+    EXPECT_EQ(read->m_BlendTreeConstantArray[0]->m_NodeArray[0]->m_ClipID, 20u);
+}
+
+TEST(ControllerConstant, AVersionOneNodeMovesItsThresholdsIntoItsOneDimensionalData)
+{
+    for (bool swapped : {false, true})
+    {
+        SCOPED_TRACE(swapped);
+        memory::ChainedAllocator source;
+        StoredNodeV1 node;
+        node.m_ChildCount = 3;
+        node.m_ChildIndices.Set(NewBlockArray<uint32_t>(3, source));
+        node.m_ChildIndices[2] = 7;
+        node.m_ThresholdCount = 3;
+        node.m_ChildThresholdArray.Set(NewBlockArray<float>(3, source));
+        node.m_ChildThresholdArray[0] = -1.0f;
+        node.m_ChildThresholdArray[1] = 0.25f;
+        node.m_ChildThresholdArray[2] = 2.0f;
+        memory::ChainedAllocator arena;
+        BlendTreeNodeConstant* read = ReadStored<BlendTreeNodeConstant>(node, swapped, arena);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->m_ClipID, 3u);
+        EXPECT_EQ(read->m_ChildIndices[2], 7u);
+        ASSERT_NE(read->m_Blend1dData.Get(), nullptr);
+        ASSERT_EQ(read->m_Blend1dData->m_ChildCount, 3u);
+        EXPECT_EQ(read->m_Blend1dData->m_ChildThresholdArray[0], -1.0f);
+        EXPECT_EQ(read->m_Blend1dData->m_ChildThresholdArray[1], 0.25f);
+        EXPECT_EQ(read->m_Blend1dData->m_ChildThresholdArray[2], 2.0f);
+        EXPECT_EQ(read->m_Blend2dData.Get(), nullptr);
+    }
+    // A current node's own one-dimensional data are not touched.
+    memory::ChainedAllocator source;
+    BlendTreeNodeConstant current;
+    current.m_Blend1dData.Set(NewBlock<Blend1dDataConstant>(source));
+    current.m_Blend1dData->m_ChildCount = 1;
+    current.m_Blend1dData->m_ChildThresholdArray.Set(NewBlockArray<float>(1, source));
+    current.m_Blend1dData->m_ChildThresholdArray[0] = 4.0f;
+    memory::ChainedAllocator arena;
+    BlendTreeNodeConstant* read = ReadStored<BlendTreeNodeConstant>(current, false, arena);
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(read->m_Blend1dData->m_ChildCount, 1u);
+    EXPECT_EQ(read->m_Blend1dData->m_ChildThresholdArray[0], 4.0f);
+}
+
 TEST(ControllerConstant, CreateStateIndexesOnlyThePresentBlendTrees)
 {
     memory::ChainedAllocator arena;
