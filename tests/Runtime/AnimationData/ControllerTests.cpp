@@ -9,6 +9,7 @@
 #include "Runtime/AnimationData/Controller.h"
 #include "Runtime/AnimationData/StateMachine.h"
 #include "tests/Runtime/AnimationData/BlockRoundTrip.h"
+#include "tests/Runtime/AnimationData/CountingAllocator.h"
 
 using namespace zuzuvoz;
 using namespace animtest;
@@ -413,6 +414,119 @@ TEST(ControllerConstant, AVersionOneNodeMovesItsThresholdsIntoItsOneDimensionalD
     ASSERT_NE(read, nullptr);
     ASSERT_EQ(read->m_Blend1dData->m_ChildCount, 1u);
     EXPECT_EQ(read->m_Blend1dData->m_ChildThresholdArray[0], 4.0f);
+}
+
+TEST(ControllerConstant, ValueArraysReadWholeAndBoolsHoldOnlyZeroOrOne)
+{
+    memory::ChainedAllocator source;
+    ValueArray* values = CreateValueArray(1, 1, 0, 2, 1, 3, source);
+    values->m_PositionValues[0] = float3(1, 2, 3, 0);
+    values->m_QuaternionValues[0] = float4(0.5f, -0.5f, 0.25f, 1);
+    values->m_FloatValues[1] = 7.5f;
+    values->m_IntValues[0] = -9;
+    values->m_BoolValues[2] = true;
+    dynamic_array<uint8_t> bytes = WriteBlock(*values);
+    // Counts and elements: positions 4 + 12, quaternions 4 + 16, scales 4,
+    // floats 4 + 8, ints 4 + 4, then the bools' count.
+    const size_t boolsAt = 16 + 20 + 4 + 12 + 8 + 4;
+    ASSERT_EQ(bytes[boolsAt + 2], 1);
+    bytes[boolsAt + 1] = 2;
+    TypeTree tree;
+    BuildBlockTree(*values, tree);
+    dynamic_array<uint8_t> swapped(bytes);
+    ASSERT_TRUE(SwapObjectDataByTree(tree, swapped.data(), swapped.size()));
+    for (Reader reader : {kPlain, kSwapped})
+    {
+        SCOPED_TRACE(int(reader));
+        memory::ChainedAllocator arena;
+        ValueArray* read = ReadBlock<ValueArray>(reader == kPlain ? bytes : swapped, &tree, reader, arena);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->m_PositionValues[0].z, 3.0f);
+        EXPECT_EQ(read->m_PositionValues[0].w, 0.0f);
+        EXPECT_EQ(read->m_QuaternionValues[0].y, -0.5f);
+        EXPECT_EQ(read->m_FloatValues[1], 7.5f);
+        EXPECT_EQ(read->m_IntValues[0], -9);
+        ASSERT_EQ(read->m_BoolCount, 3u);
+        uint8_t stored[3];
+        std::memcpy(stored, read->m_BoolValues.Get(), 3);
+        EXPECT_EQ(stored[0], 0);
+        EXPECT_EQ(stored[1], 1);
+        EXPECT_EQ(stored[2], 1);
+    }
+}
+
+namespace
+{
+// A controller as stored before it had default values.
+struct StoredControllerWithoutDefaults
+{
+    uint32_t m_LayerCount = 0;
+    OffsetPtr<OffsetPtr<LayerConstant>> m_LayerArray;
+    OffsetPtr<ValueArrayConstant> m_Values;
+    static const char* GetTypeString() { return "ControllerConstant"; }
+    template <class TF> void Transfer(TF& t)
+    {
+        TransferBlockArray(t, m_LayerCount, m_LayerArray, "m_LayerArray");
+        TransferOffsetPtr(t, m_Values, "m_Values");
+    }
+};
+
+void FreeAll(CountingAllocator& a)
+{
+    while (!a.live.empty())
+        a.Deallocate(*a.live.begin());
+}
+} // namespace
+
+TEST(ControllerConstant, NullLinksAndRereads)
+{
+    // The writer writes a default record for a null link; a stream read
+    // makes every single record.
+    ControllerConstant empty;
+    dynamic_array<uint8_t> bytes = WriteBlock(empty);
+    EXPECT_EQ(bytes.size(), 4u * 9);
+    {
+        memory::ChainedAllocator arena;
+        ControllerConstant* read = ReadBlock<ControllerConstant>(bytes, nullptr, kPlain, arena);
+        ASSERT_NE(read, nullptr);
+        EXPECT_NE(read->m_Values.Get(), nullptr);
+        ASSERT_NE(read->m_DefaultValues.Get(), nullptr);
+        EXPECT_EQ(read->m_DefaultValues->m_FloatValues.Get(), nullptr); // count 0: no storage
+        EXPECT_EQ(read->m_LayerArray.Get(), nullptr);
+    }
+    // A stored tree without the link leaves it null.
+    {
+        StoredControllerWithoutDefaults old;
+        memory::ChainedAllocator arena;
+        ControllerConstant* read = ReadStored<ControllerConstant>(old, false, arena);
+        ASSERT_NE(read, nullptr);
+        EXPECT_NE(read->m_Values.Get(), nullptr);
+        EXPECT_EQ(read->m_DefaultValues.Get(), nullptr);
+    }
+    // Reading again over the same blob reuses its records and replaces its
+    // arrays; the old arrays stay with the allocator.
+    memory::ChainedAllocator source;
+    ControllerConstant* filled = MakeController(source);
+    dynamic_array<uint8_t> full = WriteBlock(*filled);
+    CountingAllocator counting;
+    ControllerConstant* root = NewBlock<ControllerConstant>(counting);
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        const size_t before = counting.allocations;
+        const ValueArrayConstant* values = root->m_Values.Get();
+        MemoryCacheReader cache(full);
+        StreamReadTransfer t(0);
+        SetTransferAllocator(t, &counting);
+        t.GetCachedReader().InitRead(cache, 0, full.size());
+        t.TransferRoot(*root, "ControllerConstant");
+        ASSERT_FALSE(t.GetCachedReader().IsOutOfBounds());
+        t.GetCachedReader().End();
+        ExpectController(*root);
+        EXPECT_GT(counting.allocations, before);
+        if (pass == 1)
+            EXPECT_EQ(root->m_Values.Get(), values);
+    }
+    FreeAll(counting);
 }
 
 TEST(ControllerConstant, CreateStateIndexesOnlyThePresentBlendTrees)
