@@ -10,6 +10,7 @@
 #include "Runtime/AnimationData/StateMachine.h"
 #include "tests/Runtime/AnimationData/BlockRoundTrip.h"
 #include "tests/Runtime/AnimationData/CountingAllocator.h"
+#include "tests/support/LogCapture.h"
 
 using namespace zuzuvoz;
 using namespace animtest;
@@ -527,6 +528,38 @@ TEST(ControllerConstant, NullLinksAndRereads)
             EXPECT_EQ(root->m_Values.Get(), values);
     }
     FreeAll(counting);
+}
+
+TEST(ControllerConstant, DamagedBytesAreRefusedOrReadIntoABlobThatWritesAgain)
+{
+    memory::ChainedAllocator source;
+    ControllerConstant* controller = MakeController(source);
+    const dynamic_array<uint8_t> bytes = WriteBlock(*controller);
+    TypeTree tree;
+    BuildBlockTree(*controller, tree);
+    size_t refused = 0;
+    LogCapture log; // each refusal reports the data corrupted
+    for (size_t at = 0; at < bytes.size(); ++at)
+        for (Reader reader : {kPlain, kSwapped, kConverting})
+        {
+            dynamic_array<uint8_t> damaged(bytes);
+            damaged[at] = 0xFF;
+            memory::ChainedAllocator arena;
+            ControllerConstant* read = ReadBlock<ControllerConstant>(damaged, &tree, reader, arena);
+            if (read == nullptr)
+            {
+                ++refused;
+                continue;
+            }
+            // Whatever was read is a whole tree: it writes and reads again.
+            dynamic_array<uint8_t> again = WriteBlock(*read);
+            memory::ChainedAllocator second;
+            ControllerConstant* back = ReadBlock<ControllerConstant>(again, nullptr, kPlain, second);
+            ASSERT_NE(back, nullptr) << at << " " << int(reader);
+            EXPECT_EQ(WriteBlock(*back).size(), again.size());
+        }
+    EXPECT_GT(refused, 0u); // counts of 0xFF.. cannot be held by the bytes left
+    EXPECT_GE(log.Entries().size(), refused);
 }
 
 TEST(ControllerConstant, CreateStateIndexesOnlyThePresentBlendTrees)
