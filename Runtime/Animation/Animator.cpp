@@ -1,6 +1,7 @@
 #include "Runtime/Animation/Animator.h"
 
 #include "Runtime/Animation/AvatarAsset.h"
+#include "Runtime/Animation/AvatarPlayback.h"
 #include "Runtime/Animation/AvatarRootSearch.h"
 #include "Runtime/AnimationData/AvatarBody.h"
 #include "Runtime/AnimationData/HumanPose.h"
@@ -75,7 +76,10 @@ void InitializeAnimatorClass()
 void CleanupAnimatorClass() { GetGlobalCallbacks().afterSceneLoad.Unregister(&Animator::OnSceneDataChanged); }
 } // namespace
 
-Animator::Animator(MemLabelIdentifier label, ObjectCreationMode mode) : DirectorPlayer(label, mode) {}
+Animator::Animator(MemLabelIdentifier label, ObjectCreationMode mode)
+    : DirectorPlayer(label, mode), m_AvatarPlayback(AvatarPlayback::Create(label))
+{
+}
 
 bool Animator::IsActiveAndEnabled() const
 {
@@ -87,6 +91,7 @@ Animator::~Animator()
 {
     DestroyBlendBuffer(m_Output, m_Allocator);
     ReleaseSampling();
+    AvatarPlayback::Destroy(m_AvatarPlayback);
 }
 
 bool Animator::MapBonesToAvatar(const uint32_t* hashes, int count, int16_t* nodes)

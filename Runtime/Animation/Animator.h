@@ -19,6 +19,7 @@
 
 class Avatar;
 class AnimationClip;
+class AvatarPlayback;
 namespace zuzuvoz
 {
 struct AvatarInput;
@@ -185,6 +186,9 @@ public:
     bool m_AllowConstantClipSamplingOptimization = true;
     bool m_HasTransformHierarchy = true;
 
+    // The recorder buffer, made and freed with the Animator (it holds no frames).
+    const AvatarPlayback* GetAvatarPlayback() const { return m_AvatarPlayback; }
+
 private:
     bool IsActiveAndEnabled() const;
     void ComputeRootMotion();
@@ -202,6 +206,7 @@ private:
     void PlayOwn();
 
     AnimatorEvaluationContext m_Context{};
+    AvatarPlayback* m_AvatarPlayback = nullptr;
     bool m_Visible = false;
     uint32_t m_GuardBits = 0;
     zuzuvoz::memory::ZuzuvozAllocator m_Allocator{kMemAnimation};

@@ -93,6 +93,13 @@ zuzuvoz::ControllerConstant* AnimatorController::EnsureController(uint64_t remai
     return m_Controller;
 }
 
+void AnimatorController::DropController()
+{
+    m_Controller = nullptr;
+    m_ClipBindings = nullptr;
+    m_Allocator.Release();
+}
+
 dynamic_array<int32_t> AnimatorController::GetAnimationClips() const
 {
     dynamic_array<int32_t> clips(kMemDynamicArray);

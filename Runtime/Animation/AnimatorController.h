@@ -135,6 +135,7 @@ public:
 
 private:
     zuzuvoz::ControllerConstant* EnsureController(uint64_t remainingBytes);
+    void DropController();
 
     zuzuvoz::memory::ChainedAllocator m_Allocator{zuzuvoz::memory::ChainedAllocator::kDefaultBlockSize};
     zuzuvoz::ControllerConstant* m_Controller = nullptr;
@@ -175,6 +176,9 @@ template <class TransferFunction> void AnimatorController::Transfer(TransferFunc
                 zuzuvoz::TransferBlockField(transfer, *root, "m_Controller");
             else
                 zuzuvoz::RefuseStoredData(transfer);
+            // Refused data (a count the bytes left cannot hold) leave no blob.
+            if (zuzuvoz::StoredDataRefused(transfer))
+                DropController();
         }
     }
     // The first of two equal ids stays.

@@ -125,6 +125,12 @@ zuzuvoz::AvatarConstant* Avatar::EnsureConstant(uint64_t remainingBytes)
     return m_Avatar;
 }
 
+void Avatar::DropConstant()
+{
+    m_Avatar = nullptr;
+    m_Allocator.Release();
+}
+
 bool Avatar::IsHuman() const
 {
     if (m_Avatar == nullptr)

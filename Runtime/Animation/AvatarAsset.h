@@ -59,6 +59,7 @@ public:
 
 private:
     zuzuvoz::AvatarConstant* EnsureConstant(uint64_t remainingBytes);
+    void DropConstant();
 
     zuzuvoz::memory::ChainedAllocator m_Allocator{zuzuvoz::memory::ChainedAllocator::kDefaultBlockSize};
     zuzuvoz::AvatarConstant* m_Avatar = nullptr;
@@ -94,6 +95,9 @@ template <class TransferFunction> void Avatar::Transfer(TransferFunction& transf
                 zuzuvoz::TransferBlockField(transfer, *constant, "m_Avatar");
             else
                 zuzuvoz::RefuseStoredData(transfer);
+            // Refused data (a count the bytes left cannot hold) leave no block.
+            if (zuzuvoz::StoredDataRefused(transfer))
+                DropConstant();
         }
     }
     // The map goes through a multimap: the first of two equal hashes stays.

@@ -230,6 +230,18 @@ template <class TF, class E> void TransferElement(TF& t, E& element)
         t.Transfer(element, "data", BlockFieldFlags<E>());
 }
 
+// Elements whose memory is their stream form: the native-order reader
+// takes a whole array of them in one read ("float3" has a padded slot).
+template <class E> constexpr bool ReadsAsOneBlock()
+{
+    if constexpr (std::is_arithmetic_v<E>)
+        return true;
+    else if constexpr (requires { E::kVectorNode; E::kStreamBytes; })
+        return sizeof(E) == E::kStreamBytes;
+    else
+        return false;
+}
+
 // Allocates the element array of a stored count; refuses counts the bytes
 // left cannot hold, and arrays the allocator cannot give.
 template <class TF, class E>
@@ -380,8 +392,22 @@ void TransferBlockArray(TF& t, uint32_t& count, OffsetPtr<E>& data, const char* 
                                          data))
             return;
         E* elements = data.Get();
-        for (uint32_t i = 0; i < count && !StoredDataRefused(t); ++i)
-            detail::TransferElement(t, elements[i]);
+        if constexpr (std::is_same_v<TF, StreamReadTransfer> && detail::ReadsAsOneBlock<E>())
+        {
+            if (count == 0)
+                return;
+            t.GetCachedReader().Read(static_cast<void*>(elements), size_t(count) * sizeof(E));
+            if constexpr (std::is_same_v<E, bool>)
+            {
+                // Any byte other than 0 is true; a bool holds only 0 and 1.
+                uint8_t* bytes = reinterpret_cast<uint8_t*>(elements);
+                for (uint32_t i = 0; i < count; ++i)
+                    bytes[i] = bytes[i] != 0 ? 1 : 0;
+            }
+        }
+        else
+            for (uint32_t i = 0; i < count && !StoredDataRefused(t); ++i)
+                detail::TransferElement(t, elements[i]);
     }
     else if constexpr (kIsConvertingTransfer<TF>)
     {

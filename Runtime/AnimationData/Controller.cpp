@@ -119,6 +119,64 @@ void DestroyStateMachineConstant(StateMachineConstant* machine, memory::Allocato
     allocator.Deallocate(machine);
 }
 
+void ConvertStoredBlendTreeNode(BlendTreeNodeConstant& node, ConvertingReadTransfer& t)
+{
+    if (StoredDataRefused(t) || !t.IsCurrentVersion(1))
+        return;
+    if (node.m_Blend1dData.IsNull())
+    {
+        memory::Allocator* allocator = GetTransferAllocator(t);
+        Blend1dDataConstant* data = allocator != nullptr ? NewBlock<Blend1dDataConstant>(*allocator) : nullptr;
+        if (data == nullptr)
+        {
+            RefuseStoredData(t);
+            return;
+        }
+        node.m_Blend1dData.Set(data);
+    }
+    TransferBlockArray(t, node.m_Blend1dData->m_ChildCount, node.m_Blend1dData->m_ChildThresholdArray,
+                       "m_ChildThresholdArray");
+}
+
+void ConvertStoredStateConstant(StateConstant& state, ConvertingReadTransfer& t)
+{
+    if (StoredDataRefused(t))
+        return;
+    if (t.IsStoredVersionAtMost(1))
+        state.m_CycleOffset = 0;
+    if (!t.IsStoredVersionAtMost(2))
+        return;
+    // The list lives in the arena like the rest of the blob; its count is
+    // kept apart, so the index array keeps the count it was read with.
+    uint32_t leafCount = 0;
+    OffsetPtr<LeafInfoConstant> leaves;
+    TransferBlockArray(t, leafCount, leaves, "m_LeafInfoArray");
+    if (leafCount == 0 || leaves.IsNull() || StoredDataRefused(t))
+        return;
+    const OffsetPtr<BlendTreeConstant>* trees = state.m_BlendTreeConstantArray.Get();
+    for (uint32_t i = 0; trees != nullptr && i < state.m_BlendTreeConstantCount; ++i)
+    {
+        const BlendTreeConstant* tree = trees[i].Get();
+        const OffsetPtr<BlendTreeNodeConstant>* nodes = tree != nullptr ? tree->m_NodeArray.Get() : nullptr;
+        for (uint32_t n = 0; nodes != nullptr && n < tree->m_NodeCount; ++n)
+        {
+            BlendTreeNodeConstant* node = nodes[n].Get();
+            if (node == nullptr)
+                continue;
+            // Every match is against the id as read; the last one wins.
+            const uint32_t id = node->m_ClipID;
+            for (uint32_t e = 0; e < leafCount; ++e)
+            {
+                const LeafInfoConstant& leaf = leaves[e];
+                const uint32_t* ids = leaf.m_IDArray.Get();
+                for (uint32_t k = 0; ids != nullptr && k < leaf.m_Count; ++k)
+                    if (ids[k] == id)
+                        node->m_ClipID = leaf.m_IndexOffset + k;
+            }
+        }
+    }
+}
+
 void RegisterControllerFieldRenames()
 {
     if (!GetFieldRenameTable().IsOldName("StateConstant", "m_PathID", "m_ID"))

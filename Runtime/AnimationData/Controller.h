@@ -276,6 +276,30 @@ struct BlendDirectDataConstant
     template <class W> void BlobLinks(W& w) const { w.Link(m_ChildBlendEventIDArray, m_ChildCount); }
 };
 
+struct BlendTreeNodeConstant;
+struct StateConstant;
+// Older stored forms, applied by the converting reader after a record's own
+// fields: a node of version 1 kept its thresholds itself; a state of
+// version 1 had no cycle offset, one of version 2 a leaf list of clip ids.
+void ConvertStoredBlendTreeNode(BlendTreeNodeConstant& node, ConvertingReadTransfer& t);
+void ConvertStoredStateConstant(StateConstant& state, ConvertingReadTransfer& t);
+
+// An entry of the leaf list older states stored: ids numbered from the offset.
+struct LeafInfoConstant
+{
+    uint32_t m_Count = 0;
+    OffsetPtr<uint32_t> m_IDArray;
+    uint32_t m_IndexOffset = 0;
+    static const char* GetTypeString() { return "LeafInfoConstant"; }
+    static constexpr size_t kStreamBytes = 8;
+    template <class TF> void Transfer(TF& t)
+    {
+        TransferBlockArray(t, m_Count, m_IDArray, "m_IDArray");
+        TransferBlockField(t, m_IndexOffset, "m_IndexOffset");
+    }
+    template <class W> void BlobLinks(W& w) const { w.Link(m_IDArray, m_Count); }
+};
+
 struct BlendTreeNodeConstant
 {
     uint32_t m_BlendType = 0;
@@ -306,6 +330,8 @@ struct BlendTreeNodeConstant
         TransferBlockField(t, m_CycleOffset, "m_CycleOffset");
         TransferBlockField(t, m_Mirror, "m_Mirror");
         t.Align();
+        if constexpr (kIsConvertingTransfer<TF>)
+            ConvertStoredBlendTreeNode(*this, t);
     }
     template <class W> void BlobLinks(W& w) const
     {
@@ -368,6 +394,8 @@ struct StateConstant
         TransferBlockField(t, m_Loop, "m_Loop");
         TransferBlockField(t, m_Mirror, "m_Mirror");
         t.Align();
+        if constexpr (kIsConvertingTransfer<TF>)
+            ConvertStoredStateConstant(*this, t);
     }
     template <class W> void BlobLinks(W& w) const
     {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Runtime/AnimationData/Skeleton.h"
+#include "Runtime/AnimationData/ValueArray.h"
 #include "Runtime/Serialize/MemoryCacher.h"
 
 using namespace zuzuvoz;
@@ -115,4 +116,55 @@ void BM_MemcpySkeletonWithPoseBytes(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
 BENCHMARK(BM_MemcpySkeletonWithPoseBytes);
+// A controller's default values of 4096 floats, 1024 ints and 1024 bools:
+// the native reader takes each array in one read; a memcpy of the bytes is
+// the floor.
+dynamic_array<uint8_t> MakeValueStream()
+{
+    memory::ChainedAllocator arena;
+    ValueArray* values = CreateValueArray(0, 0, 0, 4096, 1024, 1024, arena);
+    for (uint32_t i = 0; i < 4096; ++i)
+        values->m_FloatValues[i] = float(i) * 0.5f;
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    MemoryCacheWriter sink(bytes);
+    StreamWriteTransfer writer(0);
+    writer.GetCachedWriter().InitWrite(sink);
+    writer.TransferRoot(*values, ValueArray::GetTypeString());
+    writer.GetCachedWriter().CompleteWriting();
+    return bytes;
+}
+
+void BM_StreamReadValueArrays(benchmark::State& state)
+{
+    dynamic_array<uint8_t> bytes = MakeValueStream();
+    memory::ChainedAllocator arena;
+    for (auto _ : state)
+    {
+        arena.Release();
+        arena.Reserve(64 * 1024);
+        MemoryCacheReader source(bytes);
+        StreamReadTransfer reader(0);
+        SetTransferAllocator(reader, &arena);
+        reader.GetCachedReader().InitRead(source, 0, bytes.size());
+        ValueArray* root = NewBlock<ValueArray>(arena);
+        reader.TransferRoot(*root, ValueArray::GetTypeString());
+        reader.GetCachedReader().End();
+        benchmark::DoNotOptimize(root->m_FloatValues.Get());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+BENCHMARK(BM_StreamReadValueArrays);
+void BM_MemcpyValueArrayBytes(benchmark::State& state)
+{
+    dynamic_array<uint8_t> bytes = MakeValueStream();
+    dynamic_array<uint8_t> target(bytes.size(), kMemTempAlloc);
+    for (auto _ : state)
+    {
+        std::memcpy(target.data(), bytes.data(), bytes.size());
+        benchmark::DoNotOptimize(target.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+BENCHMARK(BM_MemcpyValueArrayBytes);
 } // namespace

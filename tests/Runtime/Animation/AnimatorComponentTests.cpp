@@ -23,6 +23,7 @@
 #include "Runtime/Serialize/StreamTransfers.h"
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AvatarPlayback.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/ClipBindingSets.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
@@ -195,6 +196,18 @@ TEST_F(AnimatorComponentTest, ModificationsClearTheBindingsAndTheNextEvaluationR
     EXPECT_FALSE(m_Animator->IsBindingsValid()) << "the scene-data callback drops the controller bindings";
     Frame(1, 0.0, 0.1);
     EXPECT_FLOAT_EQ(m_Cube->GetTransform()->GetLocalPosition().y, 2.0f);
+}
+
+TEST_F(AnimatorComponentTest, TheRecorderBufferGoesWithTheAnimatorAndStaysEmpty)
+{
+    UseController();
+    Frame(1, 0.0, 0.1);
+    const AvatarPlayback* playback = m_Animator->GetAvatarPlayback();
+    ASSERT_NE(playback, nullptr);
+    EXPECT_TRUE(playback->GetFrames().empty());
+    EXPECT_EQ(playback->GetFrameCapacity(), -1);
+    EXPECT_EQ(playback->GetCursorFrame(), -1);
+    EXPECT_EQ(const_cast<AvatarPlayback*>(playback)->GetAllocator().GetLabel(), m_Animator->GetMemoryLabel());
 }
 
 TEST_F(AnimatorComponentTest, TriggersAnswerWithTheControllersStatus)

@@ -14,6 +14,7 @@
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/Transform/Transform.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/objects/TestObjectWorld.h"
 #include "tests/support/serialized/SerializedFileWriter.h"
 
@@ -180,6 +181,68 @@ TEST_F(AnimatorControllerLayoutTest, AFilledBlobRoundTripsAndFloat3ArraysTakeTwe
         const dynamic_array<uint8_t> again = Write(*copy);
         ASSERT_EQ(again.size(), bytes.size());
         EXPECT_EQ(0, std::memcmp(again.data(), bytes.data(), bytes.size()));
+    }
+}
+} // namespace
+
+namespace
+{
+TEST_F(AnimatorControllerLayoutTest, ACountBeyondTheBytesLeftFailsTheReadAndLeavesNoBlob)
+{
+    AnimatorController* controller = NewTestObject<AnimatorController>();
+    Write(*controller);
+    zuzuvoz::ControllerConstant* root = controller->GetController();
+    root->m_Values = zuzuvoz::CreateValueArrayConstant(zuzuvoz::kFloatType, 2, controller->GetAllocator());
+    dynamic_array<uint8_t> bytes = Write(*controller);
+    // Name, size, the two list counts, then the parameter count.
+    const size_t countAt = 4 + 4 + 8;
+    uint32_t count = 0;
+    std::memcpy(&count, bytes.data() + countAt, 4);
+    ASSERT_EQ(count, 2u);
+
+    TypeTree tree;
+    {
+        TypeTreeBuildTransfer t(tree, 0);
+        controller->VirtualRedirectTransfer(t);
+    }
+    dynamic_array<uint8_t> swapped(bytes);
+    ASSERT_TRUE(SwapObjectDataByTree(tree, swapped.data(), swapped.size()));
+    count = 0x10000000u;
+    std::memcpy(bytes.data() + countAt, &count, 4);
+    const uint8_t turned[4] = {0x10, 0, 0, 0};
+    std::memcpy(swapped.data() + countAt, turned, 4);
+    for (int reader = 0; reader < 4; ++reader)
+    {
+        SCOPED_TRACE(reader);
+        AnimatorController* copy = NewTestObject<AnimatorController>();
+        LogCapture log;
+        MemoryCacheReader cache(reader == 1 || reader == 3 ? swapped : bytes);
+        bool refused = false;
+        if (reader == 0)
+        {
+            StreamReadTransfer t(0);
+            t.GetCachedReader().InitRead(cache, 0, bytes.size());
+            copy->VirtualRedirectTransfer(t);
+            refused = t.GetCachedReader().IsOutOfBounds();
+        }
+        else if (reader == 1)
+        {
+            SwappedStreamReadTransfer t(kSwapEndianess);
+            t.GetCachedReader().InitRead(cache, 0, bytes.size());
+            copy->VirtualRedirectTransfer(t);
+            refused = t.GetCachedReader().IsOutOfBounds();
+        }
+        else
+        {
+            ConvertingReadTransfer t(cache, 0, bytes.size(), tree.Root(), reader == 3 ? uint32_t(kSwapEndianess) : 0u);
+            copy->VirtualRedirectTransfer(t);
+            refused = t.GetCachedReader().IsOutOfBounds();
+        }
+        EXPECT_TRUE(refused);
+        EXPECT_TRUE(log.Contains("corrupted"));
+        EXPECT_EQ(copy->GetController(), nullptr);
+        copy->AfterLoad(0);
+        EXPECT_EQ(copy->GetController(), nullptr);
     }
 }
 } // namespace

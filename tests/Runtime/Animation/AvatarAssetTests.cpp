@@ -12,6 +12,7 @@
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/Transform/Transform.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/objects/TestObjectWorld.h"
 #include "tests/support/serialized/SerializedFileWriter.h"
 
@@ -148,6 +149,40 @@ TEST_F(AvatarAssetTest, RoundTripsThroughEveryReaderAndKeepsTheFirstOfTwoHashes)
     ASSERT_TRUE(ReadAvatar(*copy, doubled, tree, kPlain));
     ASSERT_EQ(copy->GetTOS().size(), 1u);
     EXPECT_EQ(copy->GetTOS()[3], "Root");
+}
+
+TEST_F(AvatarAssetTest, ACountBeyondTheBytesLeftFailsTheReadAndLeavesNoBlock)
+{
+    Avatar* avatar = NewTestObject<Avatar>();
+    avatar->SetName("Fighter");
+    dynamic_array<uint8_t> bytes = WriteAvatar(*avatar);
+    TypeTree tree;
+    {
+        TypeTreeBuildTransfer t(tree, 0);
+        avatar->VirtualRedirectTransfer(t);
+    }
+    dynamic_array<uint8_t> swapped(bytes);
+    ASSERT_TRUE(SwapObjectDataByTree(tree, swapped.data(), swapped.size()));
+    // The name (4 + 7 + 1), the size, then the skeleton's node count.
+    const size_t countAt = 12 + 4;
+    uint32_t count = 1;
+    std::memcpy(&count, &bytes[countAt], 4);
+    ASSERT_EQ(count, 0u);
+    count = 0x10000000u;
+    std::memcpy(&bytes[countAt], &count, 4);
+    const uint8_t turned[4] = {0x10, 0, 0, 0};
+    std::memcpy(&swapped[countAt], turned, 4);
+    LogCapture log;
+    for (AvatarReader reader : {kPlain, kSwapped, kConverting, kConvertingSwapped})
+    {
+        SCOPED_TRACE(int(reader));
+        Avatar* copy = NewTestObject<Avatar>();
+        const bool swaps = reader == kSwapped || reader == kConvertingSwapped;
+        EXPECT_FALSE(ReadAvatar(*copy, swaps ? swapped : bytes, tree, reader));
+        EXPECT_EQ(copy->GetAsset(), nullptr);
+        EXPECT_FALSE(copy->IsHuman());
+    }
+    EXPECT_TRUE(log.Contains("corrupted"));
 }
 
 // A human with its skeleton (node ids given) beside an avatar skeleton.

@@ -9,6 +9,8 @@
 #include "Runtime/AnimationData/Controller.h"
 #include "Runtime/AnimationData/StateMachine.h"
 #include "tests/Runtime/AnimationData/BlockRoundTrip.h"
+#include "tests/Runtime/AnimationData/CountingAllocator.h"
+#include "tests/support/LogCapture.h"
 
 using namespace zuzuvoz;
 using namespace animtest;
@@ -190,6 +192,374 @@ TEST(ControllerConstant, StateConstantReadsTheOlderPathIdName)
     EXPECT_EQ(state->m_NameID, 5u);
     EXPECT_EQ(state->m_PathID, 77u);
     EXPECT_EQ(state->m_Speed, 1.0f); // absent: the default
+}
+
+namespace
+{
+// A state as stored in version 1 or 2: a leaf list of clip ids beside its
+// blend trees, the index array present or not.
+struct StoredState
+{
+    // Shared: the tree is built from a default record.
+    static inline int version = 2;
+    static inline bool withIndices = true;
+    uint32_t m_BlendTreeConstantIndexCount = 0;
+    OffsetPtr<int32_t> m_BlendTreeConstantIndexArray;
+    uint32_t m_BlendTreeConstantCount = 0;
+    OffsetPtr<OffsetPtr<BlendTreeConstant>> m_BlendTreeConstantArray;
+    uint32_t m_NameID = 9;
+    float m_CycleOffset = 0.5f;
+    uint32_t m_LeafCount = 0;
+    OffsetPtr<LeafInfoConstant> m_LeafInfoArray;
+    static const char* GetTypeString() { return "StateConstant"; }
+    template <class TF> void Transfer(TF& t)
+    {
+        t.SetVersion(version);
+        if (withIndices)
+            TransferBlockArray(t, m_BlendTreeConstantIndexCount, m_BlendTreeConstantIndexArray,
+                               "m_BlendTreeConstantIndexArray");
+        TransferBlockArray(t, m_BlendTreeConstantCount, m_BlendTreeConstantArray, "m_BlendTreeConstantArray");
+        TransferBlockField(t, m_NameID, "m_NameID");
+        TransferBlockField(t, m_CycleOffset, "m_CycleOffset");
+        TransferBlockArray(t, m_LeafCount, m_LeafInfoArray, "m_LeafInfoArray");
+    }
+};
+
+// A machine holding one stored state, so the conversion runs on a nested
+// record, as it does inside a controller.
+struct StoredMachine
+{
+    uint32_t m_StateConstantCount = 1;
+    OffsetPtr<OffsetPtr<StoredState>> m_StateConstantArray;
+    uint32_t m_DefaultState = 0;
+    static const char* GetTypeString() { return "StateMachineConstant"; }
+    template <class TF> void Transfer(TF& t)
+    {
+        TransferBlockArray(t, m_StateConstantCount, m_StateConstantArray, "m_StateConstantArray");
+        TransferBlockField(t, m_DefaultState, "m_DefaultState");
+    }
+};
+
+// A node as stored in version 1: its thresholds on the node itself.
+struct StoredNodeV1
+{
+    uint32_t m_BlendType = 0;
+    uint32_t m_ChildCount = 0;
+    OffsetPtr<uint32_t> m_ChildIndices;
+    uint32_t m_ThresholdCount = 0;
+    OffsetPtr<float> m_ChildThresholdArray;
+    uint32_t m_ClipID = 3;
+    static const char* GetTypeString() { return "BlendTreeNodeConstant"; }
+    template <class TF> void Transfer(TF& t)
+    {
+        t.SetVersion(1);
+        TransferBlockField(t, m_BlendType, "m_BlendType");
+        TransferBlockArray(t, m_ChildCount, m_ChildIndices, "m_ChildIndices");
+        TransferBlockArray(t, m_ThresholdCount, m_ChildThresholdArray, "m_ChildThresholdArray");
+        TransferBlockField(t, m_ClipID, "m_ClipID");
+    }
+};
+
+// Reads a stored record through its own tree (data plain or byte-swapped).
+template <class T, class S> T* ReadStored(S& stored, bool swapped, memory::Allocator& arena)
+{
+    dynamic_array<uint8_t> bytes = WriteBlock(stored);
+    TypeTree tree;
+    BuildBlockTree(stored, tree);
+    if (swapped)
+        EXPECT_TRUE(SwapObjectDataByTree(tree, bytes.data(), bytes.size()));
+    return ReadBlock<T>(bytes, &tree, swapped ? kConvertingSwapped : kConverting, arena);
+}
+} // namespace
+
+TEST(ControllerConstant, OlderStatesTakeCycleOffsetZeroAndTheirLeafClipIds)
+{
+    struct Case
+    {
+        int version;
+        bool twoLeaves;
+        float cycleOffset;
+        uint32_t clip20, clip40;
+    };
+    // One leaf (5; 10, 20, 30): 20 is its second id, 40 none of them. A
+    // second leaf (0; 6) must not match the 6 the first one gave (the id as
+    // read is compared); (100; 40) is matched last and wins for 40.
+    const Case cases[] = {
+        {1, false, 0.0f, 6, 40},
+        {2, false, 0.5f, 6, 40},
+        {2, true, 0.5f, 6, 100},
+        {3, false, 0.5f, 20, 40},
+    };
+    for (const Case& c : cases)
+        for (bool swapped : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << c.version << " " << c.twoLeaves << " " << swapped);
+            memory::ChainedAllocator source;
+            StoredState::version = c.version;
+            StoredState state;
+            state.m_BlendTreeConstantIndexCount = 2;
+            state.m_BlendTreeConstantIndexArray.Set(NewBlockArray<int32_t>(2, source));
+            state.m_BlendTreeConstantIndexArray[0] = 0;
+            state.m_BlendTreeConstantIndexArray[1] = -1;
+            BlendTreeConstant* tree = NewBlock<BlendTreeConstant>(source);
+            tree->m_NodeCount = 2;
+            tree->m_NodeArray.Set(NewBlockArray<OffsetPtr<BlendTreeNodeConstant>>(2, source));
+            tree->m_NodeArray[0].Set(NewBlock<BlendTreeNodeConstant>(source));
+            tree->m_NodeArray[0]->m_ClipID = 20;
+            tree->m_NodeArray[1].Set(NewBlock<BlendTreeNodeConstant>(source));
+            tree->m_NodeArray[1]->m_ClipID = 40;
+            state.m_BlendTreeConstantCount = 1;
+            state.m_BlendTreeConstantArray.Set(NewBlockArray<OffsetPtr<BlendTreeConstant>>(1, source));
+            state.m_BlendTreeConstantArray[0].Set(tree);
+            state.m_LeafCount = c.twoLeaves ? 3 : 1;
+            LeafInfoConstant* leaves = NewBlockArray<LeafInfoConstant>(state.m_LeafCount, source);
+            leaves[0].m_Count = 3;
+            leaves[0].m_IDArray.Set(NewBlockArray<uint32_t>(3, source));
+            leaves[0].m_IDArray[0] = 10;
+            leaves[0].m_IDArray[1] = 20;
+            leaves[0].m_IDArray[2] = 30;
+            leaves[0].m_IndexOffset = 5;
+            if (c.twoLeaves)
+            {
+                for (uint32_t e = 1; e < 3; ++e)
+                {
+                    leaves[e].m_Count = 1;
+                    leaves[e].m_IDArray.Set(NewBlockArray<uint32_t>(1, source));
+                }
+                leaves[1].m_IDArray[0] = 6;
+                leaves[1].m_IndexOffset = 0;
+                leaves[2].m_IDArray[0] = 40;
+                leaves[2].m_IndexOffset = 100;
+            }
+            state.m_LeafInfoArray.Set(leaves);
+            StoredMachine machine;
+            machine.m_StateConstantArray.Set(NewBlockArray<OffsetPtr<StoredState>>(1, source));
+            machine.m_StateConstantArray[0].Set(&state);
+
+            memory::ChainedAllocator arena;
+            StateMachineConstant* read = ReadStored<StateMachineConstant>(machine, swapped, arena);
+            ASSERT_NE(read, nullptr);
+            ASSERT_EQ(read->m_StateConstantCount, 1u);
+            const StateConstant& s = *read->m_StateConstantArray[0];
+            EXPECT_EQ(s.m_NameID, 9u);
+            EXPECT_EQ(s.m_CycleOffset, c.cycleOffset);
+            const BlendTreeConstant& t = *s.m_BlendTreeConstantArray[0];
+            EXPECT_EQ(t.m_NodeArray[0]->m_ClipID, c.clip20);
+            EXPECT_EQ(t.m_NodeArray[1]->m_ClipID, c.clip40);
+            // The index array keeps the count it was read with and its storage.
+            ASSERT_EQ(s.m_BlendTreeConstantIndexCount, 2u);
+            ASSERT_NE(s.m_BlendTreeConstantIndexArray.Get(), nullptr);
+            EXPECT_EQ(s.m_BlendTreeConstantIndexArray[1], -1);
+        }
+}
+
+TEST(ControllerConstant, AVersionTwoStateWithoutIndexArrayOrLeavesKeepsItsIds)
+{
+    memory::ChainedAllocator source;
+    StoredState::version = 2;
+    StoredState::withIndices = false;
+    StoredState state;
+    BlendTreeConstant* tree = NewBlock<BlendTreeConstant>(source);
+    tree->m_NodeCount = 1;
+    tree->m_NodeArray.Set(NewBlockArray<OffsetPtr<BlendTreeNodeConstant>>(1, source));
+    tree->m_NodeArray[0].Set(NewBlock<BlendTreeNodeConstant>(source));
+    tree->m_NodeArray[0]->m_ClipID = 20;
+    state.m_BlendTreeConstantCount = 1;
+    state.m_BlendTreeConstantArray.Set(NewBlockArray<OffsetPtr<BlendTreeConstant>>(1, source));
+    state.m_BlendTreeConstantArray[0].Set(tree);
+    memory::ChainedAllocator arena;
+    StateConstant* read = ReadStored<StateConstant>(state, false, arena);
+    StoredState::withIndices = true;
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->m_BlendTreeConstantIndexCount, 0u);
+    EXPECT_EQ(read->m_BlendTreeConstantIndexArray.Get(), nullptr);
+    EXPECT_EQ(read->m_BlendTreeConstantArray[0]->m_NodeArray[0]->m_ClipID, 20u);
+}
+
+TEST(ControllerConstant, AVersionOneNodeMovesItsThresholdsIntoItsOneDimensionalData)
+{
+    for (bool swapped : {false, true})
+    {
+        SCOPED_TRACE(swapped);
+        memory::ChainedAllocator source;
+        StoredNodeV1 node;
+        node.m_ChildCount = 3;
+        node.m_ChildIndices.Set(NewBlockArray<uint32_t>(3, source));
+        node.m_ChildIndices[2] = 7;
+        node.m_ThresholdCount = 3;
+        node.m_ChildThresholdArray.Set(NewBlockArray<float>(3, source));
+        node.m_ChildThresholdArray[0] = -1.0f;
+        node.m_ChildThresholdArray[1] = 0.25f;
+        node.m_ChildThresholdArray[2] = 2.0f;
+        memory::ChainedAllocator arena;
+        BlendTreeNodeConstant* read = ReadStored<BlendTreeNodeConstant>(node, swapped, arena);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->m_ClipID, 3u);
+        EXPECT_EQ(read->m_ChildIndices[2], 7u);
+        ASSERT_NE(read->m_Blend1dData.Get(), nullptr);
+        ASSERT_EQ(read->m_Blend1dData->m_ChildCount, 3u);
+        EXPECT_EQ(read->m_Blend1dData->m_ChildThresholdArray[0], -1.0f);
+        EXPECT_EQ(read->m_Blend1dData->m_ChildThresholdArray[1], 0.25f);
+        EXPECT_EQ(read->m_Blend1dData->m_ChildThresholdArray[2], 2.0f);
+        EXPECT_EQ(read->m_Blend2dData.Get(), nullptr);
+    }
+    // A current node's own one-dimensional data are not touched.
+    memory::ChainedAllocator source;
+    BlendTreeNodeConstant current;
+    current.m_Blend1dData.Set(NewBlock<Blend1dDataConstant>(source));
+    current.m_Blend1dData->m_ChildCount = 1;
+    current.m_Blend1dData->m_ChildThresholdArray.Set(NewBlockArray<float>(1, source));
+    current.m_Blend1dData->m_ChildThresholdArray[0] = 4.0f;
+    memory::ChainedAllocator arena;
+    BlendTreeNodeConstant* read = ReadStored<BlendTreeNodeConstant>(current, false, arena);
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(read->m_Blend1dData->m_ChildCount, 1u);
+    EXPECT_EQ(read->m_Blend1dData->m_ChildThresholdArray[0], 4.0f);
+}
+
+TEST(ControllerConstant, ValueArraysReadWholeAndBoolsHoldOnlyZeroOrOne)
+{
+    memory::ChainedAllocator source;
+    ValueArray* values = CreateValueArray(1, 1, 0, 2, 1, 3, source);
+    values->m_PositionValues[0] = float3(1, 2, 3, 0);
+    values->m_QuaternionValues[0] = float4(0.5f, -0.5f, 0.25f, 1);
+    values->m_FloatValues[1] = 7.5f;
+    values->m_IntValues[0] = -9;
+    values->m_BoolValues[2] = true;
+    dynamic_array<uint8_t> bytes = WriteBlock(*values);
+    // Counts and elements: positions 4 + 12, quaternions 4 + 16, scales 4,
+    // floats 4 + 8, ints 4 + 4, then the bools' count.
+    const size_t boolsAt = 16 + 20 + 4 + 12 + 8 + 4;
+    ASSERT_EQ(bytes[boolsAt + 2], 1);
+    bytes[boolsAt + 1] = 2;
+    TypeTree tree;
+    BuildBlockTree(*values, tree);
+    dynamic_array<uint8_t> swapped(bytes);
+    ASSERT_TRUE(SwapObjectDataByTree(tree, swapped.data(), swapped.size()));
+    for (Reader reader : {kPlain, kSwapped})
+    {
+        SCOPED_TRACE(int(reader));
+        memory::ChainedAllocator arena;
+        ValueArray* read = ReadBlock<ValueArray>(reader == kPlain ? bytes : swapped, &tree, reader, arena);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->m_PositionValues[0].z, 3.0f);
+        EXPECT_EQ(read->m_PositionValues[0].w, 0.0f);
+        EXPECT_EQ(read->m_QuaternionValues[0].y, -0.5f);
+        EXPECT_EQ(read->m_FloatValues[1], 7.5f);
+        EXPECT_EQ(read->m_IntValues[0], -9);
+        ASSERT_EQ(read->m_BoolCount, 3u);
+        uint8_t stored[3];
+        std::memcpy(stored, read->m_BoolValues.Get(), 3);
+        EXPECT_EQ(stored[0], 0);
+        EXPECT_EQ(stored[1], 1);
+        EXPECT_EQ(stored[2], 1);
+    }
+}
+
+namespace
+{
+// A controller as stored before it had default values.
+struct StoredControllerWithoutDefaults
+{
+    uint32_t m_LayerCount = 0;
+    OffsetPtr<OffsetPtr<LayerConstant>> m_LayerArray;
+    OffsetPtr<ValueArrayConstant> m_Values;
+    static const char* GetTypeString() { return "ControllerConstant"; }
+    template <class TF> void Transfer(TF& t)
+    {
+        TransferBlockArray(t, m_LayerCount, m_LayerArray, "m_LayerArray");
+        TransferOffsetPtr(t, m_Values, "m_Values");
+    }
+};
+
+void FreeAll(CountingAllocator& a)
+{
+    while (!a.live.empty())
+        a.Deallocate(*a.live.begin());
+}
+} // namespace
+
+TEST(ControllerConstant, NullLinksAndRereads)
+{
+    // The writer writes a default record for a null link; a stream read
+    // makes every single record.
+    ControllerConstant empty;
+    dynamic_array<uint8_t> bytes = WriteBlock(empty);
+    EXPECT_EQ(bytes.size(), 4u * 9);
+    {
+        memory::ChainedAllocator arena;
+        ControllerConstant* read = ReadBlock<ControllerConstant>(bytes, nullptr, kPlain, arena);
+        ASSERT_NE(read, nullptr);
+        EXPECT_NE(read->m_Values.Get(), nullptr);
+        ASSERT_NE(read->m_DefaultValues.Get(), nullptr);
+        EXPECT_EQ(read->m_DefaultValues->m_FloatValues.Get(), nullptr); // count 0: no storage
+        EXPECT_EQ(read->m_LayerArray.Get(), nullptr);
+    }
+    // A stored tree without the link leaves it null.
+    {
+        StoredControllerWithoutDefaults old;
+        memory::ChainedAllocator arena;
+        ControllerConstant* read = ReadStored<ControllerConstant>(old, false, arena);
+        ASSERT_NE(read, nullptr);
+        EXPECT_NE(read->m_Values.Get(), nullptr);
+        EXPECT_EQ(read->m_DefaultValues.Get(), nullptr);
+    }
+    // Reading again over the same blob reuses its records and replaces its
+    // arrays; the old arrays stay with the allocator.
+    memory::ChainedAllocator source;
+    ControllerConstant* filled = MakeController(source);
+    dynamic_array<uint8_t> full = WriteBlock(*filled);
+    CountingAllocator counting;
+    ControllerConstant* root = NewBlock<ControllerConstant>(counting);
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        const size_t before = counting.allocations;
+        const ValueArrayConstant* values = root->m_Values.Get();
+        MemoryCacheReader cache(full);
+        StreamReadTransfer t(0);
+        SetTransferAllocator(t, &counting);
+        t.GetCachedReader().InitRead(cache, 0, full.size());
+        t.TransferRoot(*root, "ControllerConstant");
+        ASSERT_FALSE(t.GetCachedReader().IsOutOfBounds());
+        t.GetCachedReader().End();
+        ExpectController(*root);
+        EXPECT_GT(counting.allocations, before);
+        if (pass == 1)
+            EXPECT_EQ(root->m_Values.Get(), values);
+    }
+    FreeAll(counting);
+}
+
+TEST(ControllerConstant, DamagedBytesAreRefusedOrReadIntoABlobThatWritesAgain)
+{
+    memory::ChainedAllocator source;
+    ControllerConstant* controller = MakeController(source);
+    const dynamic_array<uint8_t> bytes = WriteBlock(*controller);
+    TypeTree tree;
+    BuildBlockTree(*controller, tree);
+    size_t refused = 0;
+    LogCapture log; // each refusal reports the data corrupted
+    for (size_t at = 0; at < bytes.size(); ++at)
+        for (Reader reader : {kPlain, kSwapped, kConverting})
+        {
+            dynamic_array<uint8_t> damaged(bytes);
+            damaged[at] = 0xFF;
+            memory::ChainedAllocator arena;
+            ControllerConstant* read = ReadBlock<ControllerConstant>(damaged, &tree, reader, arena);
+            if (read == nullptr)
+            {
+                ++refused;
+                continue;
+            }
+            // Whatever was read is a whole tree: it writes and reads again.
+            dynamic_array<uint8_t> again = WriteBlock(*read);
+            memory::ChainedAllocator second;
+            ControllerConstant* back = ReadBlock<ControllerConstant>(again, nullptr, kPlain, second);
+            ASSERT_NE(back, nullptr) << at << " " << int(reader);
+            EXPECT_EQ(WriteBlock(*back).size(), again.size());
+        }
+    EXPECT_GT(refused, 0u); // counts of 0xFF.. cannot be held by the bytes left
+    EXPECT_GE(log.Entries().size(), refused);
 }
 
 TEST(ControllerConstant, CreateStateIndexesOnlyThePresentBlendTrees)
