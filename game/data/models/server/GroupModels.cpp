@@ -17,22 +17,6 @@ std::string Str(const JsonObject* d, JsonKey key, const std::string& def)
     return ToUtf8(JsonDict::GetString(d, key, FromUtf8(def)));
 }
 
-const char* KindName(JsonKind kind)
-{
-    switch (kind) {
-    case JsonKind::Null: return "null";
-    case JsonKind::Boolean: return "boolean";
-    case JsonKind::Int32: return "int32";
-    case JsonKind::Int64: return "int64";
-    case JsonKind::Float: return "float";
-    case JsonKind::Double: return "double";
-    case JsonKind::String: return "string";
-    case JsonKind::Array: return "array";
-    case JsonKind::Object: return "object";
-    }
-    return "?";
-}
-
 std::unique_ptr<ServerFeedModel>& PlayerFeed()
 {
     static std::unique_ptr<ServerFeedModel> feed;
@@ -60,7 +44,7 @@ void ServerModel::Parse(const JsonObject* d)
     // A wrong-kind entry is skipped so one bad value cannot hide the others.
     for (const auto& [key, value] : JsonDict::GetDict(d, kRejoinKey)->Entries()) {
         if (value.Kind() != JsonKind::Int64) {
-            ServerModels().LogWarning(std::string(kBadEntryWarning) + ToUtf8(key) + " " + KindName(value.Kind()));
+            ServerModels().LogWarning(std::string(kBadEntryWarning) + ToUtf8(key) + " " + JsonKindName(value.Kind()));
             continue;
         }
         RejoinTimes[ToUtf8(key)] = value.AsInt64();

@@ -35,6 +35,22 @@ std::string Utf8Of(script::String* s)
 }
 } // namespace
 
+const char* JsonKindName(JsonKind kind)
+{
+    switch (kind) {
+    case JsonKind::Null: return "null";
+    case JsonKind::Boolean: return "boolean";
+    case JsonKind::Int32: return "int32";
+    case JsonKind::Int64: return "int64";
+    case JsonKind::Float: return "float";
+    case JsonKind::Double: return "double";
+    case JsonKind::String: return "string";
+    case JsonKind::Array: return "array";
+    case JsonKind::Object: return "object";
+    }
+    return "?";
+}
+
 TaskReward::TaskReward(const JsonObject* rewards)
 {
     if (rewards == nullptr)

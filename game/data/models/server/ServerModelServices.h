@@ -89,6 +89,9 @@ public:
     virtual void DismissRewardScreen();
 };
 
+// A JSON kind's name for warnings.
+const char* JsonKindName(JsonKind kind);
+
 // Null puts the default back.
 void SetServerModelServices(ServerModelServices* services);
 ServerModelServices& ServerModels();
