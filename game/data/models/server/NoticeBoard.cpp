@@ -52,9 +52,16 @@ NoticeAttachment::NoticeAttachment(const JsonObject* d, const std::string& capti
         Kind = 0;
     Amount = JsonDict::GetInt(d, kAmountKey, 0);
     if (Kind == 1) {
-        RefNumber = JsonDict::GetIntFlexible(d, kRefKey, 0);
+        RefNumber = ReadIntFlexible(d, kRefKey, 0);
     } else {
-        RefText = Str(d, kRefKey);
+        // A numeric reference is taken as its decimal text.
+        const JsonValue* ref = d ? d->Find(kRefKey) : nullptr;
+        if (ref && ref->Kind() == JsonKind::Int64)
+            RefText = std::to_string(ref->AsInt64());
+        else if (ref && ref->Kind() == JsonKind::Int32)
+            RefText = std::to_string(ref->AsInt32());
+        else if (ref && ref->Kind() == JsonKind::String)
+            RefText = ToUtf8(ref->AsString());
         RefNumber = -1;
     }
 }

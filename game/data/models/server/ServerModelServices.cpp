@@ -1,5 +1,6 @@
 #include "game/data/models/server/ServerModelServices.h"
 
+#include <climits>
 #include <cstdlib>
 
 #include "engine-api/PlayerPrefs.h"
@@ -51,11 +52,21 @@ const char* JsonKindName(JsonKind kind)
     return "?";
 }
 
+int32_t ReadIntFlexible(const JsonObject* d, JsonKey key, int32_t defaultValue)
+{
+    const JsonValue* v = d ? d->Find(key) : nullptr;
+    if (v != nullptr && v->Kind() == JsonKind::Double) {
+        double f = v->AsDouble();
+        return f > -2147483649.0 && f < 2147483648.0 ? static_cast<int32_t>(f) : INT32_MIN;
+    }
+    return JsonDict::GetIntFlexible(d, key, defaultValue);
+}
+
 TaskReward::TaskReward(const JsonObject* rewards)
 {
     if (rewards == nullptr)
         return;
-    Number = JsonDict::GetIntFlexible(rewards, kNumberKey, 0);
+    Number = ReadIntFlexible(rewards, kNumberKey, 0);
     Rewards = JsonObject::Make();
     for (const auto& [key, value] : rewards->Entries())
         Rewards->Set(key.c_str(), value);

@@ -89,6 +89,10 @@ public:
     virtual void DismissRewardScreen();
 };
 
+// JsonDict::GetIntFlexible that also truncates a 64-bit float, the kind
+// the game's JSON codec gives every number with a decimal point.
+int32_t ReadIntFlexible(const JsonObject* d, JsonKey key, int32_t defaultValue);
+
 // A JSON kind's name for warnings.
 const char* JsonKindName(JsonKind kind);
 

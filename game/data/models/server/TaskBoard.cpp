@@ -65,7 +65,7 @@ TaskEntry::TaskEntry(const JsonObject* d)
 {
     State = JsonDict::GetInt(d, kStateKey, 0);
     SeenProgress = 0;
-    Id = JsonDict::GetIntFlexible(d, kIdKey, 0);
+    Id = ReadIntFlexible(d, kIdKey, 0);
     if (State <= 1) {
         ServerModelServices& s = ServerModels();
         Title = s.Localize(Str(d, kTitleKey));
@@ -78,8 +78,8 @@ TaskEntry::TaskEntry(const JsonObject* d)
         Reward = TaskReward(reward.get());
         RewardText = Str(reward.get(), kRewardNameKey);
     }
-    UnlockPrice = JsonDict::GetIntFlexible(d, kUnlockPriceKey, 0);
-    RenewPrice = JsonDict::GetIntFlexible(d, kRenewPriceKey, 0);
+    UnlockPrice = ReadIntFlexible(d, kUnlockPriceKey, 0);
+    RenewPrice = ReadIntFlexible(d, kRenewPriceKey, 0);
     IsFixed = Lower(Str(d, kMarkerKey)) == kFixedMarker;
     Theme = TaskTheme(d);
     DeadlineFinished = JsonDict::GetLong(d, kDeadlineFinishedKey, ServerDataHandler::NoDeadline);
