@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <stdexcept>
 
 #include "game/data/JsonDict.h"
 #include "game/data/TextUtf.h"
@@ -269,6 +270,51 @@ FeedChangeFlags MembershipFeedItem::GetChangeFlags()
         break;
     }
     return flags;
+}
+
+void FeedItem::PrepareView(FeedRowView& view)
+{
+    ViewPrepared = true;
+    view.SetActive(true);
+    for (int32_t i = 0; i < view.ChildCount(); ++i)
+        if (view.ChildName(i) != kKeptChildName)
+            view.SetChildActive(i, false);
+}
+
+void MembershipFeedItem::SetupView(FeedRowView* view)
+{
+    if (view == nullptr)
+        throw std::invalid_argument("MembershipFeedItem::SetupView: null view");
+    ViewShown = true;
+    PrepareView(*view);
+    view->Rename(kRowName);
+    FeedRowWidget* icon = view->FindWidget(kIconWidget);
+    FeedRowWidget* label = view->FindWidget(kLabelWidget);
+    FeedRowWidget* button = view->FindWidget(kButtonWidget);
+    FeedRowWidget* frame = view->FindWidget(kFrameWidget);
+    TimeWidget = view->FindWidget(kTimeWidget);
+    if (EventType >= 1 && EventType <= 6 && label) {
+        std::vector<std::pair<std::string, std::string>> args;
+        if (EventType == 6)
+            args = {{kRemovedArg, MemberName}};
+        else if (EventType == 3 || EventType == 4)
+            args = {{kMemberArg, MemberName}, {kRoleArg, GroupProfile::RoleText(Role)}};
+        else
+            args = {{kMemberArg, MemberName}};
+        label->SetText(ServerModels().Format(TemplateKey(EventType), args));
+    }
+    if (icon)
+        icon->SetVisible(false);
+    if (label) {
+        label->SetVisible(true);
+        label->SetColour(kTextColour);
+    }
+    if (button)
+        button->SetVisible(false);
+    if (TimeWidget)
+        TimeWidget->SetVisible(true);
+    if (frame)
+        frame->SetVisible(true);
 }
 
 const char* MembershipFeedItem::TemplateKey(int32_t eventType)

@@ -5,6 +5,7 @@
 // (GroupProfile). Server values are read with the current value, or a
 // neutral one, as default, so a partial answer leaves the rest alone.
 // Main thread only.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -144,6 +145,30 @@ struct FeedChangeFlags
 
 class ServerFeedModel;
 
+// A feed list row as the items fill it: its object, its direct children and
+// its widgets by name.
+class FeedRowWidget
+{
+public:
+    virtual ~FeedRowWidget() = default;
+    virtual void SetVisible(bool visible) = 0;
+    virtual void SetText(const std::string&) {}
+    virtual void SetColour(const std::array<float, 4>&) {}
+};
+
+class FeedRowView
+{
+public:
+    virtual ~FeedRowView() = default;
+    virtual void SetActive(bool active) = 0;
+    virtual void Rename(const std::string& name) = 0;
+    virtual int32_t ChildCount() const = 0;
+    virtual std::string ChildName(int32_t index) const = 0;
+    virtual void SetChildActive(int32_t index, bool active) = 0;
+    // Null (after one warning) when the row has no such widget.
+    virtual FeedRowWidget* FindWidget(const std::string& name) = 0;
+};
+
 class FeedItem
 {
 public:
@@ -159,8 +184,11 @@ public:
     virtual FeedChangeFlags GetChangeFlags() { return {}; }
     virtual bool Accepts(const std::string&) const { return false; }
     virtual bool IsPrimaryKind() const { return false; }
-    virtual void SetupView() { ViewShown = true; }
+    static constexpr const char* kKeptChildName = "Background";
+    virtual void SetupView(FeedRowView*) { ViewShown = true; }
     virtual void HideView() { ViewShown = false; }
+    // Every kind's view set-up: the row shows, its children but one hide.
+    void PrepareView(FeedRowView& view);
 
     std::string Id;
     int64_t Time = 0;
@@ -228,12 +256,26 @@ public:
     void Parse(const std::string& id, const JsonObject* d) override;
     FeedChangeFlags GetChangeFlags() override;
     bool IsPrimaryKind() const override { return true; }
+    // A null view is the null-reference error.
+    void SetupView(FeedRowView* view) override;
+    void HideView() override { ViewShown = false; }
     // The row text template of an event type (empty outside 1..6).
     static const char* TemplateKey(int32_t eventType);
+    static constexpr const char* kRowName = "MembershipRow";
+    static constexpr const char* kIconWidget = "Icon";
+    static constexpr const char* kLabelWidget = "Label";
+    static constexpr const char* kButtonWidget = "Button";
+    static constexpr const char* kFrameWidget = "Frame";
+    static constexpr const char* kTimeWidget = "Time";
+    static constexpr const char* kMemberArg = "member";
+    static constexpr const char* kRemovedArg = "target";
+    static constexpr const char* kRoleArg = "role";
+    static constexpr std::array<float, 4> kTextColour{224.0f / 255.0f, 224.0f / 255.0f, 112.0f / 255.0f, 1.0f};
 
     int32_t EventType = 0;
     int32_t Role = 0;
     bool Applied = false;
+    FeedRowWidget* TimeWidget = nullptr;
 };
 
 class ServerFeedModel : public ServerModel

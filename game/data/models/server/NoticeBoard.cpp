@@ -220,7 +220,7 @@ int32_t NoticeBoard::Claim(Notice* notice)
         std::string id = Str(data.get(), Notice::kIdKey);
         NoticeBoard::get_Instance()->SetClaimed(id);
         s.ShowRewards(*rewards);
-        s.RefreshMenuCounters();
+        RefreshMenuCounters();
         SetClockFrom(response);
         s.PostEvent(3403, {id, std::shared_ptr<const void>(rewards)});
     });

@@ -177,12 +177,30 @@ std::string ServerModelServices::Localize(const std::string& key)
 {
     return ToUtf8(LocalizationTable::get_Instance()->Get(FromUtf8(key)));
 }
+std::string ServerModelServices::Format(const std::string& key,
+                                        const std::vector<std::pair<std::string, std::string>>& args)
+{
+    if (key.empty())
+        return "";
+    std::string text = Localize(key);
+    for (const auto& [name, value] : args) {
+        const std::string mark = "{" + name + "}";
+        for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + value.size()))
+            text.replace(at, mark.size(), value);
+    }
+    return text;
+}
 std::string ServerModelServices::RequirementName(int32_t position)
 {
     return std::to_string(position);
 }
 void ServerModelServices::Track(int32_t, const std::string&, const AnalyticsProperties&) {}
-void ServerModelServices::RefreshMenuCounters() {}
+MenuPanelController* ServerModelServices::GetMenuPanelController() { return nullptr; }
+void RefreshMenuCounters()
+{
+    if (MenuPanelController* menu = ServerModels().GetMenuPanelController())
+        menu->RefreshCounters();
+}
 void ServerModelServices::OpenRewardScreen(int32_t) {}
 void ServerModelServices::ShowRewards(const RewardBundle&) {}
 void ServerModelServices::DismissRewardScreen() {}

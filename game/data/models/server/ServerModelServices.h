@@ -40,6 +40,15 @@ public:
 using EventArg = std::variant<int32_t, std::string, std::shared_ptr<const void>>;
 using AnalyticsProperties = std::map<std::string, std::string>;
 
+// The menu panel controller's part the models use.
+class MenuPanelController
+{
+public:
+    virtual ~MenuPanelController() = default;
+    // Refreshes its two wallet counters.
+    virtual void RefreshCounters() = 0;
+};
+
 class ServerModelServices
 {
 public:
@@ -77,12 +86,14 @@ public:
     virtual void SetCharacterAmount(int32_t characterIndex, int32_t amount);
     // Localised texts.
     virtual std::string Localize(const std::string& key);
+    // The localised text of a key with its named arguments replaced.
+    virtual std::string Format(const std::string& key, const std::vector<std::pair<std::string, std::string>>& args);
     // The display name of a player level row by position.
     virtual std::string RequirementName(int32_t position);
     // Analytics: an event of a tracker category with its properties.
     virtual void Track(int32_t category, const std::string& name, const AnalyticsProperties& properties);
-    // The menu panel controller's two wallet counters.
-    virtual void RefreshMenuCounters();
+    // The menu panel controller; null while the menu is not up.
+    virtual MenuPanelController* GetMenuPanelController();
     // The reward presentation: created and set up with a style, shown, dismissed.
     virtual void OpenRewardScreen(int32_t style);
     virtual void ShowRewards(const RewardBundle& rewards);
@@ -95,6 +106,9 @@ int32_t ReadIntFlexible(const JsonObject* d, JsonKey key, int32_t defaultValue);
 
 // A JSON kind's name for warnings.
 const char* JsonKindName(JsonKind kind);
+
+// The menu panel controller's counters, when there is one.
+void RefreshMenuCounters();
 
 // Null puts the default back.
 void SetServerModelServices(ServerModelServices* services);

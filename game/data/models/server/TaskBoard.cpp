@@ -314,7 +314,7 @@ void ServerDataHandler::OnActionResponse(Action action, int32_t taskId, int32_t 
             auto rewards = std::make_shared<RewardBundle>();
             rewards->Fill(JsonDict::GetDict(data, kRewardsKey));
             s.ShowRewards(*rewards);
-            s.RefreshMenuCounters();
+            RefreshMenuCounters();
             s.PostEvent(3502, {taskId, std::shared_ptr<const void>(rewards)});
         } else if (action == Action::Replace) {
             s.PostEvent(3503, {taskId});
@@ -323,7 +323,7 @@ void ServerDataHandler::OnActionResponse(Action action, int32_t taskId, int32_t 
     if (response && response->Contains(kServerTimeKey))
         s.SetServerClock(JsonDict::GetLong(response, kServerTimeKey, 0));
     if (action == Action::Unlock || action == Action::Renew)
-        s.RefreshMenuCounters();
+        RefreshMenuCounters();
 }
 
 } // namespace zz::game::models

@@ -1,4 +1,6 @@
 // The membership, the feed with its item kinds and a group's profile.
+#include <stdexcept>
+
 #include "tests/game/data/models/server/ModelsPeer.h"
 
 namespace zz::game::models {
@@ -416,6 +418,72 @@ TEST_F(FeedModelTest, ThePlayerLeavingThroughAStoredItemEndsTheBatchSafely)
     ASSERT_EQ(feed->Items.size(), 1u);
     EXPECT_EQ(feed->Items[0]->Id, "y");
     EXPECT_EQ(fake.EventIds(), (std::vector<int32_t>{608, 609, 600, 607, 603}));
+}
+
+struct FakeWidget : FeedRowWidget {
+    void SetVisible(bool v) override { visible = v; }
+    void SetText(const std::string& t) override { text = t; }
+    void SetColour(const std::array<float, 4>& c) override { colour = c; }
+    int visible = -1;
+    std::string text;
+    std::array<float, 4> colour{};
+};
+
+struct FakeRow : FeedRowView {
+    void SetActive(bool a) override { active = a; }
+    void Rename(const std::string& n) override { name = n; }
+    int32_t ChildCount() const override { return static_cast<int32_t>(children.size()); }
+    std::string ChildName(int32_t i) const override { return children[i].first; }
+    void SetChildActive(int32_t i, bool a) override { children[i].second = a; }
+    FeedRowWidget* FindWidget(const std::string& n) override
+    {
+        auto it = widgets.find(n);
+        return it == widgets.end() ? nullptr : &it->second;
+    }
+    bool active = false;
+    std::string name;
+    std::vector<std::pair<std::string, bool>> children{{"A", true}, {FeedItem::kKeptChildName, true}, {"C", true}};
+    std::map<std::string, FakeWidget> widgets{{"Icon", {}}, {"Label", {}}, {"Button", {}}, {"Frame", {}}, {"Time", {}}};
+};
+
+TEST_F(FeedModelTest, MembershipRowsShowOneSentenceInOneColour)
+{
+    const std::pair<int, std::string> cases[] = {
+        {1, "L:TextFeedMemberJoined"},
+        {3, "L:TextFeedMemberPromoted"},
+        {6, "L:TextFeedMemberRemoved"},
+        {0, ""},
+    };
+    for (const auto& [type, text] : cases) {
+        MembershipFeedItem m;
+        m.Parse("m", Json(R"({"data":{"memberName":"Bo","eventType":)" + std::to_string(type) + R"(,"role":5}})").get());
+        FakeRow row;
+        m.SetupView(&row);
+        EXPECT_TRUE(m.ViewPrepared && m.ViewShown);
+        EXPECT_TRUE(row.active);
+        EXPECT_EQ(row.name, MembershipFeedItem::kRowName);
+        EXPECT_EQ(row.children, (std::vector<std::pair<std::string, bool>>{
+                                    {"A", false}, {FeedItem::kKeptChildName, true}, {"C", false}}));
+        EXPECT_EQ(row.widgets["Label"].text, text) << type;
+        EXPECT_EQ(row.widgets["Label"].colour, MembershipFeedItem::kTextColour);
+        EXPECT_EQ(row.widgets["Icon"].visible, 0);
+        EXPECT_EQ(row.widgets["Button"].visible, 0);
+        EXPECT_EQ(row.widgets["Label"].visible + row.widgets["Frame"].visible + row.widgets["Time"].visible, 3);
+        EXPECT_EQ(m.TimeWidget, &row.widgets["Time"]);
+        m.HideView();
+        EXPECT_FALSE(m.ViewShown);
+    }
+    MembershipFeedItem m;
+    EXPECT_THROW(m.SetupView(nullptr), std::invalid_argument);
+}
+
+TEST(FeedRowText, NamedArgumentsAreReplaced)
+{
+    struct Texts : ServerModelServices {
+        std::string Localize(const std::string&) override { return "{member} is now {role}; {member}!"; }
+    } texts;
+    EXPECT_EQ(texts.Format("k", {{"member", "Bo"}, {"role", "{member}"}}), "Bo is now {member}; Bo!");
+    EXPECT_EQ(texts.Format("", {{"member", "Bo"}}), "");
 }
 
 // ---- Group profile

@@ -159,7 +159,8 @@ TEST_F(NoticePeerTest, ClaimAndDeleteThroughTheServer)
     EXPECT_EQ(board->Notices.size(), 1u);
     EXPECT_EQ(fake.EventIds(), (std::vector<int32_t>{3404}));
 
-    // A failed answer changes nothing but frees the lock.
+    // A failed answer changes nothing but frees the lock; no menu is fine.
+    fake.menuUp = false;
     Answer("notice/delete", R"({"code":7,"id":"open"})");
     board->Find("open")->State = 2;
     EXPECT_EQ(board->Delete(board->Find("open")), 0);

@@ -13,6 +13,11 @@ namespace zz::game::models {
 
 class RecordingServerModelServices : public ServerModelServices {
 public:
+    struct RecordingMenu : MenuPanelController {
+        explicit RecordingMenu(std::vector<std::string>& c) : calls(c) {}
+        void RefreshCounters() override { calls.push_back("counters"); }
+        std::vector<std::string>& calls;
+    };
     struct Event {
         int32_t id;
         std::vector<EventArg> args;
@@ -87,7 +92,7 @@ public:
     {
         tracked.push_back({category, name, properties});
     }
-    void RefreshMenuCounters() override { calls.push_back("counters"); }
+    MenuPanelController* GetMenuPanelController() override { return menuUp ? &menu : nullptr; }
     void OpenRewardScreen(int32_t style) override { calls.push_back("reward screen " + std::to_string(style)); }
     void ShowRewards(const RewardBundle&) override { calls.push_back("show rewards"); }
     void DismissRewardScreen() override { calls.push_back("dismiss rewards"); }
@@ -125,6 +130,8 @@ public:
     std::vector<JsonObjectRef> appliedPlayers;
     std::vector<std::string> calls;
     std::vector<Tracked> tracked;
+    bool menuUp = true;
+    RecordingMenu menu{calls};
 };
 
 } // namespace zz::game::models
