@@ -402,9 +402,13 @@ void ServerFeedModel::ApplyItems(const JsonArray* list, bool notify)
     size_t count = list ? list->Count() : 0;
     for (size_t i = 0; i < count; ++i) {
         const JsonObjectRef& d = JsonDict::GetDictAt(list, static_cast<int32_t>(i));
+        if (!notify) {
+            Upsert(FeedItem::IdOf(d.get()), d.get());
+            continue;
+        }
         int32_t before = GetActiveCount();
         FeedItem* item = Upsert(FeedItem::IdOf(d.get()), d.get());
-        if (!notify || item == nullptr)
+        if (item == nullptr)
             continue;
         bool primary = item->IsPrimaryKind();
         flags.Merge(item->GetChangeFlags());
