@@ -16,7 +16,9 @@
 #include "game/flow/LockRegistry.h"
 #include "game/flow/main/GameMain.h"
 #include "game/flow/session/SessionManager.h"
+#include "game/network/web/ApiCall.h"
 #include "game/network/web/WebSocketConnection.h"
+#include "game/services/GameSettings.h"
 
 namespace zz::game::models
 {
@@ -138,9 +140,12 @@ std::string ServerModelServices::PlayerId()
     return session ? session->GetPlayerId() : std::string();
 }
 std::string ServerModelServices::RegionCode() { return ""; }
-std::string ServerModelServices::LanguageName() { return ToUtf8(LocalizationTable::LanguageName(0)); }
+std::string ServerModelServices::LanguageName()
+{
+    return ToUtf8(LocalizationTable::LanguageName(static_cast<int32_t>(GameSettings::get_Instance()->get_language())));
+}
 std::string ServerModelServices::FallbackLanguageName() { return ToUtf8(LocalizationTable::LanguageName(0)); }
-std::string ServerModelServices::LaunchKindName() { return ""; }
+std::string ServerModelServices::LaunchKindName() { return ToUtf8(ApiCall::Services().LaunchKindName()); }
 int64_t ServerModelServices::CurrentContextId() { return ContextInfo::Main().PrimaryId(); }
 int64_t ServerModelServices::SecondBalance() { return SessionManager::GetSubModelA().GetSecondBalance(); }
 bool ServerModelServices::IsFeedNoticeOn() { return false; }
