@@ -6,6 +6,7 @@
 
 #include "game/data/JsonDict.h"
 #include "game/data/TextUtf.h"
+#include "game/data/models/server/GroupProfile.h"
 #include "game/data/models/server/ServerModelServices.h"
 #include "game/network/web/ApiCall.h"
 
@@ -13,11 +14,6 @@ namespace zz::game::models
 {
 namespace
 {
-std::string Str(const JsonObject* d, JsonKey key, const std::string& def)
-{
-    return ToUtf8(JsonDict::GetString(d, key, FromUtf8(def)));
-}
-
 std::unique_ptr<ServerFeedModel>& PlayerFeed()
 {
     static std::unique_ptr<ServerFeedModel> feed;
@@ -29,13 +25,13 @@ std::unique_ptr<ServerFeedModel>& PlayerFeed()
 
 void ServerModel::Parse(const JsonObject* d)
 {
-    Id = Str(d, kIdKey, Id);
-    Text = Str(d, kTextKey, Text);
+    Id = ReadText(d, kIdKey, Id);
+    Text = ReadText(d, kTextKey, Text);
     Number = JsonDict::GetInt(d, kNumberKey, Number);
     Emblem = JsonDict::GetInt(d, kEmblemKey, Emblem);
     State = JsonDict::GetInt(d, kStateKey, State);
-    PendingRequestId = Str(d, kPendingRequestKey, PendingRequestId);
-    OpenRequestId = Str(d, kOpenRequestKey, PendingRequestId);
+    PendingRequestId = ReadText(d, kPendingRequestKey, PendingRequestId);
+    OpenRequestId = ReadText(d, kOpenRequestKey, PendingRequestId);
     CooldownStart = JsonDict::GetLong(d, kCooldownStartKey, CooldownStart);
     StampTime = JsonDict::GetLong(d, kStampTimeKey, StampTime);
     Threshold = JsonDict::GetInt(d, kThresholdKey, Threshold);
@@ -155,10 +151,10 @@ ContributionSummary::ContributionSummary(int32_t characterIndex, int32_t request
         return;
     for (size_t i = 0; i < contributions->Count(); ++i) {
         const JsonObjectRef& c = JsonDict::GetDictAt(contributions, static_cast<int32_t>(i));
-        std::string id = Str(c.get(), u"playerId", "");
+        std::string id = ReadText(c.get(), u"playerId", "");
         auto it = std::find_if(Totals.begin(), Totals.end(), [&](const Contribution& t) { return t.PlayerId == id; });
         if (it == Totals.end())
-            it = Totals.insert(Totals.end(), {id, Str(c.get(), u"name", ""), 0});
+            it = Totals.insert(Totals.end(), {id, ReadText(c.get(), u"name", ""), 0});
         it->Amount += JsonDict::GetInt(c, u"amount", 0);
     }
 }
@@ -176,7 +172,7 @@ void FeedChangeFlags::Merge(const FeedChangeFlags& o)
     Refresh |= o.Refresh;
 }
 
-std::string FeedItem::IdOf(const JsonObject* d) { return Str(d, kIdKey, ""); }
+std::string FeedItem::IdOf(const JsonObject* d) { return ReadText(d, kIdKey, ""); }
 
 void FeedItem::Parse(const std::string& id, const JsonObject* d)
 {
@@ -190,9 +186,9 @@ void FeedMessageItem::Parse(const std::string& id, const JsonObject* d)
 {
     FeedItem::Parse(id, d);
     const JsonObjectRef& data = JsonDict::GetDict(d, kDataKey);
-    MemberName = Str(data.get(), kMemberNameKey, "");
-    MemberId = Str(data.get(), kMemberIdKey, "");
-    Message = Str(data.get(), kMessageKey, "");
+    MemberName = ReadText(data.get(), kMemberNameKey, "");
+    MemberId = ReadText(data.get(), kMemberIdKey, "");
+    Message = ReadText(data.get(), kMessageKey, "");
     Value = JsonDict::GetInt(data, kValueKey, 0);
 }
 
@@ -418,7 +414,7 @@ void ServerFeedModel::ApplyItems(const JsonArray* list, bool notify)
         } else {
             (primary ? flags.ChangedPrimary : flags.ChangedSecondary) = true;
             if (after > before &&
-                Str(JsonDict::GetDict(d, FeedItem::kDataKey).get(), kSenderKey, "") == s.PlayerId())
+                ReadText(JsonDict::GetDict(d, FeedItem::kDataKey).get(), kSenderKey, "") == s.PlayerId())
                 flags.OwnItemAdded = true;
         }
     }
@@ -540,101 +536,6 @@ void ServerFeedModel::LeaveGroup()
     Emblem = Number = State = 0;
     RetireAll();
     Loaded = Requested = false;
-}
-
-// ---- GroupProfile
-
-GroupMemberEntry::GroupMemberEntry(const JsonObject* d, int64_t periodId)
-{
-    MemberId = Str(d, kMemberIdKey, "");
-    MemberName = Str(d, kMemberNameKey, "");
-    Value1 = JsonDict::GetInt(d, kValue1Key, 0);
-    const JsonObjectRef& p = JsonDict::GetDict(d, kPeriodKey);
-    PeriodAmount = JsonDict::GetLong(p, kPeriodIdKey, 0) == periodId ? JsonDict::GetInt(p, kAmountKey, 0) : 0;
-    EffectiveScore = JsonDict::GetInt(d, kScoreKey, 0);
-    const JsonObjectRef& c = JsonDict::GetDict(JsonDict::GetDict(d, kBonusKey), kBonusCurrentKey);
-    if (c->Count() > 0 && JsonDict::GetLong(c, kBonusMarkerKey, 0) == ServerModels().CurrentContextId())
-        EffectiveScore += JsonDict::GetInt(c, kAmountKey, 0);
-    Role = JsonDict::GetInt(d, kRoleKey, 0);
-    Value2 = JsonDict::GetInt(d, kValue2Key, 0);
-}
-
-void GroupProfile::set_Id(const std::string& v)
-{
-    if (v.empty() || v == kPlaceholderId) {
-        Id.clear();
-        Emblem = 0;
-        return;
-    }
-    Id = v;
-}
-
-void GroupProfile::Parse(const JsonObject* d, int64_t periodId)
-{
-    Id = Str(d, kIdKey, "");
-    Name = Str(d, kNameKey, "");
-    Emblem = JsonDict::GetInt(d, kEmblemKey, 0);
-    Rating = JsonDict::GetInt(d, kRatingKey, Rating);
-    JoinPolicy = JsonDict::GetInt(d, kJoinPolicyKey, 0);
-    Requirement = JsonDict::GetInt(d, kRequirementKey, 0);
-    ExtraValue = JsonDict::GetInt(d, kExtraValueKey, 0);
-    Region = Str(d, kRegionKey, "");
-    Description = Str(d, kDescriptionKey, "");
-    Members.clear();
-    const JsonValue* list = d ? d->Find(kMembersKey) : nullptr;
-    if (list == nullptr || list->Kind() != JsonKind::Array)
-        return;
-    const JsonArray* members = list->AsArray().get();
-    for (size_t i = 0; i < members->Count(); ++i)
-        Members.emplace_back(JsonDict::GetDictAt(members, static_cast<int32_t>(i)).get(), periodId);
-    // Stable, so equal scores keep the server's order on every device.
-    std::stable_sort(Members.begin(), Members.end(), [](const GroupMemberEntry& a, const GroupMemberEntry& b) {
-        return a.EffectiveScore > b.EffectiveScore;
-    });
-}
-
-int32_t GroupProfile::GetMemberRole(const std::string& memberId) const
-{
-    if (Id.empty())
-        return 0;
-    for (const GroupMemberEntry& m : Members)
-        if (m.MemberId == memberId)
-            return m.Role;
-    return 0;
-}
-
-const char* GroupProfile::JoinPolicyText(int32_t policy)
-{
-    return policy == 1 ? kPolicyTexts[0] : policy == 2 ? kPolicyTexts[1] : kPolicyTexts[2];
-}
-
-std::string GroupProfile::RequirementText(int32_t requirement)
-{
-    if (requirement == 0)
-        return ServerModels().Localize(kNoRequirementKey);
-    return ServerModels().RequirementName(requirement);
-}
-
-const char* GroupProfile::RoleIconName(int32_t role)
-{
-    if (role >= 0 && role <= 2)
-        return kRoleIcons[0];
-    if (role == 3)
-        return kRoleIcons[1];
-    if (role == 4 || role == 5)
-        return kRoleIcons[2];
-    return kRoleIcons[3];
-}
-
-const char* GroupProfile::RoleName(int32_t role)
-{
-    static constexpr const char* names[6] = {"None", "Trial", "Member", "Veteran", "Officer", "Leader"};
-    return role >= 0 && role <= 5 ? names[role] : "Unknown";
-}
-
-std::string GroupProfile::RoleText(int32_t role)
-{
-    return ServerModels().Localize(std::string(kRoleTextPrefix) + RoleName(role));
 }
 
 } // namespace zz::game::models

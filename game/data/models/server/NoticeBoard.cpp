@@ -19,23 +19,12 @@ std::unique_ptr<NoticeBoard>& Board()
     return board;
 }
 
-std::string Str(const JsonObject* d, JsonKey key, const std::string& def = "")
-{
-    return ToUtf8(JsonDict::GetString(d, key, FromUtf8(def)));
-}
-
-std::string Lower(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
 // The text of one language, else that of language 0.
 std::string LocalText(const JsonObject* texts, JsonKey block, const std::string& lang, const std::string& fallback)
 {
     const JsonObjectRef& sub = JsonDict::GetDict(texts, block);
-    std::string text = Str(sub.get(), FromUtf8(lang).c_str());
-    return text.empty() ? Str(sub.get(), FromUtf8(fallback).c_str()) : text;
+    std::string text = ReadText(sub.get(), FromUtf8(lang).c_str());
+    return text.empty() ? ReadText(sub.get(), FromUtf8(fallback).c_str()) : text;
 }
 
 void SetClockFrom(const JsonObjectRef& response)
@@ -71,7 +60,7 @@ bool Notice::IsApplicable(const JsonObject* d)
     ServerModelServices& s = ServerModels();
     const JsonArrayRef& clients = JsonDict::GetList(d, kClientsKey);
     if (clients->Count() > 0) {
-        std::string kind = Lower(s.LaunchKindName());
+        std::string kind = LowerAscii(s.LaunchKindName());
         bool listed = false;
         for (size_t i = 0; i < clients->Count() && !listed; ++i) {
             const JsonValue& v = (*clients)[i];
@@ -83,7 +72,7 @@ bool Notice::IsApplicable(const JsonObject* d)
     const JsonArrayRef& regions = JsonDict::GetList(d, kRegionsKey);
     if (regions->Count() == 0)
         return true;
-    std::string region = Lower(s.RegionCode());
+    std::string region = LowerAscii(s.RegionCode());
     for (size_t i = 0; i < regions->Count(); ++i) {
         const JsonValue& v = (*regions)[i];
         // A wrong-kind element is skipped; one bad entry must not drop the list.
@@ -91,7 +80,7 @@ bool Notice::IsApplicable(const JsonObject* d)
             s.LogWarning(std::string(kBadRegionWarning) + "regions " + JsonKindName(v.Kind()));
             continue;
         }
-        std::string element = Lower(ToUtf8(v.AsString()));
+        std::string element = LowerAscii(ToUtf8(v.AsString()));
         if (element == region || element == kRegionWildcard)
             return true;
     }
@@ -101,13 +90,13 @@ bool Notice::IsApplicable(const JsonObject* d)
 Notice::Notice(const JsonObject* d)
 {
     ServerModelServices& s = ServerModels();
-    Id = Str(d, kIdKey);
+    Id = ReadText(d, kIdKey);
     Seen = NoticeBoard::IsSeenStored(Id);
-    Name = Str(d, kNameKey);
+    Name = ReadText(d, kNameKey);
     StartTime = JsonDict::GetLong(d, kStartKey, 0);
     EndTime = JsonDict::GetLong(d, kEndKey, 0);
     Order = JsonDict::GetInt(d, kOrderKey, 0);
-    Link = Str(d, kLinkKey);
+    Link = ReadText(d, kLinkKey);
     std::string lang = s.LanguageName();
     std::string fallback = s.FallbackLanguageName();
     const JsonObjectRef& texts = JsonDict::GetDict(d, kTextsKey);
@@ -217,7 +206,7 @@ int32_t NoticeBoard::Claim(Notice* notice)
         s.ApplyServerUpdate(player);
         auto rewards = std::make_shared<RewardBundle>();
         rewards->Fill(JsonDict::GetDict(data, kRewardsKey));
-        std::string id = Str(data.get(), Notice::kIdKey);
+        std::string id = ReadText(data.get(), Notice::kIdKey);
         NoticeBoard::get_Instance()->SetClaimed(id);
         s.ShowRewards(*rewards);
         RefreshMenuCounters();
@@ -243,7 +232,7 @@ int32_t NoticeBoard::Delete(Notice* notice)
         s.ReleaseLock(kLock);
         if (code != 0)
             return;
-        std::string id = Str(response.get(), Notice::kIdKey);
+        std::string id = ReadText(response.get(), Notice::kIdKey);
         NoticeBoard::get_Instance()->Remove(id);
         SetClockFrom(response);
         s.PostEvent(3404, {id});

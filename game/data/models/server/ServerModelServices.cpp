@@ -54,6 +54,19 @@ const char* JsonKindName(JsonKind kind)
     return "?";
 }
 
+std::string ReadText(const JsonObject* d, JsonKey key, const std::string& defaultValue)
+{
+    return ToUtf8(JsonDict::GetString(d, key, FromUtf8(defaultValue)));
+}
+
+std::string LowerAscii(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
 int32_t ReadIntFlexible(const JsonObject* d, JsonKey key, int32_t defaultValue)
 {
     const JsonValue* v = d ? d->Find(key) : nullptr;

@@ -104,6 +104,11 @@ public:
 // the game's JSON codec gives every number with a decimal point.
 int32_t ReadIntFlexible(const JsonObject* d, JsonKey key, int32_t defaultValue);
 
+// A text as UTF-8 (JsonDict::GetString with a UTF-8 default).
+std::string ReadText(const JsonObject* d, JsonKey key, const std::string& defaultValue = std::string());
+// ASCII letters lower-cased.
+std::string LowerAscii(std::string text);
+
 // A JSON kind's name for warnings.
 const char* JsonKindName(JsonKind kind);
 

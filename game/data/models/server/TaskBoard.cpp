@@ -18,17 +18,6 @@ std::unique_ptr<ServerDataHandler>& Handler()
     return handler;
 }
 
-std::string Str(const JsonObject* d, JsonKey key, const std::string& def = "")
-{
-    return ToUtf8(JsonDict::GetString(d, key, FromUtf8(def)));
-}
-
-std::string Lower(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
 int HexDigit(char c)
 {
     if (c >= '0' && c <= '9')
@@ -52,11 +41,11 @@ Colour TaskTheme::ParseColour(const std::string& text)
 
 TaskTheme::TaskTheme(const JsonObject* d)
 {
-    std::string name = Str(d, kThemeKey);
+    std::string name = ReadText(d, kThemeKey);
     ThemeName = name.empty() ? std::string() : TaskEntry::kNamePrefix + name;
     Colour* colours[5] = {&Colour1, &Colour2, &Colour3, &Colour4, &Colour5};
     for (int i = 0; i < 5; ++i)
-        *colours[i] = ParseColour(Str(d, kColourKeys[i], kDefaultColour));
+        *colours[i] = ParseColour(ReadText(d, kColourKeys[i], kDefaultColour));
 }
 
 // ---- TaskEntry
@@ -68,19 +57,19 @@ TaskEntry::TaskEntry(const JsonObject* d)
     Id = ReadIntFlexible(d, kIdKey, 0);
     if (State <= 1) {
         ServerModelServices& s = ServerModels();
-        Title = s.Localize(Str(d, kTitleKey));
-        Description = s.Localize(Str(d, kDescriptionKey));
+        Title = s.Localize(ReadText(d, kTitleKey));
+        Description = s.Localize(ReadText(d, kDescriptionKey));
         Progress = JsonDict::GetInt(d, kProgressKey, 0);
         Target = JsonDict::GetInt(d, kTargetKey, 1);
-        std::string icon = Str(d, kIconKey);
+        std::string icon = ReadText(d, kIconKey);
         IconName = icon.empty() ? std::string() : kNamePrefix + icon;
         const JsonObjectRef& reward = JsonDict::GetDict(d, kRewardKey);
         Reward = TaskReward(reward.get());
-        RewardText = Str(reward.get(), kRewardNameKey);
+        RewardText = ReadText(reward.get(), kRewardNameKey);
     }
     UnlockPrice = ReadIntFlexible(d, kUnlockPriceKey, 0);
     RenewPrice = ReadIntFlexible(d, kRenewPriceKey, 0);
-    IsFixed = Lower(Str(d, kMarkerKey)) == kFixedMarker;
+    IsFixed = LowerAscii(ReadText(d, kMarkerKey)) == kFixedMarker;
     Theme = TaskTheme(d);
     DeadlineFinished = JsonDict::GetLong(d, kDeadlineFinishedKey, ServerDataHandler::NoDeadline);
     DeadlineLocked = JsonDict::GetLong(d, kDeadlineLockedKey, ServerDataHandler::NoDeadline);

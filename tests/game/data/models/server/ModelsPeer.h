@@ -14,6 +14,7 @@
 #include "game/data/TextUtf.h"
 #include "game/data/json/JsonText.h"
 #include "game/data/models/server/GroupModels.h"
+#include "game/data/models/server/GroupProfile.h"
 #include "game/data/models/server/NoticeBoard.h"
 #include "game/data/models/server/TaskBoard.h"
 #include "game/network/web/ApiCall.h"
