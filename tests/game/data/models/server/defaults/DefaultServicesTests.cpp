@@ -5,7 +5,12 @@
 #include "game/flow/EventBus.h"
 #include "game/flow/GameTime.h"
 #include "game/flow/LockRegistry.h"
+#include "game/data/json/JsonText.h"
 #include "game/data/models/server/ServerModelServices.h"
+#include "game/data/models/server/TaskBoard.h"
+#include "game/flow/client/ClientModels.h"
+#include "game/flow/session/SessionManager.h"
+#include "tests/support/game/MatchRoadFixture.h"
 #include "tests/game/flow/FlowWorld.h"
 
 namespace zz::game::models {
@@ -76,6 +81,27 @@ TEST_F(DefaultServicesTest, EventsLocksClockAndPreferencesReachTheGame)
     // No game main, no menu: both are quiet.
     s.ScheduleAt(3, 99, [] {});
     RefreshMenuCounters();
+}
+
+TEST_F(DefaultServicesTest, APlayerUpdateWithATaskListReachesTheTaskBoard)
+{
+    game_test::MatchRoadTables::Install();
+    ClientModels::Install();
+    ServerDataHandler::ResetInstance();
+    JsonObjectRef update = JsonParser::Parse(
+        u"{\"tasks\":{\"nextActionTime\":0,\"list\":[{\"id\":4,\"state\":1,\"progress\":1,\"target\":1}]}}")
+                               .AsObject();
+    GetSessionManager()->ApplyServerUpdate(update.get());
+    ASSERT_EQ(ServerDataHandler::get_Instance()->Tasks.size(), 1u);
+    EXPECT_TRUE(ServerDataHandler::get_Instance()->NeedsAttention);
+    EXPECT_EQ(std::count(events.ids.begin(), events.ids.end(), 3501), 1);
+    // An update without one leaves the board alone.
+    GetSessionManager()->ApplyServerUpdate(JsonParser::Parse(u"{}").AsObject().get());
+    EXPECT_EQ(ServerDataHandler::get_Instance()->Tasks.size(), 1u);
+    ClientModels::Uninstall();
+    SessionManager::ResetInstance();
+    ServerDataHandler::ResetInstance();
+    game_test::MatchRoadTables::Reset();
 }
 
 } // namespace
