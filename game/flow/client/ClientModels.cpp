@@ -3,6 +3,7 @@
 #include "engine-api/MonoBehaviour.h"
 #include "game/combat/contents/ContentsAvailability.h"
 #include "game/data/JsonDict.h"
+#include "game/data/models/server/TaskBoard.h"
 #include "game/flow/ContextInfo.h"
 #include "game/flow/DataTableManager.h"
 #include "game/flow/EventBus.h"
@@ -51,6 +52,7 @@ public:
     void ServerDataHandlerRead(const JsonObject* response) override
     {
         ContentsAvailabilityRegistry::LoadFrom(response);
+        models::ServerDataHandler::get_Instance()->ReadUpdate(response);
     }
     void ClientStateRead(const JsonObject* response) override
     {
