@@ -1,10 +1,11 @@
-// Reads arbitrary bytes as a skeleton or a human block: the first byte picks
-// the block and the reader (plain, byte-swapped, converting over the
-// current type tree). A block that reads must pass its checks, write again
-// and read back from what it wrote.
+// Reads arbitrary bytes as a skeleton, a human or a controller block: the
+// first byte picks the block and the reader (plain, byte-swapped,
+// converting over the current type tree). A block that reads must pass its
+// checks, write again and read back from what it wrote.
 #include <cstdint>
 #include <cstdlib>
 
+#include "Runtime/AnimationData/Controller.h"
 #include "Runtime/AnimationData/Human.h"
 #include "Runtime/AnimationData/Skeleton.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -95,7 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
     bytes.assign(data + 1, data + size);
     int reader = data[0] & 3;
-    if (data[0] & 4)
+    if (data[0] & 8)
+        Check<ControllerConstant>(bytes, reader);
+    else if (data[0] & 4)
         Check<Human>(bytes, reader);
     else
         Check<Skeleton>(bytes, reader);
