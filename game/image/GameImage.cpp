@@ -18,6 +18,7 @@
 #include "game/data/actions/ActionSetCache.h"
 #include "game/data/client/ClientImage.h"
 #include "game/data/small/GameplayRecords.h"
+#include "game/data/tables/TableBoot.h"
 #include "game/flow/GameDebug.h"
 #include "game/effects/SceneCameraManager.h"
 #include "game/effects/cameras/CameraRigs.h"
@@ -140,6 +141,7 @@ void Register(script::ImageBuilder& image)
     RegisterToolsClasses(image);
     RegisterMainClasses(image);
     RegisterRootClasses(image);
+    RegisterTableClasses(image);
     // After every scene load the state machine's routine runs on GameMain.
     IGameMainServices::sceneLoaded = [](GameMain& main) { main.StartCoroutine(AppState::SceneLoadedRoutine()); };
     RegisterWebClasses(image);
