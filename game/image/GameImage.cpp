@@ -42,6 +42,7 @@
 #include "game/network/web/WebImage.h"
 #include "game/services/assets/AssetImage.h"
 #include "game/services/audio/AudioImage.h"
+#include "game/services/audio/MatchAnalytics.h"
 #include "game/services/patch/PatchImage.h"
 #include "game/services/video/VideoImage.h"
 #include "game/simulation/units/UnitCompanions.h"
@@ -154,6 +155,7 @@ void Register(script::ImageBuilder& image)
     IGameMainServices::startServices = []
     {
         StartGameAudio();
+        InstallMatchAnalytics();
         // The tuning server only on a developer's request: ZZ_TUNING_SERVER=1
         // (ZZ_TUNING_PORT for another port than 8080).
         if (const char* on = std::getenv("ZZ_TUNING_SERVER"); on != nullptr && std::string(on) == "1")
