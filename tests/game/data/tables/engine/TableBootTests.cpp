@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "engine-api/Application.h"
 #include "engine-api/EngineApi.h"
@@ -50,6 +53,42 @@ protected:
         ASSERT_EQ(std::system(command.c_str()), 0);
     }
     ScratchFolder m_Sandbox{"zz-table-boot"};
+};
+
+// Bundles answered when the test says so, from the tool's local files.
+class LateBundles final : public ITableBundleSource
+{
+public:
+    explicit LateBundles(std::string folder) : folder(std::move(folder)) {}
+    void LoadBundle(const Text& name, Callback callback, std::vector<Text> args) override
+    {
+        pending.push_back({name, std::move(callback), std::move(args)});
+    }
+    void UnloadBundle(int32_t, bool) override { ++unloaded; }
+    void AnswerAll()
+    {
+        std::vector<Pending> now = std::move(pending);
+        pending.clear();
+        for (Pending& p : now)
+        {
+            std::string path = folder;
+            for (char16_t c : p.name)
+                path += static_cast<char>(c);
+            std::ifstream in(path + ".bytes", std::ios::binary);
+            std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            p.callback(++entries, in ? &bytes : nullptr, p.args);
+        }
+    }
+    struct Pending
+    {
+        Text name;
+        Callback callback;
+        std::vector<Text> args;
+    };
+    std::string folder;
+    std::vector<Pending> pending;
+    int32_t entries = 0;
+    int32_t unloaded = 0;
 };
 
 bool BootObjectAlive()
@@ -114,6 +153,44 @@ TEST_F(TableBoot, TheToolsFilesLoadOneAFrameAndTheWaitingCallRunsAfter)
             CHILD_CHECK(!TableBootBehaviour::Begin(data));
             TableBootBehaviour::WhenLoaded([&] { ++waited; });
             CHILD_CHECK(waited == 2);
+            return 0;
+        });
+    EXPECT_EQ(r.status, 0) << r.output;
+}
+
+TEST_F(TableBoot, InBundleModeTheWaitingCallRunsOnlyAfterTheLastLateAnswer)
+{
+    ChildResult r = RunInChild(
+        [&]
+        {
+            engine_api::AddEngineApiImageRegistrar();
+            AddSampleGameImageRegistrar();
+            AddGameImageRegistrar();
+            BootShellInChild(m_Sandbox.Path(), 2);
+            CHILD_CHECK(script::AssemblyOpen(script::DomainGet(), kGameImageFileName) != nullptr);
+            const std::string data = Utf8(ZazavEngine::Application::get_dataPath());
+            TableFileLoader::UseBundles = true;
+            CHILD_CHECK(TableBootBehaviour::Begin(data));
+            LateBundles bundles(data + "/" + TableBootBehaviour::kFolder + "/");
+            TableFileLoader::SetBundleSource(&bundles);
+            int waited = 0;
+            TableBootBehaviour::WhenLoaded([&] { ++waited; });
+            // Every request is made; none is answered yet.
+            for (int i = 0; i < 60 && bundles.pending.size() < 21; ++i)
+                Ticks(1);
+            CHILD_CHECK(bundles.pending.size() == 21);
+            Ticks(3);
+            CHILD_CHECK(TableFileLoader::LoadState == 0);
+            CHILD_CHECK(waited == 0 && TableBootBehaviour::Running());
+            // The answers a frame later: one reload, then the waiting call.
+            bundles.AnswerAll();
+            CHILD_CHECK(TableFileLoader::LoadState == 1);
+            CHILD_CHECK(bundles.unloaded == 21);
+            Ticks(2);
+            CHILD_CHECK(waited == 1 && !TableBootBehaviour::Running());
+            CHILD_CHECK(CharacterTable::get_Instance()->Get(5) != nullptr);
+            CHILD_CHECK(CharacterTable::get_Instance()->Get(5)->get_Key() == u"Monk");
+            TableFileLoader::SetBundleSource(nullptr);
             return 0;
         });
     EXPECT_EQ(r.status, 0) << r.output;
