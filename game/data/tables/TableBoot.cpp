@@ -78,9 +78,13 @@ script::IEnumerator TableBootBehaviour::Routine()
 
 void TableBootBehaviour::OnDestroy()
 {
-    // Destroyed before its end (the process shutting down): nothing waits for ever.
-    if (!finished)
-        Finish();
+    // Destroyed before its end (the process shutting down): what waited is
+    // dropped, not started during the teardown, and a later start may run a pass.
+    if (!finished && s_Running)
+    {
+        s_Running = false;
+        Waiting().clear();
+    }
 }
 
 void TableBootBehaviour::Finish()

@@ -29,7 +29,8 @@ public:
     // Starts the pass over <dataFolder>/TableData/ on a new object: false
     // when the tables are loaded already or a boot pass runs.
     static bool Begin(const std::string& dataFolder);
-    // Runs fn now when no boot pass runs, else once it has ended.
+    // Runs fn now when no boot pass runs, else once it has ended (never
+    // when the boot object is destroyed before).
     static void WhenLoaded(std::function<void()> fn);
     static bool Running();
 

@@ -195,3 +195,36 @@ TEST_F(TableBoot, InBundleModeTheWaitingCallRunsOnlyAfterTheLastLateAnswer)
         });
     EXPECT_EQ(r.status, 0) << r.output;
 }
+
+TEST_F(TableBoot, ABootObjectDestroyedMidPassDropsWhatWaited)
+{
+    ChildResult r = RunInChild(
+        [&]
+        {
+            engine_api::AddEngineApiImageRegistrar();
+            AddSampleGameImageRegistrar();
+            AddGameImageRegistrar();
+            BootShellInChild(m_Sandbox.Path(), 2);
+            CHILD_CHECK(script::AssemblyOpen(script::DomainGet(), kGameImageFileName) != nullptr);
+            const std::string data = Utf8(ZazavEngine::Application::get_dataPath());
+            CHILD_CHECK(TableBootBehaviour::Begin(data));
+            int waited = 0;
+            TableBootBehaviour::WhenLoaded([&] { ++waited; });
+            Ticks(3);
+            ZazavEngine::Object::Destroy(
+                ZazavEngine::GameObject::Find(script::StringNew(TableBootBehaviour::kObjectName)));
+            Ticks(2);
+            CHILD_CHECK(!BootObjectAlive());
+            CHILD_CHECK(!TableBootBehaviour::Running());
+            CHILD_CHECK(waited == 0);
+            CHILD_CHECK(TableFileLoader::LoadState == 0);
+            // A later start runs a whole pass.
+            CHILD_CHECK(TableBootBehaviour::Begin(data));
+            for (int i = 0; i < 200 && TableBootBehaviour::Running(); ++i)
+                Ticks(1);
+            CHILD_CHECK(TableFileLoader::LoadState == 1);
+            CHILD_CHECK(waited == 0);
+            return 0;
+        });
+    EXPECT_EQ(r.status, 0) << r.output;
+}
