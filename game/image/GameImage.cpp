@@ -18,6 +18,7 @@
 #include "game/data/actions/ActionSetCache.h"
 #include "game/data/client/ClientImage.h"
 #include "game/data/small/GameplayRecords.h"
+#include "game/data/tables/TableBoot.h"
 #include "game/flow/GameDebug.h"
 #include "game/effects/SceneCameraManager.h"
 #include "game/effects/cameras/CameraRigs.h"
@@ -46,6 +47,7 @@
 #include "game/network/web/WebImage.h"
 #include "game/services/assets/AssetImage.h"
 #include "game/services/audio/AudioImage.h"
+#include "game/services/audio/MatchAnalytics.h"
 #include "game/services/patch/PatchImage.h"
 #include "game/services/video/VideoImage.h"
 #include "game/simulation/units/UnitCompanions.h"
@@ -153,6 +155,7 @@ void Register(script::ImageBuilder& image)
     RegisterStateScreenClasses(image);
     TouchInput::Install();
     RegisterRootClasses(image);
+    RegisterTableClasses(image);
     // After every scene load the state machine's routine runs on GameMain.
     IGameMainServices::sceneLoaded = [](GameMain& main) { main.StartCoroutine(AppState::SceneLoadedRoutine()); };
     RegisterWebClasses(image);
@@ -165,7 +168,7 @@ void Register(script::ImageBuilder& image)
     IGameMainServices::startServices = []
     {
         StartGameAudio();
-        StartDeveloperSwitches();
+        StartDeveloperSwitches(); InstallMatchAnalytics();)
         // The tuning server only on a developer's request: ZZ_TUNING_SERVER=1
         // (ZZ_TUNING_PORT for another port than 8080).
         if (const char* on = std::getenv("ZZ_TUNING_SERVER"); on != nullptr && std::string(on) == "1")

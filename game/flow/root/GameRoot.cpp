@@ -5,6 +5,7 @@
 #include "engine-api/TimeScreen.h"
 #include "game/effects/CameraControl.h"
 #include "game/data/tables/EngineTableSources.h"
+#include "game/data/tables/TableBoot.h"
 #include "game/flow/TableAccess.h"
 #include "game/shared/ComponentLookup.h"
 #include "game/flow/GameDebug.h"
@@ -69,7 +70,7 @@ void IGameRootServices::LoadLaunchContext()
 
 void IGameRootServices::InitServices()
 {
-    LoadTables(lookup_detail::Utf8(ZazavEngine::Application::get_dataPath()));
+    TableBootBehaviour::Begin(lookup_detail::Utf8(ZazavEngine::Application::get_dataPath()));
 }
 
 bool IGameRootServices::LoadTables(const std::string& dataFolder)
@@ -285,7 +286,7 @@ void GameRoot::Start()
         s.CreateGameMain();
     if (!loginCallback)
         loginCallback = &GameRoot::OnLogin;
-    s.Login(loginCallback);
+    TableBootBehaviour::WhenLoaded([&s] { s.Login(loginCallback); });
 }
 
 void GameRoot::OnLogin(bool isError)

@@ -10,6 +10,7 @@
 #include "game/services/GameSettings.h"
 #include "game/services/audio/AdEventForwarder.h"
 #include "game/services/audio/AudioManager.h"
+#include "game/services/audio/BattleAudio.h"
 #include "game/services/audio/MusicCue.h"
 #include "game/services/audio/EngineAudioEnvironment.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
@@ -163,6 +164,8 @@ void StartGameAudio()
         return;
     AudioManager::Init();
     AudioManager::get_Instance()->PrefillPool();
+    // The battle's music and the scene helpers' sounds go through it from now on.
+    InstallBattleAudio();
 }
 
 } // namespace zz::game

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "game/services/audio/Analytics.h"
+#include "game/services/audio/MatchAnalytics.h"
 
 namespace zz::game::test
 {
@@ -299,6 +300,23 @@ TEST_F(AnalyticsEventsTest, AttributionEventsLeadWithThePlayerId)
     EXPECT_EQ(attribution.events[2].second.size(), 3u);
     EXPECT_EQ(attribution.events[3].second.size(), 1u);
     EXPECT_EQ(attribution.events[4].second[1].second, "12");
+}
+
+TEST_F(AnalyticsTest, TheMatchFlowsEventsAreTrackerEightsTwoTextEvent)
+{
+    InstallMatchAnalytics();
+    MatchContext::Services().Analytics("battle_result", "42");
+    MatchContext::SetServices(nullptr);
+    // The match road's other services keep their defaults; the event built the facade.
+    EXPECT_TRUE(Analytics::IsBuilt());
+    ASSERT_EQ(product.events.size(), 1u);
+    std::vector<std::string> texts;
+    for (const auto& [key, value] : product.events[0].second.Entries())
+        texts.push_back(std::get<std::string>(value));
+    EXPECT_EQ(texts, (std::vector<std::string>{"battle_result", "42"}));
+    // Back on the default road, an event reaches nothing.
+    MatchContext::Services().Analytics("battle_result", "43");
+    EXPECT_EQ(product.events.size(), 1u);
 }
 
 } // namespace
