@@ -168,7 +168,8 @@ void Register(script::ImageBuilder& image)
     IGameMainServices::startServices = []
     {
         StartGameAudio();
-        StartDeveloperSwitches(); InstallMatchAnalytics();)
+        StartDeveloperSwitches();
+        InstallMatchAnalytics();
         // The tuning server only on a developer's request: ZZ_TUNING_SERVER=1
         // (ZZ_TUNING_PORT for another port than 8080).
         if (const char* on = std::getenv("ZZ_TUNING_SERVER"); on != nullptr && std::string(on) == "1")
