@@ -80,6 +80,36 @@ void AppendStrip(const uint16_t* strip, uint32_t count, dynamic_array<uint16_t>&
 }
 } // namespace
 
+bool WeldVertexArray(dynamic_array<Vector3f>& vertices, dynamic_array<uint16_t>& indices,
+                     dynamic_array<uint16_t>& remap)
+{
+    remap.clear();
+    const size_t count = vertices.size();
+    if (count > 65536u)
+        return false;
+    for (uint16_t index : indices)
+        if (index >= count)
+            return false;
+    std::unordered_map<PositionBits, uint16_t, PositionBitsHash> seen;
+    seen.reserve(count);
+    remap.resize_uninitialized(count);
+    size_t kept = 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const Vector3f v = vertices[i];
+        auto [it, added] = seen.emplace(BitsOf(v), uint16_t(kept));
+        if (added)
+            vertices[kept++] = v;
+        remap[i] = it->second;
+    }
+    if (kept == count)
+        return false;
+    vertices.resize_uninitialized(kept);
+    for (uint16_t& index : indices)
+        index = remap[index];
+    return true;
+}
+
 std::string GetMeshDebugDescription(const Mesh& mesh)
 {
     std::string owner;
@@ -113,16 +143,16 @@ bool ExtractCollisionMeshData(const Mesh& mesh, dynamic_array<Vector3f>& vertice
                      vertexCount, GetMeshDebugDescription(mesh).c_str());
         return false;
     }
-    dynamic_array<Vector3f> source(kMemTempAlloc);
-    source.resize_uninitialized(vertexCount);
+    vertices.resize_uninitialized(vertexCount);
     for (uint32_t i = 0; i < vertexCount; ++i)
     {
-        std::memcpy(&source[i], positions + size_t(i) * stride, sizeof(Vector3f));
-        if (!AllFinite(source[i]))
+        std::memcpy(&vertices[i], positions + size_t(i) * stride, sizeof(Vector3f));
+        if (!AllFinite(vertices[i]))
         {
             char text[256];
-            std::snprintf(text, sizeof text, kNonFiniteVertex, int(i), source[i].x, source[i].y, source[i].z);
+            std::snprintf(text, sizeof text, kNonFiniteVertex, int(i), vertices[i].x, vertices[i].y, vertices[i].z);
             LogFormatted(kLogError, id, "%s %s", text, GetMeshDebugDescription(mesh).c_str());
+            vertices.clear();
             return false;
         }
     }
@@ -135,6 +165,7 @@ bool ExtractCollisionMeshData(const Mesh& mesh, dynamic_array<Vector3f>& vertice
         {
             LogFormatted(kLogError, id, "Failed getting triangles. Submesh %u has no indices. %s", unsigned(s),
                          GetMeshDebugDescription(mesh).c_str());
+            vertices.clear();
             indices.clear();
             return false;
         }
@@ -145,6 +176,7 @@ bool ExtractCollisionMeshData(const Mesh& mesh, dynamic_array<Vector3f>& vertice
                 LogFormatted(kLogError, id,
                              "Failed getting triangles. Submesh %u has index %u beyond its %u vertices. %s",
                              unsigned(s), unsigned(data[i]), vertexCount, GetMeshDebugDescription(mesh).c_str());
+                vertices.clear();
                 indices.clear();
                 return false;
             }
@@ -164,24 +196,13 @@ bool ExtractCollisionMeshData(const Mesh& mesh, dynamic_array<Vector3f>& vertice
                           "TriangleStrip", "Triangles");
             const char* quads = sub.topology == kMeshTopologyQuads ? kKeepQuads : "";
             LogFormatted(kLogError, id, "%s%s %s", text, quads, GetMeshDebugDescription(mesh).c_str());
+            vertices.clear();
             indices.clear();
             return false;
         }
     }
 
-    // Weld by bit pattern, in first-occurrence order.
-    std::unordered_map<PositionBits, uint16_t, PositionBitsHash> seen;
-    seen.reserve(vertexCount);
-    remap.resize_uninitialized(vertexCount);
-    for (uint32_t i = 0; i < vertexCount; ++i)
-    {
-        auto [it, added] = seen.emplace(BitsOf(source[i]), uint16_t(vertices.size()));
-        if (added)
-            vertices.push_back(source[i]);
-        remap[i] = it->second;
-    }
-    for (uint16_t& index : indices)
-        index = remap[index];
+    WeldVertexArray(vertices, indices, remap);
     return true;
 }
 

@@ -21,6 +21,14 @@ class Mesh;
 // without a report for a mesh without vertices.
 bool ExtractCollisionMeshData(const Mesh& mesh, dynamic_array<Vector3f>& vertices, dynamic_array<uint16_t>& indices,
                               dynamic_array<uint16_t>& remap);
+// Drops every vertex whose position is bit-identical to an earlier one
+// (0.0 and -0.0 stay apart), keeping first occurrences in order; rewrites the
+// indices onto the kept vertices and fills the remap with each original
+// vertex's kept index. True when anything was dropped. More than 65536
+// vertices or an index past the vertices changes nothing and leaves the
+// remap empty.
+bool WeldVertexArray(dynamic_array<Vector3f>& vertices, dynamic_array<uint16_t>& indices,
+                     dynamic_array<uint16_t>& remap);
 // "<owner description>, Mesh asset path \"\" Mesh name \"<name>\"".
 std::string GetMeshDebugDescription(const Mesh& mesh);
 

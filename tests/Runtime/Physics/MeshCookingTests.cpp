@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -124,6 +126,95 @@ TEST_F(MeshCookingTest, WeldingComparesBitPatternsAndRemapsInFirstOccurrenceOrde
     EXPECT_EQ(e.indices, (std::vector<uint16_t>{0, 1, 2, 0, 2, 1}));
     EXPECT_FALSE(std::signbit(e.vertices[1].x));
     EXPECT_TRUE(std::signbit(e.vertices[2].x));
+}
+
+TEST(WeldVertexArrayTest, TellsWhetherAnythingWentAndRefusesIndicesPastTheVertices)
+{
+    dynamic_array<Vector3f> v(kMemTempAlloc);
+    dynamic_array<uint16_t> i(kMemTempAlloc), r(kMemTempAlloc);
+    // Nothing to weld: everything as it was, an identity remap.
+    v.push_back(Vector3f(0.0f, 1, 2));
+    v.push_back(Vector3f(-0.0f, 1, 2));
+    i.push_back(1);
+    i.push_back(0);
+    EXPECT_FALSE(WeldVertexArray(v, i, r));
+    EXPECT_EQ(v.size(), 2u);
+    EXPECT_EQ(std::vector<uint16_t>(i.begin(), i.end()), (std::vector<uint16_t>{1, 0}));
+    EXPECT_EQ(std::vector<uint16_t>(r.begin(), r.end()), (std::vector<uint16_t>{0, 1}));
+
+    // An index past the vertices would read beyond the remap.
+    v.push_back(Vector3f(0.0f, 1, 2));
+    i.push_back(3);
+    EXPECT_FALSE(WeldVertexArray(v, i, r));
+    EXPECT_EQ(v.size(), 3u);
+    EXPECT_TRUE(r.empty());
+    EXPECT_EQ(i.back(), 3u);
+
+    i.back() = 2;
+    EXPECT_TRUE(WeldVertexArray(v, i, r));
+    EXPECT_EQ(v.size(), 2u);
+    EXPECT_EQ(std::vector<uint16_t>(i.begin(), i.end()), (std::vector<uint16_t>{1, 0, 0}));
+}
+
+// numpy's unique over the raw 12-byte positions, put back in first-occurrence
+// order, is the peer for the compacted array and the remap.
+TEST(WeldVertexArrayTest, AgreesWithNumpyOverRawPositionBytes)
+{
+    const std::string dir = testing::TempDir() + "/weld_peer";
+    ASSERT_EQ(std::system(("mkdir -p " + dir).c_str()), 0);
+    dynamic_array<Vector3f> v(kMemTempAlloc);
+    dynamic_array<uint16_t> i(kMemTempAlloc), r(kMemTempAlloc);
+    // Few distinct values so that duplicates are common; signed zeros and a
+    // NaN-free spread of magnitudes.
+    const float values[] = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 1e-30f};
+    uint32_t seed = 12345;
+    for (int k = 0; k < 3000; ++k)
+    {
+        float c[3];
+        for (float& x : c)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            x = values[(seed >> 16) % 6];
+        }
+        v.push_back(Vector3f(c[0], c[1], c[2]));
+    }
+    for (uint16_t k = 0; k < 3000; ++k)
+        i.push_back(uint16_t((k * 7u) % 3000u));
+    {
+        FILE* f = std::fopen((dir + "/in.bin").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(v.data(), sizeof(Vector3f), v.size(), f);
+        std::fclose(f);
+    }
+    const std::vector<Vector3f> original(v.begin(), v.end());
+    ASSERT_TRUE(WeldVertexArray(v, i, r));
+
+    const std::string script =
+        "import numpy as np; a=np.fromfile('" + dir + "/in.bin',dtype='<f4').reshape(-1,3);"
+        "b=a.view('V12').ravel(); u,first,inv=np.unique(b,return_index=True,return_inverse=True);"
+        "order=np.argsort(first,kind='stable'); rank=np.empty_like(order); rank[order]=np.arange(len(order));"
+        "a[np.sort(first)].astype('<f4').tofile('" + dir + "/kept.bin');"
+        "rank[inv].astype('<u2').tofile('" + dir + "/remap.bin')";
+    ASSERT_EQ(std::system(("/usr/bin/python3 -c \"" + script + "\"").c_str()), 0);
+    auto readAll = [&](const std::string& name) {
+        std::vector<uint8_t> bytes;
+        FILE* f = std::fopen((dir + "/" + name).c_str(), "rb");
+        if (f == nullptr)
+            return bytes;
+        uint8_t buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+            bytes.insert(bytes.end(), buffer, buffer + n);
+        std::fclose(f);
+        return bytes;
+    };
+    const std::vector<uint8_t> kept = readAll("kept.bin"), remap = readAll("remap.bin");
+    ASSERT_EQ(kept.size(), v.size() * sizeof(Vector3f));
+    EXPECT_EQ(std::memcmp(kept.data(), v.data(), kept.size()), 0);
+    ASSERT_EQ(remap.size(), r.size() * 2);
+    EXPECT_EQ(std::memcmp(remap.data(), r.data(), remap.size()), 0);
+    // The rewritten indices still name the same positions, bit for bit.
+    for (uint16_t k = 0; k < 3000; ++k)
+        EXPECT_EQ(std::memcmp(&v[i[k]], &original[(k * 7u) % 3000u], sizeof(Vector3f)), 0) << k;
 }
 
 TEST_F(MeshCookingTest, MeshesWithoutCollisionDataFailWithTheirMessages)
