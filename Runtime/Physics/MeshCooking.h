@@ -85,5 +85,9 @@ void CookMeshToMemory(const Mesh& mesh, bool convex, bool inflate, bool otherTar
 // A kit mesh from cooked bytes; none, or bytes that are no cooked mesh, give
 // null.
 void* CreateMeshFromCookedData(bool convex, const uint8_t* bytes, uint32_t length);
+struct HeightFieldDesc;
+// A height field's cells as a kit triangle mesh (see HeightFieldDesc), or
+// null.
+void* CreateHeightField(const HeightFieldDesc& desc);
 // Drops the creator's reference of a kit mesh.
 void ReleaseKitMesh(void* kitMesh, bool convex);
