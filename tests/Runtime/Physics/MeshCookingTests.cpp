@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -377,6 +378,93 @@ TEST_F(MeshCookingTest, HullsKeepTheirCornersAndInflateBySkinWidth)
     EXPECT_EQ(CookMesh(*flat, true, false, Identity(), 0, 0), nullptr);
     EXPECT_TRUE(log.Contains("Failed to create Convex Mesh from source mesh \"Probe\". Source mesh is likely have too "
                              "many smooth surface regions."));
+}
+
+// qconvex (qhull) names the extreme points of the same cloud: the cooked
+// hull keeps exactly those.
+TEST_F(MeshCookingTest, HullVerticesAreTheExtremePointsQconvexFinds)
+{
+    if (std::system("command -v qconvex > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "qconvex (Debian qhull-bin) is not installed";
+    const std::string dir = testing::TempDir() + "/hull_peer";
+    ASSERT_EQ(std::system(("mkdir -p " + dir).c_str()), 0);
+    for (int shape = 0; shape < 2; ++shape)
+    {
+        // A ball's interior with points on an ellipsoid around it, then a
+        // box's corners among points inside it.
+        std::vector<Vector3f> points;
+        uint32_t seed = 777u + uint32_t(shape);
+        auto next = [&] {
+            seed = seed * 1664525u + 1013904223u;
+            return float(seed >> 8) / float(1u << 24) * 2 - 1;
+        };
+        for (int k = 0; k < 150; ++k)
+        {
+            Vector3f p(next(), next(), next());
+            const float len = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+            if (shape == 0 && len > 0.01f && (k % 3) == 0)
+                p = Vector3f(p.x / len * 2, p.y / len, p.z / len * 0.5f);
+            else
+                p = p * 0.4f;
+            points.push_back(p);
+        }
+        if (shape == 1)
+            for (int i = 0; i < 8; ++i)
+                points.push_back(Vector3f(i & 1 ? 0.5f : -0.5f, i & 2 ? 0.7f : -0.7f, i & 4 ? 0.9f : -0.9f));
+        std::vector<int32_t> triangle = {0, 1, 2};
+        Mesh* mesh = MakeMesh(points, {{kMeshTopologyTriangles, triangle}});
+        auto* hull = static_cast<physx::PxConvexMesh*>(CookMesh(*mesh, true, false, Identity(), 0, 0));
+        ASSERT_NE(hull, nullptr) << shape;
+        const std::vector<physx::PxVec3> hullVertices(hull->getVertices(),
+                                                      hull->getVertices() + hull->getNbVertices());
+        ReleaseKitMesh(hull, true);
+
+        {
+            FILE* f = std::fopen((dir + "/in.txt").c_str(), "w");
+            ASSERT_NE(f, nullptr);
+            std::fprintf(f, "3\n%zu\n", points.size());
+            for (const Vector3f& p : points)
+                std::fprintf(f, "%.9g %.9g %.9g\n", p.x, p.y, p.z);
+            std::fclose(f);
+        }
+        ASSERT_EQ(std::system(("qconvex Fx < " + dir + "/in.txt > " + dir + "/out.txt").c_str()), 0);
+        FILE* f = std::fopen((dir + "/out.txt").c_str(), "r");
+        ASSERT_NE(f, nullptr);
+        unsigned count = 0;
+        ASSERT_EQ(std::fscanf(f, "%u", &count), 1);
+        std::vector<int> expected(count);
+        for (int& index : expected)
+            ASSERT_EQ(std::fscanf(f, "%d", &index), 1);
+        std::fclose(f);
+        ASSERT_GE(count, 8u) << shape;
+
+        // Each hull vertex stands for one of the cloud's points; as a set they
+        // are qconvex's.
+        std::vector<int> cooked;
+        for (size_t v = 0; v < hullVertices.size(); ++v)
+        {
+            const physx::PxVec3 h = hullVertices[v];
+            int match = -1;
+            float nearest = 1e30f;
+            for (size_t k = 0; k < points.size(); ++k)
+            {
+                const float d = std::max({std::fabs(points[k].x - h.x), std::fabs(points[k].y - h.y),
+                                          std::fabs(points[k].z - h.z)});
+                if (d < nearest)
+                {
+                    nearest = d;
+                    match = int(k);
+                }
+            }
+            // Bullet's hull computer rounds its output to an integer grid
+            // over the cloud's extent (4 here): about 1e-4 of it.
+            EXPECT_LT(nearest, 1e-3f) << shape << " vertex " << v;
+            cooked.push_back(match);
+        }
+        std::sort(cooked.begin(), cooked.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(cooked, expected) << shape;
+    }
 }
 
 TEST_F(MeshCookingTest, DamagedOrMissingCookedBytesGiveNoMeshAndNeverReadBeyondThem)
