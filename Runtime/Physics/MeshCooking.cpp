@@ -394,7 +394,8 @@ void* CreateHeightField(const HeightFieldDesc& desc)
         }
     dynamic_array<uint32_t> triangles(kMemTempAlloc);
     triangles.reserve(size_t((rows - 1) * (columns - 1) * 6));
-    auto add = [&](uint32_t a, uint32_t b, uint32_t c, uint8_t material) {
+    auto add = [&](uint32_t a, uint32_t b, uint32_t c, uint8_t material)
+    {
         if ((material & 0x7F) == HeightFieldDesc::kHoleMaterial)
             return;
         triangles.push_back(a);

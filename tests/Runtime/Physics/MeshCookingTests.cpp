@@ -197,7 +197,8 @@ TEST(WeldVertexArrayTest, AgreesWithNumpyOverRawPositionBytes)
         "a[np.sort(first)].astype('<f4').tofile('" + dir + "/kept.bin');"
         "rank[inv].astype('<u2').tofile('" + dir + "/remap.bin')";
     ASSERT_EQ(std::system(("/usr/bin/python3 -c \"" + script + "\"").c_str()), 0);
-    auto readAll = [&](const std::string& name) {
+    auto readAll = [&](const std::string& name)
+    {
         std::vector<uint8_t> bytes;
         FILE* f = std::fopen((dir + "/" + name).c_str(), "rb");
         if (f == nullptr)
@@ -394,7 +395,8 @@ TEST_F(MeshCookingTest, HullVerticesAreTheExtremePointsQconvexFinds)
         // box's corners among points inside it.
         std::vector<Vector3f> points;
         uint32_t seed = 777u + uint32_t(shape);
-        auto next = [&] {
+        auto next = [&]
+        {
             seed = seed * 1664525u + 1013904223u;
             return float(seed >> 8) / float(1u << 24) * 2 - 1;
         };
@@ -415,8 +417,7 @@ TEST_F(MeshCookingTest, HullVerticesAreTheExtremePointsQconvexFinds)
         Mesh* mesh = MakeMesh(points, {{kMeshTopologyTriangles, triangle}});
         auto* hull = static_cast<physx::PxConvexMesh*>(CookMesh(*mesh, true, false, Identity(), 0, 0));
         ASSERT_NE(hull, nullptr) << shape;
-        const std::vector<physx::PxVec3> hullVertices(hull->getVertices(),
-                                                      hull->getVertices() + hull->getNbVertices());
+        const std::vector<physx::PxVec3> hullVertices(hull->getVertices(), hull->getVertices() + hull->getNbVertices());
         ReleaseKitMesh(hull, true);
 
         {
@@ -448,8 +449,8 @@ TEST_F(MeshCookingTest, HullVerticesAreTheExtremePointsQconvexFinds)
             float nearest = 1e30f;
             for (size_t k = 0; k < points.size(); ++k)
             {
-                const float d = std::max({std::fabs(points[k].x - h.x), std::fabs(points[k].y - h.y),
-                                          std::fabs(points[k].z - h.z)});
+                const float d = std::max(
+                    {std::fabs(points[k].x - h.x), std::fabs(points[k].y - h.y), std::fabs(points[k].z - h.z)});
                 if (d < nearest)
                 {
                     nearest = d;
