@@ -55,6 +55,7 @@ public:
     std::vector<ControllerHitRecord> records;
 };
 ControllerHitReport g_HitReport;
+ControllerFilterCallback g_ControllerFilter;
 
 Vector3f AbsScale(const Transform& t)
 {
@@ -71,6 +72,30 @@ bool IsSelfOrDescendant(const GameObject& candidate, const GameObject& self)
 }
 } // namespace
 
+ControllerFilterCallback& GetControllerFilterCallback()
+{
+    return g_ControllerFilter;
+}
+
+bool ControllerFilterCallback::filter(const PxController& a, const PxController& b)
+{
+    auto* ca = static_cast<CharacterController*>(a.getUserData());
+    auto* cb = static_cast<CharacterController*>(b.getUserData());
+    PhysicsManager* manager = GetPhysicsManager();
+    if (ca == nullptr || cb == nullptr || manager == nullptr)
+        return true;
+    if (ca->GetGameObjectPtr() != nullptr && cb->GetGameObjectPtr() != nullptr &&
+        manager->GetIgnoreLayerCollision(int(ca->GetGameObject().GetLayer()), int(cb->GetGameObject().GetLayer())))
+        return false;
+    const PxShape* sa = ca->GetShape();
+    const PxShape* sb = cb->GetShape();
+    if (sa != nullptr && sb != nullptr &&
+        manager->GetIgnoreLayerCollision(int(sa->getQueryFilterData().word0 & 0xFF),
+                                         int(sb->getQueryFilterData().word0 & 0xFF)))
+        return false;
+    return !(ca->IgnoresCollider(*cb) || cb->IgnoresCollider(*ca));
+}
+
 PxQueryHitType::Enum ControllerContactFilter::preFilter(const PxFilterData& filterData, const PxShape* shape,
                                                         const PxRigidActor*, PxHitFlags&)
 {
@@ -79,6 +104,14 @@ PxQueryHitType::Enum ControllerContactFilter::preFilter(const PxFilterData& filt
     if (shape == nullptr || owner == nullptr)
         return PxQueryHitType::eBLOCK;
     auto* other = static_cast<Collider*>(shape->userData);
+    // Another controller: the pair filter decides first.
+    if (pairFilter != nullptr && other != nullptr && other->Is(TypeOf<CharacterController>()))
+    {
+        const PxController* mine = owner->GetKitController();
+        const PxController* theirs = static_cast<CharacterController*>(other)->GetKitController();
+        if (mine != nullptr && theirs != nullptr && !pairFilter->filter(*mine, *theirs))
+            return PxQueryHitType::eNONE;
+    }
     PhysicsManager* manager = GetPhysicsManager();
     const int ownLayer = int(filterData.word0 & 0xFF);
     const int otherLayer = int(shape->getQueryFilterData().word0 & 0xFF);
@@ -327,9 +360,11 @@ int32_t CharacterController::Move(const Vector3f& displacement)
     const float elapsed = m_LastMoveTime > 0 ? float(now - m_LastMoveTime) : 0.0f;
     m_LastMoveTime = now;
     g_HitReport.records.clear();
+    m_ContactFilter.pairFilter = &g_ControllerFilter;
     const int32_t flags =
         int32_t(m_Controller->move(PxVec3(displacement.x, displacement.y, displacement.z), m_MinMoveDistance, elapsed,
                                    filters));
+    m_ContactFilter.pairFilter = nullptr;
 
     // Hits go to scripts in order; a script that takes the controller away
     // ends the move there.

@@ -13,6 +13,26 @@
 
 class CharacterController;
 
+// Whether two kit controllers collide. The kit stand-in's move knows no
+// controller pairs of its own, so a controller's sweep asks the filter it
+// was given whenever the shape it meets is another controller's.
+class PxControllerFilterCallback
+{
+public:
+    virtual ~PxControllerFilterCallback() = default;
+    virtual bool filter(const physx::PxController& a, const physx::PxController& b) = 0;
+};
+
+// The one filter every move passes: false when the matrix separates the
+// controllers' game-object layers or their shapes' layers, or when either
+// ignores the other.
+class ControllerFilterCallback final : public PxControllerFilterCallback
+{
+public:
+    bool filter(const physx::PxController& a, const physx::PxController& b) override;
+};
+ControllerFilterCallback& GetControllerFilterCallback();
+
 // The query filter of a controller's sweeps.
 class ControllerContactFilter final : public physx::PxQueryFilterCallback
 {
@@ -25,6 +45,8 @@ public:
     }
     physx::PxShape* ownShape = nullptr;
     CharacterController* owner = nullptr;
+    // Set for the duration of a move.
+    PxControllerFilterCallback* pairFilter = nullptr;
 };
 
 class CharacterController : public Collider

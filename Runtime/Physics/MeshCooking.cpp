@@ -11,6 +11,7 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/PhysicsInterface.h"
 #include "Runtime/Physics/PhysicsManager.h"
 
 namespace
@@ -80,6 +81,36 @@ void AppendStrip(const uint16_t* strip, uint32_t count, dynamic_array<uint16_t>&
 }
 } // namespace
 
+bool WeldVertexArray(dynamic_array<Vector3f>& vertices, dynamic_array<uint16_t>& indices,
+                     dynamic_array<uint16_t>& remap)
+{
+    remap.clear();
+    const size_t count = vertices.size();
+    if (count > 65536u)
+        return false;
+    for (uint16_t index : indices)
+        if (index >= count)
+            return false;
+    std::unordered_map<PositionBits, uint16_t, PositionBitsHash> seen;
+    seen.reserve(count);
+    remap.resize_uninitialized(count);
+    size_t kept = 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const Vector3f v = vertices[i];
+        auto [it, added] = seen.emplace(BitsOf(v), uint16_t(kept));
+        if (added)
+            vertices[kept++] = v;
+        remap[i] = it->second;
+    }
+    if (kept == count)
+        return false;
+    vertices.resize_uninitialized(kept);
+    for (uint16_t& index : indices)
+        index = remap[index];
+    return true;
+}
+
 std::string GetMeshDebugDescription(const Mesh& mesh)
 {
     std::string owner;
@@ -113,16 +144,16 @@ bool ExtractCollisionMeshData(const Mesh& mesh, dynamic_array<Vector3f>& vertice
                      vertexCount, GetMeshDebugDescription(mesh).c_str());
         return false;
     }
-    dynamic_array<Vector3f> source(kMemTempAlloc);
-    source.resize_uninitialized(vertexCount);
+    vertices.resize_uninitialized(vertexCount);
     for (uint32_t i = 0; i < vertexCount; ++i)
     {
-        std::memcpy(&source[i], positions + size_t(i) * stride, sizeof(Vector3f));
-        if (!AllFinite(source[i]))
+        std::memcpy(&vertices[i], positions + size_t(i) * stride, sizeof(Vector3f));
+        if (!AllFinite(vertices[i]))
         {
             char text[256];
-            std::snprintf(text, sizeof text, kNonFiniteVertex, int(i), source[i].x, source[i].y, source[i].z);
+            std::snprintf(text, sizeof text, kNonFiniteVertex, int(i), vertices[i].x, vertices[i].y, vertices[i].z);
             LogFormatted(kLogError, id, "%s %s", text, GetMeshDebugDescription(mesh).c_str());
+            vertices.clear();
             return false;
         }
     }
@@ -135,6 +166,7 @@ bool ExtractCollisionMeshData(const Mesh& mesh, dynamic_array<Vector3f>& vertice
         {
             LogFormatted(kLogError, id, "Failed getting triangles. Submesh %u has no indices. %s", unsigned(s),
                          GetMeshDebugDescription(mesh).c_str());
+            vertices.clear();
             indices.clear();
             return false;
         }
@@ -145,6 +177,7 @@ bool ExtractCollisionMeshData(const Mesh& mesh, dynamic_array<Vector3f>& vertice
                 LogFormatted(kLogError, id,
                              "Failed getting triangles. Submesh %u has index %u beyond its %u vertices. %s",
                              unsigned(s), unsigned(data[i]), vertexCount, GetMeshDebugDescription(mesh).c_str());
+                vertices.clear();
                 indices.clear();
                 return false;
             }
@@ -164,24 +197,13 @@ bool ExtractCollisionMeshData(const Mesh& mesh, dynamic_array<Vector3f>& vertice
                           "TriangleStrip", "Triangles");
             const char* quads = sub.topology == kMeshTopologyQuads ? kKeepQuads : "";
             LogFormatted(kLogError, id, "%s%s %s", text, quads, GetMeshDebugDescription(mesh).c_str());
+            vertices.clear();
             indices.clear();
             return false;
         }
     }
 
-    // Weld by bit pattern, in first-occurrence order.
-    std::unordered_map<PositionBits, uint16_t, PositionBitsHash> seen;
-    seen.reserve(vertexCount);
-    remap.resize_uninitialized(vertexCount);
-    for (uint32_t i = 0; i < vertexCount; ++i)
-    {
-        auto [it, added] = seen.emplace(BitsOf(source[i]), uint16_t(vertices.size()));
-        if (added)
-            vertices.push_back(source[i]);
-        remap[i] = it->second;
-    }
-    for (uint16_t& index : indices)
-        index = remap[index];
+    WeldVertexArray(vertices, indices, remap);
     return true;
 }
 
@@ -348,6 +370,65 @@ void* CreateMeshFromCookedData(bool convex, const uint8_t* bytes, uint32_t lengt
     // With no bytes the stream holds none: no mesh comes of it.
     MemoryStream stream(const_cast<uint8_t*>(bytes), bytes != nullptr ? length : 0);
     return CreateKitMesh(convex, stream);
+}
+
+void* CreateHeightField(const HeightFieldDesc& desc)
+{
+    // The kit's cooked meshes take at most this many points.
+    constexpr uint64_t kMaxSamples = 1u << 24;
+    const uint64_t rows = desc.rows, columns = desc.columns;
+    if (desc.samples == nullptr || rows < 2 || columns < 2 || rows * columns > kMaxSamples ||
+        !std::isfinite(desc.rowScale) || !std::isfinite(desc.columnScale) || !std::isfinite(desc.heightScale))
+        return nullptr;
+    physx::PxCooking* cooking = GetPhysicsCooking();
+    if (cooking == nullptr)
+        return nullptr;
+    dynamic_array<Vector3f> points(kMemTempAlloc);
+    points.resize_uninitialized(size_t(rows * columns));
+    for (uint64_t r = 0; r < rows; ++r)
+        for (uint64_t c = 0; c < columns; ++c)
+        {
+            const size_t k = size_t(r * columns + c);
+            points[k] = Vector3f(float(r) * desc.rowScale, float(desc.samples[k].height) * desc.heightScale,
+                                 float(c) * desc.columnScale);
+        }
+    dynamic_array<uint32_t> triangles(kMemTempAlloc);
+    triangles.reserve(size_t((rows - 1) * (columns - 1) * 6));
+    auto add = [&](uint32_t a, uint32_t b, uint32_t c, uint8_t material)
+    {
+        if ((material & 0x7F) == HeightFieldDesc::kHoleMaterial)
+            return;
+        triangles.push_back(a);
+        triangles.push_back(b);
+        triangles.push_back(c);
+    };
+    for (uint32_t r = 0; r + 1 < desc.rows; ++r)
+        for (uint32_t c = 0; c + 1 < desc.columns; ++c)
+        {
+            // a (r, c), b (r + 1, c), d (r, c + 1), e (r + 1, c + 1); x along
+            // rows and z along columns, so (a, d, b) faces up.
+            const uint32_t a = r * desc.columns + c, b = a + desc.columns, d = a + 1, e = b + 1;
+            const HeightFieldSample& first = desc.samples[a];
+            if ((first.materialIndex0 & HeightFieldDesc::kTessellationFlag) != 0)
+            {
+                add(a, d, b, first.materialIndex0);
+                add(b, d, e, first.materialIndex1);
+            }
+            else
+            {
+                add(a, d, e, first.materialIndex0);
+                add(a, e, b, first.materialIndex1);
+            }
+        }
+    if (triangles.empty())
+        return nullptr;
+    physx::PxTriangleMeshDesc mesh;
+    mesh.points = {uint32_t(points.size()), 12, points.data()};
+    mesh.triangles = {uint32_t(triangles.size() / 3), 12, triangles.data()};
+    MemoryStream stream(nullptr, 0);
+    if (!cooking->cookTriangleMesh(mesh, stream))
+        return nullptr;
+    return CreateKitMesh(false, stream);
 }
 
 void ReleaseKitMesh(void* kitMesh, bool convex)

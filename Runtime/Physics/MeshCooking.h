@@ -21,6 +21,14 @@ class Mesh;
 // without a report for a mesh without vertices.
 bool ExtractCollisionMeshData(const Mesh& mesh, dynamic_array<Vector3f>& vertices, dynamic_array<uint16_t>& indices,
                               dynamic_array<uint16_t>& remap);
+// Drops every vertex whose position is bit-identical to an earlier one
+// (0.0 and -0.0 stay apart), keeping first occurrences in order; rewrites the
+// indices onto the kept vertices and fills the remap with each original
+// vertex's kept index. True when anything was dropped. More than 65536
+// vertices or an index past the vertices changes nothing and leaves the
+// remap empty.
+bool WeldVertexArray(dynamic_array<Vector3f>& vertices, dynamic_array<uint16_t>& indices,
+                     dynamic_array<uint16_t>& remap);
 // "<owner description>, Mesh asset path \"\" Mesh name \"<name>\"".
 std::string GetMeshDebugDescription(const Mesh& mesh);
 
@@ -77,5 +85,9 @@ void CookMeshToMemory(const Mesh& mesh, bool convex, bool inflate, bool otherTar
 // A kit mesh from cooked bytes; none, or bytes that are no cooked mesh, give
 // null.
 void* CreateMeshFromCookedData(bool convex, const uint8_t* bytes, uint32_t length);
+struct HeightFieldDesc;
+// A height field's cells as a kit triangle mesh (see HeightFieldDesc), or
+// null.
+void* CreateHeightField(const HeightFieldDesc& desc);
 // Drops the creator's reference of a kit mesh.
 void ReleaseKitMesh(void* kitMesh, bool convex);

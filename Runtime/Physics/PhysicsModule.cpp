@@ -214,6 +214,11 @@ void* PhysicsModule::CreateMeshFromCookedData(bool convex, const uint8_t* bytes,
     return ::CreateMeshFromCookedData(convex, bytes, length);
 }
 
+void* PhysicsModule::CreateHeightField(const HeightFieldDesc& desc)
+{
+    return ::CreateHeightField(desc);
+}
+
 void PhysicsModule::ReleaseKitMesh(void* kitMesh, bool convex)
 {
     ::ReleaseKitMesh(kitMesh, convex);

@@ -28,6 +28,7 @@ public:
     void CookMeshToMemory(const Mesh& mesh, bool convex, bool inflate, bool otherTarget,
                           dynamic_array<uint8_t>& out) override;
     void* CreateMeshFromCookedData(bool convex, const uint8_t* bytes, uint32_t length) override;
+    void* CreateHeightField(const HeightFieldDesc& desc) override;
     void ReleaseKitMesh(void* kitMesh, bool convex) override;
     void FreeBlock(void* block) override;
 };

@@ -146,7 +146,7 @@ void WheelCollider::CheckConsistency()
 
 void WheelCollider::AfterLoad(int mode)
 {
-    if (m_WheelIndex != -1)
+    if (wheelIndex != -1)
     {
         SetCenter(m_Center);
         SetRadius(m_Radius);
@@ -176,13 +176,13 @@ void WheelCollider::Deactivate(int mode)
 void WheelCollider::CreateIfNeeded()
 {
     GameObject* go = GetGameObjectPtr();
-    if (m_WheelIndex == -1 && go != nullptr && go->IsActive() && GetEnabled())
+    if (wheelIndex == -1 && go != nullptr && go->IsActive() && GetEnabled())
         CreateWheel(nullptr);
 }
 
 void WheelCollider::Recreate()
 {
-    if (m_WheelIndex != -1)
+    if (wheelIndex != -1)
         CreateWheel(nullptr);
 }
 
@@ -213,9 +213,9 @@ void WheelCollider::RefreshLayerFilter()
     PxVehicleNoDrive* vehicle = LiveVehicle();
     if (vehicle == nullptr)
         return;
-    PxFilterData data = vehicle->mWheelsSimData.getSceneQueryFilterData(PxU32(m_WheelIndex));
+    PxFilterData data = vehicle->mWheelsSimData.getSceneQueryFilterData(PxU32(wheelIndex));
     data.word0 = GetGameObject().GetLayer();
-    vehicle->mWheelsSimData.setSceneQueryFilterData(PxU32(m_WheelIndex), data);
+    vehicle->mWheelsSimData.setSceneQueryFilterData(PxU32(wheelIndex), data);
 }
 
 // ---- creation and release ----
@@ -237,7 +237,7 @@ Rigidbody* WheelCollider::FindRigidbody(Rigidbody* excluded) const
 
 void WheelCollider::CreateWheel(Rigidbody* ignored)
 {
-    if (m_WheelIndex != -1)
+    if (wheelIndex != -1)
         ReleaseWheel();
     // Without the vehicles module or the kit there are no wheels.
     if (GetIVehicles() == nullptr || GetPhysicsScene() == nullptr || !VehiclesModuleHasSceneState())
@@ -288,7 +288,7 @@ void WheelCollider::ExtendVehicle(Rigidbody& body)
     const int32_t oldIndex = body.GetVehicleIndex();
     const uint32_t index = RegisterKitVehicle(*vehicle, n + 1, results);
     body.SetVehicle(vehicle, results, int32_t(index));
-    m_WheelIndex = int32_t(n);
+    wheelIndex = int32_t(n);
 
     // The simulation data: the old wheels as they were, retagged with the
     // new index, then the new wheel.
@@ -336,7 +336,7 @@ void WheelCollider::ReleaseWheel()
     Rigidbody* body = m_AttachedRigidbody;
     if (PxVehicleNoDrive* vehicle = LiveVehicle())
     {
-        const PxU32 slot = PxU32(m_WheelIndex);
+        const PxU32 slot = PxU32(wheelIndex);
         vehicle->mWheelsSimData.setUserData(slot, nullptr);
         vehicle->mWheelsSimData.disableWheel(slot);
         vehicle->mWheelsSimData.setSceneQueryFilterData(slot, PxFilterData());
@@ -346,23 +346,23 @@ void WheelCollider::ReleaseWheel()
         if (!anyEnabled)
             body->ReleaseVehicle();
     }
-    m_WheelIndex = -1;
+    wheelIndex = -1;
     m_AttachedRigidbody = nullptr;
 }
 
 void WheelCollider::ForgetWheel()
 {
-    m_WheelIndex = -1;
+    wheelIndex = -1;
     m_AttachedRigidbody = nullptr;
 }
 
 // ---- the kit data ----
 PxVehicleNoDrive* WheelCollider::LiveVehicle() const
 {
-    if (m_WheelIndex == -1 || m_AttachedRigidbody == nullptr || m_AttachedRigidbody->GetActor() == nullptr)
+    if (wheelIndex == -1 || m_AttachedRigidbody == nullptr || m_AttachedRigidbody->GetActor() == nullptr)
         return nullptr;
     PxVehicleNoDrive* vehicle = m_AttachedRigidbody->GetVehicle();
-    if (vehicle == nullptr || PxU32(m_WheelIndex) >= vehicle->getNbWheels())
+    if (vehicle == nullptr || PxU32(wheelIndex) >= vehicle->getNbWheels())
         return nullptr;
     return vehicle;
 }
@@ -400,7 +400,7 @@ void WheelCollider::SetupWheel(Rigidbody& body, PxVehicleNoDrive& vehicle, int s
     const PxU32 id = PxU32(slot);
     sim.enableWheel(id);
     sim.setSubStepCount(kSubStepThresholdSpeed, 5, 1);
-    m_WheelIndex = slot;
+    wheelIndex = slot;
 
     const float distance = GetWorldSuspensionDistance();
     PxVehicleSuspensionData suspension;
@@ -436,11 +436,11 @@ void WheelCollider::SetupWheel(Rigidbody& body, PxVehicleNoDrive& vehicle, int s
 void WheelCollider::UpdateWheelOffsets()
 {
     Rigidbody* body = m_AttachedRigidbody;
-    if (m_WheelIndex == -1 || body == nullptr || body->GetVehicle() == nullptr ||
-        PxU32(m_WheelIndex) >= body->GetVehicle()->getNbWheels())
+    if (wheelIndex == -1 || body == nullptr || body->GetVehicle() == nullptr ||
+        PxU32(wheelIndex) >= body->GetVehicle()->getNbWheels())
         return;
     PxVehicleWheelsSimData& sim = body->GetVehicle()->mWheelsSimData;
-    const PxU32 id = PxU32(m_WheelIndex);
+    const PxU32 id = PxU32(wheelIndex);
     const Transform* bt = body->GetGameObject().GetTransform();
     const Transform* wt = GetGameObject().GetTransform();
     if (bt == nullptr || wt == nullptr)
@@ -492,7 +492,7 @@ void WheelCollider::ComputeSprungMasses(PxVehicleNoDrive& vehicle, float bodyMas
 
 void WheelCollider::UpdateRadiusInKit(PxVehicleNoDrive& vehicle) const
 {
-    const PxU32 id = PxU32(m_WheelIndex);
+    const PxU32 id = PxU32(wheelIndex);
     PxVehicleWheelData wheel = vehicle.mWheelsSimData.getWheelData(id);
     wheel.mRadius = GetWorldRadius();
     wheel.mMOI = 0.5f * wheel.mMass * wheel.mRadius * wheel.mRadius;
@@ -501,7 +501,7 @@ void WheelCollider::UpdateRadiusInKit(PxVehicleNoDrive& vehicle) const
 
 void WheelCollider::UpdateSuspensionInKit(PxVehicleNoDrive& vehicle) const
 {
-    const PxU32 id = PxU32(m_WheelIndex);
+    const PxU32 id = PxU32(wheelIndex);
     PxVehicleSuspensionData data = vehicle.mWheelsSimData.getSuspensionData(id);
     const float distance = GetWorldSuspensionDistance();
     data.mMaxCompression = distance * (1 - m_SuspensionSpring.targetPosition);
@@ -511,7 +511,7 @@ void WheelCollider::UpdateSuspensionInKit(PxVehicleNoDrive& vehicle) const
 
 void WheelCollider::UpdateForcePoints(PxVehicleNoDrive& vehicle) const
 {
-    const PxU32 id = PxU32(m_WheelIndex);
+    const PxU32 id = PxU32(wheelIndex);
     PxVehicleWheelsSimData& sim = vehicle.mWheelsSimData;
     const PxVec3 force = sim.getWheelCentreOffset(id) +
                          sim.getSuspTravelDirection(id) * (GetWorldRadius() - GetWorldForceAppPointDistance());
@@ -543,10 +543,10 @@ void WheelCollider::SetSuspensionSpring(const Zazav::JointSpring& spring)
     m_SuspensionSpring = spring;
     if (PxVehicleNoDrive* vehicle = LiveVehicle())
     {
-        PxVehicleSuspensionData data = vehicle->mWheelsSimData.getSuspensionData(PxU32(m_WheelIndex));
+        PxVehicleSuspensionData data = vehicle->mWheelsSimData.getSuspensionData(PxU32(wheelIndex));
         data.mSpringStrength = spring.spring;
         data.mSpringDamperRate = spring.damper;
-        vehicle->mWheelsSimData.setSuspensionData(PxU32(m_WheelIndex), data);
+        vehicle->mWheelsSimData.setSuspensionData(PxU32(wheelIndex), data);
         UpdateSuspensionInKit(*vehicle);
         UpdateWheelOffsets();
         WakeBody();
@@ -579,10 +579,10 @@ void WheelCollider::SetMass(float mass)
     m_Mass = std::max(mass, kMinWheelMass);
     if (PxVehicleNoDrive* vehicle = LiveVehicle())
     {
-        PxVehicleWheelData wheel = vehicle->mWheelsSimData.getWheelData(PxU32(m_WheelIndex));
+        PxVehicleWheelData wheel = vehicle->mWheelsSimData.getWheelData(PxU32(wheelIndex));
         wheel.mMass = m_Mass;
         wheel.mMOI = 0.5f * wheel.mMass * wheel.mRadius * wheel.mRadius;
-        vehicle->mWheelsSimData.setWheelData(PxU32(m_WheelIndex), wheel);
+        vehicle->mWheelsSimData.setWheelData(PxU32(wheelIndex), wheel);
         WakeBody();
     }
 }
@@ -592,9 +592,9 @@ void WheelCollider::SetWheelDampingRate(float rate)
     m_WheelDampingRate = std::max(rate, kMinDampingRate);
     if (PxVehicleNoDrive* vehicle = LiveVehicle())
     {
-        PxVehicleWheelData wheel = vehicle->mWheelsSimData.getWheelData(PxU32(m_WheelIndex));
+        PxVehicleWheelData wheel = vehicle->mWheelsSimData.getWheelData(PxU32(wheelIndex));
         wheel.mDampingRate = m_WheelDampingRate;
-        vehicle->mWheelsSimData.setWheelData(PxU32(m_WheelIndex), wheel);
+        vehicle->mWheelsSimData.setWheelData(PxU32(wheelIndex), wheel);
         WakeBody();
     }
 }

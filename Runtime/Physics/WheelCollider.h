@@ -102,7 +102,7 @@ public:
     float GetWorldSuspensionDistance() const;
     float GetWorldForceAppPointDistance() const;
 
-    int GetWheelIndex() const { return m_WheelIndex; }
+    int GetWheelIndex() const { return wheelIndex; }
     // The two curves in the order the tire shader reads them.
     const WheelFrictionCurve* GetShaderData() const { return &m_ForwardFriction; }
 
@@ -126,7 +126,7 @@ private:
     WheelFrictionCurve m_SidewaysFriction;
 
     Rigidbody* m_AttachedRigidbody = nullptr;
-    int32_t m_WheelIndex = -1;
+    int32_t wheelIndex = -1;
 };
 
 template <class TransferFunction> void WheelCollider::Transfer(TransferFunction& transfer)

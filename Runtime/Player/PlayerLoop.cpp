@@ -36,6 +36,7 @@ int g_TargetFrameRate = -1;
 int g_PlayerPauseState = 0;
 bool g_BatchMode = false;
 bool g_LoopPlayModeFlag = true;
+bool g_RenderThisPass = true;
 PlayerLoopHook g_SafePoint = nullptr;
 
 const char* const kRecursionMessage =
@@ -126,4 +127,14 @@ void InitBatchModeFromCommandLine()
 bool GetLoopPlayModeFlag()
 {
     return g_LoopPlayModeFlag;
+}
+
+bool GetRenderThisPassFlag()
+{
+    return g_RenderThisPass;
+}
+
+void SetRenderThisPass(bool render)
+{
+    g_RenderThisPass = render;
 }

@@ -62,3 +62,7 @@ void InitBatchModeFromCommandLine();
 // The object model's play-mode flag as sampled at the start of the current
 // pass.
 bool GetLoopPlayModeFlag();
+
+// Whether the current pass renders a frame (true unless the shell says so).
+bool GetRenderThisPassFlag();
+void SetRenderThisPass(bool render);

@@ -323,7 +323,8 @@ void ClothModule::ReleaseClothScene()
 // ---- the per-frame steps ----
 void ClothPlayerLoopHook()
 {
-    if (!DeviceUsable())
+    // A pass that draws nothing neither skins, steps nor writes back.
+    if (!GetRenderThisPassFlag() || !DeviceUsable())
         return;
     SimulateCloth();
     FinishClothFrame();

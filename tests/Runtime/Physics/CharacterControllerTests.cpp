@@ -101,6 +101,51 @@ TEST_F(CharacterControllerTest, ItsOwnChildrenAndSeparatedLayersArePassedThrough
     EXPECT_NEAR(go->GetTransform()->GetPosition().x, 6 - 0.1f - 0.3f - 0.08f, 0.02f);
 }
 
+TEST_F(CharacterControllerTest, ThePairFilterSeparatesControllersByLayersAndIgnoredPairs)
+{
+    GameObject* goA = nullptr;
+    GameObject* goB = nullptr;
+    CharacterController* a = Controller("A", Vector3f(0, 2, 0), &goA);
+    CharacterController* b = Controller("B", Vector3f(5, 2, 0), &goB);
+    ASSERT_NE(a->GetKitController(), nullptr);
+    ASSERT_NE(b->GetKitController(), nullptr);
+    PxControllerFilterCallback& filter = GetControllerFilterCallback();
+    m_Manager->IgnoreLayerCollision(0, 9, true);
+    struct Case
+    {
+        const char* name;
+        uint32_t objectLayer; // B's game object
+        uint32_t shapeLayer;  // B's shape, written behind the game object's back
+        bool ignored;
+        bool collide;
+    } cases[] = {
+        {"same layers", 0, 0, false, true},
+        {"object layers separated", 9, 9, false, false},
+        {"shape layers separated", 0, 9, false, false},
+        {"ignored pair", 0, 0, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        goB->SetLayer(c.objectLayer);
+        physx::PxFilterData q = b->GetShape()->getQueryFilterData();
+        q.word0 = (q.word0 & ~0xFFu) | c.shapeLayer;
+        b->GetShape()->setQueryFilterData(q);
+        a->SetIgnoreCollision(*b, c.ignored);
+        EXPECT_EQ(filter.filter(*a->GetKitController(), *b->GetKitController()), c.collide) << c.name;
+        EXPECT_EQ(filter.filter(*b->GetKitController(), *a->GetKitController()), c.collide) << c.name;
+    }
+
+    // In a move: B stops A, unless their layers are separated.
+    goB->SetLayer(0);
+    a->SetIgnoreCollision(*b, false);
+    EXPECT_EQ(a->Move(Vector3f(10, 0, 0)), CharacterController::kCollidedSides);
+    EXPECT_NEAR(goA->GetTransform()->GetPosition().x, 5 - 0.6f - 0.08f, 0.02f);
+    goA->GetTransform()->SetPosition(Vector3f(0, 2, 0));
+    goB->SetLayer(9);
+    EXPECT_EQ(a->Move(Vector3f(10, 0, 0)), 0);
+    EXPECT_NEAR(goA->GetTransform()->GetPosition().x, 10, 0.02f);
+}
+
 TEST_F(CharacterControllerTest, HitsBecomeManagedRecordsOnlyForAHandler)
 {
     SetManagedControllerHitBuilder(&CountingBuilder);

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -124,6 +127,96 @@ TEST_F(MeshCookingTest, WeldingComparesBitPatternsAndRemapsInFirstOccurrenceOrde
     EXPECT_EQ(e.indices, (std::vector<uint16_t>{0, 1, 2, 0, 2, 1}));
     EXPECT_FALSE(std::signbit(e.vertices[1].x));
     EXPECT_TRUE(std::signbit(e.vertices[2].x));
+}
+
+TEST(WeldVertexArrayTest, TellsWhetherAnythingWentAndRefusesIndicesPastTheVertices)
+{
+    dynamic_array<Vector3f> v(kMemTempAlloc);
+    dynamic_array<uint16_t> i(kMemTempAlloc), r(kMemTempAlloc);
+    // Nothing to weld: everything as it was, an identity remap.
+    v.push_back(Vector3f(0.0f, 1, 2));
+    v.push_back(Vector3f(-0.0f, 1, 2));
+    i.push_back(1);
+    i.push_back(0);
+    EXPECT_FALSE(WeldVertexArray(v, i, r));
+    EXPECT_EQ(v.size(), 2u);
+    EXPECT_EQ(std::vector<uint16_t>(i.begin(), i.end()), (std::vector<uint16_t>{1, 0}));
+    EXPECT_EQ(std::vector<uint16_t>(r.begin(), r.end()), (std::vector<uint16_t>{0, 1}));
+
+    // An index past the vertices would read beyond the remap.
+    v.push_back(Vector3f(0.0f, 1, 2));
+    i.push_back(3);
+    EXPECT_FALSE(WeldVertexArray(v, i, r));
+    EXPECT_EQ(v.size(), 3u);
+    EXPECT_TRUE(r.empty());
+    EXPECT_EQ(i.back(), 3u);
+
+    i.back() = 2;
+    EXPECT_TRUE(WeldVertexArray(v, i, r));
+    EXPECT_EQ(v.size(), 2u);
+    EXPECT_EQ(std::vector<uint16_t>(i.begin(), i.end()), (std::vector<uint16_t>{1, 0, 0}));
+}
+
+// numpy's unique over the raw 12-byte positions, put back in first-occurrence
+// order, is the peer for the compacted array and the remap.
+TEST(WeldVertexArrayTest, AgreesWithNumpyOverRawPositionBytes)
+{
+    const std::string dir = testing::TempDir() + "/weld_peer";
+    ASSERT_EQ(std::system(("mkdir -p " + dir).c_str()), 0);
+    dynamic_array<Vector3f> v(kMemTempAlloc);
+    dynamic_array<uint16_t> i(kMemTempAlloc), r(kMemTempAlloc);
+    // Few distinct values so that duplicates are common; signed zeros and a
+    // NaN-free spread of magnitudes.
+    const float values[] = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 1e-30f};
+    uint32_t seed = 12345;
+    for (int k = 0; k < 3000; ++k)
+    {
+        float c[3];
+        for (float& x : c)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            x = values[(seed >> 16) % 6];
+        }
+        v.push_back(Vector3f(c[0], c[1], c[2]));
+    }
+    for (uint16_t k = 0; k < 3000; ++k)
+        i.push_back(uint16_t((k * 7u) % 3000u));
+    {
+        FILE* f = std::fopen((dir + "/in.bin").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(v.data(), sizeof(Vector3f), v.size(), f);
+        std::fclose(f);
+    }
+    const std::vector<Vector3f> original(v.begin(), v.end());
+    ASSERT_TRUE(WeldVertexArray(v, i, r));
+
+    const std::string script =
+        "import numpy as np; a=np.fromfile('" + dir + "/in.bin',dtype='<f4').reshape(-1,3);"
+        "b=a.view('V12').ravel(); u,first,inv=np.unique(b,return_index=True,return_inverse=True);"
+        "order=np.argsort(first,kind='stable'); rank=np.empty_like(order); rank[order]=np.arange(len(order));"
+        "a[np.sort(first)].astype('<f4').tofile('" + dir + "/kept.bin');"
+        "rank[inv].astype('<u2').tofile('" + dir + "/remap.bin')";
+    ASSERT_EQ(std::system(("/usr/bin/python3 -c \"" + script + "\"").c_str()), 0);
+    auto readAll = [&](const std::string& name)
+    {
+        std::vector<uint8_t> bytes;
+        FILE* f = std::fopen((dir + "/" + name).c_str(), "rb");
+        if (f == nullptr)
+            return bytes;
+        uint8_t buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+            bytes.insert(bytes.end(), buffer, buffer + n);
+        std::fclose(f);
+        return bytes;
+    };
+    const std::vector<uint8_t> kept = readAll("kept.bin"), remap = readAll("remap.bin");
+    ASSERT_EQ(kept.size(), v.size() * sizeof(Vector3f));
+    EXPECT_EQ(std::memcmp(kept.data(), v.data(), kept.size()), 0);
+    ASSERT_EQ(remap.size(), r.size() * 2);
+    EXPECT_EQ(std::memcmp(remap.data(), r.data(), remap.size()), 0);
+    // The rewritten indices still name the same positions, bit for bit.
+    for (uint16_t k = 0; k < 3000; ++k)
+        EXPECT_EQ(std::memcmp(&v[i[k]], &original[(k * 7u) % 3000u], sizeof(Vector3f)), 0) << k;
 }
 
 TEST_F(MeshCookingTest, MeshesWithoutCollisionDataFailWithTheirMessages)
@@ -286,6 +379,93 @@ TEST_F(MeshCookingTest, HullsKeepTheirCornersAndInflateBySkinWidth)
     EXPECT_EQ(CookMesh(*flat, true, false, Identity(), 0, 0), nullptr);
     EXPECT_TRUE(log.Contains("Failed to create Convex Mesh from source mesh \"Probe\". Source mesh is likely have too "
                              "many smooth surface regions."));
+}
+
+// qconvex (qhull) names the extreme points of the same cloud: the cooked
+// hull keeps exactly those.
+TEST_F(MeshCookingTest, HullVerticesAreTheExtremePointsQconvexFinds)
+{
+    if (std::system("command -v qconvex > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "qconvex (Debian qhull-bin) is not installed";
+    const std::string dir = testing::TempDir() + "/hull_peer";
+    ASSERT_EQ(std::system(("mkdir -p " + dir).c_str()), 0);
+    for (int shape = 0; shape < 2; ++shape)
+    {
+        // A ball's interior with points on an ellipsoid around it, then a
+        // box's corners among points inside it.
+        std::vector<Vector3f> points;
+        uint32_t seed = 777u + uint32_t(shape);
+        auto next = [&]
+        {
+            seed = seed * 1664525u + 1013904223u;
+            return float(seed >> 8) / float(1u << 24) * 2 - 1;
+        };
+        for (int k = 0; k < 150; ++k)
+        {
+            Vector3f p(next(), next(), next());
+            const float len = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+            if (shape == 0 && len > 0.01f && (k % 3) == 0)
+                p = Vector3f(p.x / len * 2, p.y / len, p.z / len * 0.5f);
+            else
+                p = p * 0.4f;
+            points.push_back(p);
+        }
+        if (shape == 1)
+            for (int i = 0; i < 8; ++i)
+                points.push_back(Vector3f(i & 1 ? 0.5f : -0.5f, i & 2 ? 0.7f : -0.7f, i & 4 ? 0.9f : -0.9f));
+        std::vector<int32_t> triangle = {0, 1, 2};
+        Mesh* mesh = MakeMesh(points, {{kMeshTopologyTriangles, triangle}});
+        auto* hull = static_cast<physx::PxConvexMesh*>(CookMesh(*mesh, true, false, Identity(), 0, 0));
+        ASSERT_NE(hull, nullptr) << shape;
+        const std::vector<physx::PxVec3> hullVertices(hull->getVertices(), hull->getVertices() + hull->getNbVertices());
+        ReleaseKitMesh(hull, true);
+
+        {
+            FILE* f = std::fopen((dir + "/in.txt").c_str(), "w");
+            ASSERT_NE(f, nullptr);
+            std::fprintf(f, "3\n%zu\n", points.size());
+            for (const Vector3f& p : points)
+                std::fprintf(f, "%.9g %.9g %.9g\n", p.x, p.y, p.z);
+            std::fclose(f);
+        }
+        ASSERT_EQ(std::system(("qconvex Fx < " + dir + "/in.txt > " + dir + "/out.txt").c_str()), 0);
+        FILE* f = std::fopen((dir + "/out.txt").c_str(), "r");
+        ASSERT_NE(f, nullptr);
+        unsigned count = 0;
+        ASSERT_EQ(std::fscanf(f, "%u", &count), 1);
+        std::vector<int> expected(count);
+        for (int& index : expected)
+            ASSERT_EQ(std::fscanf(f, "%d", &index), 1);
+        std::fclose(f);
+        ASSERT_GE(count, 8u) << shape;
+
+        // Each hull vertex stands for one of the cloud's points; as a set they
+        // are qconvex's.
+        std::vector<int> cooked;
+        for (size_t v = 0; v < hullVertices.size(); ++v)
+        {
+            const physx::PxVec3 h = hullVertices[v];
+            int match = -1;
+            float nearest = 1e30f;
+            for (size_t k = 0; k < points.size(); ++k)
+            {
+                const float d = std::max(
+                    {std::fabs(points[k].x - h.x), std::fabs(points[k].y - h.y), std::fabs(points[k].z - h.z)});
+                if (d < nearest)
+                {
+                    nearest = d;
+                    match = int(k);
+                }
+            }
+            // Bullet's hull computer rounds its output to an integer grid
+            // over the cloud's extent (4 here): about 1e-4 of it.
+            EXPECT_LT(nearest, 1e-3f) << shape << " vertex " << v;
+            cooked.push_back(match);
+        }
+        std::sort(cooked.begin(), cooked.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(cooked, expected) << shape;
+    }
 }
 
 TEST_F(MeshCookingTest, DamagedOrMissingCookedBytesGiveNoMeshAndNeverReadBeyondThem)

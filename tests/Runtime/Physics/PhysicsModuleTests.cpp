@@ -181,3 +181,98 @@ TEST_F(PhysicsModuleTest, ACollisionIsMadeManagedByTheInstalledBuilderOnly)
     EXPECT_EQ(physics->ConvertCollision(record), nullptr);
 }
 } // namespace
+
+namespace
+{
+// The ground height straight below (x, z), or NaN when the ray meets none.
+float HeightBelow(float x, float z, physx::PxVec3* normal = nullptr)
+{
+    physx::PxRaycastBuffer hit;
+    if (!GetPhysicsScene()->raycast(physx::PxVec3(x, 50, z), physx::PxVec3(0, -1, 0), 100, hit) || !hit.hasBlock)
+        return std::nanf("");
+    if (normal != nullptr)
+        *normal = hit.block.normal;
+    return hit.block.position.y;
+}
+
+TEST_F(PhysicsModuleTest, AHeightFieldBecomesUpFacingCellsSplitByTheirFlagWithHolesLeftOut)
+{
+    // 3 x 3 samples, x along rows (2 apart), z along columns (3 apart).
+    // Cell (0, 0) is a saddle: only its far corner (1, 1) is raised to 2, so
+    // its centre is 1 on the default diagonal and 0 on the other.
+    HeightFieldSample samples[9];
+    samples[4].height = 4;
+    HeightFieldDesc desc;
+    desc.rows = 3;
+    desc.columns = 3;
+    desc.samples = samples;
+    desc.rowScale = 2;
+    desc.columnScale = 3;
+    desc.heightScale = 0.5f;
+    physx::PxPhysics* sdk = GetPhysicsSDK();
+    physx::PxMaterial* material = sdk->createMaterial(0.5f, 0.5f, 0);
+
+    struct Case
+    {
+        const char* name;
+        uint8_t firstMaterial0, firstMaterial1; // cell (0, 0)
+        uint8_t holeMaterial;                   // both triangles of cell (1, 1)
+        float centre;                           // height at cell (0, 0)'s centre
+        uint32_t triangles;
+        bool holed;
+    } cases[] = {
+        {"default diagonal", 0, 0, 0, 1.0f, 8, false},
+        {"flagged diagonal", HeightFieldDesc::kTessellationFlag | 3, 3, 0, 0.0f, 8, false},
+        {"hole", 0, 0, HeightFieldDesc::kHoleMaterial, 1.0f, 6, true},
+    };
+    for (const Case& c : cases)
+    {
+        samples[0].materialIndex0 = c.firstMaterial0;
+        samples[0].materialIndex1 = c.firstMaterial1;
+        samples[4].materialIndex0 = c.holeMaterial;
+        samples[4].materialIndex1 = c.holeMaterial;
+        auto* mesh = static_cast<physx::PxTriangleMesh*>(physics->CreateHeightField(desc));
+        ASSERT_NE(mesh, nullptr) << c.name;
+        EXPECT_EQ(mesh->getNbVertices(), 9u) << c.name;
+        EXPECT_EQ(mesh->getNbTriangles(), c.triangles) << c.name;
+        physx::PxRigidStatic* actor = sdk->createRigidStatic(physx::PxTransform());
+        actor->createShape(physx::PxTriangleMeshGeometry(mesh), *material,
+                           physx::PxShapeFlag::eSIMULATION_SHAPE | physx::PxShapeFlag::eSCENE_QUERY_SHAPE);
+        GetPhysicsScene()->addActor(*actor);
+        physics->ReleaseKitMesh(mesh, false); // the shape keeps its own reference
+
+        EXPECT_NEAR(HeightBelow(1, 1.5f), c.centre, 1e-4f) << c.name;
+        // Along the raised corner's edges the diagonal does not matter.
+        EXPECT_NEAR(HeightBelow(2, 1.5f), 1.0f, 1e-4f) << c.name;
+        physx::PxVec3 n;
+        EXPECT_NEAR(HeightBelow(0.5f, 5.5f, &n), 0.0f, 1e-4f) << c.name;
+        EXPECT_GT(n.y, 0.99f) << c.name;
+        const float hole = HeightBelow(3.2f, 4.5f);
+        EXPECT_EQ(std::isnan(hole), c.holed) << c.name << " " << hole;
+        actor->release();
+    }
+
+    // Descriptions that make no field.
+    HeightFieldDesc bad = desc;
+    bad.rows = 1;
+    EXPECT_EQ(physics->CreateHeightField(bad), nullptr);
+    bad = desc;
+    bad.samples = nullptr;
+    EXPECT_EQ(physics->CreateHeightField(bad), nullptr);
+    bad = desc;
+    bad.heightScale = std::nanf("");
+    EXPECT_EQ(physics->CreateHeightField(bad), nullptr);
+    bad = desc;
+    bad.rows = 1u << 13;
+    bad.columns = (1u << 11) + 1; // past the kit's points
+    EXPECT_EQ(physics->CreateHeightField(bad), nullptr);
+    HeightFieldSample holes[4];
+    for (HeightFieldSample& h : holes)
+        h.materialIndex0 = h.materialIndex1 = HeightFieldDesc::kHoleMaterial;
+    bad = desc;
+    bad.rows = bad.columns = 2;
+    bad.samples = holes;
+    EXPECT_EQ(physics->CreateHeightField(bad), nullptr);
+    material->release();
+}
+} // namespace

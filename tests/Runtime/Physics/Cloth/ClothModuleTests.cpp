@@ -279,7 +279,7 @@ TEST_F(ClothTest, ThePhysicsStartUpInstallsTheHookAndTheSceneReleaseTakesTheClot
     CreatePhysicsScene(false, true);
 }
 
-TEST_F(ClothTest, WithoutAUsableDeviceTheHookDoesNothing)
+TEST_F(ClothTest, WithoutAUsableDeviceOrOnAPassThatDrawsNothingTheHookDoesNothing)
 {
     Cloth* cloth = MakeCloth(MakeGrid(2, 3), 2);
     Enable(*cloth);
@@ -287,13 +287,22 @@ TEST_F(ClothTest, WithoutAUsableDeviceTheHookDoesNothing)
     ASSERT_NE(scene, nullptr);
     GfxDevice* current = GetGfxDeviceUnchecked();
     GfxDevice* real = GetRealGfxDeviceUnchecked();
-    SetGfxDevice(nullptr);
-    SetRealGfxDevice(nullptr);
-    Frame(0.05, {cloth});
-    SetGfxDevice(current);
-    SetRealGfxDevice(real);
-    EXPECT_EQ(scene->getStepCount(), 0u);
-    EXPECT_EQ(GetClothVertexArray(*cloth->GetSkinnedRenderer(), nullptr), nullptr);
+    for (int blocked = 0; blocked < 2; ++blocked)
+    {
+        if (blocked == 0)
+        {
+            SetGfxDevice(nullptr);
+            SetRealGfxDevice(nullptr);
+        }
+        else
+            SetRenderThisPass(false);
+        Frame(0.05, {cloth});
+        SetGfxDevice(current);
+        SetRealGfxDevice(real);
+        SetRenderThisPass(true);
+        EXPECT_EQ(scene->getStepCount(), 0u) << blocked;
+        EXPECT_EQ(GetClothVertexArray(*cloth->GetSkinnedRenderer(), nullptr), nullptr) << blocked;
+    }
     Frame(0.05, {cloth});
     EXPECT_EQ(scene->getStepCount(), 1u);
 }
