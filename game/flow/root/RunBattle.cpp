@@ -50,7 +50,8 @@ void RunBattle::SetUpTeams(BattleSession& session)
     const int32_t local = session.playerIndex;
     Team* own = TeamOf(local);
     Team* opponent = TeamOf(1 - local);
-    if (own == nullptr || opponent == nullptr)
+    if (own == nullptr || opponent == nullptr || own->GetPrimaryUnit() == nullptr ||
+        opponent->GetPrimaryUnit() == nullptr)
     {
         GameDebug::LogWarning(kNoTeamsWarning);
         return;

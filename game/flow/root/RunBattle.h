@@ -31,7 +31,7 @@ class RunBattle
 public:
     static constexpr const char* kTeamsObjectName = "RunTeams";
     static constexpr const char* kLinePrefix = "Battle over: winner ";
-    static constexpr const char* kNoTeamsWarning = "RunBattle: the battle has no two teams; nobody plays";
+    static constexpr const char* kNoTeamsWarning = "RunBattle: a side has no fighter; nobody plays";
 
     // The next battle's teams play themselves and its end ends the run.
     static void Arm();
