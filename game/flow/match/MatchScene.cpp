@@ -75,7 +75,9 @@ void MatchScene::LoadBattle(const BattleStartRecord& record, BattleSession& sess
             BattleSession::settingUp = nullptr;
             OnSceneReady(*target);
         });
-    SceneQuery::get_Instance()->Start(MakeSceneRecord(record), std::move(handler));
+    // The session's copy: the entries point at characters the session keeps.
+    (void)record;
+    SceneQuery::get_Instance()->Start(MakeSceneRecord(session.setup), std::move(handler));
 }
 
 void MatchScene::OnSceneReady(BattleSession& session)
