@@ -16,12 +16,12 @@
 #include "game/combat/autoinput/OpponentSkillTaskHost.h"
 #include "game/combat/autoplay/AutoPlayDriver.h"
 #include "game/combat/autoplay/AutoPlayHost.h"
+#include "game/data/TextUtf.h"
+#include "game/data/json/JsonText.h"
 #include "game/flow/DataTableManager.h"
 #include "game/flow/match/MatchContext.h"
 #include "game/flow/match/MatchScene.h"
 #include "game/flow/match/MatchSession.h"
-#include "game/data/TextUtf.h"
-#include "game/data/json/JsonText.h"
 #include "game/flow/root/DirectStart.h"
 #include "game/flow/root/GameRoot.h"
 #include "game/flow/root/RunBattle.h"
@@ -127,7 +127,10 @@ class SessionInputWorld : public combat::IAutoInputWorld
 public:
     int32_t GetBattleKind() override { return 1; }
     bool IsFighting() override { return BattleSession::current != nullptr && BattleSession::current->GetMode() == 2; }
-    int32_t GetBattleMode() override { return BattleSession::current != nullptr ? BattleSession::current->GetMode() : 0; }
+    int32_t GetBattleMode() override
+    {
+        return BattleSession::current != nullptr ? BattleSession::current->GetMode() : 0;
+    }
     float GetDeltaTime() override { return 1.0f / 60.0f; }
     void CollectLevelObjects(std::vector<combat::LevelObject>&) override {}
     BoxCollisionBody* FindReachBody(Unit*, BoxCollisionBody* own) override { return own; }
@@ -338,8 +341,10 @@ TEST_F(RunBattleTest, TheEndLineNamesWinnerReasonTicksAndHash)
         const char* text;
     };
     const Case cases[] = {
-        {1, 2, 2040, 0x0123456789abcdefull, "Battle over: winner side 1, end reason defeat, 2040 ticks, final state hash 0123456789abcdef"},
-        {-1, 1, 4080, 0xffull, "Battle over: winner none, end reason time-up, 4080 ticks, final state hash 00000000000000ff"},
+        {1, 2, 2040, 0x0123456789abcdefull,
+         "Battle over: winner side 1, end reason defeat, 2040 ticks, final state hash 0123456789abcdef"},
+        {-1, 1, 4080, 0xffull,
+         "Battle over: winner none, end reason time-up, 4080 ticks, final state hash 00000000000000ff"},
         {0, 0, 0, 0, "Battle over: winner side 0, end reason none, 0 ticks, final state hash 0000000000000000"},
     };
     for (const Case& c : cases)
