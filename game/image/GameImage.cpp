@@ -28,6 +28,7 @@
 #include "game/flow/app/StateScreens.h"
 #include "game/flow/input/TouchInput.h"
 #include "game/flow/main/GameMain.h"
+#include "game/flow/match/MatchScene.h"
 #include "game/flow/match/MatchSession.h"
 #include "game/flow/root/GameRoot.h"
 #include "game/flow/root/RunSwitches.h"
@@ -143,6 +144,11 @@ void Register(script::ImageBuilder& image)
     // A computer team thinks with its brain.
     TeamInputController::factory = [](Team& team, const std::string& kind) -> std::unique_ptr<TeamInputController>
     { return std::make_unique<BrainTeamController>(team, kind); };
+    // Its choices press the member's skill button, the way a touch does.
+    BrainInputController::SetActionSink([](Team& team, const AbilityValue&, int32_t slot) {
+        if (auto* slots = dynamic_cast<combat::TeamSkillSlots*>(team.GetSkillSlots()); slots != nullptr)
+            slots->Request(slot);
+    });
     BattleProjectileWorld::Install();
     BattleUnits::Install();
     RegisterTriggerClasses(image);
@@ -196,6 +202,7 @@ void Register(script::ImageBuilder& image)
     combat::RegisterAutoInputTaskClasses(image);
     // Battles of kind 1 are match sessions: local against the computer or networked.
     InstallMatchSessions();
+    MatchScene::Install();
     // The battle scene set-up preloads characters and the units' effects.
     InstallSceneLoaders();
     // The meta-game models' requests, routines and answer handlers.
