@@ -502,6 +502,7 @@ public:
     void* CookMesh(const Mesh&, bool, bool, const Matrix4x4f&, int, float) override { return nullptr; }
     void CookMeshToMemory(const Mesh&, bool, bool, bool, dynamic_array<uint8_t>&) override {}
     void* CreateMeshFromCookedData(bool, const uint8_t*, uint32_t) override { return nullptr; }
+    void* CreateHeightField(const HeightFieldDesc&) override { return nullptr; }
     void ReleaseKitMesh(void*, bool) override {}
     void FreeBlock(void*) override {}
 };
