@@ -67,7 +67,10 @@ int main(int argc, char** argv)
     const zz::game::BattleReplayResult result = zz::game::RunBattleReplay(options, file);
     if (!result.ok)
     {
-        std::fprintf(stderr, "zazav_battle: %s (after %d frames)\n", result.error.c_str(), result.frames);
+        if (result.frames > 0)
+            std::fprintf(stderr, "zazav_battle: %s (after %d frames)\n", result.error.c_str(), result.frames);
+        else
+            std::fprintf(stderr, "zazav_battle: %s\n", result.error.c_str());
         return 1;
     }
     std::printf("%s\n", result.line.c_str());
