@@ -24,6 +24,7 @@
 #include "game/effects/VfxPool.h"
 #include "game/flow/app/AppState.h"
 #include "game/flow/main/GameMain.h"
+#include "game/flow/match/MatchScene.h"
 #include "game/flow/match/MatchSession.h"
 #include "game/flow/root/GameRoot.h"
 #include "game/flow/root/RunSwitches.h"
@@ -134,6 +135,11 @@ void Register(script::ImageBuilder& image)
     // A computer team thinks with its brain.
     TeamInputController::factory = [](Team& team, const std::string& kind) -> std::unique_ptr<TeamInputController>
     { return std::make_unique<BrainTeamController>(team, kind); };
+    // Its choices press the member's skill button, the way a touch does.
+    BrainInputController::SetActionSink([](Team& team, const AbilityValue&, int32_t slot) {
+        if (auto* slots = dynamic_cast<combat::TeamSkillSlots*>(team.GetSkillSlots()); slots != nullptr)
+            slots->Request(slot);
+    });
     BattleProjectileWorld::Install();
     RegisterTriggerClasses(image);
     RegisterPresentationHelperClasses(image);
@@ -178,6 +184,7 @@ void Register(script::ImageBuilder& image)
     combat::RegisterAutoInputTaskClasses(image);
     // Battles of kind 1 are match sessions: local against the computer or networked.
     InstallMatchSessions();
+    MatchScene::Install();
 }
 } // namespace
 

@@ -49,6 +49,8 @@ BattleSession::~BattleSession()
 {
     if (current == this)
         current = nullptr;
+    if (settingUp == this)
+        settingUp = nullptr;
     if (EventBus* bus = EventBus::InstanceIfExists(); bus != nullptr && bus->HasListener(this))
         bus->RemoveListener(this);
 }
@@ -232,6 +234,8 @@ void BattleSession::OnEvent(int32_t id, script::ArrayOf<script::Object*> args)
 
 void BattleSession::Dispose()
 {
+    if (settingUp == this)
+        settingUp = nullptr;
     if (!BattleStateHash::recordPath.empty())
         BattleStateHash::StopRecording();
     PlayerController::ReleaseAll();

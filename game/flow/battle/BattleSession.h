@@ -175,6 +175,8 @@ public:
 
     // The current battle session of the game root (null outside a battle).
     static inline BattleSession* current = nullptr;
+    // The session whose scene is being set up (cleared when it goes).
+    static inline BattleSession* settingUp = nullptr;
 
     BattleStartRecord setup;
     int32_t slotCount = 0;

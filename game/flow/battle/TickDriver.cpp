@@ -151,6 +151,7 @@ void TickDriver::ApplyAndStep(int32_t tick, int32_t word)
 
 void TickDriver::SeedRandom(int32_t seed)
 {
+    lastSeed = seed;
     SimRandomSource::Seed(seed);
 }
 

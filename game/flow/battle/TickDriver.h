@@ -102,6 +102,8 @@ public:
     // Dropped while SimTime is paused.
     void ApplyAndStep(int32_t tick, int32_t word);
     static void SeedRandom(int32_t seed);
+    // The seed of the battle that began last.
+    static inline int32_t lastSeed = 0;
 
     InputHolder* GetLocalHolder() const { return localHolder; }
     int32_t GetHolderCount() const { return static_cast<int32_t>(holders.size()); }

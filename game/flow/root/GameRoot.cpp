@@ -11,6 +11,7 @@
 #include "game/flow/battle/BattleSession.h"
 #include "game/flow/match/MatchContext.h"
 #include "game/flow/root/DirectStart.h"
+#include "game/flow/root/RunBattle.h"
 #include "game/flow/root/RunSwitches.h"
 #include "game/flow/session/SessionManager.h"
 #include "game/flow/main/GameMain.h"
@@ -148,6 +149,8 @@ void IGameRootServices::StartBattle(const BattleStartRecord& record)
     // with one line saying why, not an exception in the login's answer.
     try
     {
+        // The direct start's battle plays itself and ends the run.
+        RunBattle::Arm();
         zz::game::StartBattle(record);
     }
     catch (const std::exception& e)
@@ -338,6 +341,7 @@ void RegisterRootClasses(script::ImageBuilder& image)
         .Field("setting2", &BattleSceneSettings::setting2)
         .Field("countdownLength", &BattleSceneSettings::countdownLength)
         .Method("OnDestroy", &BattleSceneSettings::OnDestroy);
+    RegisterRunBattleClasses(image);
 }
 
 } // namespace zz::game
