@@ -1,7 +1,7 @@
 // zazav_battle -data <Data folder> -start-file <F> [-hash-file <F>] [-frames N]
 // The headless battle: replays the direct start the run recorded in its
 // start file (scripts/run -start-file) on the data folder's level0, plays
-// the battle to its end and prints the battle line; with -hash-file the
+// the battle to its end (the game prints its battle line); with -hash-file the
 // battle's per-tick state hashes go to that file, as the run's do.
 // Status 0 when the battle ended, 1 when it did not, 2 for bad switches or
 // an unusable start file.
@@ -73,7 +73,5 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "zazav_battle: %s\n", result.error.c_str());
         return 1;
     }
-    std::printf("%s\n", result.line.c_str());
-    std::fflush(stdout);
     return 0;
 }

@@ -1,7 +1,5 @@
 #include "game/tools/battle/BattleReplay.h"
 
-#include <cinttypes>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -9,10 +7,8 @@
 #include "Runtime/Player/Startup/PlayerStartup.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "engine-api/EngineApi.h"
-#include "game/flow/GameTime.h"
-#include "game/flow/battle/BattleSession.h"
-#include "game/flow/battle/SimulationGlobals.h"
 #include "game/flow/root/DirectStart.h"
+#include "game/flow/root/RunBattle.h"
 #include "game/flow/root/RunSwitches.h"
 #include "game/image/GameImage.h"
 #include "game/sample/SampleGame.h"
@@ -43,14 +39,6 @@ void SetReplaySwitches(const StartFile& file, const std::string& hashFile)
     unsetenv(RunSwitches::kStartFileVariable);
 }
 
-std::string BattleLine()
-{
-    char text[160];
-    std::snprintf(text, sizeof(text), "battle: ticks %d, hash %016" PRIx64, GameTime::GetSimTime().GetTick(),
-                  BattleStateHash::GetLast());
-    return text;
-}
-
 BattleReplayResult RunBattleReplay(const BattleReplayOptions& options, const StartFile& file)
 {
     BattleReplayResult result;
@@ -71,6 +59,9 @@ BattleReplayResult RunBattleReplay(const BattleReplayOptions& options, const Sta
     SetPlatformClock(&clock);
     ReplayRootServices services(file);
     GameRoot::SetServices(&services);
+    // The battle's end quits the run; here it ends the frames.
+    bool ended = false;
+    RunBattle::quit = [&ended] { ended = true; };
 
     engine_api::AddEngineApiImageRegistrar();
     AddSampleGameImageRegistrar();
@@ -97,18 +88,18 @@ BattleReplayResult RunBattleReplay(const BattleReplayOptions& options, const Sta
             PlayerFrameStep();
             if (GameRoot::GetBattleSession() != nullptr)
                 started = true;
-            if (started && GameRoot::GetBattleMode() == 4)
+            if (ended)
                 break;
         }
         if (!services.LoggedIn())
             result.error = BattleReplayResult::kNoLogin;
         else if (!started)
             result.error = BattleReplayResult::kNoBattle;
-        else if (GameRoot::GetBattleMode() != 4)
+        else if (!ended)
             result.error = BattleReplayResult::kNoEnd;
         else
         {
-            result.line = BattleLine();
+            result.line = RunBattle::lastLine;
             result.ok = true;
         }
     }
@@ -117,6 +108,7 @@ BattleReplayResult RunBattleReplay(const BattleReplayOptions& options, const Sta
     CleanupScriptingRuntime();
     PlayerPostCleanup();
     GameRoot::SetServices(nullptr);
+    RunBattle::quit = nullptr;
     SetPlatformClock(nullptr);
     return result;
 }

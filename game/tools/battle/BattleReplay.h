@@ -49,7 +49,7 @@ struct BattleReplayResult
 
     bool ok = false;
     std::string error;  // why not, when not ok
-    std::string line;   // the battle line, when ok
+    std::string line;   // the battle line the game printed, when ok
     int32_t frames = 0; // player frames stepped
 };
 
@@ -59,7 +59,4 @@ void SetReplaySwitches(const StartFile& file, const std::string& hashFile);
 
 // The whole replay: reads nothing but the options' files.
 BattleReplayResult RunBattleReplay(const BattleReplayOptions& options, const StartFile& file);
-
-// "battle: ..." from the session that ran: tick count and the last state hash.
-std::string BattleLine();
 } // namespace zz::game

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 
 #include "game/data/JsonValue.h"
+#include "game/flow/root/RunBattle.h"
 #include "game/flow/root/RunSwitches.h"
 #include "game/tools/battle/StartFile.h"
 #include "tests/support/scratch/ScratchFolder.h"
@@ -225,7 +226,7 @@ TEST_F(BattleProgramTest, TheReplayTakesTheRecordedEntryAndRepeatsItselfExactly)
     if (runs[0].status == 0)
     {
         EXPECT_FALSE(hashes[0].empty());
-        EXPECT_NE(runs[0].output.find("battle:"), std::string::npos) << runs[0].output;
+        EXPECT_NE(runs[0].output.find(RunBattle::kLinePrefix), std::string::npos) << runs[0].output;
     }
     // The start file stays as the run wrote it: the replay writes none.
     EXPECT_EQ(ReadAll(start), RunWriterText(7));
