@@ -29,7 +29,7 @@ set(ZZ_BATTLE_FOLDERS
     game/data/small game/data/tables game/effects game/flow game/flow/app game/flow/battle
     game/flow/kernel game/flow/main game/flow/match game/flow/root game/flow/session game/image
     game/network game/network/triggers game/network/encoding game/network/link game/network/messages game/network/socket
-    game/network/web game/scene game/scene/autoinput game/services game/services/assets
+    game/network/web game/scene game/scene/autoinput game/scene/units game/services game/services/assets
     game/services/audio game/services/patch game/services/video game/shared game/shared/wallet
     game/simulation game/simulation/brain game/simulation/collision game/simulation/effects
     game/simulation/kernel game/simulation/motor game/simulation/presentation game/simulation/skills

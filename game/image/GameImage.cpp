@@ -29,6 +29,7 @@
 #include "game/flow/root/GameRoot.h"
 #include "game/flow/root/RunSwitches.h"
 #include "game/scene/SceneImage.h"
+#include "game/scene/units/BattleUnits.h"
 #include "game/shared/SharedImage.h"
 #include "game/shared/AutoInputActions.h"
 #include "game/simulation/SimulationImage.h"
@@ -141,6 +142,7 @@ void Register(script::ImageBuilder& image)
             slots->Request(slot);
     });
     BattleProjectileWorld::Install();
+    BattleUnits::Install();
     RegisterTriggerClasses(image);
     RegisterPresentationHelperClasses(image);
     RegisterToolsClasses(image);

@@ -58,6 +58,7 @@
 #include "tools/sample-data/SampleAnimation.h"
 #include "tools/sample-data/SampleAudio.h"
 #include "tools/sample-data/SampleOlderParticles.h"
+#include "tools/sample-data/SampleFighters.h"
 #include "tools/sample-data/SampleGameRoot.h"
 #include "tools/sample-data/SampleParticles.h"
 #include "tools/sample-data/SamplePhysics.h"
@@ -480,6 +481,8 @@ bool WriteManagers(const std::string& path)
             continue;
         if (slot == kManagerTagManager)
             static_cast<TagManager*>(manager)->RegisterTag(20000, "Enemy");
+        if (slot == kManagerTagManager && g_Options.gameRoot)
+            AddSampleArenaLayer(*static_cast<TagManager*>(manager));
         if (slot == kManagerPlayerSettings)
             static_cast<PlayerSettings*>(manager)->GetSplashScreenSettings().m_ShowZazavSplashScreen =
                 g_Options.splashScreen;
@@ -699,7 +702,10 @@ bool WriteManagerAssets(const std::string& path)
     if (g_Options.actionSet)
         AddSampleActionScript(w);
     if (g_Options.gameRoot)
+    {
         AddGameRootScripts(w);
+        AddSampleFighterScripts(w);
+    }
     AddScreenSpaceShadowShader(w);
     return w.WriteToFile(path);
 }
@@ -834,7 +840,10 @@ bool WriteScene(const std::string& path)
     transforms[kSamplePlayerIndex]->GetGameObjectPtr()->AddComponentNoNotify(static_cast<MonoBehaviour*>(behaviour));
     w.MapReference(behaviour->GetInstanceID(), 0, kSampleBehaviourLocalID);
     if (g_Options.gameRoot)
+    {
         AddGameRootObjects(w, *transforms[0]->GetGameObjectPtr(), SceneObjectLocalID(0), managerAssets);
+        AddSampleFighterObjects(w, managerAssets);
+    }
     // The camera looks down +z at the cube from five units away.
     transforms[kSampleCameraIndex]->SetLocalPosition(kSampleCameraPosition);
     Camera* camera = static_cast<Camera*>(Make(TypeOf<Camera>()));

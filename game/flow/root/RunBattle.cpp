@@ -50,7 +50,8 @@ void RunBattle::SetUpTeams(BattleSession& session)
     const int32_t local = session.playerIndex;
     Team* own = TeamOf(local);
     Team* opponent = TeamOf(1 - local);
-    if (own == nullptr || opponent == nullptr)
+    if (own == nullptr || opponent == nullptr || own->GetPrimaryUnit() == nullptr ||
+        opponent->GetPrimaryUnit() == nullptr)
     {
         GameDebug::LogWarning(kNoTeamsWarning);
         return;
@@ -64,11 +65,11 @@ void RunBattle::SetUpTeams(BattleSession& session)
     plan->opponent = opponent;
     plan->input = std::make_unique<combat::AutoInputController>();
     plan->input->Bind(own->GetActiveUnit());
-    auto* inputHost = go->AddComponent<combat::AutoInputTaskHost>();
-    inputHost->SetController(plan->input.get());
-    inputHost->SetBuiltInPlan(true);
+    plan->inputHost = go->AddComponent<combat::AutoInputTaskHost>();
+    plan->inputHost->SetController(plan->input.get());
+    plan->inputHost->SetBuiltInPlan(true);
     plan->skills = go->AddComponent<combat::OpponentSkillTaskHost>();
-    go->AddComponent<combat::AutoPlayHost>();
+    plan->playHost = go->AddComponent<combat::AutoPlayHost>();
     // The direct start skips the menus: the driver is in its fight state.
     combat::AutoPlayDriver::state = combat::AutoPlayState::InBattle;
 }
@@ -96,7 +97,11 @@ void RunBattle::OnEnd(LiveMatchSession& session, int32_t winner)
         ZazavEngine::Application::Quit();
 }
 
-RunTeamsPlan::~RunTeamsPlan() = default;
+RunTeamsPlan::~RunTeamsPlan()
+{
+    if (current == this)
+        current = nullptr;
+}
 
 void RunTeamsPlan::Update()
 {

@@ -21,6 +21,8 @@ class Team;
 namespace combat
 {
 class AutoInputController;
+class AutoInputTaskHost;
+class AutoPlayHost;
 class OpponentSkillTaskHost;
 } // namespace combat
 
@@ -29,7 +31,7 @@ class RunBattle
 public:
     static constexpr const char* kTeamsObjectName = "RunTeams";
     static constexpr const char* kLinePrefix = "Battle over: winner ";
-    static constexpr const char* kNoTeamsWarning = "RunBattle: the battle has no two teams; nobody plays";
+    static constexpr const char* kNoTeamsWarning = "RunBattle: a side has no fighter; nobody plays";
 
     // The next battle's teams play themselves and its end ends the run.
     static void Arm();
@@ -54,12 +56,17 @@ public:
 class RunTeamsPlan : public ZazavEngine::MonoBehaviour
 {
 public:
+    RunTeamsPlan() { current = this; }
     ~RunTeamsPlan();
     void Update();
 
+    // The last one made (null once it is gone).
+    static inline RunTeamsPlan* current = nullptr;
     Team* own = nullptr;
     Team* opponent = nullptr;
     combat::OpponentSkillTaskHost* skills = nullptr;
+    combat::AutoInputTaskHost* inputHost = nullptr;
+    combat::AutoPlayHost* playHost = nullptr;
     std::unique_ptr<combat::AutoInputController> input;
     int32_t plays = 0;
 
