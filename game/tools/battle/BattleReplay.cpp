@@ -8,6 +8,8 @@
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "engine-api/EngineApi.h"
 #include "game/flow/root/DirectStart.h"
+// RunBattle.h holds the controller by value of its pointer: the whole type.
+#include "game/combat/autoinput/AutoInputController.h"
 #include "game/flow/root/RunBattle.h"
 #include "game/flow/root/RunSwitches.h"
 #include "game/image/GameImage.h"

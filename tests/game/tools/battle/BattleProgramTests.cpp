@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 
 #include "game/data/JsonValue.h"
+#include "game/combat/autoinput/AutoInputController.h"
 #include "game/flow/root/RunBattle.h"
 #include "game/flow/root/RunSwitches.h"
 #include "game/tools/battle/StartFile.h"
