@@ -1,9 +1,13 @@
 #include "game/tools/battle/BattleReplay.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 
+#include "Runtime/Files/LocalFileSystem.h"
 #include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/ScriptingPlatformServices.h"
 #include "Runtime/Player/Startup/PlayerStartup.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "engine-api/EngineApi.h"
@@ -13,18 +17,105 @@
 #include "game/flow/root/RunBattle.h"
 #include "game/flow/root/RunSwitches.h"
 #include "game/image/GameImage.h"
+#include "game/shared/ComponentLookup.h"
 #include "game/sample/SampleGame.h"
 #include "platform/clock/Clock.h"
 
 namespace zz::game
 {
+namespace
+{
+// The preference store of the replay: kept for the process only, so every
+// replay starts from none, whatever an earlier run kept.
+struct Preference
+{
+    int kind = 0; // 1 int, 2 float, 3 string
+    int32_t i = 0;
+    float f = 0.0f;
+    std::string s;
+};
+std::map<std::string, Preference>& Preferences()
+{
+    static std::map<std::string, Preference> store;
+    return store;
+}
+const Preference* FindPreference(const char* key, int kind)
+{
+    auto it = Preferences().find(key != nullptr ? key : "");
+    return it != Preferences().end() && it->second.kind == kind ? &it->second : nullptr;
+}
+
+void InstallPreferences()
+{
+    ScriptingPlatformServices s = GetScriptingPlatformServices();
+    s.prefsSetInt = [](const char* key, int32_t value)
+    {
+        Preferences()[key != nullptr ? key : ""] = Preference{1, value, 0.0f, {}};
+        return true;
+    };
+    s.prefsSetFloat = [](const char* key, float value)
+    {
+        Preferences()[key != nullptr ? key : ""] = Preference{2, 0, value, {}};
+        return true;
+    };
+    s.prefsSetString = [](const char* key, const char* value)
+    {
+        Preferences()[key != nullptr ? key : ""] = Preference{3, 0, 0.0f, value != nullptr ? value : ""};
+        return true;
+    };
+    s.prefsGetInt = [](const char* key, int32_t defaultValue)
+    {
+        const Preference* p = FindPreference(key, 1);
+        return p != nullptr ? p->i : defaultValue;
+    };
+    s.prefsGetFloat = [](const char* key, float defaultValue)
+    {
+        const Preference* p = FindPreference(key, 2);
+        return p != nullptr ? p->f : defaultValue;
+    };
+    s.prefsGetString = [](const char* key, const char* defaultValue)
+    {
+        const Preference* p = FindPreference(key, 3);
+        return p != nullptr ? p->s : std::string(defaultValue != nullptr ? defaultValue : "");
+    };
+    s.prefsHasKey = [](const char* key) { return Preferences().count(key != nullptr ? key : "") != 0; };
+    s.prefsDeleteKey = [](const char* key) { Preferences().erase(key != nullptr ? key : ""); };
+    s.prefsDeleteAll = [] { Preferences().clear(); };
+    s.prefsSync = [] {};
+    InstallScriptingPlatformServices(s);
+}
+} // namespace
+
 void ReplayRootServices::Login(LoginCallback callback)
 {
+    pending = std::move(callback);
+}
+
+bool ReplayRootServices::Answer()
+{
+    if (!pending)
+        return false;
+    LoginCallback callback = std::move(pending);
+    pending = nullptr;
+    loggedIn = true;
     // What the run's login handed over, in the order its answer does: the
     // start data (current entry, profile), then the callback without error.
-    StartServices().LoadPlayerData(start.startData);
-    loggedIn = true;
-    callback(false);
+    try
+    {
+        StartServices().LoadPlayerData(start.startData);
+        callback(false);
+    }
+    catch (const script::ManagedException& e)
+    {
+        script::String* message = e.object != nullptr ? script::ExceptionGetMessage(e.object) : nullptr;
+        std::fprintf(stderr, "%s%s\n", kAnswerError,
+                     message != nullptr ? lookup_detail::Utf8(message).c_str() : "a managed exception");
+    }
+    catch (const std::exception& e)
+    {
+        std::fprintf(stderr, "%s%s\n", kAnswerError, e.what());
+    }
+    return true;
 }
 
 void SetReplaySwitches(const StartFile& file, const std::string& hashFile)
@@ -55,7 +146,15 @@ BattleReplayResult RunBattleReplay(const BattleReplayOptions& options, const Sta
     const std::string bundlePath = data.parent_path().string();
     const std::string managed = (data / "Managed").string();
 
+    // The bundle around the data folder, wherever it is: the game reads its
+    // data path, tables and launch context from there; the library beside it.
+    ApplicationFolders folders;
+    folders.bundle = bundlePath;
+    folders.library = (data.parent_path().parent_path() / "Library").string();
+    folders.caches = folders.library + "/Caches";
+    SetApplicationFolders(folders);
     SetReplaySwitches(file, options.hashFile);
+    InstallPreferences();
     // The headless host's clock: one vsync is 1/60 s, whatever the wall clock.
     static VirtualClock clock(0.0);
     SetPlatformClock(&clock);
@@ -86,6 +185,7 @@ BattleReplayResult RunBattleReplay(const BattleReplayOptions& options, const Sta
         {
             if (!started && result.frames >= options.startFrames)
                 break;
+            services.Answer();
             clock.Advance(1.0 / 60.0);
             PlayerFrameStep();
             if (GameRoot::GetBattleSession() != nullptr)
@@ -112,6 +212,7 @@ BattleReplayResult RunBattleReplay(const BattleReplayOptions& options, const Sta
     GameRoot::SetServices(nullptr);
     RunBattle::quit = nullptr;
     SetPlatformClock(nullptr);
+    SetApplicationFolders(ApplicationFolders());
     return result;
 }
 } // namespace zz::game

@@ -14,16 +14,23 @@
 
 namespace zz::game
 {
-// The direct start's login answered from the start file.
+// The direct start's login answered from the start file. As the server's
+// answer does, it arrives on a later frame (Answer, from the frame loop),
+// once the objects the start made have started.
 class ReplayRootServices final : public IGameRootServices
 {
 public:
+    static constexpr const char* kAnswerError = "zazav_battle: handling the recorded login answer raised: ";
     explicit ReplayRootServices(const StartFile& file) : start(file) {}
     void Login(LoginCallback callback) override;
+    // Delivers the answer when one is asked for; true when it did. What its
+    // handling raises is one line, as the run's web call logs it.
+    bool Answer();
     bool LoggedIn() const { return loggedIn; }
 
 private:
     const StartFile& start;
+    LoginCallback pending;
     bool loggedIn = false;
 };
 

@@ -14,6 +14,7 @@
 
 #include "game/data/JsonValue.h"
 #include "game/combat/autoinput/AutoInputController.h"
+#include "game/flow/match/MatchSession.h"
 #include "game/flow/root/RunBattle.h"
 #include "game/flow/root/RunSwitches.h"
 #include "game/tools/battle/StartFile.h"
@@ -231,5 +232,18 @@ TEST_F(BattleProgramTest, TheReplayTakesTheRecordedEntryAndRepeatsItselfExactly)
     }
     // The start file stays as the run wrote it: the replay writes none.
     EXPECT_EQ(ReadAll(start), RunWriterText(7));
+
+    // The recorded seed is the engine's: the round's seed follows it.
+    auto roundLine = [](const std::string& output)
+    {
+        const size_t at = output.find(LiveMatchSession::kRoundStartedLine);
+        return at == std::string::npos ? std::string() : output.substr(at, output.find('\n', at) - at);
+    };
+    const ProgramRun other = Start("-data " + Quote(data) + " -start-file " + Quote(WriteStartFile(RunWriterText(8))) +
+                                       " -frames 3000",
+                                   "ASAN_OPTIONS=detect_leaks=0");
+    ASSERT_FALSE(roundLine(runs[0].output).empty()) << runs[0].output;
+    EXPECT_EQ(roundLine(runs[1].output), roundLine(runs[0].output));
+    EXPECT_NE(roundLine(other.output), roundLine(runs[0].output)) << other.output;
 }
 } // namespace
