@@ -75,7 +75,11 @@ void MatchScene::LoadBattle(const BattleStartRecord& record, BattleSession& sess
             BattleSession::settingUp = nullptr;
             OnSceneReady(*target);
         });
-    SceneQuery::get_Instance()->Start(MakeSceneRecord(record), std::move(handler));
+    // The entries point at the characters of the session's copy, which it keeps.
+    BattleSceneRecord scene = MakeSceneRecord(session.setup);
+    scene.sceneName = record.sceneName;
+    scene.loadScene = record.loadScene;
+    SceneQuery::get_Instance()->Start(scene, std::move(handler));
 }
 
 void MatchScene::OnSceneReady(BattleSession& session)

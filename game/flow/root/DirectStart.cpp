@@ -17,6 +17,8 @@ namespace zz::game
 {
 std::string DirectStartServices::ServerAddress()
 {
+    if (const std::string& server = RunSwitches::Get().server; !server.empty())
+        return server;
     LaunchContext* context = AppServices::GetLaunchContext();
     return context != nullptr ? context->get_serverUrl() : std::string();
 }

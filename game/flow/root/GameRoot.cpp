@@ -151,6 +151,7 @@ void IGameRootServices::StartBattle(const BattleStartRecord& record)
     {
         // The direct start's battle plays itself and ends the run.
         RunBattle::Arm();
+        RunBattle::InstallArenaWorld();
         zz::game::StartBattle(record);
     }
     catch (const std::exception& e)

@@ -7,6 +7,7 @@
 #include "engine-api/GameObject.h"
 #include "game/combat/autoinput/AutoInputController.h"
 #include "game/combat/autoinput/AutoInputTaskHost.h"
+#include "game/combat/autoinput/AutoInputWorld.h"
 #include "game/combat/autoinput/OpponentSkillTaskHost.h"
 #include "game/combat/autoplay/AutoPlayDriver.h"
 #include "game/combat/autoplay/AutoPlayHost.h"
@@ -24,6 +25,14 @@ namespace zz::game
 {
 namespace
 {
+// The run's arena (level0) has no level markers nor route waypoints, and no
+// marker tag defined: the automatic input finds no level objects there.
+class ArenaInputWorld final : public combat::IAutoInputWorld
+{
+public:
+    void CollectLevelObjects(std::vector<combat::LevelObject>&) override {}
+};
+
 Team* TeamOf(int32_t side)
 {
     UnitRegistry* registry = UnitRegistry::InstanceIfExists();
@@ -39,6 +48,12 @@ void RunBattle::Arm()
     LiveMatchSession::onEndSequenceDone = [](LiveMatchSession& session, int32_t winner) { OnEnd(session, winner); };
 }
 
+void RunBattle::InstallArenaWorld()
+{
+    static ArenaInputWorld s_World;
+    combat::IAutoInputWorld::Install(&s_World);
+}
+
 void RunBattle::Disarm()
 {
     MatchScene::onStarted = nullptr;
@@ -46,6 +61,23 @@ void RunBattle::Disarm()
 }
 
 void RunBattle::SetUpTeams(BattleSession& session)
+{
+    // A driver that cannot be made leaves its team idle; the battle still runs to its end.
+    try
+    {
+        MakeDrivers(session);
+    }
+    catch (const script::ManagedException& e)
+    {
+        DebugHelper::LogException(static_cast<script::Exception*>(e.object));
+    }
+    catch (const std::exception& e)
+    {
+        GameDebug::LogError(e.what());
+    }
+}
+
+void RunBattle::MakeDrivers(BattleSession& session)
 {
     const int32_t local = session.playerIndex;
     Team* own = TeamOf(local);

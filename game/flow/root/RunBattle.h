@@ -36,8 +36,11 @@ public:
     // The next battle's teams play themselves and its end ends the run.
     static void Arm();
     static void Disarm();
+    // The automatic input's world of the run's arena (no level objects).
+    static void InstallArenaWorld();
     // Both teams' drivers, once the session has begun.
     static void SetUpTeams(BattleSession& session);
+    static void MakeDrivers(BattleSession& session);
     // "Battle over: winner side 1, end reason defeat, 2040 ticks, final state hash 0123456789abcdef";
     // winner -1 is "none", reason 1 "time-up", 2 "defeat".
     static std::string EndLine(int32_t winner, int32_t reason, int32_t ticks, uint64_t hash);

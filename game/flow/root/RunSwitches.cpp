@@ -51,8 +51,14 @@ RunSwitches RunSwitches::Read(const char* seedText, const char* hashFile, const 
 
 const RunSwitches& RunSwitches::Get()
 {
-    static const RunSwitches s =
-        Read(std::getenv(kSeedVariable), std::getenv(kHashFileVariable), std::getenv(kStartFileVariable));
+    static const RunSwitches s = []
+    {
+        RunSwitches read =
+            Read(std::getenv(kSeedVariable), std::getenv(kHashFileVariable), std::getenv(kStartFileVariable));
+        if (const char* server = std::getenv(kServerVariable); server != nullptr)
+            read.server = server;
+        return read;
+    }();
     return s;
 }
 

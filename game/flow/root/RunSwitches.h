@@ -19,12 +19,16 @@ struct RunSwitches
     static constexpr const char* kSeedVariable = "ZZ_RUN_SEED";
     static constexpr const char* kHashFileVariable = "ZZ_RUN_HASH_FILE";
     static constexpr const char* kStartFileVariable = "ZZ_RUN_START_FILE";
+    // The game server's web API address in place of the launch context's
+    // (a program built without the launch-context plug-in reads none).
+    static constexpr const char* kServerVariable = "ZZ_RUN_SERVER";
     static constexpr const char* kBadSeedWarning = "RunSwitches: the seed is not a 32-bit integer, not fixed: ";
     static constexpr const char* kStartFileWarning = "RunSwitches: the start file was not written: ";
 
     std::optional<int32_t> seed;
     std::string hashFile;
     std::string startFile;
+    std::string server;
 
     // The process's switches (read once); Read parses the three values.
     static const RunSwitches& Get();
