@@ -40,9 +40,25 @@ set(ZZ_BATTLE_FOLDERS
 # determinism suite; the null back ends have their own.
 set(ZZ_BATTLE_TEST_FOLDERS tests/game/flow/root/determinism tests/tools/battle)
 
+# Folders built in jumbo units, as the release build has them, even when
+# the rest is file by file (a cross build cannot take the split units of
+# cmake/zz-unity-cc): their files lean on one another's definitions and
+# includes (the older particle emitters call the base emitter's transfer
+# templates, whose bodies only the base's file holds; the game root's files
+# use the run battle's complete types through its neighbours' includes).
+set(ZZ_BATTLE_JUMBO_FOLDERS Runtime/ParticleSystem/Legacy game/flow/root)
+
 function(zz_battle_only)
   foreach(d ${ZZ_BATTLE_FOLDERS})
-    add_subdirectory("${ZZ_ROOT}/${d}" "${CMAKE_BINARY_DIR}/${d}")
+    if(d IN_LIST ZZ_BATTLE_JUMBO_FOLDERS AND NOT (ZZ_UNITY AND ZZ_UNITY_MODULES))
+      set(ZZ_UNITY ON)
+      set(ZZ_UNITY_MODULES ON)
+      add_subdirectory("${ZZ_ROOT}/${d}" "${CMAKE_BINARY_DIR}/${d}")
+      unset(ZZ_UNITY)
+      unset(ZZ_UNITY_MODULES)
+    else()
+      add_subdirectory("${ZZ_ROOT}/${d}" "${CMAKE_BINARY_DIR}/${d}")
+    endif()
   endforeach()
   zz_battle_x86_stand_ins()
   set(roots game_image zazav_battle)
