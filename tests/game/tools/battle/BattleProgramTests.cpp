@@ -13,6 +13,8 @@
 #include <sys/wait.h>
 
 #include "game/data/JsonValue.h"
+#include "game/data/TextUtf.h"
+#include "game/data/json/JsonText.h"
 #include "game/combat/autoinput/AutoInputController.h"
 #include "game/flow/match/MatchSession.h"
 #include "game/flow/root/RunBattle.h"
@@ -23,6 +25,7 @@
 extern const char* const kBattleProgram;
 extern const char* const kSampleDataProgram;
 extern const char* const kTableProgram;
+extern const char* const kGameServerScript;
 
 namespace
 {
@@ -41,9 +44,27 @@ JsonObjectRef Profile(int32_t current = 0)
     return data;
 }
 
-std::string RunWriterText(std::optional<int32_t> seed)
+std::string RunWriterText(std::optional<int32_t> seed, const JsonObjectRef& profile = Profile())
 {
-    return RunSwitches::StartFileText(seed, {0, 3, 5}, Profile());
+    return RunSwitches::StartFileText(seed, {0, 3, 5}, profile);
+}
+
+// The start data the run's game server answers with (its own profile).
+JsonObjectRef ServerProfile()
+{
+    const std::string command = "python3 -c 'import json, runpy, sys; "
+                                "print(json.dumps(runpy.run_path(sys.argv[1])[\"profile\"](20)))' '" +
+                                std::string(kGameServerScript) + "'";
+    std::string text;
+    if (std::FILE* pipe = popen(command.c_str(), "r"))
+    {
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
+            text.append(buffer, n);
+        pclose(pipe);
+    }
+    const JsonValue value = JsonText::Deserialize(TextView(FromUtf8(text)));
+    return value.Kind() == JsonKind::Object ? value.AsObject() : nullptr;
 }
 
 TEST(StartFileTest, ReadsBackWhatTheRunWrites)
@@ -139,6 +160,13 @@ std::string ReadAll(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The output's line that starts with `prefix`; empty when none does.
+std::string LineOf(const std::string& output, const std::string& prefix)
+{
+    const size_t at = output.find(prefix);
+    return at == std::string::npos ? std::string() : output.substr(at, output.find('\n', at) - at);
+}
+
 class BattleProgramTest : public ::testing::Test
 {
 protected:
@@ -206,44 +234,48 @@ TEST_F(BattleProgramTest, AFolderWithoutLevel0IsNamedAndStatusOne)
 
 // A battle session made from the match factory is never freed (a known
 // leak outside the program): the replays run without the leak report.
-TEST_F(BattleProgramTest, TheReplayTakesTheRecordedEntryAndRepeatsItselfExactly)
+TEST_F(BattleProgramTest, TheReplayPlaysTheRecordedBattleToItsEndTheSameTwice)
 {
     const std::string data = MakeData();
-    const std::string start = WriteStartFile(RunWriterText(7));
+    const JsonObjectRef profile = ServerProfile();
+    ASSERT_NE(profile, nullptr);
+    const std::string start = WriteStartFile(RunWriterText(7, profile));
     ProgramRun runs[2];
     std::string hashes[2];
     for (int i = 0; i < 2; ++i)
     {
         const std::string hashFile = scratch.File("hashes" + std::to_string(i) + ".txt");
-        runs[i] = Start("-data " + Quote(data) + " -start-file " + Quote(start) + " -hash-file " + Quote(hashFile) +
-                            " -frames 3000",
+        runs[i] = Start("-data " + Quote(data) + " -start-file " + Quote(start) + " -hash-file " + Quote(hashFile),
                         "ASAN_OPTIONS=detect_leaks=0");
         hashes[i] = ReadAll(hashFile);
         ExpectNoFault(runs[i]);
+        EXPECT_EQ(runs[i].status, 0) << runs[i].output;
         // The direct start's login callback chose the recorded entry.
         EXPECT_NE(runs[i].output.find("GameRoot: current entry 0 3 5"), std::string::npos) << runs[i].output;
     }
-    EXPECT_EQ(runs[0].status, runs[1].status);
     EXPECT_EQ(hashes[0], hashes[1]);
-    if (runs[0].status == 0)
-    {
-        EXPECT_FALSE(hashes[0].empty());
-        EXPECT_NE(runs[0].output.find(RunBattle::kLinePrefix), std::string::npos) << runs[0].output;
-    }
+    const std::string line = LineOf(runs[0].output, RunBattle::kLinePrefix);
+    ASSERT_FALSE(line.empty()) << runs[0].output;
+    EXPECT_EQ(LineOf(runs[1].output, RunBattle::kLinePrefix), line);
+    // The file ends with the tick the line names, and that tick's hash.
+    ASSERT_FALSE(hashes[0].empty());
+    const size_t lastStart = hashes[0].rfind('\n', hashes[0].size() - 2) + 1;
+    const std::string last = hashes[0].substr(lastStart, hashes[0].size() - 1 - lastStart);
+    const std::string tick = last.substr(0, last.find(' '));
+    const std::string hash = last.substr(last.find(' ') + 1);
+    EXPECT_NE(line.find(", " + tick + " ticks, final state hash " + hash), std::string::npos) << line << "\n" << last;
     // The start file stays as the run wrote it: the replay writes none.
-    EXPECT_EQ(ReadAll(start), RunWriterText(7));
+    EXPECT_EQ(ReadAll(start), RunWriterText(7, profile));
 
     // The recorded seed is the engine's: the round's seed follows it.
-    auto roundLine = [](const std::string& output)
-    {
-        const size_t at = output.find(LiveMatchSession::kRoundStartedLine);
-        return at == std::string::npos ? std::string() : output.substr(at, output.find('\n', at) - at);
-    };
-    const ProgramRun other = Start("-data " + Quote(data) + " -start-file " + Quote(WriteStartFile(RunWriterText(8))) +
-                                       " -frames 3000",
+    const ProgramRun other = Start("-data " + Quote(data) + " -start-file " + Quote(WriteStartFile(RunWriterText(8, profile))) +
+                                       " -frames 900",
                                    "ASAN_OPTIONS=detect_leaks=0");
-    ASSERT_FALSE(roundLine(runs[0].output).empty()) << runs[0].output;
-    EXPECT_EQ(roundLine(runs[1].output), roundLine(runs[0].output));
-    EXPECT_NE(roundLine(other.output), roundLine(runs[0].output)) << other.output;
+    const std::string round = LineOf(runs[0].output, LiveMatchSession::kRoundStartedLine);
+    ASSERT_FALSE(round.empty()) << runs[0].output;
+    EXPECT_EQ(LineOf(runs[1].output, LiveMatchSession::kRoundStartedLine), round);
+    const std::string otherRound = LineOf(other.output, LiveMatchSession::kRoundStartedLine);
+    EXPECT_FALSE(otherRound.empty()) << other.output;
+    EXPECT_NE(otherRound, round);
 }
 } // namespace
