@@ -17,8 +17,8 @@
 #include "game/flow/root/RunBattle.h"
 #include "game/flow/root/RunSwitches.h"
 #include "game/image/GameImage.h"
-#include "game/shared/ComponentLookup.h"
 #include "game/sample/SampleGame.h"
+#include "game/shared/ComponentLookup.h"
 #include "platform/clock/Clock.h"
 
 namespace zz::game

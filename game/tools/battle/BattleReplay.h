@@ -41,8 +41,8 @@ struct BattleReplayOptions
 
     std::string dataFolder; // the app bundle's "Data"
     std::string startFile;
-    std::string hashFile; // none: no hash file
-    int32_t maxFrames = kDefaultMaxFrames; // the battle must end within these
+    std::string hashFile;                      // none: no hash file
+    int32_t maxFrames = kDefaultMaxFrames;     // the battle must end within these
     int32_t startFrames = kDefaultStartFrames; // and start within these
 };
 

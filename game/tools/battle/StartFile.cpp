@@ -33,8 +33,8 @@ bool NamedEntry(const JsonObject& data, std::array<int32_t, 3>& ids)
     const JsonValue* current = data.Find(u"currentEntry");
     const JsonValue* entries = data.Find(u"entries");
     int32_t index = -1;
-    if (current == nullptr || !ReadInt32(*current, index) || entries == nullptr ||
-        entries->Kind() != JsonKind::Array || !entries->AsArray())
+    if (current == nullptr || !ReadInt32(*current, index) || entries == nullptr || entries->Kind() != JsonKind::Array ||
+        !entries->AsArray())
         return false;
     const JsonArray& list = *entries->AsArray();
     if (index < 0 || static_cast<size_t>(index) >= list.Count())

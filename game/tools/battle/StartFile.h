@@ -19,7 +19,8 @@ struct StartFile
     static constexpr const char* kBadSeed = "the start file's \"seed\" is not a 32-bit integer: ";
     static constexpr const char* kBadEntry = "the start file's \"entry\" is not three integers: ";
     static constexpr const char* kBadStartData = "the start file's \"startData\" is not an object: ";
-    static constexpr const char* kEntryMismatch = "the start file's \"startData\" names another current entry than its \"entry\": ";
+    static constexpr const char* kEntryMismatch =
+        "the start file's \"startData\" names another current entry than its \"entry\": ";
     // A start file past this size is not one the run wrote.
     static constexpr size_t kMaxBytes = 16u << 20;
 

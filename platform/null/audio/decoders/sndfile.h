@@ -45,9 +45,27 @@ enum
     SFC_SET_NORM_FLOAT = 0x1002,
     SFC_SET_UPDATE_HEADER_AUTO = 0x1061,
 };
-inline SNDFILE* sf_open(const char*, int, SF_INFO*) { return nullptr; }
-inline SNDFILE* sf_open_virtual(SF_VIRTUAL_IO*, int, SF_INFO*, void*) { return nullptr; }
-inline int sf_command(SNDFILE*, int, void*, int) { return 0; }
-inline sf_count_t sf_readf_float(SNDFILE*, float*, sf_count_t) { return 0; }
-inline sf_count_t sf_writef_float(SNDFILE*, const float*, sf_count_t) { return 0; }
-inline int sf_close(SNDFILE*) { return 0; }
+inline SNDFILE* sf_open(const char*, int, SF_INFO*)
+{
+    return nullptr;
+}
+inline SNDFILE* sf_open_virtual(SF_VIRTUAL_IO*, int, SF_INFO*, void*)
+{
+    return nullptr;
+}
+inline int sf_command(SNDFILE*, int, void*, int)
+{
+    return 0;
+}
+inline sf_count_t sf_readf_float(SNDFILE*, float*, sf_count_t)
+{
+    return 0;
+}
+inline sf_count_t sf_writef_float(SNDFILE*, const float*, sf_count_t)
+{
+    return 0;
+}
+inline int sf_close(SNDFILE*)
+{
+    return 0;
+}

@@ -12,10 +12,10 @@
 #include <string>
 #include <sys/wait.h>
 
+#include "game/combat/autoinput/AutoInputController.h"
 #include "game/data/JsonValue.h"
 #include "game/data/TextUtf.h"
 #include "game/data/json/JsonText.h"
-#include "game/combat/autoinput/AutoInputController.h"
 #include "game/flow/match/MatchSession.h"
 #include "game/flow/root/RunBattle.h"
 #include "game/flow/root/RunSwitches.h"
@@ -69,8 +69,8 @@ JsonObjectRef ServerProfile()
 
 TEST(StartFileTest, ReadsBackWhatTheRunWrites)
 {
-    for (std::optional<int32_t> seed : {std::optional<int32_t>(7), std::optional<int32_t>(INT32_MIN),
-                                        std::optional<int32_t>()})
+    for (std::optional<int32_t> seed :
+         {std::optional<int32_t>(7), std::optional<int32_t>(INT32_MIN), std::optional<int32_t>()})
     {
         StartFile file;
         std::string error;
@@ -175,9 +175,9 @@ protected:
     std::string MakeData()
     {
         const std::string data = scratch.File("Zazav.app/Data");
-        const std::string write = "mkdir -p " + Quote(scratch.File("Zazav.app")) + " && " + Quote(kSampleDataProgram) + " --server http://127.0.0.1:9/ " + Quote(data) +
-                                  " >/dev/null 2>&1 && " + Quote(kTableProgram) + " " + Quote(data) +
-                                  " >/dev/null 2>&1";
+        const std::string write = "mkdir -p " + Quote(scratch.File("Zazav.app")) + " && " + Quote(kSampleDataProgram) +
+                                  " --server http://127.0.0.1:9/ " + Quote(data) + " >/dev/null 2>&1 && " +
+                                  Quote(kTableProgram) + " " + Quote(data) + " >/dev/null 2>&1";
         EXPECT_EQ(std::system(write.c_str()), 0) << write;
         return data;
     }
@@ -224,8 +224,8 @@ TEST_F(BattleProgramTest, BadSwitchesOrAnUnusableStartFileEndWithOneLineAndStatu
 
 TEST_F(BattleProgramTest, AFolderWithoutLevel0IsNamedAndStatusOne)
 {
-    const ProgramRun run = Start("-data " + Quote(scratch.File("Data")) + " -start-file " +
-                          Quote(WriteStartFile(RunWriterText(7))));
+    const ProgramRun run =
+        Start("-data " + Quote(scratch.File("Data")) + " -start-file " + Quote(WriteStartFile(RunWriterText(7))));
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find("zazav_battle: no level0 in the data folder " + scratch.File("Data")), std::string::npos)
         << run.output;
@@ -268,8 +268,8 @@ TEST_F(BattleProgramTest, TheReplayPlaysTheRecordedBattleToItsEndTheSameTwice)
     EXPECT_EQ(ReadAll(start), RunWriterText(7, profile));
 
     // The recorded seed is the engine's: the round's seed follows it.
-    const ProgramRun other = Start("-data " + Quote(data) + " -start-file " + Quote(WriteStartFile(RunWriterText(8, profile))) +
-                                       " -frames 900",
+    const ProgramRun other = Start("-data " + Quote(data) + " -start-file " +
+                                       Quote(WriteStartFile(RunWriterText(8, profile))) + " -frames 900",
                                    "ASAN_OPTIONS=detect_leaks=0");
     const std::string round = LineOf(runs[0].output, LiveMatchSession::kRoundStartedLine);
     ASSERT_FALSE(round.empty()) << runs[0].output;

@@ -28,7 +28,19 @@ enum
     OV_HOLE = -3,
     OV_ENOTVORBIS = -132,
 };
-inline int ov_open_callbacks(void*, OggVorbis_File*, const char*, long, ov_callbacks) { return OV_ENOTVORBIS; }
-inline vorbis_info* ov_info(OggVorbis_File* vf, int) { return &vf->info; }
-inline long ov_read(OggVorbis_File*, char*, int, int, int, int, int*) { return 0; }
-inline int ov_clear(OggVorbis_File*) { return 0; }
+inline int ov_open_callbacks(void*, OggVorbis_File*, const char*, long, ov_callbacks)
+{
+    return OV_ENOTVORBIS;
+}
+inline vorbis_info* ov_info(OggVorbis_File* vf, int)
+{
+    return &vf->info;
+}
+inline long ov_read(OggVorbis_File*, char*, int, int, int, int, int*)
+{
+    return 0;
+}
+inline int ov_clear(OggVorbis_File*)
+{
+    return 0;
+}
