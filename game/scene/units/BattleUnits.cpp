@@ -381,8 +381,10 @@ void BattleUnits::ResetCollision()
 
 BattleUnits& BattleUnits::Instance()
 {
-    static BattleUnits units;
-    return units;
+    // Never destroyed: fighters still held at exit keep their characters,
+    // whose tables may already be gone.
+    static BattleUnits* units = new BattleUnits();
+    return *units;
 }
 
 void BattleUnits::Install()

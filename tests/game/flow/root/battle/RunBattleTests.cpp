@@ -16,10 +16,14 @@
 #include "game/combat/autoinput/OpponentSkillTaskHost.h"
 #include "game/combat/autoplay/AutoPlayDriver.h"
 #include "game/combat/autoplay/AutoPlayHost.h"
+#include "game/data/TextUtf.h"
+#include "game/data/json/JsonText.h"
 #include "game/flow/DataTableManager.h"
 #include "game/flow/match/MatchContext.h"
 #include "game/flow/match/MatchScene.h"
 #include "game/flow/match/MatchSession.h"
+#include "game/flow/root/DirectStart.h"
+#include "game/flow/root/GameRoot.h"
 #include "game/flow/root/RunBattle.h"
 #include "game/flow/session/SessionManager.h"
 #include "game/scene/SceneQuery.h"
@@ -123,7 +127,10 @@ class SessionInputWorld : public combat::IAutoInputWorld
 public:
     int32_t GetBattleKind() override { return 1; }
     bool IsFighting() override { return BattleSession::current != nullptr && BattleSession::current->GetMode() == 2; }
-    int32_t GetBattleMode() override { return BattleSession::current != nullptr ? BattleSession::current->GetMode() : 0; }
+    int32_t GetBattleMode() override
+    {
+        return BattleSession::current != nullptr ? BattleSession::current->GetMode() : 0;
+    }
     float GetDeltaTime() override { return 1.0f / 60.0f; }
     void CollectLevelObjects(std::vector<combat::LevelObject>&) override {}
     BoxCollisionBody* FindReachBody(Unit*, BoxCollisionBody* own) override { return own; }
@@ -196,7 +203,9 @@ protected:
     }
 
     // The direct start's battle to its line; the hash lines it recorded.
-    std::vector<std::string> Run(int32_t seed, int32_t shiftX = 0)
+    // fromLogin: the direct start's login callback on a start-data answer
+    // naming the current entry, else StartLocalMatch and StartBattle.
+    std::vector<std::string> Run(int32_t seed, int32_t shiftX = 0, bool fromLogin = false)
     {
         services.randoms = {seed};
         units.Reset();
@@ -207,10 +216,21 @@ protected:
         combat::AutoPlayDriver::Seed(static_cast<uint32_t>(seed));
         const std::string path = "/tmp/zz-run-battle-" + std::to_string(getpid()) + ".txt";
         BattleStateHash::recordPath = path;
-        BattleStartRecord record = GetMatchContext()->StartLocalMatch();
-        record.loadScene = false;
-        RunBattle::Arm();
-        StartBattle(record);
+        if (fromLogin)
+        {
+            IGameRootServices::StartServices().LoadPlayerData(
+                JsonParser::Parse(FromUtf8(R"({"currentEntry": 0, "entries": [{"ids": [0, 3, 5]}]})")).AsObject());
+            GameRoot::OnLogin(false);
+            // The run's arena world came with it; the test battle's own stays.
+            combat::IAutoInputWorld::Install(&inputWorld);
+        }
+        else
+        {
+            BattleStartRecord record = GetMatchContext()->StartLocalMatch();
+            record.loadScene = false;
+            RunBattle::Arm();
+            StartBattle(record);
+        }
         BattleStateHash::recordPath.clear();
         live = dynamic_cast<LiveMatchSession*>(BattleSession::current);
         EXPECT_NE(live, nullptr);
@@ -299,6 +319,19 @@ TEST_F(RunBattleTest, ARawUnitOfAFightersStartXChangesTheHashesFromThatTickOn)
         EXPECT_NE(base[i], moved[i]) << "tick line " << i;
 }
 
+TEST_F(RunBattleTest, TheLoginAnswerOfTheDirectStartStartsTheSameBattle)
+{
+    const std::vector<std::string> road = Run(777);
+    const std::string line = RunBattle::lastLine;
+    quits = 0;
+    const std::vector<std::string> login = Run(777, 0, true);
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(GetSessionManager()->GetSelection().ids, (std::array<int32_t, 3>{0, 3, 5}));
+    ASSERT_FALSE(login.empty());
+    EXPECT_EQ(login, road);
+    EXPECT_EQ(RunBattle::lastLine, line);
+}
+
 TEST_F(RunBattleTest, TheEndLineNamesWinnerReasonTicksAndHash)
 {
     struct Case
@@ -308,8 +341,10 @@ TEST_F(RunBattleTest, TheEndLineNamesWinnerReasonTicksAndHash)
         const char* text;
     };
     const Case cases[] = {
-        {1, 2, 2040, 0x0123456789abcdefull, "Battle over: winner side 1, end reason defeat, 2040 ticks, final state hash 0123456789abcdef"},
-        {-1, 1, 4080, 0xffull, "Battle over: winner none, end reason time-up, 4080 ticks, final state hash 00000000000000ff"},
+        {1, 2, 2040, 0x0123456789abcdefull,
+         "Battle over: winner side 1, end reason defeat, 2040 ticks, final state hash 0123456789abcdef"},
+        {-1, 1, 4080, 0xffull,
+         "Battle over: winner none, end reason time-up, 4080 ticks, final state hash 00000000000000ff"},
         {0, 0, 0, 0, "Battle over: winner side 0, end reason none, 0 ticks, final state hash 0000000000000000"},
     };
     for (const Case& c : cases)
