@@ -10,8 +10,8 @@ include_guard(GLOBAL)
 
 set(ZZ_BATTLE_FOLDERS
     platform/clock platform/crypto platform/ios platform/memory platform/metal platform/net
-    platform/null/astc platform/null/gles platform/null/http platform/null/tess
-    platform/null/websocket platform/occlusion platform/physics platform/process
+    platform/null/astc platform/null/audio platform/null/gles platform/null/http platform/null/tess
+    platform/null/websocket platform/occlusion platform/physics platform/process platform/proctex
     platform/scriptruntime platform/threads platform/uuid platform/zip
     Runtime/Animation Runtime/AnimationData Runtime/Archives Runtime/AssetBundles Runtime/Behaviours
     Runtime/Camera Runtime/Director Runtime/Files Runtime/Geometry Runtime/GfxDevice
@@ -33,17 +33,35 @@ set(ZZ_BATTLE_FOLDERS
     game/services/audio game/services/patch game/services/video game/shared game/shared/wallet
     game/simulation game/simulation/brain game/simulation/collision game/simulation/effects
     game/simulation/kernel game/simulation/motor game/simulation/presentation game/simulation/skills
-    game/simulation/teams game/simulation/units game/simulation/units/data game/tools)
+    game/simulation/teams game/simulation/units game/simulation/units/data game/tools
+    game/sample game/tools/battle Runtime/Player/Startup Runtime/Audio Runtime/Video Runtime/JSONSerialize
+    Runtime/Physics/Cloth Runtime/ParticleSystem/Legacy Runtime/Shaders/Procedural)
 # The suites the battle build runs: the per-tick hash file comes from the
 # determinism suite; the null back ends have their own.
 set(ZZ_BATTLE_TEST_FOLDERS tests/game/flow/root/determinism tests/tools/battle)
 
+# Folders built in jumbo units, as the release build has them, even when
+# the rest is file by file (a cross build cannot take the split units of
+# cmake/zz-unity-cc): their files lean on one another's definitions and
+# includes (the older particle emitters call the base emitter's transfer
+# templates, whose bodies only the base's file holds; the game root's files
+# use the run battle's complete types through its neighbours' includes).
+set(ZZ_BATTLE_JUMBO_FOLDERS Runtime/ParticleSystem/Legacy game/flow/root)
+
 function(zz_battle_only)
   foreach(d ${ZZ_BATTLE_FOLDERS})
-    add_subdirectory("${ZZ_ROOT}/${d}" "${CMAKE_BINARY_DIR}/${d}")
+    if(d IN_LIST ZZ_BATTLE_JUMBO_FOLDERS AND NOT (ZZ_UNITY AND ZZ_UNITY_MODULES))
+      set(ZZ_UNITY ON)
+      set(ZZ_UNITY_MODULES ON)
+      add_subdirectory("${ZZ_ROOT}/${d}" "${CMAKE_BINARY_DIR}/${d}")
+      unset(ZZ_UNITY)
+      unset(ZZ_UNITY_MODULES)
+    else()
+      add_subdirectory("${ZZ_ROOT}/${d}" "${CMAKE_BINARY_DIR}/${d}")
+    endif()
   endforeach()
   zz_battle_x86_stand_ins()
-  set(roots game_image)
+  set(roots game_image zazav_battle)
   if(ZZ_BUILD_TESTS)
     add_subdirectory("${ZZ_ROOT}/tests/support" "${CMAKE_BINARY_DIR}/tests/support")
     foreach(d ${ZZ_BATTLE_TEST_FOLDERS})
