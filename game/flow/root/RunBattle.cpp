@@ -18,6 +18,7 @@
 #include "game/flow/match/MatchScene.h"
 #include "game/flow/match/MatchSession.h"
 #include "game/simulation/teams/Team.h"
+#include "game/simulation/units/Unit.h"
 #include "game/simulation/units/UnitRegistry.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "engine-api/MonoBehaviour.h"
+#include "game/combat/autoinput/AutoInputController.h"
 
 namespace zz::game
 {
