@@ -4,6 +4,7 @@
 #include "engine-api/GameObject.h"
 #include "engine-api/TimeScreen.h"
 #include "game/effects/CameraControl.h"
+#include "game/effects/SceneCameraManager.h"
 #include "game/data/tables/EngineTableSources.h"
 #include "game/data/tables/TableBoot.h"
 #include "game/flow/TableAccess.h"
@@ -12,6 +13,7 @@
 #include "game/flow/battle/BattleSession.h"
 #include "game/flow/match/MatchContext.h"
 #include "game/flow/root/DirectStart.h"
+#include "game/flow/root/GlobalPrefabs.h"
 #include "game/flow/root/RunBattle.h"
 #include "game/flow/root/RunSwitches.h"
 #include "game/flow/session/SessionManager.h"
@@ -51,6 +53,21 @@ public:
 };
 RootView s_RootView;
 } // namespace
+
+void IGameRootServices::EnsureSceneCameraManager()
+{
+    if (SceneCameraManager::get_Instance() != nullptr)
+        return;
+    GlobalPrefabs* holder = GlobalPrefabs::Get();
+    if (holder != nullptr && ZazavEngine::Object::op_Implicit(holder->GetCameraManagerPrefab()))
+        ZazavEngine::Object::Instantiate(holder->GetCameraManagerPrefab());
+}
+
+CameraControl* IGameRootServices::GetHolderView(bool networked, int32_t index)
+{
+    GlobalPrefabs* holder = GlobalPrefabs::Get();
+    return holder != nullptr ? holder->GetView(networked, index) : nullptr;
+}
 
 float IGameRootServices::GetScreenAspect()
 {
@@ -344,6 +361,7 @@ void RegisterRootClasses(script::ImageBuilder& image)
         .Field("countdownLength", &BattleSceneSettings::countdownLength)
         .Method("OnDestroy", &BattleSceneSettings::OnDestroy);
     RegisterRunBattleClasses(image);
+    RegisterGlobalPrefabsClass(image);
 }
 
 } // namespace zz::game

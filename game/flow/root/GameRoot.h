@@ -39,7 +39,8 @@ public:
     // Screen.width / Screen.height.
     virtual float GetScreenAspect();
     // The scene camera manager, from the persistent holder's prefab when none exists.
-    virtual void EnsureSceneCameraManager() {}
+    // Instantiates the prefab holder's camera manager when the scene has none.
+    virtual void EnsureSceneCameraManager();
     // The launch-context reader: reads "LaunchContext.json" and registers itself.
     virtual void LoadLaunchContext();
     // AppServices.InitServices: the UI prefab cache, the coroutine host,
@@ -69,7 +70,7 @@ public:
     virtual void StartBattle(const BattleStartRecord& record);
     // The persistent prefab holder's views: its networked-battle views or
     // its local ones, by index; null when it has none.
-    virtual CameraControl* GetHolderView(bool /*networked*/, int32_t /*index*/) { return nullptr; }
+    virtual CameraControl* GetHolderView(bool networked, int32_t index);
 };
 
 class GameRoot : public ZazavEngine::MonoBehaviour

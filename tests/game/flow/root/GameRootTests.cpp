@@ -19,6 +19,7 @@
 #include "game/data/json/JsonText.h"
 #include "game/flow/root/DirectStart.h"
 #include "game/flow/root/GameRoot.h"
+#include "game/flow/root/GlobalPrefabs.h"
 #include "game/simulation/collision/CollisionWorld.h"
 #include "game/simulation/units/Unit.h"
 #include "platform/clock/Clock.h"
@@ -192,6 +193,25 @@ TEST_F(GameRootTest, MissingViewsFallBackToTheHolderByBattleKind)
     // A destroyed view is no view.
     own->m_NativePtr = nullptr;
     EXPECT_EQ(root->GetFollowView(), networked[0]);
+}
+
+TEST_F(GameRootTest, TheDefaultHolderViewsComeFromThePersistentPrefabHolder)
+{
+    IGameRootServices defaults;
+    GlobalPrefabs::Set(nullptr);
+    EXPECT_EQ(defaults.GetHolderView(false, 0), nullptr);
+    auto* holder = NewComponent<GlobalPrefabs>("GlobalPrefabs");
+    holder->localView1 = NewComponent<CameraControl>("L1");
+    holder->networkedView2 = NewComponent<CameraControl>("N2");
+    GlobalPrefabs::Set(holder);
+    EXPECT_EQ(defaults.GetHolderView(false, 1), holder->localView1);
+    EXPECT_EQ(defaults.GetHolderView(true, 2), holder->networkedView2);
+    EXPECT_EQ(defaults.GetHolderView(false, 2), nullptr);
+    EXPECT_EQ(defaults.GetHolderView(true, -1), nullptr);
+    // A holder gone with its scene object answers nothing.
+    holder->m_NativePtr = nullptr;
+    EXPECT_EQ(defaults.GetHolderView(false, 1), nullptr);
+    GlobalPrefabs::Reset();
 }
 
 TEST_F(GameRootTest, TheDirectStartLogsInOnceAndStartsTheBattleInPlace)
