@@ -28,6 +28,8 @@ set(ZZ_BATTLE_FOLDERS
     game/data/json game/data/models game/data/models/upgrade game/data/records game/data/sim
     game/data/small game/data/tables game/effects game/flow game/flow/app game/flow/battle game/flow/input
     game/flow/kernel game/flow/main game/flow/match game/flow/root game/flow/session game/image
+    game/flow/scenes game/flow/client game/flow/notify game/flow/shop game/combat/contents
+    game/data/models/server
     game/network game/network/triggers game/network/encoding game/network/link game/network/messages game/network/socket
     game/network/web game/scene game/scene/autoinput game/scene/units game/services game/services/assets
     game/services/audio game/services/patch game/services/video game/shared game/shared/wallet
