@@ -18,6 +18,7 @@
 
 #include "Classes/ZazavAppController.h"
 #include "Runtime/Memory/MemoryLabels.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/iOSPlatform/DisplaySurfaceHooks.h"
 #include "tests/Classes/Boot/BootSandbox.h"
@@ -27,8 +28,12 @@
 namespace
 {
 // Past the sample script's turn of the cube (180 frames, 360 vsyncs) and
-// the crate's landing: the scene is steady from there on.
+// the crate's landing, and past the slider's two states in game time (the
+// engine's clock is the platform's: the vsyncs of the warm-up may take
+// less than the slider's 4 s): the scene is steady from there on.
 const int kWarmUpFrames = 420;
+const double kWarmUpSeconds = 5.0;
+const int kMaxWarmUpWaits = 2000;
 const int kCountedFrames = 300;
 const int kKeptStacks = 8;
 const int kStackDepth = 24;
@@ -83,6 +88,11 @@ TEST_F(ShellFrameAllocations, SteadyFramesAllocateNothingFromTheHeap)
 {
     ChildResult r = RunInChild([&] {
         ZazavAppController& shell = BootShellInChild(m_Sandbox.Path(), kWarmUpFrames);
+        for (int i = 0; i < kMaxWarmUpWaits && GetTimeManager().GetCurTimeDouble() < kWarmUpSeconds; ++i)
+        {
+            usleep(5000);
+            Ticks(1);
+        }
         void* prime[1];
         backtrace(prime, 1);
         const int presentsBefore = GetDisplaySurfaceHookCounts().presents;
