@@ -231,6 +231,8 @@ class DisplayTable : public ListTable<DisplayTable, DisplayRecordList, ModelAsse
 public:
     static constexpr size_t kFileIndex = 2;
     static constexpr const char* kUnknownModelKind = "DisplayTable: no model kind named ";
+    // Ids index the entries; a file with a larger one is refused.
+    static constexpr int32_t kMaxDisplayId = 1 << 20;
     void OnLoaded();
     // The entry at the id (null for a gap); an id outside the array is the
     // index error.

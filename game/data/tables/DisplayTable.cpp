@@ -21,6 +21,10 @@ constexpr ModelKindMember kModelKinds[] = {
 void DisplayTable::OnLoaded() {
     int32_t largest = -1;
     for (const DisplayRecord& row : Rows<0>()) largest = std::max(largest, row.get_Id());
+    // The entries are indexed by id: a damaged file's huge id would ask for
+    // gigabytes before any row is placed.
+    if (largest >= kMaxDisplayId)
+        throw FormatError("DisplayTable: display id " + std::to_string(largest) + " beyond the table's range");
     std::vector<std::unique_ptr<DisplayEntry>> entries(static_cast<size_t>(largest + 1));
     for (const DisplayRecord& row : Rows<0>()) {
         if (row.get_Id() < 0) throw IndexOutOfRangeError("DisplayTable: negative display id " + std::to_string(row.get_Id()));
