@@ -36,7 +36,7 @@ set(ZZ_BATTLE_FOLDERS
     game/simulation game/simulation/brain game/simulation/collision game/simulation/effects
     game/simulation/kernel game/simulation/motor game/simulation/presentation game/simulation/skills
     game/simulation/teams game/simulation/units game/simulation/units/data game/tools
-    game/sample game/tools/battle Runtime/Player/Startup Runtime/Audio Runtime/Video Runtime/JSONSerialize
+    game/sample game/tools/battle tools/battle Runtime/Player/Startup Runtime/Audio Runtime/Video Runtime/JSONSerialize
     Runtime/Physics/Cloth Runtime/ParticleSystem/Legacy Runtime/Shaders/Procedural)
 # The suites the battle build runs: the per-tick hash file comes from the
 # determinism suite; the null back ends have their own.

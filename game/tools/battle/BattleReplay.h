@@ -1,5 +1,6 @@
 #pragma once
-// The headless battle: boots a data folder's level0 as the run does, lets
+// The headless battle's game side: a data folder's level0, booted as the run
+// boots it, lets
 // its GameRoot take the direct start with the run's recorded login answer
 // in place of the server's (the same login callback, so the same current
 // entry, local match and battle), and steps the player's frames on a
@@ -64,6 +65,34 @@ struct BattleReplayResult
 // of its own) before anything reads them.
 void SetReplaySwitches(const StartFile& file, const std::string& hashFile);
 
-// The whole replay: reads nothing but the options' files.
-BattleReplayResult RunBattleReplay(const BattleReplayOptions& options, const StartFile& file);
+// The game's half of a replay: the host (tools/battle) boots the player on
+// the data folder and steps its frames around these calls.
+class BattleReplayGame
+{
+public:
+    explicit BattleReplayGame(const StartFile& startFile) : file(startFile), services(startFile) {}
+    ~BattleReplayGame() { End(); }
+    BattleReplayGame(const BattleReplayGame&) = delete;
+    BattleReplayGame& operator=(const BattleReplayGame&) = delete;
+
+    // Before the player boots: the run's switches, the login answered from
+    // the start file, the battle's end caught, the images registered.
+    void Begin(const std::string& hashFile);
+    // Before each frame: the recorded answer, once it is asked for.
+    void BeforeFrame() { services.Answer(); }
+    // After each frame: true once the battle has ended.
+    bool AfterFrame();
+    bool Started() const { return started; }
+    // Why the frames were not enough, or the game's battle line.
+    void Finish(BattleReplayResult& result) const;
+    // After the player's clean-up: the game's hooks put back.
+    void End();
+
+private:
+    const StartFile& file;
+    ReplayRootServices services;
+    bool started = false;
+    bool ended = false;
+    bool begun = false;
+};
 } // namespace zz::game

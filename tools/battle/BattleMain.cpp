@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "game/tools/battle/BattleReplay.h"
+#include "tools/battle/BattleHost.h"
 
 namespace
 {

@@ -1,0 +1,142 @@
+#include "tools/battle/BattleHost.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "Runtime/Files/LocalFileSystem.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/ScriptingPlatformServices.h"
+#include "Runtime/Player/Startup/PlayerStartup.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
+#include "platform/clock/Clock.h"
+
+namespace zz::game
+{
+namespace
+{
+// The preference store of the replay: kept for the process only, so every
+// replay starts from none, whatever an earlier run kept.
+struct Preference
+{
+    int kind = 0; // 1 int, 2 float, 3 string
+    int32_t i = 0;
+    float f = 0.0f;
+    std::string s;
+};
+std::map<std::string, Preference>& Preferences()
+{
+    static std::map<std::string, Preference> store;
+    return store;
+}
+const Preference* FindPreference(const char* key, int kind)
+{
+    auto it = Preferences().find(key != nullptr ? key : "");
+    return it != Preferences().end() && it->second.kind == kind ? &it->second : nullptr;
+}
+
+void InstallPreferences()
+{
+    ScriptingPlatformServices s = GetScriptingPlatformServices();
+    s.prefsSetInt = [](const char* key, int32_t value)
+    {
+        Preferences()[key != nullptr ? key : ""] = Preference{1, value, 0.0f, {}};
+        return true;
+    };
+    s.prefsSetFloat = [](const char* key, float value)
+    {
+        Preferences()[key != nullptr ? key : ""] = Preference{2, 0, value, {}};
+        return true;
+    };
+    s.prefsSetString = [](const char* key, const char* value)
+    {
+        Preferences()[key != nullptr ? key : ""] = Preference{3, 0, 0.0f, value != nullptr ? value : ""};
+        return true;
+    };
+    s.prefsGetInt = [](const char* key, int32_t defaultValue)
+    {
+        const Preference* p = FindPreference(key, 1);
+        return p != nullptr ? p->i : defaultValue;
+    };
+    s.prefsGetFloat = [](const char* key, float defaultValue)
+    {
+        const Preference* p = FindPreference(key, 2);
+        return p != nullptr ? p->f : defaultValue;
+    };
+    s.prefsGetString = [](const char* key, const char* defaultValue)
+    {
+        const Preference* p = FindPreference(key, 3);
+        return p != nullptr ? p->s : std::string(defaultValue != nullptr ? defaultValue : "");
+    };
+    s.prefsHasKey = [](const char* key) { return Preferences().count(key != nullptr ? key : "") != 0; };
+    s.prefsDeleteKey = [](const char* key) { Preferences().erase(key != nullptr ? key : ""); };
+    s.prefsDeleteAll = [] { Preferences().clear(); };
+    s.prefsSync = [] {};
+    InstallScriptingPlatformServices(s);
+}
+} // namespace
+
+BattleReplayResult RunBattleReplay(const BattleReplayOptions& options, const StartFile& file)
+{
+    BattleReplayResult result;
+    const std::filesystem::path data = std::filesystem::absolute(options.dataFolder).lexically_normal();
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(data / "level0", ec))
+    {
+        result.error = std::string(BattleReplayResult::kNoDataFolder) + options.dataFolder;
+        return result;
+    }
+    const std::string dataPath = data.string();
+    const std::string bundlePath = data.parent_path().string();
+    const std::string managed = (data / "Managed").string();
+
+    // The bundle around the data folder, wherever it is: the game reads its
+    // data path, tables and launch context from there; the library beside it.
+    ApplicationFolders folders;
+    folders.bundle = bundlePath;
+    folders.library = (data.parent_path().parent_path() / "Library").string();
+    folders.caches = folders.library + "/Caches";
+    SetApplicationFolders(folders);
+    InstallPreferences();
+    // The headless host's clock: one vsync is 1/60 s, whatever the wall clock.
+    static VirtualClock clock(0.0);
+    SetPlatformClock(&clock);
+    BattleReplayGame game(file);
+    game.Begin(options.hashFile);
+    const char* argv[] = {""};
+    bool booted = InitializeScriptingRuntime(managed.c_str(), managed.c_str(), 1, argv);
+    if (booted)
+    {
+        PlayerPreInitialize();
+        booted = PlayerInitEngineNoGraphics(dataPath.c_str(), bundlePath.c_str()) && PlayerInitEngineGraphics() &&
+                 LoadFirstScene();
+    }
+    if (!booted)
+        result.error = std::string(BattleReplayResult::kBootFailed) + dataPath;
+    else
+    {
+        SetBatchMode(true);
+        for (; result.frames < options.maxFrames; ++result.frames)
+        {
+            if (!game.Started() && result.frames >= options.startFrames)
+                break;
+            game.BeforeFrame();
+            clock.Advance(1.0 / 60.0);
+            PlayerFrameStep();
+            if (game.AfterFrame())
+                break;
+        }
+        game.Finish(result);
+    }
+    // The scene's teardown disposes the session, which closes the hash file.
+    PlayerCleanup();
+    CleanupScriptingRuntime();
+    PlayerPostCleanup();
+    game.End();
+    SetPlatformClock(nullptr);
+    SetApplicationFolders(ApplicationFolders());
+    return result;
+}
+
+} // namespace zz::game

@@ -1,0 +1,13 @@
+#pragma once
+// The headless battle's host: boots the player on a data folder's level0
+// (no graphics device, the headless clock: one frame is 1/60 s), keeps the
+// preferences in the process only, and steps the frames around the game's
+// half of the replay (game/tools/battle) until the battle has ended.
+// Main thread only; one replay per process.
+#include "game/tools/battle/BattleReplay.h"
+
+namespace zz::game
+{
+// The whole replay: reads nothing but the options' files.
+BattleReplayResult RunBattleReplay(const BattleReplayOptions& options, const StartFile& file);
+} // namespace zz::game
