@@ -183,18 +183,21 @@ void AudioListener::ApplyFilters()
     }
 }
 
-void AudioListener::ReleaseFilterDSPs()
+void ReleaseFilterDSPsOf(GameObject& go)
 {
-    GameObject* go = GetGameObjectPtr();
-    if (go == nullptr)
-        return;
-    for (int i = 0; i < go->GetComponentCount(); ++i)
+    for (int i = 0; i < go.GetComponentCount(); ++i)
     {
-        Zazav::Component* component = go->GetComponentAtIndex(i);
+        Zazav::Component* component = go.GetComponentAtIndex(i);
         if (component != nullptr && component->Is<AudioFilter>())
             static_cast<AudioFilter*>(component)->MainThreadCleanup();
         else if (component != nullptr && component->Is<MonoBehaviour>())
             if (AudioCustomFilter* custom = static_cast<MonoBehaviour*>(component)->GetScriptFilter())
                 custom->Cleanup();
     }
+}
+
+void AudioListener::ReleaseFilterDSPs()
+{
+    if (GameObject* go = GetGameObjectPtr())
+        ReleaseFilterDSPsOf(*go);
 }

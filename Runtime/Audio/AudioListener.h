@@ -63,3 +63,7 @@ private:
     Matrix4x4f m_WorldToLocal;
     Vector3f m_Sent[4] = {};
 };
+
+class GameObject;
+// Frees the units of every filter (native and script) on the object.
+void ReleaseFilterDSPsOf(GameObject& go);

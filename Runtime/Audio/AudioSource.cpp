@@ -586,15 +586,7 @@ void AudioSource::ReleaseGroupsAndEffects()
 {
     Stop(true);
     if (GameObject* go = GetGameObjectPtr(); go != nullptr && !SharesFiltersWithListener())
-        for (int i = 0; i < go->GetComponentCount(); ++i)
-        {
-            Zazav::Component* component = go->GetComponentAtIndex(i);
-            if (component != nullptr && component->Is<AudioFilter>())
-                static_cast<AudioFilter*>(component)->MainThreadCleanup();
-            else if (component != nullptr && component->Is<MonoBehaviour>())
-                if (AudioCustomFilter* custom = static_cast<MonoBehaviour*>(component)->GetScriptFilter())
-                    custom->Cleanup();
-        }
+        ReleaseFilterDSPsOf(*go);
     m_SpatializerData = nullptr;
     if (m_SpatializerDSP != nullptr)
         SOURCE_CHECK(m_SpatializerDSP->release());
