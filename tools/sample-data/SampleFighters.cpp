@@ -1,4 +1,5 @@
 #include "tools/sample-data/SampleFighters.h"
+#include "tools/sample-data/SampleBytes.h"
 
 #include <cmath>
 #include <cstring>
@@ -16,6 +17,7 @@ namespace arena = zz::game::sample_arena;
 
 namespace
 {
+using namespace sample_bytes;
 // In "globalgamemanagers.assets".
 const int64_t kAnchorScriptLocalID = 20001;
 const int64_t kBoxScriptLocalID = 20002;
@@ -26,19 +28,6 @@ const int64_t kViewScriptLocalID = 20004;
 const int64_t kFirstLocalID = 20011;
 // The tag id after the sample's own "Enemy".
 const int32_t kSurfaceTagID = 20001;
-
-void Put(dynamic_array<uint8_t>& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(uint8_t(v >> (8 * i)));
-}
-
-void PutReference(dynamic_array<uint8_t>& out, int32_t file, int64_t localID)
-{
-    Put(out, uint32_t(file));
-    Put(out, uint32_t(uint64_t(localID)));
-    Put(out, uint32_t(uint64_t(localID) >> 32));
-}
 
 // Hundredths, as the fixed-point fields hold them.
 void PutFixed(dynamic_array<uint8_t>& out, float v)

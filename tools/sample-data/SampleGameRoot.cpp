@@ -1,4 +1,5 @@
 #include "tools/sample-data/SampleGameRoot.h"
+#include "tools/sample-data/SampleBytes.h"
 
 #include <cstring>
 
@@ -16,33 +17,15 @@ const float kSampleStageMaxX = 10.0f;
 
 namespace
 {
+using namespace sample_bytes;
 // In "globalgamemanagers.assets".
 const int64_t kGameRootScriptLocalID = 7;
 const int64_t kSceneSettingsScriptLocalID = 8;
 // In "level0".
-// Clear of the older particle emitter (110-112) and the slider (120-124).
-const int64_t kGameRootLocalID = 130;
-const int64_t kSceneSettingsLocalID = 131;
-
-void Put(dynamic_array<uint8_t>& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(uint8_t(v >> (8 * i)));
-}
-
-void PutFloat(dynamic_array<uint8_t>& out, float f)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &f, 4);
-    Put(out, bits);
-}
-
-void PutReference(dynamic_array<uint8_t>& out, int32_t file, int64_t localID)
-{
-    Put(out, uint32_t(file));
-    Put(out, uint32_t(uint64_t(localID)));
-    Put(out, uint32_t(uint64_t(localID) >> 32));
-}
+// Clear of the older particle emitter (110-112), the slider (120-124) and
+// the orbit view (130-134).
+const int64_t kGameRootLocalID = 140;
+const int64_t kSceneSettingsLocalID = 141;
 
 // The component's own fields: its game object, enabled, its script, an empty name.
 dynamic_array<uint8_t> BehaviourHeader(int64_t worldLocalID, int32_t managerAssets, int64_t scriptLocalID)

@@ -1,4 +1,5 @@
 #include "tools/sample-data/SampleOrbitCamera.h"
+#include "tools/sample-data/SampleBytes.h"
 
 #include <cstring>
 
@@ -17,6 +18,7 @@ const float kSampleOrbitDistance = 5.0f;
 
 namespace
 {
+using namespace sample_bytes;
 // In "globalgamemanagers.assets".
 const int64_t kManagerScriptLocalID = 9;
 const int64_t kOrbitScriptLocalID = 10;
@@ -27,26 +29,6 @@ const int64_t kViewTransformLocalID = 131;
 const int64_t kOrbitLocalID = 132;
 const int64_t kStartViewLocalID = 133;
 const int64_t kManagerLocalID = 134;
-
-void Put(dynamic_array<uint8_t>& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(uint8_t(v >> (8 * i)));
-}
-
-void PutFloat(dynamic_array<uint8_t>& out, float f)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &f, 4);
-    Put(out, bits);
-}
-
-void PutReference(dynamic_array<uint8_t>& out, int32_t file, int64_t localID)
-{
-    Put(out, uint32_t(file));
-    Put(out, uint32_t(uint64_t(localID)));
-    Put(out, uint32_t(uint64_t(localID) >> 32));
-}
 
 // The component's own fields: its game object, enabled, its script, an
 // empty name; then the camera view base's two flags (persistent, cut on
