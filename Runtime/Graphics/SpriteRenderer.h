@@ -40,6 +40,8 @@ public:
     void AfterLoad(int mode) override;
     void Reset() override {}
     // The script-facing reset: one slot with the sprites' default material.
+    // The default sprite material when added from code.
+    void ResetInEditMode() override { SmartReset(); }
     void SmartReset();
     void UpdateLocalBounds() override;
     void UpdateTransformInfo() override;

@@ -9,6 +9,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageRegistry.h"
+#include "Runtime/Physics/PhysicsRendererQueries.h"
 #include "Runtime/Physics/PhysicsKitGlue.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
@@ -199,6 +200,21 @@ void CharacterController::Reset()
     m_SkinWidth = 0.08f;
     m_MinMoveDistance = 0.001f;
     m_Center = Vector3f(0, 0, 0);
+}
+
+void CharacterController::SmartReset()
+{
+    AABB bounds;
+    if (GetGameObjectPtr() != nullptr && GetRendererLocalBounds(GetGameObject(), bounds))
+    {
+        const Vector3f& c = bounds.center;
+        const Vector3f& e = bounds.extent;
+        SetRadius(std::max(c.x + e.x, c.z + e.z));
+        SetHeight(2 * (c.y + e.y));
+        return;
+    }
+    SetRadius(0.5f);
+    SetHeight(2);
 }
 
 void CharacterController::AfterLoad(int mode)

@@ -68,6 +68,9 @@ public:
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
 
     void Reset() override;
+    // Fits radius and height to the renderer's bounds when added from code.
+    void ResetInEditMode() override { SmartReset(); }
+    void SmartReset();
     void AfterLoad(int mode) override;
     void SetIsTrigger(bool trigger) override;
     void Create(Rigidbody* ignored) override;

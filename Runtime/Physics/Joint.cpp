@@ -6,6 +6,7 @@
 
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/PhysicsRendererQueries.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/StreamTransfers.h"
@@ -183,9 +184,12 @@ void Joint::CleanupOnDestroy()
 void Joint::Reset()
 {
     Component::Reset();
-    // The anchor at the top of a renderer's bounds needs the renderers,
-    // which sit above physics: the anchor starts at the origin.
-    m_Anchor = Vector3f(0, 0, 0);
+    // The anchor sits at the top of the renderer's bounds.
+    AABB bounds;
+    if (GetGameObjectPtr() != nullptr && GetRendererLocalBounds(GetGameObject(), bounds))
+        m_Anchor = Vector3f(0, bounds.center.y + bounds.extent.y, 0);
+    else
+        m_Anchor = Vector3f(0, 0, 0);
     m_ConnectedAnchor = Vector3f(0, 0, 0);
     m_AutoConfigureConnectedAnchor = true;
     m_Axis = Vector3f(1, 0, 0);

@@ -48,6 +48,7 @@ public:
 
     void SetAxis(const Vector3f& axis);
     void SetAnchor(const Vector3f& anchor);
+    const Vector3f& GetAnchor() const { return m_Anchor; }
     void SetConnectedAnchor(const Vector3f& anchor);
     void SetAutoConfigureConnectedAnchor(bool value);
     void SetEnableCollision(bool value);

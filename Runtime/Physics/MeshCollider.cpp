@@ -8,6 +8,7 @@
 #include "Runtime/Objects/MessageRegistry.h"
 #include "Runtime/Physics/MeshCooking.h"
 #include "Runtime/Physics/PhysicsKitGlue.h"
+#include "Runtime/Physics/PhysicsRendererQueries.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/StreamTransfers.h"
@@ -108,6 +109,16 @@ void MeshCollider::Reset()
     m_InflateMesh = false;
     m_SkinWidth = 0.01f;
     m_MeshModified = true;
+    // A collider added beside a MeshFilter collides with the filter's mesh.
+    GameObject* go = GetGameObjectPtr();
+    if (m_Mesh.GetInstanceID() != 0 || go == nullptr)
+        return;
+    const int32_t filterMesh = GetMeshFilterMesh(*go);
+    if (filterMesh == 0)
+        return;
+    m_Mesh = PPtr<Mesh>(filterMesh);
+    if (go->IsActive())
+        Create(nullptr);
 }
 
 void MeshCollider::WorldScale(Matrix3x3f& out, uint32_t& kind) const

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/Physics/PhysicsRendererQueries.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/StreamTransfers.h"
@@ -19,6 +20,11 @@ const char kNegativeScaleWarning[] =
     "BoxColliders does not support negative scale or size.\nThe effective box size has been forced positive and is "
     "likely to give unexpected collision geometry.\nIf you absolutely need to use negative scaling you can use the "
     "convex MeshCollider.";
+
+const char kStaticBatchWarning[] =
+    "BoxColliders created at Runtime does not work well with Statically Combined meshes.\nStatically Combined meshes "
+    "cannot be expected to have the same size as the original Mesh.\nPlease either add the BoxColliders in the Editor "
+    "or avoid setting the GameObject to Static.";
 
 constexpr float kFloatEpsilon = 1.1920929e-7f;
 constexpr uint32_t kSetterFlags = 0x80000003u;
@@ -55,6 +61,7 @@ BoxCollider::BoxCollider(MemLabelIdentifier label, ObjectCreationMode mode) : Co
     m_NegativeScaleReport.message = kNegativeScaleWarning;
     m_StaticBatchReport.link.owner = &m_StaticBatchReport;
     m_StaticBatchReport.collider = this;
+    m_StaticBatchReport.message = kStaticBatchWarning;
 }
 
 BoxCollider::~BoxCollider()
@@ -105,11 +112,30 @@ void BoxCollider::Reset()
     m_Size = Vector3f(1, 1, 1);
 }
 
+// The renderer's local bounds of the collider's object; false without a
+// game object, a renderer or with bounds of zero extents.
+static bool RendererBoundsOf(Zazav::Component& c, AABB& out)
+{
+    return c.GetGameObjectPtr() != nullptr && GetRendererLocalBounds(c.GetGameObject(), out);
+}
+
 void BoxCollider::SmartReset()
 {
-    SetSize(Vector3f(1, 1, 1));
-    SetCenter(Vector3f(0, 0, 0));
+    AABB bounds;
+    if (RendererBoundsOf(*this, bounds))
+    {
+        SetSize(bounds.extent * 2.0f);
+        SetCenter(bounds.center);
+    }
+    else
+    {
+        SetSize(Vector3f(1, 1, 1));
+        SetCenter(Vector3f(0, 0, 0));
+    }
     m_StaticBatchReport.link.Unlink();
+    if (GetGameObjectPtr() != nullptr && m_Shape != nullptr && RendererDrawsStaticBatch(GetGameObject()))
+        if (PhysicsManager* m = GetPhysicsManager())
+            m->QueueDeferredColliderReport(m_StaticBatchReport);
 }
 
 Vector3f BoxCollider::GetWorldHalfExtents()
@@ -228,6 +254,13 @@ void SphereCollider::Reset()
 
 void SphereCollider::SmartReset()
 {
+    AABB bounds;
+    if (RendererBoundsOf(*this, bounds))
+    {
+        SetRadius(std::max(bounds.extent.x, std::max(bounds.extent.y, bounds.extent.z)));
+        SetCenter(bounds.center);
+        return;
+    }
     SetRadius(0.5f);
     SetCenter(Vector3f(0, 0, 0));
 }
@@ -343,9 +376,19 @@ void CapsuleCollider::Reset()
 
 void CapsuleCollider::SmartReset()
 {
-    SetRadius(0.5f);
-    SetHeight(1);
-    SetCenter(Vector3f(0, 0, 0));
+    AABB bounds;
+    if (RendererBoundsOf(*this, bounds))
+    {
+        SetRadius(std::max(bounds.extent.x, bounds.extent.z));
+        SetHeight(2 * bounds.extent.y);
+        SetCenter(bounds.center);
+    }
+    else
+    {
+        SetRadius(0.5f);
+        SetHeight(1);
+        SetCenter(Vector3f(0, 0, 0));
+    }
     m_Direction = 1;
     if (m_Shape != nullptr)
         TransformChanged(int(0x80000000u));

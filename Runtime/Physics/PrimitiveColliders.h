@@ -23,6 +23,8 @@ public:
     void ReleaseShape() override;
     void AfterLoad(int mode) override;
     void Reset() override;
+    // Fits the collider to the renderer's bounds when added from code.
+    void ResetInEditMode() override { SmartReset(); }
     void SmartReset();
     void Create(Rigidbody* ignored) override;
     void ScaleChanged() override;
@@ -58,6 +60,7 @@ public:
 
     void AfterLoad(int mode) override;
     void Reset() override;
+    void ResetInEditMode() override { SmartReset(); }
     void SmartReset();
     void Create(Rigidbody* ignored) override;
     void ScaleChanged() override;
@@ -89,6 +92,7 @@ public:
 
     void AfterLoad(int mode) override;
     void Reset() override;
+    void ResetInEditMode() override { SmartReset(); }
     void SmartReset();
     void Create(Rigidbody* ignored) override;
     void ScaleChanged() override;

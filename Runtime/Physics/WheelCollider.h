@@ -56,6 +56,7 @@ public:
     void AfterLoad(int mode) override;
     void CheckConsistency() override;
     void Reset() override;
+    void ResetInEditMode() override { SmartReset(); }
     void SmartReset() { ResetWithSetters(); }
     void Deactivate(int mode) override;
     bool SupportsMaterial() const override { return false; }

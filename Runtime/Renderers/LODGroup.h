@@ -58,6 +58,8 @@ public:
     void Transfer(TransferFunction& transfer);
 
     void Reset() override;
+    // Three levels when added from code.
+    void ResetInEditMode() override { SmartReset(); }
     void SmartReset();
     void CheckConsistency() override;
     void AfterLoad(int mode) override;

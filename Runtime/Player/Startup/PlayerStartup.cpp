@@ -57,6 +57,8 @@
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Physics/Cloth/ClothModule.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/PhysicsRendererQueries.h"
+#include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/Renderer.h"
@@ -298,6 +300,40 @@ Vector3f PhysicsGravityForParticles()
     return physics != nullptr ? physics->GetGravity() : Vector3f(0.0f, -9.81f, 0.0f);
 }
 
+// Colliders, controllers and joints added from code fit the renderer's
+// bounds; a mesh collider takes the MeshFilter's mesh.
+bool RendererLocalBoundsForPhysics(GameObject& go, AABB& out)
+{
+    Renderer* renderer = go.QueryComponent<Renderer>();
+    if (renderer == nullptr)
+        return false;
+    renderer->UpdateTransformInfo();
+    renderer->GetLocalAABB(out);
+    Transform* own = go.GetTransform();
+    Transform* drawn = renderer->GetTransformForRendering();
+    if (own != nullptr && drawn != nullptr && drawn != own)
+    {
+        Matrix4x4f toWorld, toLocal, drawnToOwn;
+        drawn->GetLocalToWorldMatrix(toWorld);
+        own->GetWorldToLocalMatrix(toLocal);
+        MultiplyMatrices4x4(toLocal, toWorld, drawnToOwn);
+        out = TransformAABBSlow(out, drawnToOwn);
+    }
+    return true;
+}
+
+bool RendererDrawsStaticBatchForPhysics(GameObject& go)
+{
+    Renderer* renderer = go.QueryComponent<Renderer>();
+    return renderer != nullptr && renderer->GetStaticBatchInfo().subMeshCount != 0;
+}
+
+int32_t MeshFilterMeshForPhysics(GameObject& go)
+{
+    MeshFilter* filter = go.QueryComponent<MeshFilter>();
+    return filter != nullptr ? filter->GetMeshPPtr().GetInstanceID() : 0;
+}
+
 // The classes of the modules above the player module, registered once by
 // the core class registration: scene loading's own (the first scene's
 // shared assets start with it) and the asset bundles'.
@@ -324,6 +360,11 @@ void RegisterModuleClasses()
     RegisterParticleSystemModuleClasses();
     RegisterOlderParticleClasses();
     SetParticleGravitySource(&PhysicsGravityForParticles);
+    PhysicsRendererQueries rendererQueries;
+    rendererQueries.rendererLocalBounds = &RendererLocalBoundsForPhysics;
+    rendererQueries.rendererDrawsStaticBatch = &RendererDrawsStaticBatchForPhysics;
+    rendererQueries.meshFilterMesh = &MeshFilterMeshForPhysics;
+    SetPhysicsRendererQueries(rendererQueries);
     RegisterAudioClasses();
     BaseVideoTexture::RegisterClass();
     WebCamTexture::RegisterClass();
