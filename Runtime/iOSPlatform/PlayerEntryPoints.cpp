@@ -256,6 +256,7 @@ void PlayerStartFirstScene()
 void PlayerFrameStep(bool headless)
 {
     SetBatchMode(headless);
+    SetRenderThisPass(!headless);
     PlayerLoop();
 
     if (IsSplashScreenEnabled() && pendingFirstSceneLoad != nullptr && AreSplashLogosDone())

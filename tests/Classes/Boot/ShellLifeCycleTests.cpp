@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Objects/GlobalCallbacks.h"
+#include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/iOSPlatform/PlayerEntryPoints.h"
 #include "Runtime/iOSPlatform/ScreenManagerIPhone.h"
@@ -181,4 +182,18 @@ TEST_F(ShellLifeCycle, MetalOnlyBuildWithoutMetalFailsTheGraphicsStart)
     });
     EXPECT_EQ(r.status, 1) << r.output;
     EXPECT_NE(r.output.find("   gfx device intialization failed\n"), std::string::npos) << r.output;
+}
+
+TEST_F(ShellLifeCycle, AHeadlessFrameStepRendersNothingAndTheNextRendersAgain)
+{
+    ChildResult r = RunInChild([&] {
+        BootShellInChild(m_Sandbox.Path(), 4);
+        // The player loop's hooks read the pass flag: off for a headless step.
+        PlayerFrameStep(true);
+        CHILD_CHECK(IsBatchMode() && !GetRenderThisPassFlag());
+        PlayerFrameStep(false);
+        CHILD_CHECK(!IsBatchMode() && GetRenderThisPassFlag());
+        return 0;
+    });
+    EXPECT_EQ(r.status, 0) << r.output;
 }
