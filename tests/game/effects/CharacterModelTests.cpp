@@ -297,6 +297,38 @@ TEST_F(CharacterModelTest, EnvironmentGoesToLivePartsOnlyWhenALibraryIsThere)
     EXPECT_EQ(applied, std::vector<GameObject*>{a});
 }
 
+TEST_F(CharacterModelTest, ModelEventsGoToTheirMapKeyedByTheNameHash)
+{
+    EXPECT_FALSE(model->RaiseEventA(nullptr)); // no combat handling installed
+    struct Call
+    {
+        BonePathMap* map;
+        uint32_t key;
+    };
+    static std::vector<Call> calls;
+    calls.clear();
+    BonePathMap::eventHandler = [](BonePathMap& map, uint32_t key, script::Object*) {
+        calls.push_back({&map, key});
+        return true;
+    };
+    auto hash = [](const std::string& text) {
+        uint32_t h = 741237989u;
+        for (char c : text)
+            h = (h + static_cast<uint32_t>(c)) * 741237989u;
+        return h;
+    };
+    EXPECT_TRUE(model->RaiseEventA(nullptr));
+    EXPECT_TRUE(model->RaiseEventB(nullptr));
+    EXPECT_TRUE(model->boneMapA.RaiseEvent("", nullptr));
+    BonePathMap::eventHandler = nullptr;
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].map, &model->boneMapA);
+    EXPECT_EQ(calls[0].key, hash(CharacterModel::kEventA));
+    EXPECT_EQ(calls[1].map, &model->boneMapB);
+    EXPECT_EQ(calls[1].key, hash(CharacterModel::kEventB));
+    EXPECT_EQ(calls[2].key, 741237989u);
+}
+
 TEST_F(CharacterModelTest, WeightedAppearancePicks)
 {
     GameObject* setObject = Scene::NewObject("knightSet");

@@ -526,6 +526,14 @@ TEST_F(CameraControlTest, DefaultAreaAndPrefabCopiesComeFromTheShaderLibraryWhen
     EXPECT_NE(dynamic_cast<FollowView*>(copy), nullptr);
     EXPECT_EQ(refreshed, (std::vector<ZazavEngine::GameObject*>{copy->get_gameObject()}));
     EXPECT_NE(game_test::Raised([] { CameraControl::InstantiatePrefab(nullptr); }), nullptr);
+
+    // The scene's skybox goes onto the manager's object, when a library is there.
+    manager->ApplySceneSkybox();
+    static ZazavEngine::GameObject* skyOn = nullptr;
+    ViewShaderLibrary::applySkybox = [](ZazavEngine::GameObject* go) { skyOn = go; };
+    manager->ApplySceneSkybox();
+    ViewShaderLibrary::applySkybox = nullptr;
+    EXPECT_EQ(skyOn, manager->get_gameObject());
 }
 
 } // namespace
