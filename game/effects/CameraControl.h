@@ -29,13 +29,15 @@ class Transform;
 namespace zz::game
 {
 
-// What views need of the shader library: its area settings and the shader
-// refresh of a copied prefab. Unset until the library lands: the default
-// area and no refresh.
+// What views and the camera manager need of the scene's shader library:
+// its area settings, the shader refresh of a copied prefab and its skybox
+// on the manager's object. Unset while the scene has no library: the
+// default area, no refresh, no skybox change.
 struct ViewShaderLibrary
 {
     static inline const AreaParams* (*getArea)() = nullptr;
     static inline void (*refreshShaders)(ZazavEngine::GameObject* object) = nullptr;
+    static inline void (*applySkybox)(ZazavEngine::GameObject* managerObject) = nullptr;
 };
 
 class CameraControl : public ZazavEngine::MonoBehaviour

@@ -185,8 +185,13 @@ public:
     float GetShakeAmplitude() const { return shakeAmplitude; }
     static void DisableSkybox();
     static void EnableSkybox();
-    // Nothing while no shader library exists.
-    void ApplySceneSkybox() {}
+    // The scene's shader library puts its skybox on the manager's object;
+    // nothing while the scene has none.
+    void ApplySceneSkybox()
+    {
+        if (ViewShaderLibrary::applySkybox != nullptr)
+            ViewShaderLibrary::applySkybox(get_gameObject());
+    }
     ZazavEngine::Transform* SpawnBackdrop();
     void DestroyBackdrop();
     void ReleaseAttachedObject() { DestroyBackdrop(); }

@@ -1,7 +1,10 @@
 #include "game/effects/VfxServices.h"
 
+#include <unordered_map>
+
 #include "engine-api/GameObject.h"
 #include "engine-api/ParticleSystem.h"
+#include "engine-api/Resources.h"
 
 namespace zz::game
 {
@@ -10,17 +13,41 @@ namespace
 using ZazavEngine::Object;
 using ZazavEngine::ParticleSystem;
 
-class NoAssets final : public VfxAssetCache
+// Effect prefabs shipped with the application, by their resource key
+// (Resources); one entry per key until it is forgotten. Bundles need the
+// asset cache: none load here.
+class ShippedAssets final : public VfxAssetCache
 {
 public:
-    VfxResourceEntryPtr LoadResource(const std::string&) override { return nullptr; }
-    void ForgetResource(const VfxResourceEntryPtr&) override {}
+    VfxResourceEntryPtr LoadResource(const std::string& key) override
+    {
+        if (auto it = entries.find(key); it != entries.end())
+            return it->second;
+        Object* asset = key.empty() ? nullptr : ZazavEngine::Resources::Load(script::StringNew(key.c_str()));
+        if (!Object::op_Implicit(asset))
+            return nullptr;
+        auto entry = std::make_shared<VfxResourceEntry>();
+        entry->asset = asset;
+        entry->key = key;
+        entries[key] = entry;
+        return entry;
+    }
+    void ForgetResource(const VfxResourceEntryPtr& entry) override
+    {
+        if (entry == nullptr)
+            return;
+        if (auto it = entries.find(entry->key); it != entries.end() && it->second == entry)
+            entries.erase(it);
+    }
     void LoadBundle(const std::string&, BundleLoaded done) override
     {
         if (done)
             done(nullptr);
     }
     void UnloadBundle(const VfxBundleRecordPtr&, bool) override {}
+
+private:
+    std::unordered_map<std::string, VfxResourceEntryPtr> entries;
 };
 
 class EngineParticles final : public VfxParticleSystems
@@ -69,7 +96,7 @@ void VfxServices::Install(VfxAssetCache* cache, VfxParticleSystems* particles)
 
 VfxAssetCache& VfxServices::Assets()
 {
-    static NoAssets none;
+    static ShippedAssets none;
     return g_Assets != nullptr ? *g_Assets : none;
 }
 

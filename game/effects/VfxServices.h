@@ -2,8 +2,10 @@
 // What the effect pool needs of its neighbours, as game-owned seams: the
 // asset cache (resources by key, bundles by name) and the particle systems
 // of an effect object. The running program's particle systems sit on the
-// engine's; its asset cache answers nothing until the pool is handed the
-// asset manager's. Tests install recording fakes. Main thread only.
+// engine's; its default asset cache loads the effect prefabs the
+// application ships (Resources, by key) and no bundles until the pool is
+// handed the asset manager's. Tests install recording fakes. Main thread
+// only.
 #include <functional>
 #include <memory>
 #include <string>

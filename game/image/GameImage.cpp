@@ -121,6 +121,7 @@ void Register(script::ImageBuilder& image)
     RegisterSimulationClasses(image);
     RegisterSceneClasses(image);
     RegisterSceneCameraClasses(image);
+    SceneCameraManager::SetGameStateProbe(&AppState::IsInGameState); // the focus zoom works in game states only
     RegisterVfxClasses(image);
     RegisterDataClientClasses(image);
     RegisterCameraRigClasses(image);

@@ -1,12 +1,14 @@
-// zazav_sample_data [--damage <kind>] [--orbit-camera] [--server <url>] <folder> [<scenario file>]:
+// zazav_sample_data [--damage <kind>] [--orbit-camera | --no-orbit-camera] [--server <url>] <folder> [<scenario file>]:
 // writes the sample data folder the player boots and, when named, the host
 // scenario the run plays on it; with --damage, level0 carries one corrupted
 // reference (a fixture for the player's repairs of damaged scene files). The
 // folder holds the game's sample character's action set (SampleActions.h).
 // With --server, level0 carries the game's root (SampleGameRoot.h) and the
 // app bundle around the folder the game's "LaunchContext.json" naming that
-// server (the game's writer). With --orbit-camera, the game's camera manager
-// on "Camera" shows the cube from an orbit camera (SampleOrbitCamera.h).
+// server (the game's writer). With --orbit-camera, and with --server unless
+// --no-orbit-camera is given, the game's camera manager on "Camera" shows
+// the cube from an orbit camera (SampleOrbitCamera.h) until the battle's
+// views take over.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -30,9 +32,15 @@ int main(int argc, char** argv)
         }
         at = 3;
     }
+    bool noOrbit = false;
     if (argc >= at + 1 && std::strcmp(argv[at], "--orbit-camera") == 0)
     {
         options.orbitCamera = true; // the camera orbits the cube through the game's camera manager
+        at += 1;
+    }
+    else if (argc >= at + 1 && std::strcmp(argv[at], "--no-orbit-camera") == 0)
+    {
+        noOrbit = true;
         at += 1;
     }
     const char* server = nullptr;
@@ -40,11 +48,12 @@ int main(int argc, char** argv)
     {
         server = argv[at + 1];
         options.gameRoot = true; // level0 starts the game against that server
+        options.orbitCamera = !noOrbit; // the game films its battle through its camera manager
         at += 2;
     }
     if (argc != at + 1 && argc != at + 2)
     {
-        std::fprintf(stderr, "usage: %s [--damage <kind>] [--orbit-camera] [--server <url>] <data folder> [<scenario file>]\n  kinds: %s\n", argv[0],
+        std::fprintf(stderr, "usage: %s [--damage <kind>] [--orbit-camera | --no-orbit-camera] [--server <url>] <data folder> [<scenario file>]\n  kinds: %s\n", argv[0],
                      SampleSceneDamageNames());
         return 2;
     }

@@ -2,6 +2,7 @@
 #include "tools/sample-data/SampleBytes.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Scripting/MonoBehaviour.h"
@@ -29,6 +30,11 @@ const int64_t kViewTransformLocalID = 131;
 const int64_t kOrbitLocalID = 132;
 const int64_t kStartViewLocalID = 133;
 const int64_t kManagerLocalID = 134;
+// The small behaviours on the view object: their scripts in the manager
+// assets and the components in level0 share these ids.
+const int64_t kSmallBehaviourLocalIDs[] = {240, 241, 242, 243, 244};
+const char* const kSmallBehaviourClasses[] = {"RealtimeDeltaBehaviour", "CameraFrustumGizmo", "UiCameraAttach",
+                                              "OpacityApplier", "ColorApplier"};
 
 // The component's own fields: its game object, enabled, its script, an
 // empty name; then the camera view base's two flags (persistent, cut on
@@ -83,6 +89,12 @@ void AddSampleOrbitScripts(SerializedFileWriter& w)
         script->Init(CoreString(), s.className, "", kSampleActionSetImage, false);
         w.AddObject(s.localID, *script);
     }
+    for (size_t i = 0; i < std::size(kSmallBehaviourLocalIDs); ++i)
+    {
+        MonoScript* script = static_cast<MonoScript*>(Make(TypeOf<MonoScript>()));
+        script->Init(CoreString(), kSmallBehaviourClasses[i], "", kSampleActionSetImage, false);
+        w.AddObject(kSmallBehaviourLocalIDs[i], *script);
+    }
 }
 
 void AddSampleOrbitObjects(SerializedFileWriter& w, GameObject& cameraObject, int64_t cameraObjectLocalID,
@@ -125,6 +137,19 @@ void AddSampleOrbitObjects(SerializedFileWriter& w, GameObject& cameraObject, in
     PutReference(start, 0, kOrbitLocalID);
     w.AddRawObject(kStartViewLocalID, TypeOf<MonoBehaviour>()->persistentId, start);
 
+    // The small behaviours: no fields but the opacity (0.5) and the
+    // colour (white), which have no widget to reach here.
+    for (size_t i = 0; i < std::size(kSmallBehaviourLocalIDs); ++i)
+    {
+        AddBehaviour(w, *go, kSmallBehaviourLocalIDs[i]);
+        dynamic_array<uint8_t> b = Header(kViewObjectLocalID, managerAssets, kSmallBehaviourLocalIDs[i], false);
+        if (std::strcmp(kSmallBehaviourClasses[i], "OpacityApplier") == 0)
+            PutFloat(b, 0.5f);
+        if (std::strcmp(kSmallBehaviourClasses[i], "ColorApplier") == 0)
+            for (int c = 0; c < 4; ++c)
+                PutFloat(b, 1.0f);
+        w.AddRawObject(kSmallBehaviourLocalIDs[i], TypeOf<MonoBehaviour>()->persistentId, b);
+    }
     w.AddObject(kViewObjectLocalID, *go);
     w.AddObject(kViewTransformLocalID, *t);
 }

@@ -3,7 +3,9 @@
 // An orbiting view of the cube: the scene camera manager of the game's image
 // on "Camera" (its own camera renders), and a root object "OrbitView" with
 // an OrbitCamera aimed at "Ground" and the SceneStartView that pushes it on
-// the manager's stack at Start. Scripts of "ZazavGame.dll" in
+// the manager's stack at Start; the game's small behaviours sit on the view
+// object too (real-time deltas, frustum gizmo, UI camera attach, opacity and
+// colour appliers). Scripts of "ZazavGame.dll" in
 // "globalgamemanagers.assets".
 
 #include <cstdint>

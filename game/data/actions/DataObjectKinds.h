@@ -198,13 +198,6 @@ public:
     void Serialize(KeyValueArchive& archive) override { KeyValueArchive::SerializeField(archive, u"Amount", Amount); }
 };
 
-class HealData final : public DataObjectOf<HealData>
-{
-public:
-    int32_t Amount{0};
-    void Serialize(KeyValueArchive& archive) override { KeyValueArchive::SerializeField(archive, u"Amount", Amount); }
-};
-
 class BuffData final : public DataObjectOf<BuffData>
 {
 public:

@@ -1,6 +1,7 @@
 #include "game/data/actions/DataObjects.h"
 
 #include "game/data/actions/DataObjectKinds.h"
+#include "game/data/actions/WindowTest.h"
 
 namespace zz::game
 {
@@ -61,7 +62,7 @@ void DataObjectRegistry::RegisterAll()
     Register(4, 16, u"Hide", &typeid(HideData), &HideData::Create);
     Register(1, 18, u"Gain", &typeid(GaugeData), &GaugeData::Create);
     Register(1, 19, u"Spend", &typeid(GaugeData), &GaugeData::Create);
-    Register(1, 20, u"Heal", &typeid(HealData), &HealData::Create);
+    Register(1, 20, u"Value", &typeid(IntValueObject), &IntValueObject::Create);
     Register(1, 21, u"Buff", &typeid(BuffData), &BuffData::Create);
     Register(4, 22, u"Rumble", &typeid(RumbleData), &RumbleData::Create);
     Register(1, 23, u"BoxOn", &typeid(BoxData), &BoxData::Create);

@@ -4,6 +4,7 @@
 #include "engine-api/Material.h"
 #include "engine-api/Random.h"
 #include "engine-api/Renderer.h"
+#include "engine-api/Resources.h"
 #include "engine-api/TimeScreen.h"
 #include "engine-api/Transform.h"
 #include "engine-api/TypedObjects.h"
@@ -37,17 +38,92 @@ void Park(GameObject* o)
         CharacterModel::returnToPool(o);
 }
 
-class NoModelAssets final : public ModelAssetCache
+// Parts, materials and attachments shipped with the application, under
+// "<category>/<name>"; a part or attachment is a named copy of its prefab.
+// Released parts are parked inactive by name (weakly held) and handed out
+// again first. What is not shipped never arrives.
+class ResourceModelAssets final : public ModelAssetCache
 {
 public:
-    void LoadPart(const std::string&, const std::string&, int32_t, SlotLoaded) override {}
-    void LoadSecondary(const std::string&, const std::string&, int32_t, SlotLoaded) override {}
-    void LoadAttachment(const std::string&, const std::string&, const std::string&, PointLoaded) override {}
-    GameObject* TakePart(const std::string&) override { return nullptr; }
-    Object* TakeSecondary(const std::string&) override { return nullptr; }
-    void ReleasePart(GameObject* o) override { Park(o); }
+    void LoadPart(const std::string& category, const std::string& name, int32_t slot, SlotLoaded done) override
+    {
+        GameObject* copy = TakePart(name);
+        if (copy == nullptr)
+            copy = Copy(category, name);
+        if (copy != nullptr && done)
+            done(slot, copy);
+    }
+    void LoadSecondary(const std::string& category, const std::string& name, int32_t slot, SlotLoaded done) override
+    {
+        Object* asset = Load(category, name);
+        if (asset == nullptr)
+            return;
+        script::GCHandle& kept = secondaries.try_emplace(name, script::kNoGCHandle).first->second;
+        script::GCHandleFree(kept);
+        kept = script::GCHandleNewWeak(asset); // what the part takes when it arrives after it
+        if (done)
+            done(slot, asset);
+    }
+    void LoadAttachment(const std::string& category, const std::string& name, const std::string& point,
+                        PointLoaded done) override
+    {
+        if (GameObject* copy = Copy(category, name); copy != nullptr && done)
+            done(point, copy);
+    }
+    GameObject* TakePart(const std::string& name) override
+    {
+        auto it = parked.find(name);
+        while (it != parked.end() && !it->second.empty())
+        {
+            script::GCHandle handle = it->second.back();
+            it->second.pop_back();
+            auto* o = static_cast<GameObject*>(script::GCHandleGetTarget(handle));
+            script::GCHandleFree(handle);
+            if (Live(o))
+                return o;
+        }
+        return nullptr;
+    }
+    Object* TakeSecondary(const std::string& name) override
+    {
+        auto it = secondaries.find(name);
+        auto* o = it != secondaries.end() ? static_cast<Object*>(script::GCHandleGetTarget(it->second)) : nullptr;
+        return Live(o) ? o : nullptr;
+    }
+    void ReleasePart(GameObject* o) override
+    {
+        Park(o);
+        if (!Live(o))
+            return;
+        o->SetActive(false);
+        parked[NameOf(o)].push_back(script::GCHandleNewWeak(o));
+    }
     void ReleaseAttachment(GameObject* o) override { Park(o); }
     void ReleaseModel(GameObject* o) override { Park(o); }
+
+private:
+    std::unordered_map<std::string, std::vector<script::GCHandle>> parked;
+    std::unordered_map<std::string, script::GCHandle> secondaries;
+
+    static Object* Load(const std::string& category, const std::string& name)
+    {
+        if (name.empty())
+            return nullptr;
+        std::string path = category.empty() ? name : category + "/" + name;
+        Object* asset = ZazavEngine::Resources::Load(script::StringNew(path.c_str()));
+        return Live(asset) ? asset : nullptr;
+    }
+    static GameObject* Copy(const std::string& category, const std::string& name)
+    {
+        auto* prefab = engine_api::CastTo<GameObject>(Load(category, name));
+        if (prefab == nullptr)
+            return nullptr;
+        auto* copy = engine_api::CastTo<GameObject>(Object::Instantiate(prefab));
+        if (!Live(copy))
+            return nullptr;
+        copy->set_name(script::StringNew(name.c_str())); // the model matches arrivals by asset name
+        return copy;
+    }
 };
 
 ModelAssetCache* g_Cache = nullptr;
@@ -62,7 +138,7 @@ void PlaceAtOrigin(Transform* t)
 
 ModelAssetCache& ModelAssetCache::Get()
 {
-    static NoModelAssets none;
+    static ResourceModelAssets none;
     return g_Cache != nullptr ? *g_Cache : none;
 }
 
@@ -374,6 +450,29 @@ void CharacterModel::EnsureAnimation()
     animationReady = true;
 }
 
+void CharacterModel::PlayAnimation(const std::string& clip, int32_t mode)
+{
+    EnsureAnimation();
+    if (Live(animation))
+        animation->PlayWithDefaultMask(clip, nullptr, mode);
+}
+
+void CharacterModel::ResetAnimation()
+{
+    EnsureAnimation();
+    if (Live(animation))
+        animation->StopAll();
+}
+
+void CharacterModel::ReapplyEnvironment()
+{
+    if (applyEnvironment == nullptr)
+        return;
+    for (GameObject* part : parts)
+        if (Live(part))
+            applyEnvironment(part);
+}
+
 void CharacterModel::InitAnimation()
 {
     EnsureAnimation();
@@ -455,6 +554,8 @@ void RegisterCharacterModelClasses(script::ImageBuilder& image)
         .Method(ZZ_MEMBER(M, Update))
         .Method(ZZ_MEMBER(M, IsLoaded))
         .Method(ZZ_MEMBER(M, InitAnimation))
+        .Method(ZZ_MEMBER(M, ResetAnimation))
+        .Method(ZZ_MEMBER(M, ReapplyEnvironment))
         .Method(ZZ_MEMBER(M, RaiseEventA))
         .Method(ZZ_MEMBER(M, RaiseEventB));
     image.Class<AppearanceSet>("", "AppearanceSet").Parent<ZazavEngine::MonoBehaviour>();

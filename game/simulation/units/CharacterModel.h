@@ -10,9 +10,10 @@
 // stale results go back to the cache, never shown. AppearanceSet lists
 // weighted appearance variants and applies one to a model.
 //
-// The asset cache's model loading is not built yet: ModelAssetCache is
-// what the model needs of it; its default loads nothing and gives released
-// objects to CharacterModel::returnToPool. Reset = ReleaseAll. Main thread only.
+// ModelAssetCache is what the model needs of the asset cache; its default
+// loads what the application ships (Resources, "<category>/<name>") and
+// gives released objects to CharacterModel::returnToPool. Reset =
+// ReleaseAll. Main thread only.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -137,9 +138,14 @@ public:
     bool IsLoaded() const;
     void ReleaseAll();
     void Reset() { ReleaseAll(); }
-    // Nothing while no shader library exists.
-    void ReapplyEnvironment() {}
+    // The scene's shader library's settings on every live part; nothing
+    // while the scene has no library (applyEnvironment unset).
+    void ReapplyEnvironment();
+    static inline void (*applyEnvironment)(ZazavEngine::GameObject* part) = nullptr;
     void EnsureAnimation();
+    // The clip by name; mode is the player's loop limit.
+    void PlayAnimation(const std::string& clip, int32_t mode);
+    void ResetAnimation();
     void InitAnimation();
     void UpdateAnimation();
     bool IsAnimationReady() const { return animationReady; }

@@ -258,6 +258,77 @@ TEST_F(CharacterModelTest, ReleaseAllGivesBackPartsAttachmentsAndTheModel)
     EXPECT_EQ(model->attachPoints[1].instance, nullptr);
 }
 
+TEST_F(CharacterModelTest, WithoutAnAssetCacheShippedPartsArriveAsNamedCopies)
+{
+    ModelAssetCache::Install(nullptr);
+    GameObject* armour = Part("armourA");
+    GameObject* cape = Part("cape");
+    ZazavEngine::Material* gold = Material("gold");
+    Engine::resources["units/armourA"] = armour;
+    Engine::resources["units/cape"] = cape;
+    Engine::resources["units/gold"] = gold;
+    EXPECT_EQ(model->SetPart("body", "armourA", "gold"), 0);
+    ASSERT_TRUE(model->IsLoaded());
+    GameObject* copy = model->parts[0];
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, armour);
+    EXPECT_EQ(Scene::names[copy], "armourA");
+    EXPECT_EQ(Engine::materialsSet[RendererOf(copy)], gold);
+    model->SetAttachment("back", "cape");
+    ASSERT_NE(model->attachPoints[1].instance, nullptr);
+    EXPECT_NE(model->attachPoints[1].instance, cape);
+    // Not shipped: never arrives, the slot stays pending.
+    model->SetPart("head", "helm", "");
+    EXPECT_FALSE(model->IsLoaded());
+    EXPECT_EQ(model->parts[1], nullptr);
+}
+
+TEST_F(CharacterModelTest, EnvironmentGoesToLivePartsOnlyWhenALibraryIsThere)
+{
+    model->ReapplyEnvironment(); // no library: nothing to call
+    static std::vector<GameObject*> applied;
+    applied.clear();
+    CharacterModel::applyEnvironment = [](GameObject* part) { applied.push_back(part); };
+    model->SetPart("body", "armourA", "");
+    GameObject* a = Part("armourA");
+    cache.Complete("armourA", a);
+    model->ReapplyEnvironment();
+    CharacterModel::applyEnvironment = nullptr;
+    EXPECT_EQ(applied, std::vector<GameObject*>{a});
+}
+
+TEST_F(CharacterModelTest, ModelEventsGoToTheirMapKeyedByTheNameHash)
+{
+    EXPECT_FALSE(model->RaiseEventA(nullptr)); // no combat handling installed
+    struct Call
+    {
+        BonePathMap* map;
+        uint32_t key;
+    };
+    static std::vector<Call> calls;
+    calls.clear();
+    BonePathMap::eventHandler = [](BonePathMap& map, uint32_t key, script::Object*) {
+        calls.push_back({&map, key});
+        return true;
+    };
+    auto hash = [](const std::string& text) {
+        uint32_t h = 741237989u;
+        for (char c : text)
+            h = (h + static_cast<uint32_t>(c)) * 741237989u;
+        return h;
+    };
+    EXPECT_TRUE(model->RaiseEventA(nullptr));
+    EXPECT_TRUE(model->RaiseEventB(nullptr));
+    EXPECT_TRUE(model->boneMapA.RaiseEvent("", nullptr));
+    BonePathMap::eventHandler = nullptr;
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].map, &model->boneMapA);
+    EXPECT_EQ(calls[0].key, hash(CharacterModel::kEventA));
+    EXPECT_EQ(calls[1].map, &model->boneMapB);
+    EXPECT_EQ(calls[1].key, hash(CharacterModel::kEventB));
+    EXPECT_EQ(calls[2].key, 741237989u);
+}
+
 TEST_F(CharacterModelTest, WeightedAppearancePicks)
 {
     GameObject* setObject = Scene::NewObject("knightSet");

@@ -439,6 +439,34 @@ TEST_F(SceneCameraManagerTest, TheBackdropIsReleasedOnce)
     EXPECT_EQ(manager->SpawnBackdrop(), nullptr); // no prefab
 }
 
+TEST_F(SceneCameraManagerTest, FocusZoomMovesTowardTheFocusObjectOnlyInAGameState)
+{
+    static bool inGame = false;
+    SceneCameraManager::SetGameStateProbe([] { return inGame; });
+    manager->focusZoom = 2.0f;
+    manager->focusHeight = 3.0f;
+    manager->PushView(View("Top", {0, 3, 0}), false);
+    ZazavEngine::GameObject* focus = Scene::NewObject(SceneCameraManager::kFocusObjectName);
+    Scene::positions[Scene::transformOf[focus]] = {0, 0, 10};
+
+    Compose(0.1f);
+    ExpectNear(CameraPosition(), {0, 3, 0}); // not in a game state
+    inGame = true;
+    Compose(0.1f);
+    ExpectNear(CameraPosition(), {0, 3, 2}); // toward focus + height along up
+    // A destroyed focus is looked up again by name; none leaves the pose.
+    Engine::Destroy(focus, 0.0f);
+    Compose(0.1f);
+    ExpectNear(CameraPosition(), {0, 3, 0});
+    ZazavEngine::GameObject* again = Scene::NewObject(SceneCameraManager::kFocusObjectName);
+    Scene::positions[Scene::transformOf[again]] = {0, 0, -10};
+    Compose(0.1f);
+    ExpectNear(CameraPosition(), {0, 3, -2});
+    SceneCameraManager::SetGameStateProbe(nullptr);
+    Compose(0.1f);
+    ExpectNear(CameraPosition(), {0, 3, 0});
+}
+
 class CameraControlTest : public SceneCameraManagerTest
 {
 };
@@ -498,6 +526,14 @@ TEST_F(CameraControlTest, DefaultAreaAndPrefabCopiesComeFromTheShaderLibraryWhen
     EXPECT_NE(dynamic_cast<FollowView*>(copy), nullptr);
     EXPECT_EQ(refreshed, (std::vector<ZazavEngine::GameObject*>{copy->get_gameObject()}));
     EXPECT_NE(game_test::Raised([] { CameraControl::InstantiatePrefab(nullptr); }), nullptr);
+
+    // The scene's skybox goes onto the manager's object, when a library is there.
+    manager->ApplySceneSkybox();
+    static ZazavEngine::GameObject* skyOn = nullptr;
+    ViewShaderLibrary::applySkybox = [](ZazavEngine::GameObject* go) { skyOn = go; };
+    manager->ApplySceneSkybox();
+    ViewShaderLibrary::applySkybox = nullptr;
+    EXPECT_EQ(skyOn, manager->get_gameObject());
 }
 
 } // namespace

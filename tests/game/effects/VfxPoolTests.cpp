@@ -193,6 +193,22 @@ TEST_F(VfxPoolTest, TheFirstLookupWarnsAndLoadsTheSecondFindsTheSameTemplate)
     EXPECT_EQ(VfxPool::Keys(), (std::vector<std::string>{"Vfx/spark", "Vfx/smoke"}));
 }
 
+TEST_F(VfxPoolTest, WithoutAnAssetCacheShippedPrefabsLoadByTheirKeyOnce)
+{
+    VfxServices::Install(nullptr, &particles);
+    GameObject* prefab = Prefab("spark", 1.0f);
+    Engine::resources["Vfx/spark"] = prefab;
+    ASSERT_NE(Spawn("spark"), nullptr);
+    ASSERT_NE(Spawn("spark"), nullptr);
+    EXPECT_EQ(Spawn("absent"), nullptr);
+    EXPECT_EQ(Engine::resourceLoads, (std::vector<std::string>{"Vfx/spark", "Vfx/absent"}));
+    EXPECT_TRUE(assets.loads.empty());
+    // A cleared pool forgets its entries: the next spawn loads again.
+    pool->ClearAll();
+    EXPECT_NE(Spawn("spark"), nullptr);
+    EXPECT_EQ(Engine::resourceLoads, (std::vector<std::string>{"Vfx/spark", "Vfx/absent", "Vfx/spark"}));
+}
+
 TEST_F(VfxPoolTest, SpawnPlacesPlaysAndTracksTheObject)
 {
     GameObject* prefab = Prefab("spark", 1.5f);

@@ -224,6 +224,25 @@ struct FakeEffectsEngine
     static void SetRendererEnabled(ZazavEngine::Renderer* r, int32_t v) { enabled[r] = v != 0; }
     // The particle systems' durations, by component (the suites' particle fake reads them).
     static inline std::map<script::Object*, float> durations;
+    // Shipped resources by path, and the paths asked for in order.
+    static inline std::map<std::string, script::Object*> resources;
+    static inline std::vector<std::string> resourceLoads;
+    static ZazavEngine::Object* LoadResource(script::String* path, script::Object*)
+    {
+        resourceLoads.push_back(FakeUnitScene::Text(path));
+        auto it = resources.find(resourceLoads.back());
+        return it != resources.end() ? static_cast<ZazavEngine::Object*>(it->second) : nullptr;
+    }
+    // The first live game object of that name.
+    static ZazavEngine::GameObject* FindObject(script::String* name)
+    {
+        std::string wanted = FakeUnitScene::Text(name);
+        for (auto& [o, n] : FakeUnitScene::names)
+            if (auto* go = dynamic_cast<ZazavEngine::GameObject*>(o); go != nullptr && go->m_NativePtr != nullptr && n == wanted)
+                return go;
+        return nullptr;
+    }
+    static void SetName(ZazavEngine::Object* o, script::String* name) { FakeUnitScene::names[o] = FakeUnitScene::Text(name); }
     static void Ignore(ZazavEngine::Object*) {}
     static void IgnoreSkybox(ZazavEngine::Material*) {}
     static void IgnoreColor(ZazavEngine::Camera*, ZazavEngine::Color*) {}
@@ -233,6 +252,10 @@ struct FakeEffectsEngine
         FakeUnitScene::Install(keep);
         localPositions.clear(), localRotations.clear(), routines.clear(), mainAssets.clear(), bundleAssets.clear();
         sharedMaterials.clear(), shaders.clear(), durations.clear(), boneArrays.clear(), materialsSet.clear();
+        resources.clear(), resourceLoads.clear();
+        script::AddInternalCall("ZazavEngine.Resources::Load(System.String,System.Type)", &LoadResource);
+        script::AddInternalCall("ZazavEngine.GameObject::Find(System.String)", &FindObject);
+        script::AddInternalCall("ZazavEngine.Object::set_name(System.String)", &SetName);
         onAdded = nullptr;
         fieldOfView.clear(), enabled.clear(), randoms.clear(), slerps.clear(), lerps.clear(), destroyed.clear();
         fogColor = {0, 0, 0, 0};

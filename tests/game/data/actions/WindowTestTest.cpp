@@ -91,6 +91,12 @@ TEST(IntValueObject, CreateAndCanonicalText)
     made = IntValueObject::Create(&text);
     EXPECT_EQ(static_cast<IntValueObject&>(*made).Value, -7);
     EXPECT_EQ(*DataObjectRegistry::ToText(made.get()), u"Value:-7");
+    // A script line of its kind meets it by name in the catalogue.
+    Text line = u"Value:12";
+    auto byName = DataObjectRegistry::Create(u"Value", &line);
+    ASSERT_NE(dynamic_cast<IntValueObject*>(byName.get()), nullptr);
+    EXPECT_EQ(static_cast<IntValueObject&>(*byName).Value, 12);
+    EXPECT_EQ(DataObjectRegistry::GetId(u"Value"), 20);
 }
 
 class WindowTestScript : public action_test::ActionWorld
