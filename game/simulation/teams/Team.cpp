@@ -452,8 +452,8 @@ void Team::RefreshStateTracking()
         skillSlots->Register();
     modeController->Unregister();
     modeController->Register();
-    modeController->GetMeterGauge().Allocate();
-    modeController->GetFractionGauge().Allocate();
+    // The meter's reset gives its two gauges their new ids: five a team,
+    // ten a battle, within the pool's twelve.
     modeController->Reset();
     healthGauge.Allocate();
     specialGauge.Allocate();

@@ -23,6 +23,7 @@
 #include "game/flow/root/GameRoot.h"
 #include "game/scene/FixedAnchor.h"
 #include "game/scene/FixedBoxVolume.h"
+#include "game/scene/Gauge.h"
 #include "game/scene/SceneQuery.h"
 #include "game/scene/units/BattleUnits.h"
 #include "game/scene/units/SampleArena.h"
@@ -338,6 +339,23 @@ TEST_F(BattleUnitsTest, AnUnknownCharacterIsSkippedWithAWarningAndTheOthersGoOn)
     EXPECT_EQ(teams[1]->GetUnits().size(), 2u);
     // The short team is not set up, its primary still in the roster.
     EXPECT_EQ(root->GetRosterUnit(1), BattleUnits::UnitOf(BattleUnits::Instance().GetUnits()[3].get()));
+}
+
+TEST_F(BattleUnitsTest, StateTrackingGivesTheTwoTeamsTenGaugesAllInsideThePool)
+{
+    SetUpBattle();
+    SimObjectTable::Hook hook = [](void*) { UnitRegistry::get_Instance()->AttachStateTracking(); };
+    SimObjectTable::Teardown();
+    SimObjectTable::AddHook(SimHookStage::StartServices, hook);
+    const int warnings = game_test::CountLog(2);
+    SimObjectTable::Init();
+    SimObjectTable::RemoveHook(SimHookStage::StartServices, hook);
+    // Health, special, timer and the meter's two a team; the meter's reset
+    // hands out its pair once.
+    EXPECT_EQ(Gauge::GetNextHandle(), 10);
+    EXPECT_EQ(game_test::CountLog(2), warnings);
+    for (int side = 0; side < 2; ++side)
+        EXPECT_LT(teams[side]->GetTimerGauge().handle, Gauge::MaxGauges) << side;
 }
 
 TEST_F(BattleUnitsTest, TearDownLeavesNoFighterRegistryOrRosterEntryBehind)
