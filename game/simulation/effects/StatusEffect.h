@@ -169,6 +169,16 @@ public:
     void SetSingleStack() { SetStacks(1); }
     void Write(GameBinaryWriter& writer) const;
     void Read(GameBinaryReader& reader);
+    // What an application holds beyond the record and the state block, for
+    // the unit's snapshot of its lists: level, flag, tint and the sources
+    // (by interned object index, with their flags).
+    void WriteApplication(GameBinaryWriter& writer) const;
+    void ReadApplication(GameBinaryReader& reader);
+    // From the pool without a record, for a snapshot to fill.
+    static StatusEffect* TakeBlank();
+    // Leaves without acting (a snapshot read replaces it): the visual is
+    // detached and the sources dropped; no operations run.
+    void Discard();
 
     const StatusEffectRecord* GetRecord() const { return record; }
     Text GetName() const override;

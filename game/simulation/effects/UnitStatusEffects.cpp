@@ -4,6 +4,8 @@
 
 #include "game/data/tables/DataTables.h"
 #include "game/flow/DataTableManager.h"
+#include "game/network/encoding/GameBinary.h"
+#include "game/network/encoding/KernelErrors.h"
 #include "game/simulation/kernel/SimRandom.h"
 #include "game/simulation/teams/Team.h"
 #include "game/simulation/units/Unit.h"
@@ -27,6 +29,66 @@ void UnitStatusEffects::Install()
 {
     UnitEffectHooks::tickEffectList = [](Unit& unit, StatusEffectList& list) -> StatusEffect*
     { return TickEffectList(unit, list); };
+    UnitEffectHooks::writeEffectLists = [](Unit& unit, GameBinaryWriter& writer) { WriteLists(unit, writer); };
+    UnitEffectHooks::readEffectLists = [](Unit& unit, GameBinaryReader& reader) { ReadLists(unit, reader); };
+}
+
+void UnitStatusEffects::WriteLists(Unit& unit, GameBinaryWriter& writer)
+{
+    for (StatusEffectList* list : {&unit.GetEffectsB(), &unit.GetEffectsC(), &unit.GetEffectsA()})
+    {
+        uint16_t count = 0;
+        for (int32_t i = 0; i < list->Count(); ++i)
+            if (const Effect* e = AsEffect(list->Get(i)); e != nullptr && e->GetRecord() != nullptr)
+                ++count;
+        writer.WriteUInt16(count);
+        for (int32_t i = 0; i < list->Count(); ++i)
+            if (const Effect* e = AsEffect(list->Get(i)); e != nullptr && e->GetRecord() != nullptr)
+            {
+                e->Write(writer);
+                e->WriteApplication(writer);
+            }
+    }
+}
+
+void UnitStatusEffects::ReadLists(Unit& unit, GameBinaryReader& reader)
+{
+    // The lists' present effects, reused in order so a restored effect keeps
+    // its object (and its visual while its record stays the same).
+    static std::vector<Effect*> previous;
+    for (StatusEffectList* list : {&unit.GetEffectsB(), &unit.GetEffectsC(), &unit.GetEffectsA()})
+    {
+        const int32_t n = reader.ReadUInt16();
+        if (n > kSnapshotListLimit)
+            throw FormatError(kSnapshotCountError + std::to_string(n));
+        previous.clear();
+        for (int32_t i = 0; i < list->Count(); ++i)
+            if (Effect* e = AsEffect(list->Get(i)))
+                previous.push_back(e);
+        list->Clear();
+        size_t reused = 0;
+        for (int32_t i = 0; i < n; ++i)
+        {
+            Effect* e = reused < previous.size() ? previous[reused++] : Effect::TakeBlank();
+            const StatusEffectRecord* before = e->GetRecord();
+            e->Read(reader);
+            if (e->GetRecord() != before)
+                e->Discard();
+            e->ReadApplication(reader);
+            e->active = true;
+            if (e->GetRecord() == nullptr)
+                Effect::Release(e);
+            else
+                list->Add(e);
+        }
+        for (; reused < previous.size(); ++reused)
+        {
+            previous[reused]->Discard();
+            Effect::Release(previous[reused]);
+        }
+    }
+    previous.clear();
+    unit.RefreshStats();
 }
 
 bool UnitStatusEffects::InPlay(const Unit& unit)

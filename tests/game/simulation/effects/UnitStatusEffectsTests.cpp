@@ -5,6 +5,8 @@
 
 #include "game/data/tables/TableFileLoader.h"
 #include "game/combat/abilities/AbilityWorld.h"
+#include "game/flow/EventBus.h"
+#include "game/network/encoding/GameBinary.h"
 #include "game/scene/PassiveEffect.h"
 #include "game/simulation/effects/UnitStatusEffects.h"
 #include "game/simulation/skills/SkillSet.h"
@@ -58,6 +60,7 @@ row StatusEffectRecordList Key=Size_0 Category=0 Duration=-1 MaxStacks=1
 row StatusEffectRecordList Key=Size_-2 Category=1 Duration=-1 MaxStacks=1
 row StatusEffectRecordList Key=Size_big Category=3 Duration=-1 MaxStacks=1
 row StatusEffectRecordList Key=TimedTint Category=0 Duration=100 MaxStacks=1
+row StatusEffectRecordList Key=Beat Category=0 Duration=-1 Period=20 MaxStacks=1 StepCodes=[1] StepValues=[5] StepCodes2=[0]
 )");
         TableFileLoader::Cache().clear();
         for (const auto& [name, bytes] : files)
@@ -255,6 +258,111 @@ TEST_F(UnitStatusEffectsTest, AnAreaRuleHoldsItsEffectOnTheSelectedFighters)
     AreaEffectHooks::selectTargets = nullptr;
     AreaEffectHooks::applyEffect = nullptr;
     AreaEffectHooks::removeEffect = nullptr;
+}
+
+struct BusEvents : script::Object, IEventListener
+{
+    void OnEvent(int32_t id, script::ArrayOf<script::Object*> args) override
+    {
+        if (id != 9801 && id != 203 && id != 204)
+            return;
+        ids.push_back(id);
+        unitSlot.push_back(args.Length() == 2 ? (args[0] != nullptr ? 0 : args[1] != nullptr ? 1 : -1) : -2);
+    }
+    std::vector<int32_t> ids, unitSlot;
+};
+
+// Without a test world the unit's effect events reach the event bus.
+TEST_F(UnitStatusEffectsTest, EffectEventsReachTheEventBusWithTheUnitInItsSlot)
+{
+    effects::StatusEffectWorld::Set(nullptr);
+    BusEvents events;
+    EventBus::get_Instance()->AddListener(&events);
+    Add(u"Guard");
+    UnitStatusEffects::RemoveEffectByName(*unit, u"Guard");
+    EventBus::get_Instance()->RemoveListener(&events);
+    EXPECT_EQ(events.ids, (std::vector<int32_t>{9801, 203, 204}));
+    EXPECT_EQ(events.unitSlot, (std::vector<int32_t>{1, 0, 0}));
+}
+
+// The fighter's snapshot carries its effects: restored, they act on the same
+// ticks and weigh on the same stats, and what came after the snapshot goes
+// back to the pool without acting.
+TEST_F(UnitStatusEffectsTest, ARestoredFighterAppliesTheSameEffectsOnTheSameTicks)
+{
+    struct IdWorld : RecordingWorld
+    {
+        Unit* self = nullptr;
+        int16_t ObjectId(const Unit* u) const override { return u != nullptr && u == self ? 0 : -1; }
+        Unit* UnitById(int16_t id) const override { return id == 0 ? self : nullptr; }
+    } ids;
+    ids.self = unit;
+    effects::StatusEffectWorld::Set(&ids);
+    UnitStatusEffects::Install();
+
+    Add(u"Guard");
+    Add(u"Guard");
+    Add(u"Beat");
+    Add(u"Glow")->SetTint(0, 0, 1, 1);
+    auto tick = [this]
+    {
+        for (StatusEffectList* list : {&unit->GetEffectsB(), &unit->GetEffectsC(), &unit->GetEffectsA()})
+            UnitStatusEffects::TickEffectList(*unit, *list);
+    };
+    auto run = [&]
+    {
+        std::vector<int> at;
+        for (int t = 0; t < 60; ++t)
+        {
+            const size_t before = ids.energy.size();
+            tick();
+            if (ids.energy.size() != before)
+                at.push_back(t);
+        }
+        return at;
+    };
+    for (int t = 0; t < 25; ++t)
+        tick();
+    MemoryStream stream(1024);
+    {
+        GameBinaryWriter writer(stream);
+        unit->WriteState(writer);
+    }
+    const int32_t stat = unit->GetStat(1);
+    const std::vector<int> first = run();
+    ASSERT_EQ(first.size(), 5u); // every 13 ticks
+
+    Add(u"Ward");
+    UnitStatusEffects::RemoveEffectByName(*unit, u"Guard");
+    UnitStatusEffects::RemoveEffectByName(*unit, u"Glow");
+    EXPECT_NE(unit->GetStat(1), stat);
+    const int32_t pooled = Effect::PooledCount();
+    const size_t energyBefore = ids.energy.size();
+    stream.SetPosition(0);
+    {
+        GameBinaryReader reader(stream);
+        unit->ReadState(reader);
+    }
+    EXPECT_EQ(ids.energy.size(), energyBefore); // nothing acted while reading
+    ASSERT_EQ(unit->GetEffectsB().Count(), 2);
+    EXPECT_EQ(unit->GetEffectsB().Get(0)->GetName(), Text(u"Guard"));
+    EXPECT_EQ(unit->GetEffectsB().Get(1)->GetName(), Text(u"Beat"));
+    EXPECT_EQ(unit->GetEffectsC().Count(), 0);
+    ASSERT_EQ(unit->GetEffectsA().Count(), 1);
+    auto* guard = dynamic_cast<Effect*>(unit->GetEffectsB().Get(0));
+    auto* glow = dynamic_cast<Effect*>(unit->GetEffectsA().Get(0));
+    ASSERT_NE(guard, nullptr);
+    EXPECT_EQ(guard->GetStacks(), 2);
+    EXPECT_EQ(guard->GetTarget(), unit);
+    EXPECT_FLOAT_EQ(glow->GetTint()[2], 1.0f);
+    EXPECT_EQ(Effect::PooledCount(), pooled - 1); // two came out of the pool, Ward went back
+    EXPECT_EQ(unit->GetStat(1), stat);
+    EXPECT_EQ(run(), first);
+
+    UnitEffectHooks::tickEffectList = nullptr;
+    UnitEffectHooks::writeEffectLists = nullptr;
+    UnitEffectHooks::readEffectLists = nullptr;
+    effects::StatusEffectWorld::Set(&world);
 }
 
 } // namespace
