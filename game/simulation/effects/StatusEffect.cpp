@@ -5,6 +5,8 @@
 #include "game/data/records/TableRecords.h"
 #include "game/data/tables/DataTables.h"
 #include "game/data/tables/StatusEffectCache.h"
+#include "game/effects/VfxInstance.h"
+#include "game/effects/VfxPool.h"
 #include "game/flow/DataTableManager.h"
 #include "game/flow/EventBus.h"
 #include "game/flow/GameDebug.h"
@@ -163,15 +165,40 @@ void StatusEffectWorld::EndOtherEffectsB(Unit* unit, const StatusEffect* keep)
     if (unit != nullptr)
         UnitStatusEffects::ClearEffectList(*unit, unit->GetEffectsB(), keep);
 }
+// Visuals come from the effect pool, under the target's attach point of
+// that name (its own object when it has none), at zero offset.
+ZazavEngine::GameObject* StatusEffectWorld::VisualParent(Unit* unit, const Text& anchor)
+{
+    if (unit == nullptr)
+        return nullptr;
+    if (UnitEffectSpawner* spawner = unit->GetEffectSpawnerA(); spawner != nullptr && !anchor.empty())
+        if (ZazavEngine::GameObject* point = spawner->FindAttachPoint(Utf8(anchor)))
+            return point;
+    return unit->get_gameObject();
+}
 void* StatusEffectWorld::AttachVisual(Unit* unit, const Text& name, const Text& anchor)
 {
-    (void)unit, (void)name, (void)anchor;
-    return nullptr;
+    ZazavEngine::GameObject* parent = VisualParent(unit, anchor);
+    if (parent == nullptr)
+        return nullptr;
+    return VfxPool::get_Instance()->SpawnAttached(Utf8(name), parent, nullptr, ZazavEngine::Vector3{0, 0, 0}, 1.0f);
 }
-void StatusEffectWorld::DetachVisual(Unit* unit, void* visual) { (void)unit, (void)visual; }
+bool StatusEffectWorld::IsVisualAlive(const void* visual) const
+{
+    return ZazavEngine::Object::op_Implicit(static_cast<VfxInstance*>(const_cast<void*>(visual)));
+}
+void StatusEffectWorld::DetachVisual(Unit* unit, void* visual)
+{
+    (void)unit;
+    if (IsVisualAlive(visual))
+        static_cast<VfxInstance*>(visual)->Release();
+}
 void StatusEffectWorld::PlayVisualAt(Unit* unit, const Text& name, const Text& anchor, Unit* caster, const Text& arg)
 {
-    (void)unit, (void)name, (void)anchor, (void)caster, (void)arg;
+    // A one-off: the pool takes it back when its duration has passed.
+    (void)caster, (void)arg;
+    if (ZazavEngine::GameObject* parent = VisualParent(unit, anchor))
+        VfxPool::get_Instance()->SpawnAttached(Utf8(name), parent, nullptr, ZazavEngine::Vector3{0, 0, 0}, 1.0f);
 }
 void StatusEffectWorld::Post(int32_t id, Unit* unit, StatusEffect* effect)
 {

@@ -6,6 +6,7 @@
 #include "game/flow/DataTableManager.h"
 #include "game/network/encoding/GameBinary.h"
 #include "game/network/encoding/KernelErrors.h"
+#include "game/simulation/SimObjectTable.h"
 #include "game/simulation/kernel/SimRandom.h"
 #include "game/simulation/teams/Team.h"
 #include "game/simulation/units/Unit.h"
@@ -29,8 +30,37 @@ void UnitStatusEffects::Install()
 {
     UnitEffectHooks::tickEffectList = [](Unit& unit, StatusEffectList& list) -> StatusEffect*
     { return TickEffectList(unit, list); };
-    UnitEffectHooks::writeEffectLists = [](Unit& unit, GameBinaryWriter& writer) { WriteLists(unit, writer); };
-    UnitEffectHooks::readEffectLists = [](Unit& unit, GameBinaryReader& reader) { ReadLists(unit, reader); };
+}
+
+void UnitStatusEffects::WriteAllLists(GameBinaryWriter& writer)
+{
+    const int16_t count = SimObjectTable::GetCount();
+    int16_t units = 0;
+    for (int16_t id = 0; id < count; ++id)
+        if (dynamic_cast<Unit*>(SimObjectTable::Get(id)) != nullptr)
+            ++units;
+    writer.WriteInt16(units);
+    for (int16_t id = 0; id < count; ++id)
+        if (auto* unit = dynamic_cast<Unit*>(SimObjectTable::Get(id)))
+        {
+            writer.WriteInt16(id);
+            WriteLists(*unit, writer);
+        }
+}
+
+void UnitStatusEffects::ReadAllLists(GameBinaryReader& reader)
+{
+    const int32_t units = reader.ReadInt16();
+    if (units < 0 || units > SimObjectTable::capacity)
+        throw FormatError(std::string(kSnapshotUnitsError) + std::to_string(units));
+    for (int32_t i = 0; i < units; ++i)
+    {
+        const int16_t id = reader.ReadInt16();
+        auto* unit = dynamic_cast<Unit*>(SimObjectTable::Get(id));
+        if (unit == nullptr)
+            throw FormatError(std::string(kSnapshotUnitsError) + std::to_string(id));
+        ReadLists(*unit, reader);
+    }
 }
 
 void UnitStatusEffects::WriteLists(Unit& unit, GameBinaryWriter& writer)

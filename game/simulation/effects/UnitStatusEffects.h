@@ -77,8 +77,14 @@ public:
     // effects the snapshot does not hold go back to the pool without acting.
     static void WriteLists(Unit& unit, GameBinaryWriter& writer);
     static void ReadLists(Unit& unit, GameBinaryReader& reader);
+    // The effects in use, for the battle's snapshot (the object pool's part
+    // of the shared state): every fighter of the object table by its id,
+    // then its lists.
+    static void WriteAllLists(GameBinaryWriter& writer);
+    static void ReadAllLists(GameBinaryReader& reader);
     static constexpr int32_t kSnapshotListLimit = 64;
     static constexpr const char* kSnapshotCountError = "Unit effects: snapshot list count above 64: ";
+    static constexpr const char* kSnapshotUnitsError = "Unit effects: snapshot names no fighter: ";
 
     // The list an effect of that slot lives in.
     static StatusEffectList& ListOf(Unit& unit, int32_t slot);

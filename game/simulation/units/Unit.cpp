@@ -752,8 +752,6 @@ void Unit::WriteState(GameBinaryWriter& writer)
     Need(animationPlayer, "Unit.WriteState: no animation player").WriteState(writer);
     Need(hitReceiver, "Unit.WriteState: no hit receiver").WriteState(writer);
     Need(attachmentGroup, "Unit.WriteState: no attachment group").Write(writer);
-    if (UnitEffectHooks::writeEffectLists != nullptr)
-        UnitEffectHooks::writeEffectLists(*this, writer);
 }
 
 void Unit::ReadState(GameBinaryReader& reader)
@@ -763,8 +761,6 @@ void Unit::ReadState(GameBinaryReader& reader)
     Need(animationPlayer, "Unit.ReadState: no animation player").ReadState(reader);
     Need(hitReceiver, "Unit.ReadState: no hit receiver").ReadState(reader);
     Need(attachmentGroup, "Unit.ReadState: no attachment group").Read(reader);
-    if (UnitEffectHooks::readEffectLists != nullptr)
-        UnitEffectHooks::readEffectLists(*this, reader);
     RestoreReferences();
 }
 

@@ -412,9 +412,6 @@ using StatusEffectList = TrackedObjectCollection<StatusEffect>;
 struct UnitEffectHooks
 {
     static inline StatusEffect* (*tickEffectList)(Unit& unit, StatusEffectList& list) = nullptr;
-    // The lists' part of the unit's snapshot.
-    static inline void (*writeEffectLists)(Unit& unit, GameBinaryWriter& writer) = nullptr;
-    static inline void (*readEffectLists)(Unit& unit, GameBinaryReader& reader) = nullptr;
 };
 
 // The end hook of one of the unit's timed changes: when the action ends
