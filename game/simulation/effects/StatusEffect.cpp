@@ -5,7 +5,10 @@
 #include "game/data/records/TableRecords.h"
 #include "game/data/tables/DataTables.h"
 #include "game/data/tables/StatusEffectCache.h"
+#include "game/effects/VfxInstance.h"
+#include "game/effects/VfxPool.h"
 #include "game/flow/DataTableManager.h"
+#include "game/flow/EventBus.h"
 #include "game/flow/GameDebug.h"
 #include "game/network/encoding/GameBinary.h"
 #include "game/network/encoding/KernelErrors.h"
@@ -162,17 +165,51 @@ void StatusEffectWorld::EndOtherEffectsB(Unit* unit, const StatusEffect* keep)
     if (unit != nullptr)
         UnitStatusEffects::ClearEffectList(*unit, unit->GetEffectsB(), keep);
 }
+// Visuals come from the effect pool, under the target's attach point of
+// that name (its own object when it has none), at zero offset.
+ZazavEngine::GameObject* StatusEffectWorld::VisualParent(Unit* unit, const Text& anchor)
+{
+    if (unit == nullptr)
+        return nullptr;
+    if (UnitEffectSpawner* spawner = unit->GetEffectSpawnerA(); spawner != nullptr && !anchor.empty())
+        if (ZazavEngine::GameObject* point = spawner->FindAttachPoint(Utf8(anchor)))
+            return point;
+    return unit->get_gameObject();
+}
 void* StatusEffectWorld::AttachVisual(Unit* unit, const Text& name, const Text& anchor)
 {
-    (void)unit, (void)name, (void)anchor;
-    return nullptr;
+    ZazavEngine::GameObject* parent = VisualParent(unit, anchor);
+    if (parent == nullptr)
+        return nullptr;
+    return VfxPool::get_Instance()->SpawnAttached(Utf8(name), parent, nullptr, ZazavEngine::Vector3{0, 0, 0}, 1.0f);
 }
-void StatusEffectWorld::DetachVisual(Unit* unit, void* visual) { (void)unit, (void)visual; }
+bool StatusEffectWorld::IsVisualAlive(const void* visual) const
+{
+    return ZazavEngine::Object::op_Implicit(static_cast<VfxInstance*>(const_cast<void*>(visual)));
+}
+void StatusEffectWorld::DetachVisual(Unit* unit, void* visual)
+{
+    (void)unit;
+    if (IsVisualAlive(visual))
+        static_cast<VfxInstance*>(visual)->Release();
+}
 void StatusEffectWorld::PlayVisualAt(Unit* unit, const Text& name, const Text& anchor, Unit* caster, const Text& arg)
 {
-    (void)unit, (void)name, (void)anchor, (void)caster, (void)arg;
+    // A one-off: the pool takes it back when its duration has passed.
+    (void)caster, (void)arg;
+    if (ZazavEngine::GameObject* parent = VisualParent(unit, anchor))
+        VfxPool::get_Instance()->SpawnAttached(Utf8(name), parent, nullptr, ZazavEngine::Vector3{0, 0, 0}, 1.0f);
 }
-void StatusEffectWorld::Post(int32_t id, Unit* unit, StatusEffect* effect) { (void)id, (void)unit, (void)effect; }
+void StatusEffectWorld::Post(int32_t id, Unit* unit, StatusEffect* effect)
+{
+    // Effects are no script objects: the unit takes its place in the array
+    // ([effect, unit] for 9801, [unit, effect] otherwise), the effect's stays
+    // empty; listeners find the effect on the unit.
+    (void)effect;
+    auto args = script::ArrayOf<script::Object*>::New(2);
+    args[id == UnitStatusEffects::kAddedEvent ? 1 : 0] = unit;
+    EventBus::get_Instance()->Post(id, args);
+}
 void StatusEffectWorld::Warn(const std::string& text) { GameDebug::LogWarning(text.c_str()); }
 
 StatusEffectWorld& StatusEffectWorld::Current()
@@ -190,22 +227,85 @@ StatusEffect* StatusEffect::Create(const StatusEffectRecord* record)
                         static_cast<float>((c >> 8) & 0xFF) / 255.0f, static_cast<float>(c & 0xFF) / 255.0f, 1.0f);
 }
 
-StatusEffect* StatusEffect::CreateTinted(const StatusEffectRecord* record, float r, float g, float b, float a)
+namespace
+{
+StatusEffect* Take()
 {
     EffectPool& pool = Pool();
-    StatusEffect* effect = nullptr;
     if (pool.idle.empty())
     {
         pool.all.push_back(std::make_unique<StatusEffect>());
-        effect = pool.all.back().get();
+        return pool.all.back().get();
     }
-    else
-    {
-        effect = pool.idle.back();
-        pool.idle.pop_back();
-    }
+    StatusEffect* effect = pool.idle.back();
+    pool.idle.pop_back();
+    return effect;
+}
+} // namespace
+
+StatusEffect* StatusEffect::CreateTinted(const StatusEffectRecord* record, float r, float g, float b, float a)
+{
+    StatusEffect* effect = Take();
     effect->Init(record, r, g, b, a);
     return effect;
+}
+
+StatusEffect* StatusEffect::TakeBlank()
+{
+    StatusEffect* effect = Take();
+    effect->record = nullptr;
+    effect->caster = effect->target = nullptr;
+    effect->visual = nullptr;
+    effect->level = effect->flag = 0;
+    effect->hitContext = nullptr;
+    effect->state = StatusEffectState{};
+    effect->sources.clear();
+    effect->SetStacks(0);
+    effect->active = true;
+    return effect;
+}
+
+void StatusEffect::Discard()
+{
+    StatusEffectWorld& world = StatusEffectWorld::Current();
+    if (world.IsAlive(target) && visual != nullptr && world.IsVisualAlive(visual))
+        world.DetachVisual(target, visual);
+    visual = nullptr;
+    sources.clear();
+}
+
+void StatusEffect::WriteApplication(GameBinaryWriter& writer) const
+{
+    writer.WriteInt32(level);
+    writer.WriteInt32(flag);
+    writer.WriteSingle(colour.r);
+    writer.WriteSingle(colour.g);
+    writer.WriteSingle(colour.b);
+    writer.WriteSingle(colour.a);
+    writer.WriteUInt16(static_cast<uint16_t>(sources.size()));
+    for (const EffectSource& entry : sources)
+    {
+        SimObjectTable::WriteObjectIndex(writer, entry.object);
+        writer.WriteBoolean(entry.active);
+    }
+}
+
+void StatusEffect::ReadApplication(GameBinaryReader& reader)
+{
+    level = reader.ReadInt32();
+    flag = reader.ReadInt32();
+    colour.r = reader.ReadSingle();
+    colour.g = reader.ReadSingle();
+    colour.b = reader.ReadSingle();
+    colour.a = reader.ReadSingle();
+    const int32_t n = reader.ReadUInt16();
+    sources.clear();
+    for (int32_t i = 0; i < n; ++i)
+    {
+        auto* object = static_cast<ZazavEngine::GameObject*>(const_cast<void*>(SimObjectTable::ReadObjectIndex(reader)));
+        const bool on = reader.ReadBoolean();
+        sources.push_back({object, on});
+    }
 }
 
 void StatusEffect::Release(StatusEffect* effect)

@@ -117,10 +117,13 @@ public:
     virtual bool RemoveEffectByNameB(Unit* unit, const Text& name);
     virtual void EndOtherEffectsA(Unit* unit, const StatusEffect* keep);
     virtual void EndOtherEffectsB(Unit* unit, const StatusEffect* keep);
+    // Visuals through the effect pool: an attached one is released by the
+    // effect's end, a start visual by the pool after its duration.
     virtual void* AttachVisual(Unit* unit, const Text& name, const Text& anchor);
-    virtual bool IsVisualAlive(const void* visual) const { return visual != nullptr; }
+    virtual bool IsVisualAlive(const void* visual) const;
     virtual void DetachVisual(Unit* unit, void* visual);
     virtual void PlayVisualAt(Unit* unit, const Text& name, const Text& anchor, Unit* caster, const Text& arg);
+    static ZazavEngine::GameObject* VisualParent(Unit* unit, const Text& anchor);
     // Event 210 and friends: [unit, effect].
     virtual void Post(int32_t id, Unit* unit, StatusEffect* effect);
     virtual void Warn(const std::string& text);
@@ -169,6 +172,16 @@ public:
     void SetSingleStack() { SetStacks(1); }
     void Write(GameBinaryWriter& writer) const;
     void Read(GameBinaryReader& reader);
+    // What an application holds beyond the record and the state block, for
+    // the unit's snapshot of its lists: level, flag, tint and the sources
+    // (by interned object index, with their flags).
+    void WriteApplication(GameBinaryWriter& writer) const;
+    void ReadApplication(GameBinaryReader& reader);
+    // From the pool without a record, for a snapshot to fill.
+    static StatusEffect* TakeBlank();
+    // Leaves without acting (a snapshot read replaces it): the visual is
+    // detached and the sources dropped; no operations run.
+    void Discard();
 
     const StatusEffectRecord* GetRecord() const { return record; }
     Text GetName() const override;

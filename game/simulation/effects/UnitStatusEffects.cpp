@@ -4,6 +4,9 @@
 
 #include "game/data/tables/DataTables.h"
 #include "game/flow/DataTableManager.h"
+#include "game/network/encoding/GameBinary.h"
+#include "game/network/encoding/KernelErrors.h"
+#include "game/simulation/SimObjectTable.h"
 #include "game/simulation/kernel/SimRandom.h"
 #include "game/simulation/teams/Team.h"
 #include "game/simulation/units/Unit.h"
@@ -27,6 +30,95 @@ void UnitStatusEffects::Install()
 {
     UnitEffectHooks::tickEffectList = [](Unit& unit, StatusEffectList& list) -> StatusEffect*
     { return TickEffectList(unit, list); };
+}
+
+void UnitStatusEffects::WriteAllLists(GameBinaryWriter& writer)
+{
+    const int16_t count = SimObjectTable::GetCount();
+    int16_t units = 0;
+    for (int16_t id = 0; id < count; ++id)
+        if (dynamic_cast<Unit*>(SimObjectTable::Get(id)) != nullptr)
+            ++units;
+    writer.WriteInt16(units);
+    for (int16_t id = 0; id < count; ++id)
+        if (auto* unit = dynamic_cast<Unit*>(SimObjectTable::Get(id)))
+        {
+            writer.WriteInt16(id);
+            WriteLists(*unit, writer);
+        }
+}
+
+void UnitStatusEffects::ReadAllLists(GameBinaryReader& reader)
+{
+    const int32_t units = reader.ReadInt16();
+    if (units < 0 || units > SimObjectTable::capacity)
+        throw FormatError(std::string(kSnapshotUnitsError) + std::to_string(units));
+    for (int32_t i = 0; i < units; ++i)
+    {
+        const int16_t id = reader.ReadInt16();
+        auto* unit = dynamic_cast<Unit*>(SimObjectTable::Get(id));
+        if (unit == nullptr)
+            throw FormatError(std::string(kSnapshotUnitsError) + std::to_string(id));
+        ReadLists(*unit, reader);
+    }
+}
+
+void UnitStatusEffects::WriteLists(Unit& unit, GameBinaryWriter& writer)
+{
+    for (StatusEffectList* list : {&unit.GetEffectsB(), &unit.GetEffectsC(), &unit.GetEffectsA()})
+    {
+        uint16_t count = 0;
+        for (int32_t i = 0; i < list->Count(); ++i)
+            if (const Effect* e = AsEffect(list->Get(i)); e != nullptr && e->GetRecord() != nullptr)
+                ++count;
+        writer.WriteUInt16(count);
+        for (int32_t i = 0; i < list->Count(); ++i)
+            if (const Effect* e = AsEffect(list->Get(i)); e != nullptr && e->GetRecord() != nullptr)
+            {
+                e->Write(writer);
+                e->WriteApplication(writer);
+            }
+    }
+}
+
+void UnitStatusEffects::ReadLists(Unit& unit, GameBinaryReader& reader)
+{
+    // The lists' present effects, reused in order so a restored effect keeps
+    // its object (and its visual while its record stays the same).
+    static std::vector<Effect*> previous;
+    for (StatusEffectList* list : {&unit.GetEffectsB(), &unit.GetEffectsC(), &unit.GetEffectsA()})
+    {
+        const int32_t n = reader.ReadUInt16();
+        if (n > kSnapshotListLimit)
+            throw FormatError(kSnapshotCountError + std::to_string(n));
+        previous.clear();
+        for (int32_t i = 0; i < list->Count(); ++i)
+            if (Effect* e = AsEffect(list->Get(i)))
+                previous.push_back(e);
+        list->Clear();
+        size_t reused = 0;
+        for (int32_t i = 0; i < n; ++i)
+        {
+            Effect* e = reused < previous.size() ? previous[reused++] : Effect::TakeBlank();
+            const StatusEffectRecord* before = e->GetRecord();
+            e->Read(reader);
+            if (e->GetRecord() != before)
+                e->Discard();
+            e->ReadApplication(reader);
+            e->active = true;
+            if (e->GetRecord() == nullptr)
+                Effect::Release(e);
+            else
+                list->Add(e);
+        }
+        for (; reused < previous.size(); ++reused)
+        {
+            previous[reused]->Discard();
+            Effect::Release(previous[reused]);
+        }
+    }
+    previous.clear();
+    unit.RefreshStats();
 }
 
 bool UnitStatusEffects::InPlay(const Unit& unit)

@@ -71,6 +71,21 @@ public:
     static Effect* AddTimedTintEffect(Unit& unit, int32_t durationValue, float r, float g, float b, float a);
     static void RemoveTimedTintEffect(Unit& unit) { RemoveEffectByName(unit, TimedTintEffectName); }
 
+    // The lists' part of the unit's snapshot: per list (B, C, A) a UInt16
+    // count, then each effect's record id, state block and application. A
+    // read refills the lists in place, reusing their effect objects in order;
+    // effects the snapshot does not hold go back to the pool without acting.
+    static void WriteLists(Unit& unit, GameBinaryWriter& writer);
+    static void ReadLists(Unit& unit, GameBinaryReader& reader);
+    // The effects in use, for the battle's snapshot (the object pool's part
+    // of the shared state): every fighter of the object table by its id,
+    // then its lists.
+    static void WriteAllLists(GameBinaryWriter& writer);
+    static void ReadAllLists(GameBinaryReader& reader);
+    static constexpr int32_t kSnapshotListLimit = 64;
+    static constexpr const char* kSnapshotCountError = "Unit effects: snapshot list count above 64: ";
+    static constexpr const char* kSnapshotUnitsError = "Unit effects: snapshot names no fighter: ";
+
     // The list an effect of that slot lives in.
     static StatusEffectList& ListOf(Unit& unit, int32_t slot);
     static bool IsSizeEffect(const Text& name) { return name.find(SizeEffectPrefix) != Text::npos; }

@@ -83,6 +83,7 @@ struct RecordingWorld : StatusEffectWorld
         calls.push_back("attach " + TableTextUtf8(name));
         return FakeObject(7 - (visuals++ % 2));
     }
+    bool IsVisualAlive(const void* visual) const override { return visual != nullptr; }
     void DetachVisual(Unit*, void*) override { calls.push_back("detach"); }
     void Post(int32_t id, Unit* unit, StatusEffect* effect) override { posts.push_back({id, unit, effect}); }
     void Warn(const std::string& text) override { warnings.push_back(text); }

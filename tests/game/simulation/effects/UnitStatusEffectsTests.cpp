@@ -5,11 +5,16 @@
 
 #include "game/data/tables/TableFileLoader.h"
 #include "game/combat/abilities/AbilityWorld.h"
+#include "game/effects/VfxInstance.h"
+#include "game/effects/VfxPool.h"
+#include "game/flow/EventBus.h"
+#include "game/network/encoding/GameBinary.h"
 #include "game/scene/PassiveEffect.h"
 #include "game/simulation/effects/UnitStatusEffects.h"
 #include "game/simulation/skills/SkillSet.h"
 #include "tests/game/simulation/effects/EffectsTestWorld.h"
 #include "tests/game/simulation/units/UnitTestWorld.h"
+#include "tests/support/game/FakeEffectsEngine.h"
 #include "tools/tablegen/TableGen.h"
 
 namespace
@@ -58,6 +63,8 @@ row StatusEffectRecordList Key=Size_0 Category=0 Duration=-1 MaxStacks=1
 row StatusEffectRecordList Key=Size_-2 Category=1 Duration=-1 MaxStacks=1
 row StatusEffectRecordList Key=Size_big Category=3 Duration=-1 MaxStacks=1
 row StatusEffectRecordList Key=TimedTint Category=0 Duration=100 MaxStacks=1
+row StatusEffectRecordList Key=Halo Category=3 Duration=300 MaxStacks=1 AssetName=Halo AssetName2=Aura
+row StatusEffectRecordList Key=Beat Category=0 Duration=-1 Period=20 MaxStacks=1 StepCodes=[1] StepValues=[5] StepCodes2=[0]
 )");
         TableFileLoader::Cache().clear();
         for (const auto& [name, bytes] : files)
@@ -255,6 +262,174 @@ TEST_F(UnitStatusEffectsTest, AnAreaRuleHoldsItsEffectOnTheSelectedFighters)
     AreaEffectHooks::selectTargets = nullptr;
     AreaEffectHooks::applyEffect = nullptr;
     AreaEffectHooks::removeEffect = nullptr;
+}
+
+struct BusEvents : script::Object, IEventListener
+{
+    void OnEvent(int32_t id, script::ArrayOf<script::Object*> args) override
+    {
+        if (id != 9801 && id != 203 && id != 204)
+            return;
+        ids.push_back(id);
+        unitSlot.push_back(args.Length() == 2 ? (args[0] != nullptr ? 0 : args[1] != nullptr ? 1 : -1) : -2);
+    }
+    std::vector<int32_t> ids, unitSlot;
+};
+
+// Without a test world the unit's effect events reach the event bus.
+TEST_F(UnitStatusEffectsTest, EffectEventsReachTheEventBusWithTheUnitInItsSlot)
+{
+    effects::StatusEffectWorld::Set(nullptr);
+    BusEvents events;
+    EventBus::get_Instance()->AddListener(&events);
+    Add(u"Guard");
+    UnitStatusEffects::RemoveEffectByName(*unit, u"Guard");
+    EventBus::get_Instance()->RemoveListener(&events);
+    EXPECT_EQ(events.ids, (std::vector<int32_t>{9801, 203, 204}));
+    EXPECT_EQ(events.unitSlot, (std::vector<int32_t>{1, 0, 0}));
+}
+
+// The fighter's snapshot carries its effects: restored, they act on the same
+// ticks and weigh on the same stats, and what came after the snapshot goes
+// back to the pool without acting.
+TEST_F(UnitStatusEffectsTest, ARestoredFighterAppliesTheSameEffectsOnTheSameTicks)
+{
+    // Fighters by their table ids, as the battle has them.
+    struct TableWorld : RecordingWorld
+    {
+        int16_t ObjectId(const Unit* u) const override { return StatusEffectWorld::ObjectId(u); }
+        Unit* UnitById(int16_t id) const override { return StatusEffectWorld::UnitById(id); }
+    } ids;
+    effects::StatusEffectWorld::Set(&ids);
+    UnitStatusEffects::Install();
+    WhileRegistering([this] { unit->Register(); });
+    ASSERT_GE(unit->get_SimId(), 0);
+
+    Add(u"Guard");
+    Add(u"Guard");
+    Add(u"Beat");
+    Add(u"Glow")->SetTint(0, 0, 1, 1);
+    auto tick = [this]
+    {
+        for (StatusEffectList* list : {&unit->GetEffectsB(), &unit->GetEffectsC(), &unit->GetEffectsA()})
+            UnitStatusEffects::TickEffectList(*unit, *list);
+    };
+    auto run = [&]
+    {
+        std::vector<int> at;
+        for (int t = 0; t < 60; ++t)
+        {
+            const size_t before = ids.energy.size();
+            tick();
+            if (ids.energy.size() != before)
+                at.push_back(t);
+        }
+        return at;
+    };
+    for (int t = 0; t < 25; ++t)
+        tick();
+    // The fighter's own state and the effects in use, as a battle's snapshot has them.
+    auto save = [this](MemoryStream& stream)
+    {
+        SimObjectTable::WriteState(stream);
+        GameBinaryWriter writer(stream);
+        UnitStatusEffects::WriteAllLists(writer);
+    };
+    auto restore = [this](MemoryStream& stream)
+    {
+        SimObjectTable::ReadState(stream);
+        GameBinaryReader reader(stream);
+        UnitStatusEffects::ReadAllLists(reader);
+    };
+    MemoryStream stream(4096);
+    save(stream);
+    const int32_t stat = unit->GetStat(1);
+    const std::vector<int> first = run();
+    ASSERT_EQ(first.size(), 5u); // every 13 ticks
+
+    Add(u"Ward");
+    UnitStatusEffects::RemoveEffectByName(*unit, u"Guard");
+    UnitStatusEffects::RemoveEffectByName(*unit, u"Glow");
+    EXPECT_NE(unit->GetStat(1), stat);
+    const int32_t pooled = Effect::PooledCount();
+    const size_t energyBefore = ids.energy.size();
+    restore(stream);
+    EXPECT_EQ(ids.energy.size(), energyBefore); // nothing acted while reading
+    ASSERT_EQ(unit->GetEffectsB().Count(), 2);
+    EXPECT_EQ(unit->GetEffectsB().Get(0)->GetName(), Text(u"Guard"));
+    EXPECT_EQ(unit->GetEffectsB().Get(1)->GetName(), Text(u"Beat"));
+    EXPECT_EQ(unit->GetEffectsC().Count(), 0);
+    ASSERT_EQ(unit->GetEffectsA().Count(), 1);
+    auto* guard = dynamic_cast<Effect*>(unit->GetEffectsB().Get(0));
+    auto* glow = dynamic_cast<Effect*>(unit->GetEffectsA().Get(0));
+    ASSERT_NE(guard, nullptr);
+    EXPECT_EQ(guard->GetStacks(), 2);
+    EXPECT_EQ(guard->GetTarget(), unit);
+    EXPECT_FLOAT_EQ(glow->GetTint()[2], 1.0f);
+    EXPECT_EQ(Effect::PooledCount(), pooled - 1); // two came out of the pool, Ward went back
+    EXPECT_EQ(unit->GetStat(1), stat);
+    EXPECT_EQ(run(), first);
+
+    UnitEffectHooks::tickEffectList = nullptr;
+    effects::StatusEffectWorld::Set(&world);
+}
+
+// The effect pool's side: prefabs by key, no particle systems.
+struct PrefabAssets : VfxAssetCache, VfxParticleSystems
+{
+    VfxResourceEntryPtr LoadResource(const std::string& key) override
+    {
+        auto it = prefabs.find(key);
+        if (it == prefabs.end())
+            return nullptr;
+        auto e = std::make_shared<VfxResourceEntry>();
+        e->asset = it->second;
+        e->key = key;
+        return e;
+    }
+    void ForgetResource(const VfxResourceEntryPtr&) override {}
+    void LoadBundle(const std::string&, BundleLoaded) override {}
+    void UnloadBundle(const VfxBundleRecordPtr&, bool) override {}
+    bool HasOwn(ZazavEngine::GameObject*) override { return false; }
+    float MaxDuration(ZazavEngine::GameObject*) override { return 0.0f; }
+    void Play(ZazavEngine::GameObject*, float) override {}
+    void Stop(ZazavEngine::GameObject*) override {}
+    std::map<std::string, ZazavEngine::GameObject*> prefabs;
+};
+
+// Without a test world an effect's visual comes from the effect pool, under
+// the target's attach point, and goes back to the pool at the effect's end.
+TEST_F(UnitStatusEffectsTest, EffectVisualsComeFromTheEffectPoolUnderTheAttachPoint)
+{
+    game_test::FakeEffectsEngine::Install(&roots);
+    PrefabAssets assets;
+    VfxServices::Install(&assets, &assets);
+    assets.prefabs[std::string(VfxPool::kKeyPrefix) + "Halo"] = FakeUnitScene::NewObject("Halo");
+    Unit* lit = MakeUnit("Lit");
+    InPlay(lit, true);
+    effects::StatusEffectWorld::Set(nullptr);
+
+    Effect* halo = UnitStatusEffects::AddEffect(*lit, u"Halo", lit, nullptr, 0);
+    ASSERT_NE(halo, nullptr);
+    auto* visual = static_cast<VfxInstance*>(halo->GetVisual());
+    ASSERT_NE(visual, nullptr);
+    auto* at = FakeUnitScene::transformOf[visual->get_gameObject()];
+    EXPECT_EQ(FakeUnitScene::parents[at], FakeUnitScene::transformOf[aura]);
+    VfxTemplate* templ = visual->GetTemplate();
+    ASSERT_NE(templ, nullptr);
+    EXPECT_EQ(templ->GetInUse().size(), 1u);
+    // Applied again, the effect keeps the visual it has.
+    halo->Apply(lit, lit, nullptr);
+    EXPECT_EQ(halo->GetVisual(), visual);
+    EXPECT_EQ(templ->GetInUse().size(), 1u);
+
+    EXPECT_TRUE(UnitStatusEffects::RemoveEffectByName(*lit, u"Halo"));
+    EXPECT_TRUE(templ->GetInUse().empty());
+    EXPECT_EQ(templ->GetFree().size(), 1u);
+
+    VfxPool::DestroyInstance();
+    VfxServices::Install(nullptr, nullptr);
+    effects::StatusEffectWorld::Set(&world);
 }
 
 } // namespace
