@@ -8,6 +8,7 @@
 #include "game/scene/SkillCooldown.h"
 #include "game/simulation/SimObjectTable.h"
 #include "game/simulation/collision/CollisionWorld.h"
+#include "game/simulation/effects/UnitStatusEffects.h"
 
 namespace zz::game
 {
@@ -30,7 +31,9 @@ ItemFns* Items()
          [](GameBinaryReader& r) { GameTime::GetSimTime().Read(r); }},
         {},
         {[](GameBinaryWriter& w) { MoverPool::WriteState(w); }, [](GameBinaryReader& r) { MoverPool::ReadState(r); }},
-        {},
+        // The pooled status effects in use, each fighter's three lists.
+        {[](GameBinaryWriter& w) { UnitStatusEffects::WriteAllLists(w); },
+         [](GameBinaryReader& r) { UnitStatusEffects::ReadAllLists(r); }},
         {[](GameBinaryWriter& w) { CollisionWorld::WriteState(w); },
          [](GameBinaryReader& r) { CollisionWorld::ReadState(r); }},
         {},

@@ -10,6 +10,7 @@
 #include "game/scene/MoverPool.h"
 #include "game/scene/SkillCooldown.h"
 #include "game/simulation/collision/CollisionWorld.h"
+#include "game/simulation/effects/UnitStatusEffects.h"
 #include "tests/game/flow/battle/BattleWorld.h"
 
 namespace battle_test
@@ -133,6 +134,7 @@ TEST_F(BattleHashTest, GlobalsWriteTheirItemsInOrderAndReadThemBack)
         w.WriteBoolean(true);
         GameTime::GetSimTime().Write(w);
         MoverPool::WriteState(w);
+        UnitStatusEffects::WriteAllLists(w);
         CollisionWorld::WriteState(w);
         SkillCooldown::WriteSlots(w);
     }
