@@ -8,6 +8,7 @@
 #include "engine-api/Material.h"
 #include "engine-api/Renderer.h"
 #include "engine-api/TimeScreen.h"
+#include "game/simulation/presentation/HitVisuals.h"
 #include "engine-api/Transform.h"
 #include "game/combat/animation/AnimationPlayer.h"
 #include "game/flow/GameDebug.h"
@@ -519,6 +520,11 @@ void UnitPresentation::LeavePlay()
     ClearStatusEffects(false);
     RestoreMaterials();
     ClearMaterialCache();
+}
+
+void UnitPresentation::PlayHitVisuals()
+{
+    HitVisuals::Play(unit);
 }
 
 UnitPresentation* PresentationOf(Unit& unit)

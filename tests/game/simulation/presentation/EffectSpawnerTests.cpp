@@ -389,3 +389,105 @@ TEST_F(EffectSpawnerTest, UnitMessagesReachSpawnerAFirst)
     EXPECT_EQ(vfx.calls.size(), 2u);
 }
 } // namespace
+
+#include "game/simulation/presentation/HitVisuals.h"
+#include "game/simulation/presentation/UnitPresentation.h"
+
+namespace
+{
+struct RecordingCues final : ICuePlayer
+{
+    void PlayAt(const std::string& cueName, ZazavEngine::Transform* at) override { played.push_back({cueName, at}); }
+    std::vector<std::pair<std::string, ZazavEngine::Transform*>> played;
+};
+
+class HitVisualsTest : public EffectSpawnerTest
+{
+protected:
+    void SetUp() override
+    {
+        EffectSpawnerTest::SetUp();
+        ICuePlayer::Install(&cues);
+        HitVisualsTable::Instance().Clear();
+        unit = Scene::Add<Unit>(modelObject);
+        unit->Name = "hero";
+        unit->SetEffectSpawnerA(model->spawnerA);
+        unit->SetEffectSpawnerB(model->spawnerB);
+        receiver = Scene::Add<UnitHitReceiver>(modelObject);
+        receiver->owner = unit;
+        unit->hitReceiver = receiver;
+        unit->presentation = std::make_unique<UnitPresentation>(*unit);
+    }
+    void TearDown() override
+    {
+        HitVisualsTable::Instance().Clear();
+        ICuePlayer::Install(nullptr);
+        EffectSpawnerTest::TearDown();
+    }
+    void Hit(const char* key)
+    {
+        receiver->currentHit.SetFirstName(zz::game::WidenAscii(key));
+        receiver->hasCurrentHit = true;
+    }
+
+    RecordingCues cues;
+    Unit* unit = nullptr;
+    UnitHitReceiver* receiver = nullptr;
+};
+
+TEST_F(HitVisualsTest, ARecordedHitPlaysTheTablesEffectOnBothSpawnersAndItsCue)
+{
+    HitVisualsTable::Instance().Add("hero", "punch", {"spark", "HandL", "thud"});
+    HitVisualsTable::Instance().Add("other", "kick", {"dust", "FootR", "thump"});
+
+    // Before the first hit, and for a key the table lacks: nothing.
+    receiver->RecordHit(3);
+    Hit("kick");
+    receiver->RecordHit(4);
+    EXPECT_TRUE(vfx.calls.empty());
+    EXPECT_TRUE(cues.played.empty());
+
+    Hit("punch");
+    receiver->RecordHit(5);
+    ASSERT_EQ(vfx.Of("attached").size(), 1u);
+    EXPECT_EQ(vfx.Of("attached")[0].name, "spark");
+    EXPECT_EQ(vfx.Of("attached")[0].parent, handL);
+    ExpectNear(vfx.Of("attached")[0].offset, Vector3{0, 0, 0});
+    ASSERT_EQ(b->spawned.size(), 1u);
+    EXPECT_EQ(b->spawned[0]->parameter, HitVisuals::kSpawnerBValue);
+    EXPECT_EQ(vfx.Of("secondary")[0].name, "spark");
+    ASSERT_EQ(cues.played.size(), 1u);
+    EXPECT_EQ(cues.played[0].first, "thud");
+    EXPECT_EQ(cues.played[0].second, Scene::transformOf[modelObject]);
+
+    // A fighter without a presentation shows nothing.
+    unit->presentation.reset();
+    receiver->RecordHit(6);
+    EXPECT_EQ(vfx.Of("attached").size(), 1u);
+    EXPECT_EQ(cues.played.size(), 1u);
+}
+
+TEST_F(HitVisualsTest, TheTableReadsTabSeparatedRowsAndSkipsMalformedOnes)
+{
+    HitVisualsTable& table = HitVisualsTable::Instance();
+    int32_t read = table.Load("# base\tkey\teffect\tattach\tcue\n"
+                              "hero\tpunch\tspark\tHandL\tthud\r\n"
+                              "\n"
+                              "hero\tkick\tdust\n"
+                              "\tpunch\tspark\tHandL\tthud\n"
+                              "hero\tpunch\tflare\tHandR\t\n");
+    EXPECT_EQ(read, 2);
+    EXPECT_EQ(table.Count(), 1u);
+    const HitVisualsRecord* r = table.Lookup("hero", "punch");
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->effectName, "flare");
+    EXPECT_EQ(r->attachName, "HandR");
+    EXPECT_EQ(r->cueName, "");
+    EXPECT_EQ(table.Lookup("hero", "kick"), nullptr);
+    int warnings = 0;
+    for (const game_test::LogEntry& e : game_test::Log())
+        warnings += e.type == 2 && e.text.find(HitVisualsTable::kBadLineWarning) != std::string::npos;
+    EXPECT_EQ(warnings, 2);
+}
+
+} // namespace
