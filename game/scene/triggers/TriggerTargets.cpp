@@ -204,6 +204,9 @@ bool TriggerTargetPlaySFX::OnTrigger(script::Object*, const std::string& message
 void TriggerTargetPlayVFX::Show()
 {
     ITriggerScene& scene = Host();
+    if (attachToInterfaceCamera)
+        if (ZazavEngine::Transform* camera = scene.InterfaceCamera(); camera != nullptr)
+            scene.AttachUnder(Object(), camera, localPosition[0], localPosition[1], localPosition[2]);
     scene.SetActive(Object(), true);
     if (!scene.PlayParticles(particleSystem, true))
         scene.LogWarning(kNoParticlesWarning + ObjectName(), Object());

@@ -2,6 +2,7 @@
 // The trigger components' scene, audio and a receiver as recording fakes:
 // objects are tokens with names and receivers; tick and game-clock waits
 // are queued until a suite runs them; the input word is a field.
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -87,6 +88,11 @@ public:
     bool IsAnimationPlaying(ZazavEngine::GameObject*) override { return animationPlaying; }
     void PlayAnimation(ZazavEngine::GameObject*, const std::string& clip) override { played.push_back(clip); }
     bool PlayParticles(ZazavEngine::Component* p, bool) override { return p != nullptr; }
+    ZazavEngine::Transform* InterfaceCamera() override { return interfaceCamera; }
+    void AttachUnder(ZazavEngine::GameObject* o, ZazavEngine::Transform* parent, float x, float y, float z) override
+    {
+        attached.push_back({o, parent, {x, y, z}});
+    }
     void LogWarning(const std::string& text, ZazavEngine::GameObject*) override { warnings.push_back(text); }
     void LogError(const std::string& text, ZazavEngine::GameObject*) override { errors.push_back(text); }
 
@@ -111,6 +117,14 @@ public:
     bool animationPlaying = false;
     std::vector<Wait> waits;
     std::vector<std::string> played, warnings, errors;
+    struct Attach
+    {
+        ZazavEngine::GameObject* object;
+        ZazavEngine::Transform* parent;
+        std::array<float, 3> local;
+    };
+    ZazavEngine::Transform* interfaceCamera = nullptr;
+    std::vector<Attach> attached;
 };
 
 class RecordingAudio final : public IGameAudio

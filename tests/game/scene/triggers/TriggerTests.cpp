@@ -424,3 +424,40 @@ TEST_F(TriggerTest, VisibilityAndToggles)
 }
 
 } // namespace
+
+namespace
+{
+// Show goes under the interface camera only when asked to and when there
+// is one; both messages switch the object and warn without particles.
+TEST_F(TriggerTest, PlayVfxShowsUnderTheInterfaceCameraWhenAskedAndWarnsWithoutParticles)
+{
+    char cameraToken = 0, particlesToken = 0;
+    auto* camera = reinterpret_cast<ZazavEngine::Transform*>(&cameraToken);
+    auto* particles = reinterpret_cast<ZazavEngine::Component*>(&particlesToken);
+    TriggerTargetPlayVFX vfx;
+    scene.owners[&vfx] = target;
+    vfx.localPosition[0] = 1, vfx.localPosition[1] = 2, vfx.localPosition[2] = 3;
+
+    vfx.attachToInterfaceCamera = true;
+    EXPECT_TRUE(vfx.OnTrigger(nullptr, TriggerTargetPlayVFX::kShowMessage)); // no camera yet
+    EXPECT_TRUE(scene.attached.empty());
+    EXPECT_TRUE(scene.active[target]);
+    ASSERT_EQ(scene.warnings.size(), 1u);
+    EXPECT_EQ(scene.warnings[0], std::string(TriggerTargetPlayVFX::kNoParticlesWarning) + "Door");
+
+    scene.interfaceCamera = camera;
+    vfx.particleSystem = particles;
+    vfx.Show();
+    ASSERT_EQ(scene.attached.size(), 1u);
+    EXPECT_EQ(scene.attached[0].object, target);
+    EXPECT_EQ(scene.attached[0].parent, camera);
+    EXPECT_EQ(scene.attached[0].local, (std::array<float, 3>{1, 2, 3}));
+
+    vfx.attachToInterfaceCamera = false;
+    vfx.Show();
+    EXPECT_TRUE(vfx.OnTrigger(nullptr, TriggerTargetPlayVFX::kHideMessage));
+    EXPECT_EQ(scene.attached.size(), 1u);
+    EXPECT_FALSE(scene.active[target]);
+    EXPECT_EQ(scene.warnings.size(), 1u);
+}
+} // namespace
