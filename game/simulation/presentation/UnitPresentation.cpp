@@ -262,6 +262,8 @@ void UnitPresentation::ClearStatusEffects(bool includeA)
 
 void UnitPresentation::Deactivate()
 {
+    if (UnitDebugView::enabled)
+        UnitDebugView::Deactivated(unit);
     scaleEndFrame = 0;
     ApplyScale(FixedVector3(Fixed::One, Fixed::One, Fixed::One));
     ClearStatusEffects(true);
@@ -411,6 +413,8 @@ void UnitPresentation::UpdateView()
     UnitSequences::UpdateTintDelay(unit);
     if (hasFadeSpec)
         UpdateFade();
+    if (UnitDebugView::enabled)
+        UnitDebugView::Frame(unit);
 }
 
 void UnitPresentation::StartFade()
@@ -534,6 +538,7 @@ UnitPresentation* PresentationOf(Unit& unit)
 
 void InstallUnitPresentation()
 {
+    UnitDebugView::ReadSwitch();
     UnitPresentationHooks::make = [](Unit& unit) -> std::unique_ptr<UnitPresentationHooks>
     { return std::make_unique<UnitPresentation>(unit); };
 }
