@@ -7,6 +7,7 @@
 #include "game/flow/kernel/StableHash.h"
 #include "game/shared/ComponentLookup.h"
 #include "game/simulation/presentation/DirectionalClipPlayer.h"
+#include "game/simulation/presentation/HitVisuals.h"
 #include "game/simulation/presentation/RecordFields.h"
 #include "game/simulation/presentation/UnitMessages.h"
 #include "game/simulation/presentation/UnitPresentation.h"
@@ -429,6 +430,7 @@ void RegisterPresentationClasses(script::ImageBuilder& image)
     image.Class<EffectSpawnerB>("", "EffectSpawnerB").Parent<EffectSpawnerBase>();
     CharacterModel::makeSpawners = &EffectSpawners::CreateFor;
     InstallUnitPresentation();
+    HitVisualsTable::InstallResourceRead();
     RegisterUnitMessageClasses(image);
     RegisterDirectionalClipPlayerClasses(image);
 }

@@ -1,6 +1,11 @@
 #include "game/simulation/presentation/HitVisuals.h"
 
+#include <cstdlib>
 #include <vector>
+
+#include "engine-api/CommonClasses.h"
+#include "engine-api/Resources.h"
+#include "engine-api/TypedObjects.h"
 
 #include "game/scene/HitRecord.h"
 #include "game/flow/GameDebug.h"
@@ -21,8 +26,20 @@ void HitVisualsTable::Add(const std::string& baseName, const std::string& hitKey
     rows[{baseName, hitKey}] = std::move(record);
 }
 
-const HitVisualsRecord* HitVisualsTable::Lookup(const std::string& baseName, const std::string& hitKey) const
+void HitVisualsTable::ReadResourceOnce()
 {
+    if (resourceRead)
+        return;
+    resourceRead = true;
+    if (loadText == nullptr)
+        return;
+    if (std::optional<std::string> text = loadText(kResourcePath))
+        Load(*text);
+}
+
+const HitVisualsRecord* HitVisualsTable::Lookup(const std::string& baseName, const std::string& hitKey)
+{
+    ReadResourceOnce();
     auto it = rows.find({baseName, hitKey});
     return it != rows.end() ? &it->second : nullptr;
 }
@@ -50,7 +67,7 @@ int32_t HitVisualsTable::Load(std::string_view text)
                 break;
             start = tab + 1;
         }
-        if (fields.size() != 5 || fields[0].empty() || fields[1].empty())
+        if (fields.size() != 5 || fields[0].empty())
         {
             GameDebug::LogWarning((kBadLineWarning + std::to_string(lineNumber)).c_str());
             continue;
@@ -63,6 +80,19 @@ int32_t HitVisualsTable::Load(std::string_view text)
 
 namespace
 {
+std::optional<std::string> ReadTextResource(const std::string& path)
+{
+    ZazavEngine::Object* asset = ZazavEngine::Resources::Load(script::StringNew(path.c_str()),
+                                                             engine_api::TypeOfArgument<ZazavEngine::TextAsset>());
+    auto* text = engine_api::CastTo<ZazavEngine::TextAsset>(asset);
+    if (text == nullptr)
+        return std::nullopt;
+    char* c = script::StringToCString(text->get_text());
+    std::string out = c != nullptr ? c : "";
+    std::free(c);
+    return out;
+}
+
 ICuePlayer g_SilentCues;
 ICuePlayer* g_CuePlayer = &g_SilentCues;
 } // namespace
@@ -75,6 +105,11 @@ ICuePlayer& ICuePlayer::Get()
 void ICuePlayer::Install(ICuePlayer* player)
 {
     g_CuePlayer = player != nullptr ? player : &g_SilentCues;
+}
+
+void HitVisualsTable::InstallResourceRead()
+{
+    loadText = &ReadTextResource;
 }
 
 std::string HitVisuals::KeyOf(const HitRecord& hit)

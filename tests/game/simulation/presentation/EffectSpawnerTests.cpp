@@ -408,6 +408,8 @@ protected:
     {
         EffectSpawnerTest::SetUp();
         ICuePlayer::Install(&cues);
+        savedLoad = HitVisualsTable::loadText;
+        HitVisualsTable::loadText = nullptr;
         HitVisualsTable::Instance().Clear();
         unit = Scene::Add<Unit>(modelObject);
         unit->Name = "hero";
@@ -421,6 +423,7 @@ protected:
     void TearDown() override
     {
         HitVisualsTable::Instance().Clear();
+        HitVisualsTable::loadText = savedLoad;
         ICuePlayer::Install(nullptr);
         EffectSpawnerTest::TearDown();
     }
@@ -431,6 +434,7 @@ protected:
     }
 
     RecordingCues cues;
+    std::optional<std::string> (*savedLoad)(const std::string&) = nullptr;
     Unit* unit = nullptr;
     UnitHitReceiver* receiver = nullptr;
 };
@@ -475,9 +479,12 @@ TEST_F(HitVisualsTest, TheTableReadsTabSeparatedRowsAndSkipsMalformedOnes)
                               "\n"
                               "hero\tkick\tdust\n"
                               "\tpunch\tspark\tHandL\tthud\n"
-                              "hero\tpunch\tflare\tHandR\t\n");
-    EXPECT_EQ(read, 2);
-    EXPECT_EQ(table.Count(), 1u);
+                              "hero\tpunch\tflare\tHandR\t\n"
+                              "hero\t\tdust\tFootR\tthump"); // hits without a source text
+    EXPECT_EQ(read, 3);
+    EXPECT_EQ(table.Count(), 2u);
+    ASSERT_NE(table.Lookup("hero", ""), nullptr);
+    EXPECT_EQ(table.Lookup("hero", "")->cueName, "thump");
     const HitVisualsRecord* r = table.Lookup("hero", "punch");
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->effectName, "flare");
@@ -488,6 +495,34 @@ TEST_F(HitVisualsTest, TheTableReadsTabSeparatedRowsAndSkipsMalformedOnes)
     for (const game_test::LogEntry& e : game_test::Log())
         warnings += e.type == 2 && e.text.find(HitVisualsTable::kBadLineWarning) != std::string::npos;
     EXPECT_EQ(warnings, 2);
+}
+
+TEST_F(HitVisualsTest, TheDataResourceIsReadOnceOnTheFirstLookup)
+{
+    static int reads = 0;
+    static std::string path;
+    reads = 0;
+    HitVisualsTable::loadText = [](const std::string& p) -> std::optional<std::string>
+    {
+        ++reads;
+        path = p;
+        return std::string("hero\t\tspark\tHandL\tthud\n");
+    };
+    HitVisualsTable& table = HitVisualsTable::Instance();
+    table.Clear();
+    EXPECT_EQ(reads, 0);
+    Hit("");
+    receiver->RecordHit(1);
+    receiver->RecordHit(2);
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(path, HitVisualsTable::kResourcePath);
+    EXPECT_EQ(vfx.Of("attached").size(), 2u);
+    EXPECT_EQ(cues.played.size(), 2u);
+
+    // Without the resource the table stays as it is.
+    HitVisualsTable::loadText = [](const std::string&) -> std::optional<std::string> { return std::nullopt; };
+    table.Clear();
+    EXPECT_EQ(table.Lookup("hero", ""), nullptr);
 }
 
 } // namespace
