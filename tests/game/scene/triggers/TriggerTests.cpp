@@ -294,6 +294,18 @@ TEST_F(TriggerTest, PauseClockKindsAndADelayedResumeWhileTheSimulationIsPaused)
     EXPECT_EQ(scene.waits[0].seconds, 2.0f);
     scene.RunWaits();
     EXPECT_FALSE(GameTime::GetSimTime().paused);
+
+    // A pause of the game clock cannot wait on it: its resume counts real time.
+    scene.waits.clear();
+    pause.clockKind = 2;
+    pause.OnTrigger(nullptr, TriggerTargetPause::kPauseMessage);
+    ASSERT_TRUE(GameTime::GetGameClock().IsPaused());
+    pause.OnTrigger(nullptr, TriggerTargetPause::kResumeMessage);
+    ASSERT_EQ(scene.waits.size(), 1u);
+    EXPECT_EQ(scene.waits[0].ticks, -2) << "a real-time wait";
+    EXPECT_EQ(scene.waits[0].seconds, 2.0f);
+    scene.RunWaits();
+    EXPECT_FALSE(GameTime::GetGameClock().IsPaused());
 }
 
 TEST_F(TriggerTest, PlaySfxHandles)
