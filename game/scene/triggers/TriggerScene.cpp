@@ -155,6 +155,12 @@ void ITriggerScene::AfterRealSeconds(float seconds, std::function<void()> then)
     BattleFlowHooks::Main().StartFrameRoutine(WaitRealSecondsThen(seconds, std::move(then)));
 }
 
+ZazavEngine::Component* ITriggerScene::FindAnimation(ZazavEngine::GameObject* object)
+{
+    auto* animation = Live(object) ? object->GetComponent<ZazavEngine::Animation>() : nullptr;
+    return Live(animation) ? animation : nullptr;
+}
+
 bool ITriggerScene::IsAnimationPlaying(ZazavEngine::GameObject* object)
 {
     auto* animation = Live(object) ? object->GetComponent<ZazavEngine::Animation>() : nullptr;

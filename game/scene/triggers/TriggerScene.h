@@ -53,6 +53,8 @@ public:
 
     // The object's Animation: whether it plays, play a clip (empty: the
     // component's own clip) or the named animation.
+    // The object's Animation component; null without one.
+    virtual ZazavEngine::Component* FindAnimation(ZazavEngine::GameObject* object);
     virtual bool IsAnimationPlaying(ZazavEngine::GameObject* object);
     virtual void PlayAnimation(ZazavEngine::GameObject* object, const std::string& clip);
     // Particle playback with children; false without a particle system.

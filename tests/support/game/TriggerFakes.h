@@ -85,8 +85,17 @@ public:
     {
         waits.push_back({-2, seconds, std::move(then)});
     }
-    bool IsAnimationPlaying(ZazavEngine::GameObject*) override { return animationPlaying; }
-    void PlayAnimation(ZazavEngine::GameObject*, const std::string& clip) override { played.push_back(clip); }
+    ZazavEngine::Component* FindAnimation(ZazavEngine::GameObject* o) override { return animations[o]; }
+    bool IsAnimationPlaying(ZazavEngine::GameObject* o) override
+    {
+        playingAsked.push_back(o);
+        return animationPlaying;
+    }
+    void PlayAnimation(ZazavEngine::GameObject* o, const std::string& clip) override
+    {
+        played.push_back(clip);
+        playedOn.push_back(o);
+    }
     bool PlayParticles(ZazavEngine::Component* p, bool) override { return p != nullptr; }
     ZazavEngine::Transform* InterfaceCamera() override { return interfaceCamera; }
     void AttachUnder(ZazavEngine::GameObject* o, ZazavEngine::Transform* parent, float x, float y, float z) override
@@ -115,6 +124,8 @@ public:
     std::map<ZazavEngine::Component*, bool> enabled;
     int32_t input = 0;
     bool animationPlaying = false;
+    std::map<ZazavEngine::GameObject*, ZazavEngine::Component*> animations;
+    std::vector<ZazavEngine::GameObject*> playedOn, playingAsked;
     std::vector<Wait> waits;
     std::vector<std::string> played, warnings, errors;
     struct Attach

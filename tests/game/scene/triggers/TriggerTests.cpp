@@ -473,3 +473,39 @@ TEST_F(TriggerTest, PlayVfxShowsUnderTheInterfaceCameraWhenAskedAndWarnsWithoutP
     EXPECT_EQ(scene.warnings.size(), 1u);
 }
 } // namespace
+
+namespace
+{
+// The clip plays on the trigger's Animation: the object's own unless
+// another one is set, and its end is watched there.
+TEST_F(TriggerTest, AnimationEndPlaysOnItsAnimationComponent)
+{
+    char ownToken = 0, otherToken = 0;
+    auto* own = reinterpret_cast<ZazavEngine::Component*>(&ownToken);
+    auto* elsewhere = reinterpret_cast<ZazavEngine::Component*>(&otherToken);
+    ZazavEngine::GameObject* self = scene.Object("Gate");
+    ZazavEngine::GameObject* other = scene.Object("Crane");
+    scene.animations[self] = own;
+    scene.owners[own] = self;
+    scene.owners[elsewhere] = other;
+
+    TriggerOnAnimationEnd fromObject;
+    scene.owners[&fromObject] = self;
+    fromObject.Awake();
+    EXPECT_EQ(fromObject.animationComponent, own);
+
+    TriggerOnAnimationEnd set;
+    scene.owners[&set] = self;
+    set.animationComponent = elsewhere;
+    set.targets = Open();
+    set.Awake();
+    EXPECT_EQ(set.animationComponent, elsewhere);
+    set.OnTrigger(nullptr, TriggerOnAnimationEnd::kPlayMessage);
+    ASSERT_EQ(scene.playedOn.size(), 1u);
+    EXPECT_EQ(scene.playedOn[0], other);
+    set.Update();
+    ASSERT_EQ(scene.playingAsked.size(), 1u);
+    EXPECT_EQ(scene.playingAsked[0], other);
+    EXPECT_EQ(receiver.messages.size(), 1u);
+}
+} // namespace
