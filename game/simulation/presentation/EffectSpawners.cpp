@@ -9,6 +9,7 @@
 #include "game/simulation/presentation/DirectionalClipPlayer.h"
 #include "game/simulation/presentation/HitVisuals.h"
 #include "game/simulation/presentation/RecordFields.h"
+#include "game/simulation/presentation/UiEffectPlayer.h"
 #include "game/simulation/presentation/UnitMessages.h"
 #include "game/simulation/presentation/UnitPresentation.h"
 #include "game/simulation/units/CharacterModel.h"
@@ -428,6 +429,11 @@ void RegisterPresentationClasses(script::ImageBuilder& image)
     image.Class<EffectSpawnerBase>("", "EffectSpawnerBase").Parent<UnitEffectSpawner>();
     image.Class<EffectSpawnerA>("", "EffectSpawnerA").Parent<EffectSpawnerBase>();
     image.Class<EffectSpawnerB>("", "EffectSpawnerB").Parent<EffectSpawnerBase>();
+    image.Class<UiEffectPlayer>("", "UiEffectPlayer")
+        .Parent<ZazavEngine::MonoBehaviour>()
+        .Method(ZZ_MEMBER(UiEffectPlayer, Start))
+        .Method(ZZ_MEMBER(UiEffectPlayer, OnEnable))
+        .Method(ZZ_MEMBER(UiEffectPlayer, OnDisable));
     CharacterModel::makeSpawners = &EffectSpawners::CreateFor;
     InstallUnitPresentation();
     HitVisualsTable::InstallResourceRead();

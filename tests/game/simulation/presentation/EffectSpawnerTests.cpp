@@ -526,3 +526,114 @@ TEST_F(HitVisualsTest, TheDataResourceIsReadOnceOnTheFirstLookup)
 }
 
 } // namespace
+
+#include "engine-api/Camera.h"
+#include "game/effects/cameras/CameraRigs.h"
+#include "game/flow/EventBus.h"
+#include "game/simulation/presentation/UiEffectPlayer.h"
+#include "game/simulation/presentation/UnitMessages.h"
+
+namespace
+{
+struct FakeUiRoot final : UiSceneRoot
+{
+    ZazavEngine::Camera* GetTaggedCamera(int32_t kind) override
+    {
+        asked.push_back(kind);
+        return camera;
+    }
+    ZazavEngine::Camera* camera = nullptr;
+    std::vector<int32_t> asked;
+};
+struct UiRigServices final : CameraRigServices
+{
+    UiSceneRoot* GetUiSceneRoot() override { return root; }
+    UiSceneRoot* root = nullptr;
+};
+
+class UiEffectPlayerTest : public EffectSpawnerTest
+{
+protected:
+    void SetUp() override
+    {
+        EffectSpawnerTest::SetUp();
+        CameraRigServices::Set(&rig);
+        unit = Scene::Add<Unit>(modelObject);
+        unit->SetEffectSpawnerA(model->spawnerA);
+        unit->SetEffectSpawnerB(model->spawnerB);
+        GameObject* cameraObject = Scene::NewObject("UiCamera");
+        root.camera = Scene::Add<ZazavEngine::Camera>(cameraObject);
+        cameraTransform = Scene::transformOf[cameraObject];
+    }
+    void TearDown() override
+    {
+        CameraRigServices::Set(nullptr);
+        EffectSpawnerTest::TearDown();
+    }
+    UiEffectPlayer* Send(const std::string& name)
+    {
+        UiEffectMessage m;
+        m.effectName = name;
+        m.position = Vector3{1, 2, 3};
+        m.scale = Vector3{2, 2, 2};
+        EXPECT_TRUE(unit->HandleMessage(0xAF5928C1u, &m));
+        return modelObject->GetComponent<UiEffectPlayer>();
+    }
+
+    UiRigServices rig;
+    FakeUiRoot root;
+    ZazavEngine::Transform* cameraTransform = nullptr;
+    Unit* unit = nullptr;
+};
+
+TEST_F(UiEffectPlayerTest, TheMessageAddsAPlayerThatCarriesItsEffectUnderTheInterfaceCamera)
+{
+    EXPECT_EQ(Send(""), nullptr) << "an empty name adds nothing";
+
+    rig.root = &root;
+    UiEffectPlayer* player = Send("banner");
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->unit, unit);
+    player->Start();
+    ASSERT_EQ(vfx.Of("attached").size(), 1u);
+    const auto spawn = vfx.Of("attached")[0];
+    EXPECT_EQ(spawn.name, "banner");
+    EXPECT_EQ(spawn.parent, modelObject);
+    EXPECT_EQ(spawn.speed, 1.0f);
+    ExpectNear(spawn.offset, Vector3{0, 0, 0});
+    EXPECT_EQ(root.asked, std::vector<int32_t>{UiEffectPlayer::kCameraKind});
+    ZazavEngine::Transform* t = player->effect->get_transform();
+    EXPECT_EQ(t->get_parent(), cameraTransform);
+    ExpectNear(t->get_localPosition(), Vector3{1, 2, 3});
+    ExpectNear(t->get_localScale(), Vector3{2, 2, 2});
+
+    // Only the end of a freeze or slow-motion moment hands it back, once.
+    player->OnEnable();
+    EventBus::get_Instance()->Post(907, script::ArrayOf<script::Object*>::New(0));
+    EXPECT_TRUE(vfx.Of("release").empty());
+    EventBus::get_Instance()->Post(UiEffectPlayer::kMomentEndedEvent, script::ArrayOf<script::Object*>::New(0));
+    EventBus::get_Instance()->Post(UiEffectPlayer::kMomentEndedEvent, script::ArrayOf<script::Object*>::New(0));
+    player->OnDisable();
+    ASSERT_EQ(vfx.Of("release").size(), 1u);
+    EXPECT_EQ(vfx.Of("release")[0].effect, spawn.effect);
+    EXPECT_EQ(player->effect, nullptr);
+}
+
+TEST_F(UiEffectPlayerTest, AFailedSpawnWarnsAndWithoutTheInterfaceRootTheEffectStays)
+{
+    vfx.spawning = false;
+    UiEffectPlayer* failed = UiEffectPlayer::AddTo(*unit, "banner", Vector3{0, 0, 0}, Vector3{1, 1, 1});
+    failed->Start();
+    EXPECT_EQ(failed->effect, nullptr);
+    int warnings = 0;
+    for (const game_test::LogEntry& e : game_test::Log())
+        warnings += e.type == 2 && e.text == std::string(UiEffectPlayer::kSpawnFailedWarning) + "banner";
+    EXPECT_EQ(warnings, 1);
+
+    vfx.spawning = true;
+    UiEffectPlayer* player = UiEffectPlayer::AddTo(*unit, "banner", Vector3{1, 2, 3}, Vector3{1, 1, 1});
+    player->Start();
+    ASSERT_NE(player->effect, nullptr);
+    EXPECT_NE(player->effect->get_transform()->get_parent(), cameraTransform);
+}
+} // namespace
