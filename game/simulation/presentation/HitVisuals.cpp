@@ -7,8 +7,8 @@
 #include "engine-api/Resources.h"
 #include "engine-api/TypedObjects.h"
 
-#include "game/scene/HitRecord.h"
 #include "game/flow/GameDebug.h"
+#include "game/scene/HitRecord.h"
 #include "game/simulation/presentation/EffectSpawners.h"
 #include "game/simulation/units/Unit.h"
 
@@ -62,7 +62,8 @@ int32_t HitVisualsTable::Load(std::string_view text)
         for (size_t start = 0;;)
         {
             size_t tab = line.find('\t', start);
-            fields.emplace_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
+            fields.emplace_back(
+                line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
             if (tab == std::string_view::npos)
                 break;
             start = tab + 1;
@@ -83,7 +84,7 @@ namespace
 std::optional<std::string> ReadTextResource(const std::string& path)
 {
     ZazavEngine::Object* asset = ZazavEngine::Resources::Load(script::StringNew(path.c_str()),
-                                                             engine_api::TypeOfArgument<ZazavEngine::TextAsset>());
+                                                              engine_api::TypeOfArgument<ZazavEngine::TextAsset>());
     auto* text = engine_api::CastTo<ZazavEngine::TextAsset>(asset);
     if (text == nullptr)
         return std::nullopt;

@@ -6,8 +6,8 @@
 #include "engine-api/Transform.h"
 #include "game/effects/VfxInstance.h"
 #include "game/effects/cameras/CameraRigs.h"
-#include "game/flow/GameDebug.h"
 #include "game/flow/EventBus.h"
+#include "game/flow/GameDebug.h"
 #include "game/simulation/presentation/UnitVfx.h"
 #include "game/simulation/units/Unit.h"
 

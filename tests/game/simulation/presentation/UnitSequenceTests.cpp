@@ -513,7 +513,8 @@ TEST_F(UnitDebugViewTest, TheDumpHasFourLinesAndTheViewLogsItOnDeactivation)
                     "    action kind 0\n"
                     "    frame 0\n");
 
-    auto logged = [] {
+    auto logged = []
+    {
         int n = 0;
         for (const game_test::LogEntry& e : game_test::Log())
             n += e.text.find(UnitDebugView::kLogTitle) == 0 && e.text.find("state Idle") != std::string::npos;
