@@ -65,15 +65,27 @@ std::string TriggerReceiverComponent::ObjectName()
 
 // Animation end.
 
+void TriggerOnAnimationEnd::Awake()
+{
+    isPlaying = false;
+    if (animationComponent == nullptr)
+        animationComponent = Scene().FindAnimation(Object());
+}
+
+ZazavEngine::GameObject* TriggerOnAnimationEnd::AnimatedObject()
+{
+    return animationComponent != nullptr ? Scene().ObjectOf(animationComponent) : Object();
+}
+
 void TriggerOnAnimationEnd::Play()
 {
-    Scene().PlayAnimation(Object(), clip);
+    Scene().PlayAnimation(AnimatedObject(), clip);
     isPlaying = true;
 }
 
 void TriggerOnAnimationEnd::Update()
 {
-    if (!isPlaying || Scene().IsAnimationPlaying(Object()))
+    if (!isPlaying || Scene().IsAnimationPlaying(AnimatedObject()))
         return;
     isPlaying = false;
     TriggerTargetEntry::FireAll(targets, nullptr);

@@ -46,13 +46,18 @@ public:
     static constexpr const char* kPlayMessage = "Play";
     // The clip's name; empty plays the object's own clip.
     std::string clip;
+    // The Animation that plays the clip; the object's own when not set.
+    ZazavEngine::Component* animationComponent = nullptr;
     std::vector<TriggerTargetEntry> targets;
     bool isPlaying = false;
 
-    void Awake() { isPlaying = false; }
+    void Awake();
     void Play();
     void Update();
     bool OnTrigger(script::Object* argument, const std::string& message) override;
+
+private:
+    ZazavEngine::GameObject* AnimatedObject();
 };
 
 class TriggerOnCombatEvent : public ZazavEngine::MonoBehaviour, public INamedEventListener

@@ -2,12 +2,14 @@
 
 #include "engine-api/Animation.h"
 #include "engine-api/Behaviour.h"
+#include "engine-api/Camera.h"
 #include "engine-api/GameObject.h"
 #include "engine-api/MonoBehaviour.h"
 #include "engine-api/ParticleSystem.h"
 #include "engine-api/Physics.h"
 #include "engine-api/Renderer.h"
 #include "engine-api/Transform.h"
+#include "game/effects/cameras/CameraRigs.h"
 #include "game/flow/GameDebug.h"
 #include "game/flow/GameTime.h"
 #include "game/flow/battle/BattleFlowHooks.h"
@@ -153,6 +155,12 @@ void ITriggerScene::AfterRealSeconds(float seconds, std::function<void()> then)
     BattleFlowHooks::Main().StartFrameRoutine(WaitRealSecondsThen(seconds, std::move(then)));
 }
 
+ZazavEngine::Component* ITriggerScene::FindAnimation(ZazavEngine::GameObject* object)
+{
+    auto* animation = Live(object) ? object->GetComponent<ZazavEngine::Animation>() : nullptr;
+    return Live(animation) ? animation : nullptr;
+}
+
 bool ITriggerScene::IsAnimationPlaying(ZazavEngine::GameObject* object)
 {
     auto* animation = Live(object) ? object->GetComponent<ZazavEngine::Animation>() : nullptr;
@@ -180,6 +188,24 @@ bool ITriggerScene::PlayParticles(ZazavEngine::Component* particles, bool play)
     else
         system->Stop(true, 1);
     return true;
+}
+
+ZazavEngine::Transform* ITriggerScene::InterfaceCamera()
+{
+    UiSceneRoot* root = CameraRigServices::Get().GetUiSceneRoot();
+    ZazavEngine::Camera* camera = root != nullptr ? root->GetTaggedCamera(0) : nullptr;
+    return Live(camera) ? camera->get_transform() : nullptr;
+}
+
+void ITriggerScene::AttachUnder(ZazavEngine::GameObject* object, ZazavEngine::Transform* parent, float x, float y,
+                                float z)
+{
+    if (!Live(object) || !Live(parent))
+        return;
+    ZazavEngine::Transform* own = object->get_transform();
+    own->set_parent(parent);
+    own->set_localPosition(ZazavEngine::Vector3{x, y, z});
+    own->set_localRotation(ZazavEngine::Quaternion::get_identity());
 }
 
 void ITriggerScene::LogWarning(const std::string& text, ZazavEngine::GameObject* context)

@@ -53,10 +53,17 @@ public:
 
     // The object's Animation: whether it plays, play a clip (empty: the
     // component's own clip) or the named animation.
+    // The object's Animation component; null without one.
+    virtual ZazavEngine::Component* FindAnimation(ZazavEngine::GameObject* object);
     virtual bool IsAnimationPlaying(ZazavEngine::GameObject* object);
     virtual void PlayAnimation(ZazavEngine::GameObject* object, const std::string& clip);
     // Particle playback with children; false without a particle system.
     virtual bool PlayParticles(ZazavEngine::Component* particles, bool play);
+    // The interface scene root's camera of kind 0; null without one.
+    virtual ZazavEngine::Transform* InterfaceCamera();
+    // Parents the object under the transform, unrotated, at a local position.
+    virtual void AttachUnder(ZazavEngine::GameObject* object, ZazavEngine::Transform* parent, float x, float y,
+                             float z);
 
     virtual void LogWarning(const std::string& text, ZazavEngine::GameObject* context);
     virtual void LogError(const std::string& text, ZazavEngine::GameObject* context);

@@ -80,6 +80,9 @@ void TriggerTargetPause::Request(bool pause)
     int32_t ticks = DelayTicks(delaySeconds);
     if (pause)
         Host().AfterTicks(ticks, [this] { Apply(true); });
+    else if (clockKind == 2)
+        // The game clock is the one paused: its resume waits on real time.
+        Host().AfterRealSeconds(static_cast<float>(ticks / kTicksPerSecond), [this] { Apply(false); });
     else
         // Simulation ticks stand still while the pause holds: a resume waits
         // on the game clock instead.
@@ -204,6 +207,9 @@ bool TriggerTargetPlaySFX::OnTrigger(script::Object*, const std::string& message
 void TriggerTargetPlayVFX::Show()
 {
     ITriggerScene& scene = Host();
+    if (attachToInterfaceCamera)
+        if (ZazavEngine::Transform* camera = scene.InterfaceCamera(); camera != nullptr)
+            scene.AttachUnder(Object(), camera, localPosition[0], localPosition[1], localPosition[2]);
     scene.SetActive(Object(), true);
     if (!scene.PlayParticles(particleSystem, true))
         scene.LogWarning(kNoParticlesWarning + ObjectName(), Object());

@@ -7,7 +7,9 @@
 #include "game/flow/kernel/StableHash.h"
 #include "game/shared/ComponentLookup.h"
 #include "game/simulation/presentation/DirectionalClipPlayer.h"
+#include "game/simulation/presentation/HitVisuals.h"
 #include "game/simulation/presentation/RecordFields.h"
+#include "game/simulation/presentation/UiEffectPlayer.h"
 #include "game/simulation/presentation/UnitMessages.h"
 #include "game/simulation/presentation/UnitPresentation.h"
 #include "game/simulation/units/CharacterModel.h"
@@ -427,8 +429,14 @@ void RegisterPresentationClasses(script::ImageBuilder& image)
     image.Class<EffectSpawnerBase>("", "EffectSpawnerBase").Parent<UnitEffectSpawner>();
     image.Class<EffectSpawnerA>("", "EffectSpawnerA").Parent<EffectSpawnerBase>();
     image.Class<EffectSpawnerB>("", "EffectSpawnerB").Parent<EffectSpawnerBase>();
+    image.Class<UiEffectPlayer>("", "UiEffectPlayer")
+        .Parent<ZazavEngine::MonoBehaviour>()
+        .Method(ZZ_MEMBER(UiEffectPlayer, Start))
+        .Method(ZZ_MEMBER(UiEffectPlayer, OnEnable))
+        .Method(ZZ_MEMBER(UiEffectPlayer, OnDisable));
     CharacterModel::makeSpawners = &EffectSpawners::CreateFor;
     InstallUnitPresentation();
+    HitVisualsTable::InstallResourceRead();
     RegisterUnitMessageClasses(image);
     RegisterDirectionalClipPlayerClasses(image);
 }

@@ -21,6 +21,7 @@
 #include "game/simulation/effects/UnitStatusEffects.h"
 #include "game/simulation/motor/ArenaMotor.h"
 #include "game/simulation/presentation/RecordFields.h"
+#include "game/simulation/presentation/UiEffectPlayer.h"
 #include "game/simulation/presentation/UnitPresentation.h"
 #include "game/simulation/presentation/UnitSequences.h"
 #include "game/simulation/teams/Team.h"
@@ -739,6 +740,11 @@ bool IUnitMessageServices::GetRosterUnit(int32_t side, Unit*& roster)
     Team* t = team != nullptr ? team->AsTeam() : nullptr;
     roster = t != nullptr ? t->GetPrimaryUnit() : nullptr;
     return true;
+}
+
+void IUnitMessageServices::StartUiEffect(Unit& unit, const UiEffectMessage& message)
+{
+    UiEffectPlayer::AddTo(unit, message.effectName, message.position, message.scale);
 }
 
 void IUnitMessageServices::StartTickSequence(script::IEnumerator routine)

@@ -197,7 +197,7 @@ public:
 // What the table reaches beyond the units, teams and camera manager. The
 // default answers from the game root access and the battle loop's main
 // hooks; neighbours not built yet (the camera's view scale and vector
-// override, screen and UI effects) do nothing.
+// override, screen effects) do nothing.
 class IUnitMessageServices
 {
 public:
@@ -207,7 +207,8 @@ public:
     virtual void SetViewScale(float scale) { (void)scale; }
     virtual void SetVectorOverride(ZazavEngine::Vector3 value, float w) { (void)value, (void)w; }
     virtual void StartScreenEffect(const ScreenEffectMessage& message) { (void)message; }
-    virtual void StartUiEffect(Unit& unit, const UiEffectMessage& message) { (void)unit, (void)message; }
+    // Adds a UiEffectPlayer to the unit's object with the message's effect.
+    virtual void StartUiEffect(Unit& unit, const UiEffectMessage& message);
     // Runs a sequence once per due tick of the fixed ticker.
     virtual void StartTickSequence(script::IEnumerator routine);
     // Runs a sequence on the game's main behaviour, once per rendered frame.

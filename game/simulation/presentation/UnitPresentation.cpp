@@ -8,6 +8,7 @@
 #include "engine-api/Material.h"
 #include "engine-api/Renderer.h"
 #include "engine-api/TimeScreen.h"
+#include "game/simulation/presentation/HitVisuals.h"
 #include "engine-api/Transform.h"
 #include "game/combat/animation/AnimationPlayer.h"
 #include "game/flow/GameDebug.h"
@@ -261,6 +262,8 @@ void UnitPresentation::ClearStatusEffects(bool includeA)
 
 void UnitPresentation::Deactivate()
 {
+    if (UnitDebugView::enabled)
+        UnitDebugView::Deactivated(unit);
     scaleEndFrame = 0;
     ApplyScale(FixedVector3(Fixed::One, Fixed::One, Fixed::One));
     ClearStatusEffects(true);
@@ -410,6 +413,8 @@ void UnitPresentation::UpdateView()
     UnitSequences::UpdateTintDelay(unit);
     if (hasFadeSpec)
         UpdateFade();
+    if (UnitDebugView::enabled)
+        UnitDebugView::Frame(unit);
 }
 
 void UnitPresentation::StartFade()
@@ -521,6 +526,11 @@ void UnitPresentation::LeavePlay()
     ClearMaterialCache();
 }
 
+void UnitPresentation::PlayHitVisuals()
+{
+    HitVisuals::Play(unit);
+}
+
 UnitPresentation* PresentationOf(Unit& unit)
 {
     return dynamic_cast<UnitPresentation*>(unit.presentation.get());
@@ -528,6 +538,7 @@ UnitPresentation* PresentationOf(Unit& unit)
 
 void InstallUnitPresentation()
 {
+    UnitDebugView::ReadSwitch();
     UnitPresentationHooks::make = [](Unit& unit) -> std::unique_ptr<UnitPresentationHooks>
     { return std::make_unique<UnitPresentation>(unit); };
 }

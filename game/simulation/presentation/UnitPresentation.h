@@ -97,6 +97,7 @@ public:
     void ResetForSpawn() override;
     void LeavePlay() override;
     void PlayFinish(const FinishInfo* info) override;
+    void PlayHitVisuals() override;
     void SetFinishCameraSpec(const FinishCameraSpec& shot)
     {
         finishCameraSpec = shot;

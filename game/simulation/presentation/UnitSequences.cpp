@@ -1,5 +1,7 @@
 #include "game/simulation/presentation/UnitSequences.h"
 
+#include <cstdlib>
+
 #include "engine-api/GameObject.h"
 #include "engine-api/Gizmos.h"
 #include "engine-api/Transform.h"
@@ -9,6 +11,7 @@
 #include "engine-api/Renderer.h"
 #include "engine-api/Resources.h"
 #include "game/combat/animation/AnimationPlayer.h"
+#include "game/flow/GameDebug.h"
 #include "game/flow/GameTime.h"
 #include "game/shared/ComponentLookup.h"
 #include "game/shared/TextWriter.h"
@@ -187,6 +190,30 @@ void UnitSequences::DumpState(Unit& unit, std::string& text, int32_t indent)
     text += inner + kDumpKindLabel + std::to_string(actor->GetKind()) + "\n";
     AnimationPlayer* player = unit.GetAnimationPlayer();
     text += inner + kDumpFrameLabel + std::to_string(player != nullptr ? player->GetCurrentFrame() : 0) + "\n";
+}
+
+void UnitDebugView::ReadSwitch()
+{
+    const char* on = std::getenv(kSwitch);
+    enabled = on != nullptr && std::string(on) == "1";
+}
+
+void UnitDebugView::Frame(Unit& unit)
+{
+    if (UnitSequences::HasEnabledAttachment(unit))
+        UnitSequences::DrawBodyGizmos(unit, 0, 1, 0, 1);
+    else
+        UnitSequences::DrawBodyGizmos(unit, 1, 1, 1, 1);
+}
+
+void UnitDebugView::Deactivated(Unit& unit)
+{
+    // The dump needs the actor; a fighter without one has nothing to show.
+    if (unit.GetActor() == nullptr)
+        return;
+    std::string text = kLogTitle;
+    UnitSequences::DumpState(unit, text, 1);
+    GameDebug::Log(text.c_str());
 }
 
 } // namespace zz::game

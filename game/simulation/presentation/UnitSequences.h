@@ -43,4 +43,19 @@ struct UnitSequences
     static void DumpState(Unit& unit, std::string& text, int32_t indent);
 };
 
+// The developer's view of the fighters, switched on with
+// ZZ_UNIT_DEBUG_VIEW=1: each rendered frame the body gizmos (green while an
+// attachment is enabled, white otherwise), and each fighter's debug lines
+// logged when a battle deactivates it.
+struct UnitDebugView
+{
+    static constexpr const char* kSwitch = "ZZ_UNIT_DEBUG_VIEW";
+    static constexpr const char* kLogTitle = "Unit debug view:\n";
+    static inline bool enabled = false;
+
+    static void ReadSwitch();
+    static void Frame(Unit& unit);
+    static void Deactivated(Unit& unit);
+};
+
 } // namespace zz::game

@@ -25,6 +25,7 @@ void UnitHitReceiver::ResetState()
 {
     if (state != nullptr)
         state->Reset();
+    hasCurrentHit = false;
 }
 
 void UnitHitReceiver::SetLifeState(uint8_t value)
@@ -43,7 +44,17 @@ bool UnitHitReceiver::ReceiveHit(const HitRecord& record)
 {
     if (hitsDisabled || owner == nullptr || owner->GetTeam() == nullptr || teamHooks.takeDamage == nullptr)
         return false;
+    currentHit = record;
+    hasCurrentHit = true;
     return teamHooks.takeDamage(owner->GetTeam(), record, this);
+}
+
+void UnitHitReceiver::RecordHit(int32_t tick)
+{
+    if (state != nullptr)
+        state->lastHitTick = tick;
+    if (owner != nullptr && owner->presentation != nullptr)
+        owner->presentation->PlayHitVisuals();
 }
 
 IUnit* UnitHitReceiver::GetUnitView()

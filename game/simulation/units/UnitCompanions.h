@@ -17,6 +17,7 @@
 #include "game/combat/animation/AnimationPlayer.h"
 #include "game/data/actions/AbilityTests.h"
 #include "game/network/encoding/KernelText.h"
+#include "game/scene/HitRecord.h"
 #include "game/scene/Hurtbox.h"
 #include "game/scene/TeamLink.h"
 #include "game/scene/Tracked.h"
@@ -244,18 +245,20 @@ public:
     virtual void ReadState(GameBinaryReader&) {}
     virtual void RegisterCollider() {}
     virtual void ReleaseCollider() {}
-    // A hit that reached the team: the tick it landed on.
-    virtual void RecordHit(int32_t tick)
-    {
-        if (state != nullptr)
-            state->lastHitTick = tick;
-    }
+    // A hit that reached the team: the tick it landed on; the unit's
+    // presentation then shows the hit.
+    virtual void RecordHit(int32_t tick);
+    // The last hit received; null before the first one.
+    const HitRecord* GetCurrentHit() const { return hasCurrentHit ? &currentHit : nullptr; }
 
     // Hits are refused everywhere while set (debug and scripted scenes).
     static inline bool hitsDisabled = false;
     Unit* owner = nullptr;
     HitReceiverState* state = nullptr;
     bool hurtboxEnabled = true;
+    // Presentation only: never written to the state.
+    HitRecord currentHit;
+    bool hasCurrentHit = false;
 };
 using UnitColliderLink = UnitHitReceiver;
 
@@ -481,6 +484,8 @@ public:
     virtual void LeavePlay() {}
     // The end-of-fight presentation; info may be null.
     virtual void PlayFinish(const FinishInfo* info) { (void)info; }
+    // The effects and cue of the unit's current hit.
+    virtual void PlayHitVisuals() {}
 
     static inline std::unique_ptr<UnitPresentationHooks> (*make)(Unit& unit) = nullptr;
 };

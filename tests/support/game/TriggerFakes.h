@@ -2,6 +2,7 @@
 // The trigger components' scene, audio and a receiver as recording fakes:
 // objects are tokens with names and receivers; tick and game-clock waits
 // are queued until a suite runs them; the input word is a field.
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -84,9 +85,23 @@ public:
     {
         waits.push_back({-2, seconds, std::move(then)});
     }
-    bool IsAnimationPlaying(ZazavEngine::GameObject*) override { return animationPlaying; }
-    void PlayAnimation(ZazavEngine::GameObject*, const std::string& clip) override { played.push_back(clip); }
+    ZazavEngine::Component* FindAnimation(ZazavEngine::GameObject* o) override { return animations[o]; }
+    bool IsAnimationPlaying(ZazavEngine::GameObject* o) override
+    {
+        playingAsked.push_back(o);
+        return animationPlaying;
+    }
+    void PlayAnimation(ZazavEngine::GameObject* o, const std::string& clip) override
+    {
+        played.push_back(clip);
+        playedOn.push_back(o);
+    }
     bool PlayParticles(ZazavEngine::Component* p, bool) override { return p != nullptr; }
+    ZazavEngine::Transform* InterfaceCamera() override { return interfaceCamera; }
+    void AttachUnder(ZazavEngine::GameObject* o, ZazavEngine::Transform* parent, float x, float y, float z) override
+    {
+        attached.push_back({o, parent, {x, y, z}});
+    }
     void LogWarning(const std::string& text, ZazavEngine::GameObject*) override { warnings.push_back(text); }
     void LogError(const std::string& text, ZazavEngine::GameObject*) override { errors.push_back(text); }
 
@@ -109,8 +124,18 @@ public:
     std::map<ZazavEngine::Component*, bool> enabled;
     int32_t input = 0;
     bool animationPlaying = false;
+    std::map<ZazavEngine::GameObject*, ZazavEngine::Component*> animations;
+    std::vector<ZazavEngine::GameObject*> playedOn, playingAsked;
     std::vector<Wait> waits;
     std::vector<std::string> played, warnings, errors;
+    struct Attach
+    {
+        ZazavEngine::GameObject* object;
+        ZazavEngine::Transform* parent;
+        std::array<float, 3> local;
+    };
+    ZazavEngine::Transform* interfaceCamera = nullptr;
+    std::vector<Attach> attached;
 };
 
 class RecordingAudio final : public IGameAudio

@@ -356,3 +356,22 @@ TEST(KeyedTextTest, RecordsRoundTripAndTheDebugLineSkipsEndedEntries)
 }
 
 } // namespace
+
+#include "game/simulation/brain/TeamBrain.h"
+
+namespace
+{
+// The default brain is the base brain with only its two answers changed.
+TEST(TeamBrainDefaultTest, AnswersModeZeroAndChoiceZeroForEverySlot)
+{
+    zz::game::TeamBrain base(150);
+    zz::game::TeamBrainDefault brain(150);
+    EXPECT_EQ(brain.GetInterval(), base.GetInterval());
+    for (int32_t slot : {0, 1, 2, 5})
+    {
+        EXPECT_NE(base.GetMode(slot), 0) << slot;
+        EXPECT_EQ(brain.GetMode(slot), 0) << slot;
+        EXPECT_EQ(brain.PickChoice(slot), 0) << slot;
+    }
+}
+} // namespace

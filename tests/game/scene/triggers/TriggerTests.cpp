@@ -294,6 +294,18 @@ TEST_F(TriggerTest, PauseClockKindsAndADelayedResumeWhileTheSimulationIsPaused)
     EXPECT_EQ(scene.waits[0].seconds, 2.0f);
     scene.RunWaits();
     EXPECT_FALSE(GameTime::GetSimTime().paused);
+
+    // A pause of the game clock cannot wait on it: its resume counts real time.
+    scene.waits.clear();
+    pause.clockKind = 2;
+    pause.OnTrigger(nullptr, TriggerTargetPause::kPauseMessage);
+    ASSERT_TRUE(GameTime::GetGameClock().IsPaused());
+    pause.OnTrigger(nullptr, TriggerTargetPause::kResumeMessage);
+    ASSERT_EQ(scene.waits.size(), 1u);
+    EXPECT_EQ(scene.waits[0].ticks, -2) << "a real-time wait";
+    EXPECT_EQ(scene.waits[0].seconds, 2.0f);
+    scene.RunWaits();
+    EXPECT_FALSE(GameTime::GetGameClock().IsPaused());
 }
 
 TEST_F(TriggerTest, PlaySfxHandles)
@@ -423,4 +435,77 @@ TEST_F(TriggerTest, VisibilityAndToggles)
     EXPECT_EQ(receiver.messages.size(), 1u);
 }
 
+} // namespace
+
+namespace
+{
+// Show goes under the interface camera only when asked to and when there
+// is one; both messages switch the object and warn without particles.
+TEST_F(TriggerTest, PlayVfxShowsUnderTheInterfaceCameraWhenAskedAndWarnsWithoutParticles)
+{
+    char cameraToken = 0, particlesToken = 0;
+    auto* camera = reinterpret_cast<ZazavEngine::Transform*>(&cameraToken);
+    auto* particles = reinterpret_cast<ZazavEngine::Component*>(&particlesToken);
+    TriggerTargetPlayVFX vfx;
+    scene.owners[&vfx] = target;
+    vfx.localPosition[0] = 1, vfx.localPosition[1] = 2, vfx.localPosition[2] = 3;
+
+    vfx.attachToInterfaceCamera = true;
+    EXPECT_TRUE(vfx.OnTrigger(nullptr, TriggerTargetPlayVFX::kShowMessage)); // no camera yet
+    EXPECT_TRUE(scene.attached.empty());
+    EXPECT_TRUE(scene.active[target]);
+    ASSERT_EQ(scene.warnings.size(), 1u);
+    EXPECT_EQ(scene.warnings[0], std::string(TriggerTargetPlayVFX::kNoParticlesWarning) + "Door");
+
+    scene.interfaceCamera = camera;
+    vfx.particleSystem = particles;
+    vfx.Show();
+    ASSERT_EQ(scene.attached.size(), 1u);
+    EXPECT_EQ(scene.attached[0].object, target);
+    EXPECT_EQ(scene.attached[0].parent, camera);
+    EXPECT_EQ(scene.attached[0].local, (std::array<float, 3>{1, 2, 3}));
+
+    vfx.attachToInterfaceCamera = false;
+    vfx.Show();
+    EXPECT_TRUE(vfx.OnTrigger(nullptr, TriggerTargetPlayVFX::kHideMessage));
+    EXPECT_EQ(scene.attached.size(), 1u);
+    EXPECT_FALSE(scene.active[target]);
+    EXPECT_EQ(scene.warnings.size(), 1u);
+}
+} // namespace
+
+namespace
+{
+// The clip plays on the trigger's Animation: the object's own unless
+// another one is set, and its end is watched there.
+TEST_F(TriggerTest, AnimationEndPlaysOnItsAnimationComponent)
+{
+    char ownToken = 0, otherToken = 0;
+    auto* own = reinterpret_cast<ZazavEngine::Component*>(&ownToken);
+    auto* elsewhere = reinterpret_cast<ZazavEngine::Component*>(&otherToken);
+    ZazavEngine::GameObject* self = scene.Object("Gate");
+    ZazavEngine::GameObject* other = scene.Object("Crane");
+    scene.animations[self] = own;
+    scene.owners[own] = self;
+    scene.owners[elsewhere] = other;
+
+    TriggerOnAnimationEnd fromObject;
+    scene.owners[&fromObject] = self;
+    fromObject.Awake();
+    EXPECT_EQ(fromObject.animationComponent, own);
+
+    TriggerOnAnimationEnd set;
+    scene.owners[&set] = self;
+    set.animationComponent = elsewhere;
+    set.targets = Open();
+    set.Awake();
+    EXPECT_EQ(set.animationComponent, elsewhere);
+    set.OnTrigger(nullptr, TriggerOnAnimationEnd::kPlayMessage);
+    ASSERT_EQ(scene.playedOn.size(), 1u);
+    EXPECT_EQ(scene.playedOn[0], other);
+    set.Update();
+    ASSERT_EQ(scene.playingAsked.size(), 1u);
+    EXPECT_EQ(scene.playingAsked[0], other);
+    EXPECT_EQ(receiver.messages.size(), 1u);
+}
 } // namespace

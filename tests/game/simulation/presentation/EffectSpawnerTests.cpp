@@ -389,3 +389,251 @@ TEST_F(EffectSpawnerTest, UnitMessagesReachSpawnerAFirst)
     EXPECT_EQ(vfx.calls.size(), 2u);
 }
 } // namespace
+
+#include "game/simulation/presentation/HitVisuals.h"
+#include "game/simulation/presentation/UnitPresentation.h"
+
+namespace
+{
+struct RecordingCues final : ICuePlayer
+{
+    void PlayAt(const std::string& cueName, ZazavEngine::Transform* at) override { played.push_back({cueName, at}); }
+    std::vector<std::pair<std::string, ZazavEngine::Transform*>> played;
+};
+
+class HitVisualsTest : public EffectSpawnerTest
+{
+protected:
+    void SetUp() override
+    {
+        EffectSpawnerTest::SetUp();
+        ICuePlayer::Install(&cues);
+        savedLoad = HitVisualsTable::loadText;
+        HitVisualsTable::loadText = nullptr;
+        HitVisualsTable::Instance().Clear();
+        unit = Scene::Add<Unit>(modelObject);
+        unit->Name = "hero";
+        unit->SetEffectSpawnerA(model->spawnerA);
+        unit->SetEffectSpawnerB(model->spawnerB);
+        receiver = Scene::Add<UnitHitReceiver>(modelObject);
+        receiver->owner = unit;
+        unit->hitReceiver = receiver;
+        unit->presentation = std::make_unique<UnitPresentation>(*unit);
+    }
+    void TearDown() override
+    {
+        HitVisualsTable::Instance().Clear();
+        HitVisualsTable::loadText = savedLoad;
+        ICuePlayer::Install(nullptr);
+        EffectSpawnerTest::TearDown();
+    }
+    void Hit(const char* key)
+    {
+        receiver->currentHit.SetFirstName(zz::game::WidenAscii(key));
+        receiver->hasCurrentHit = true;
+    }
+
+    RecordingCues cues;
+    std::optional<std::string> (*savedLoad)(const std::string&) = nullptr;
+    Unit* unit = nullptr;
+    UnitHitReceiver* receiver = nullptr;
+};
+
+TEST_F(HitVisualsTest, ARecordedHitPlaysTheTablesEffectOnBothSpawnersAndItsCue)
+{
+    HitVisualsTable::Instance().Add("hero", "punch", {"spark", "HandL", "thud"});
+    HitVisualsTable::Instance().Add("other", "kick", {"dust", "FootR", "thump"});
+
+    // Before the first hit, and for a key the table lacks: nothing.
+    receiver->RecordHit(3);
+    Hit("kick");
+    receiver->RecordHit(4);
+    EXPECT_TRUE(vfx.calls.empty());
+    EXPECT_TRUE(cues.played.empty());
+
+    Hit("punch");
+    receiver->RecordHit(5);
+    ASSERT_EQ(vfx.Of("attached").size(), 1u);
+    EXPECT_EQ(vfx.Of("attached")[0].name, "spark");
+    EXPECT_EQ(vfx.Of("attached")[0].parent, handL);
+    ExpectNear(vfx.Of("attached")[0].offset, Vector3{0, 0, 0});
+    ASSERT_EQ(b->spawned.size(), 1u);
+    EXPECT_EQ(b->spawned[0]->parameter, HitVisuals::kSpawnerBValue);
+    EXPECT_EQ(vfx.Of("secondary")[0].name, "spark");
+    ASSERT_EQ(cues.played.size(), 1u);
+    EXPECT_EQ(cues.played[0].first, "thud");
+    EXPECT_EQ(cues.played[0].second, Scene::transformOf[modelObject]);
+
+    // A fighter without a presentation shows nothing.
+    unit->presentation.reset();
+    receiver->RecordHit(6);
+    EXPECT_EQ(vfx.Of("attached").size(), 1u);
+    EXPECT_EQ(cues.played.size(), 1u);
+}
+
+TEST_F(HitVisualsTest, TheTableReadsTabSeparatedRowsAndSkipsMalformedOnes)
+{
+    HitVisualsTable& table = HitVisualsTable::Instance();
+    int32_t read = table.Load("# base\tkey\teffect\tattach\tcue\n"
+                              "hero\tpunch\tspark\tHandL\tthud\r\n"
+                              "\n"
+                              "hero\tkick\tdust\n"
+                              "\tpunch\tspark\tHandL\tthud\n"
+                              "hero\tpunch\tflare\tHandR\t\n"
+                              "hero\t\tdust\tFootR\tthump"); // hits without a source text
+    EXPECT_EQ(read, 3);
+    EXPECT_EQ(table.Count(), 2u);
+    ASSERT_NE(table.Lookup("hero", ""), nullptr);
+    EXPECT_EQ(table.Lookup("hero", "")->cueName, "thump");
+    const HitVisualsRecord* r = table.Lookup("hero", "punch");
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->effectName, "flare");
+    EXPECT_EQ(r->attachName, "HandR");
+    EXPECT_EQ(r->cueName, "");
+    EXPECT_EQ(table.Lookup("hero", "kick"), nullptr);
+    int warnings = 0;
+    for (const game_test::LogEntry& e : game_test::Log())
+        warnings += e.type == 2 && e.text.find(HitVisualsTable::kBadLineWarning) != std::string::npos;
+    EXPECT_EQ(warnings, 2);
+}
+
+TEST_F(HitVisualsTest, TheDataResourceIsReadOnceOnTheFirstLookup)
+{
+    static int reads = 0;
+    static std::string path;
+    reads = 0;
+    HitVisualsTable::loadText = [](const std::string& p) -> std::optional<std::string>
+    {
+        ++reads;
+        path = p;
+        return std::string("hero\t\tspark\tHandL\tthud\n");
+    };
+    HitVisualsTable& table = HitVisualsTable::Instance();
+    table.Clear();
+    EXPECT_EQ(reads, 0);
+    Hit("");
+    receiver->RecordHit(1);
+    receiver->RecordHit(2);
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(path, HitVisualsTable::kResourcePath);
+    EXPECT_EQ(vfx.Of("attached").size(), 2u);
+    EXPECT_EQ(cues.played.size(), 2u);
+
+    // Without the resource the table stays as it is.
+    HitVisualsTable::loadText = [](const std::string&) -> std::optional<std::string> { return std::nullopt; };
+    table.Clear();
+    EXPECT_EQ(table.Lookup("hero", ""), nullptr);
+}
+
+} // namespace
+
+#include "engine-api/Camera.h"
+#include "game/effects/cameras/CameraRigs.h"
+#include "game/flow/EventBus.h"
+#include "game/simulation/presentation/UiEffectPlayer.h"
+#include "game/simulation/presentation/UnitMessages.h"
+
+namespace
+{
+struct FakeUiRoot final : UiSceneRoot
+{
+    ZazavEngine::Camera* GetTaggedCamera(int32_t kind) override
+    {
+        asked.push_back(kind);
+        return camera;
+    }
+    ZazavEngine::Camera* camera = nullptr;
+    std::vector<int32_t> asked;
+};
+struct UiRigServices final : CameraRigServices
+{
+    UiSceneRoot* GetUiSceneRoot() override { return root; }
+    UiSceneRoot* root = nullptr;
+};
+
+class UiEffectPlayerTest : public EffectSpawnerTest
+{
+protected:
+    void SetUp() override
+    {
+        EffectSpawnerTest::SetUp();
+        CameraRigServices::Set(&rig);
+        unit = Scene::Add<Unit>(modelObject);
+        unit->SetEffectSpawnerA(model->spawnerA);
+        unit->SetEffectSpawnerB(model->spawnerB);
+        GameObject* cameraObject = Scene::NewObject("UiCamera");
+        root.camera = Scene::Add<ZazavEngine::Camera>(cameraObject);
+        cameraTransform = Scene::transformOf[cameraObject];
+    }
+    void TearDown() override
+    {
+        CameraRigServices::Set(nullptr);
+        EffectSpawnerTest::TearDown();
+    }
+    UiEffectPlayer* Send(const std::string& name)
+    {
+        UiEffectMessage m;
+        m.effectName = name;
+        m.position = Vector3{1, 2, 3};
+        m.scale = Vector3{2, 2, 2};
+        EXPECT_TRUE(unit->HandleMessage(0xAF5928C1u, &m));
+        return modelObject->GetComponent<UiEffectPlayer>();
+    }
+
+    UiRigServices rig;
+    FakeUiRoot root;
+    ZazavEngine::Transform* cameraTransform = nullptr;
+    Unit* unit = nullptr;
+};
+
+TEST_F(UiEffectPlayerTest, TheMessageAddsAPlayerThatCarriesItsEffectUnderTheInterfaceCamera)
+{
+    EXPECT_EQ(Send(""), nullptr) << "an empty name adds nothing";
+
+    rig.root = &root;
+    UiEffectPlayer* player = Send("banner");
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->unit, unit);
+    player->Start();
+    ASSERT_EQ(vfx.Of("attached").size(), 1u);
+    const auto spawn = vfx.Of("attached")[0];
+    EXPECT_EQ(spawn.name, "banner");
+    EXPECT_EQ(spawn.parent, modelObject);
+    EXPECT_EQ(spawn.speed, 1.0f);
+    ExpectNear(spawn.offset, Vector3{0, 0, 0});
+    EXPECT_EQ(root.asked, std::vector<int32_t>{UiEffectPlayer::kCameraKind});
+    ZazavEngine::Transform* t = player->effect->get_transform();
+    EXPECT_EQ(t->get_parent(), cameraTransform);
+    ExpectNear(t->get_localPosition(), Vector3{1, 2, 3});
+    ExpectNear(t->get_localScale(), Vector3{2, 2, 2});
+
+    // Only the end of a freeze or slow-motion moment hands it back, once.
+    player->OnEnable();
+    EventBus::get_Instance()->Post(907, script::ArrayOf<script::Object*>::New(0));
+    EXPECT_TRUE(vfx.Of("release").empty());
+    EventBus::get_Instance()->Post(UiEffectPlayer::kMomentEndedEvent, script::ArrayOf<script::Object*>::New(0));
+    EventBus::get_Instance()->Post(UiEffectPlayer::kMomentEndedEvent, script::ArrayOf<script::Object*>::New(0));
+    player->OnDisable();
+    ASSERT_EQ(vfx.Of("release").size(), 1u);
+    EXPECT_EQ(vfx.Of("release")[0].effect, spawn.effect);
+    EXPECT_EQ(player->effect, nullptr);
+}
+
+TEST_F(UiEffectPlayerTest, AFailedSpawnWarnsAndWithoutTheInterfaceRootTheEffectStays)
+{
+    vfx.spawning = false;
+    UiEffectPlayer* failed = UiEffectPlayer::AddTo(*unit, "banner", Vector3{0, 0, 0}, Vector3{1, 1, 1});
+    failed->Start();
+    EXPECT_EQ(failed->effect, nullptr);
+    int warnings = 0;
+    for (const game_test::LogEntry& e : game_test::Log())
+        warnings += e.type == 2 && e.text == std::string(UiEffectPlayer::kSpawnFailedWarning) + "banner";
+    EXPECT_EQ(warnings, 1);
+
+    vfx.spawning = true;
+    UiEffectPlayer* player = UiEffectPlayer::AddTo(*unit, "banner", Vector3{1, 2, 3}, Vector3{1, 1, 1});
+    player->Start();
+    ASSERT_NE(player->effect, nullptr);
+    EXPECT_NE(player->effect->get_transform()->get_parent(), cameraTransform);
+}
+} // namespace

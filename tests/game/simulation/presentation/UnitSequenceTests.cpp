@@ -401,3 +401,129 @@ TEST_F(UnitFinishTest, AReversedFadeStartsFullyFadedAndRunsPastItsDuration)
 }
 
 } // namespace
+
+#include "engine-api/Gizmos.h"
+#include "game/simulation/units/AttachmentSet.h"
+
+namespace
+{
+struct GizmoRecord
+{
+    ZazavEngine::Color colour{0, 0, 0, 0};
+    std::vector<std::pair<ZazavEngine::Vector3, float>> spheres;
+    std::vector<ZazavEngine::Color> lineColours;
+};
+GizmoRecord g_Gizmos;
+
+void SetGizmoColour(const Color* c)
+{
+    g_Gizmos.colour = *c;
+}
+void GetGizmoColour(Color* c)
+{
+    *c = g_Gizmos.colour;
+}
+void WireSphere(const ZazavEngine::Vector3* centre, float radius)
+{
+    g_Gizmos.spheres.push_back({*centre, radius});
+}
+void GizmoLine(const ZazavEngine::Vector3*, const ZazavEngine::Vector3*)
+{
+    g_Gizmos.lineColours.push_back(g_Gizmos.colour);
+}
+
+// The developer's view: the fighter's body as gizmos and its debug lines.
+class UnitDebugViewTest : public UnitFinishTest
+{
+protected:
+    void SetUp() override
+    {
+        UnitFinishTest::SetUp();
+        script::AddInternalCall("ZazavEngine.Gizmos::INTERNAL_set_color(ZazavEngine.Color&)", &SetGizmoColour);
+        script::AddInternalCall("ZazavEngine.Gizmos::INTERNAL_get_color(ZazavEngine.Color&)", &GetGizmoColour);
+        script::AddInternalCall("ZazavEngine.Gizmos::INTERNAL_CALL_DrawWireSphere(ZazavEngine.Vector3&,System.Single)",
+                                &WireSphere);
+        script::AddInternalCall("ZazavEngine.Gizmos::INTERNAL_CALL_DrawLine(ZazavEngine.Vector3&,ZazavEngine.Vector3&)",
+                                &GizmoLine);
+        g_Gizmos = {};
+        settings.radius = 50;  // 0.50
+        settings.height = 200; // 2.00
+        Scene::positions[Scene::transformOf[unit->get_gameObject()]] = ZazavEngine::Vector3{3, 1, 0};
+    }
+    void TearDown() override
+    {
+        UnitDebugView::enabled = false;
+        UnitFinishTest::TearDown();
+    }
+};
+
+TEST_F(UnitDebugViewTest, BodyGizmosSitOnTheFootAndTurnGreenWithAnEnabledAttachment)
+{
+    UnitSequences::DrawBodyGizmos(*unit, 1, 0, 0, 1);
+    ASSERT_EQ(g_Gizmos.spheres.size(), 1u);
+    EXPECT_NEAR(g_Gizmos.spheres[0].first.x, 3.0f, 1e-4f);
+    EXPECT_NEAR(g_Gizmos.spheres[0].first.y, 1.5f, 1e-4f);
+    EXPECT_NEAR(g_Gizmos.spheres[0].second, 0.5f, 1e-4f);
+    ASSERT_FALSE(g_Gizmos.lineColours.empty());
+    EXPECT_EQ(g_Gizmos.lineColours[0].r, 1.0f);
+    EXPECT_EQ(g_Gizmos.lineColours[0].g, 0.0f);
+
+    // Switched off the per-frame view draws nothing.
+    g_Gizmos = {};
+    P().UpdateView();
+    EXPECT_TRUE(g_Gizmos.spheres.empty());
+
+    auto* group = Scene::Add<AttachmentSet>(unit->get_gameObject());
+    auto* attachment = Scene::Add<UnitAttachment>(Scene::Child(unit->get_gameObject(), "Sword"));
+    group->CollectFrom(unit, {attachment});
+    unit->attachmentGroup = group;
+    UnitDebugView::enabled = true;
+    struct Case
+    {
+        bool attachmentEnabled;
+        float green, red;
+    };
+    for (const Case& c : std::vector<Case>{{false, 1, 1}, {true, 1, 0}})
+    {
+        Engine::enabled[attachment] = c.attachmentEnabled;
+        EXPECT_EQ(UnitSequences::HasEnabledAttachment(*unit), c.attachmentEnabled);
+        g_Gizmos = {};
+        P().UpdateView();
+        ASSERT_EQ(g_Gizmos.spheres.size(), 1u);
+        EXPECT_EQ(g_Gizmos.colour.g, c.green) << c.attachmentEnabled;
+        EXPECT_EQ(g_Gizmos.colour.r, c.red) << c.attachmentEnabled;
+    }
+
+    // Without its motor a fighter has no body to draw.
+    unit->motor.reset();
+    g_Gizmos = {};
+    P().UpdateView();
+    EXPECT_TRUE(g_Gizmos.spheres.empty());
+}
+
+TEST_F(UnitDebugViewTest, TheDumpHasFourLinesAndTheViewLogsItOnDeactivation)
+{
+    unit->rosterSlot = 2;
+    actor->currentState = "Idle";
+    std::string text = "before\n";
+    UnitSequences::DumpState(*unit, text, 1);
+    EXPECT_EQ(text, "before\n"
+                    "  unit hero slot 2 level 0\n"
+                    "    state Idle\n"
+                    "    action kind 0\n"
+                    "    frame 0\n");
+
+    auto logged = []
+    {
+        int n = 0;
+        for (const game_test::LogEntry& e : game_test::Log())
+            n += e.text.find(UnitDebugView::kLogTitle) == 0 && e.text.find("state Idle") != std::string::npos;
+        return n;
+    };
+    P().Deactivate();
+    EXPECT_EQ(logged(), 0);
+    UnitDebugView::enabled = true;
+    P().Deactivate();
+    EXPECT_EQ(logged(), 1);
+}
+} // namespace

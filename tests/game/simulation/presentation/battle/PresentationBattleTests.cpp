@@ -6,6 +6,7 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "game/simulation/presentation/HitVisuals.h"
 #include "game/simulation/presentation/UnitPresentation.h"
 #include "tests/game/flow/battle/BattleWorld.h"
 
@@ -32,10 +33,20 @@ protected:
             if (i % 7 == 0)
                 PlayerInputList::Get(0).AddInput(0x11);
             Frames(1);
+            // Every fighter shows a hit between frames, as a landed one would.
+            for (zz::game::Unit* u : zz::game::UnitRegistry::get_Instance()->Units)
+                if (u->presentation != nullptr && u->GetHitReceiver() != nullptr)
+                {
+                    u->GetHitReceiver()->currentHit.SetFirstName(u"shown");
+                    u->GetHitReceiver()->hasCurrentHit = true;
+                    zz::game::HitVisualsTable::Instance().Add(u->GetBaseName(), "shown", {"spark", "HandL", "thud"});
+                    u->presentation->PlayHitVisuals();
+                }
         }
         session->End();
         Frames(5);
         BattleStateHash::StopRecording();
+        zz::game::HitVisualsTable::Instance().Clear();
         DropBattle();
         std::vector<std::string> lines;
         std::ifstream in(path);
