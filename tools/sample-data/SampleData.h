@@ -73,6 +73,8 @@ struct SampleDataOptions
     // The scene camera manager on "Camera" and an orbiting view of the cube
     // (SampleOrbitCamera.h); the game's image among the assemblies.
     bool orbitCamera = false;
+    // The game's table files as bundles and built-in text assets (SampleTables.h).
+    bool tableFiles = false;
 };
 
 // False (with the reason in error) when a file could not be written.

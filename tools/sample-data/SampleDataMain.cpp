@@ -7,6 +7,8 @@
 // app bundle around the folder the game's "LaunchContext.json" naming that
 // server (the game's writer). With --orbit-camera, the game's camera manager
 // on "Camera" shows the cube from an orbit camera (SampleOrbitCamera.h).
+// The game's table files go in as bundles and built-in text assets
+// (SampleTables.h); ZZ_TABLE_BUNDLES=1 makes the game's boot read the bundles.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +21,7 @@ int main(int argc, char** argv)
 {
     SampleDataOptions options;
     options.actionSet = true; // the game's sample character
+    options.tableFiles = true; // the table files as bundles and built-in text assets
     int at = 1;
     if (argc >= 2 && std::strcmp(argv[1], "--damage") == 0)
     {
