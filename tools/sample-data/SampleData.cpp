@@ -3,6 +3,7 @@
 #include "Runtime/AssetBundles/AssetBundle.h"
 #include "tools/sample-data/SampleBundles.h"
 #include "tools/sample-data/SampleTables.h"
+#include "tools/sample-data/SampleArenaScene.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -998,7 +999,7 @@ bool WriteSampleDataFolder(const std::string& folder, std::string& error, const 
     Shader::RegisterClass();
     ScriptMapper::RegisterClass();
     Material::RegisterClass();
-    if (options.bundles || options.tableFiles)
+    if (options.bundles || options.tableFiles || options.arenaBundles)
         AssetBundle::RegisterClass();
     ShaderVariantCollection::RegisterClass();
     RegisterRenderSettingsClasses();
@@ -1038,6 +1039,7 @@ bool WriteSampleDataFolder(const std::string& folder, std::string& error, const 
         {"zazav default resources", &WriteDefaultResources, options.builtinMeshes},
         {"Raw", &WriteSampleBundles, options.bundles},
         {kSampleTableBundleFolder, &WriteSampleTableBundles, options.tableFiles},
+        {"Raw", &WriteSampleArenaBundles, options.arenaBundles},
         {kSampleTableResourceFile, &WriteSampleTableResources, options.tableFiles},
     };
     bool ok = true;

@@ -22,6 +22,7 @@ int main(int argc, char** argv)
     SampleDataOptions options;
     options.actionSet = true; // the game's sample character
     options.tableFiles = true; // the table files as bundles and built-in text assets
+    options.arenaBundles = true; // an arena scene in its bundle, with its dependency bundle
     int at = 1;
     if (argc >= 2 && std::strcmp(argv[1], "--damage") == 0)
     {
