@@ -325,6 +325,9 @@ TEST_F(TableBootOnBundles, BuiltInTextAssetsHoldTheToolsBytesAndTheConstantsRead
                 CHILD_CHECK(bytes.has_value());
                 CHILD_CHECK(*bytes == FileBytes(tool + ascii + TableBootBehaviour::kSuffix));
             }
+            // The user interface's key/value file is built in too.
+            std::optional<std::vector<uint8_t>> keyValue = resources.LoadTextAsset(u"KeyValueData");
+            CHILD_CHECK(keyValue.has_value() && *keyValue == FileBytes(tool + "KeyValueData" + TableBootBehaviour::kSuffix));
             CHILD_CHECK(!resources.LoadTextAsset(u"NoSuchTable").has_value());
             // A new constants manager reads its built-in copy at once, before any pass.
             DataTableManager::ResetInstance();
