@@ -157,10 +157,10 @@ void GameSettings::Load()
 {
     std::string languageText = ReadString(kKeyLanguage, GameLanguageName(MapSystemLanguage()));
     DataTableManager* tables = DataTableManager::get_Instance();
-    musicVolume = PlayerPrefs::GetFloat(script::StringNew(kKeyMusicVolume),
-                                        static_cast<float>(tables->GetIntConstant(kMusicVolumeConstant, 100) / 100.0));
-    soundVolume = PlayerPrefs::GetFloat(script::StringNew(kKeySoundVolume),
-                                        static_cast<float>(tables->GetIntConstant(kSoundVolumeConstant, 100) / 100.0));
+    // The volume defaults are the tables' applied constants (0.65 and 1.0
+    // before any constants file).
+    musicVolume = PlayerPrefs::GetFloat(script::StringNew(kKeyMusicVolume), tables->get_SettingDefaultA());
+    soundVolume = PlayerPrefs::GetFloat(script::StringNew(kKeySoundVolume), tables->get_SettingDefaultB());
     vibration = ReadBool(kKeyVibration, GameConstants::vibrationDefault);
     highQualityEffects = ReadBool(kKeyHighQualityEffects, !IsLowEndDevice());
     GameLanguage parsed = GameLanguage::English;

@@ -87,9 +87,6 @@ public:
     static constexpr const char* kKeyPassword = "Settings.Password";
     static constexpr const char* kKeyLoginAccountId = "userId";
     static constexpr const char* kKeyLoginPassword = "password";
-    // The data-table constants of the volume defaults (percent).
-    static constexpr const char* kMusicVolumeConstant = "DefaultMusicVolume";
-    static constexpr const char* kSoundVolumeConstant = "DefaultSoundVolume";
     // Operating-system prefixes of the low-end test.
     static constexpr const char* kOsPrefix1 = "iPhone OS";
     static constexpr const char* kOsPrefix2 = "Android OS";

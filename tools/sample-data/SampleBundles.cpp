@@ -18,7 +18,13 @@ namespace
 {
 constexpr const char* kCab = "CAB-5a3e1f0c2b7d4e69";
 
-bool MakeFolders(const std::string& path)
+Object* MakeObject(const TypeRecord* type)
+{
+    return Object::CreateByType(type, 0, kMemBaseObject, kCreateObjectDefault);
+}
+} // namespace
+
+bool MakeSampleFolders(const std::string& path)
 {
     for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
         if (mkdir(path.substr(0, at).c_str(), 0755) != 0 && errno != EEXIST)
@@ -26,47 +32,42 @@ bool MakeFolders(const std::string& path)
     return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
 }
 
-Object* MakeObject(const TypeRecord* type)
-{
-    return Object::CreateByType(type, 0, kMemBaseObject, kCreateObjectDefault);
-}
-
 // Local ids: 1 the bundle object, 2 its main asset.
-bool WriteMaterialBundle(const std::string& path)
+bool WriteSingleAssetBundle(const std::string& path, const char* cab, const char* bundleName,
+                            const char* assetPath, Object& mainAsset)
 {
     SerializedFileWriterOptions options;
     options.typeTrees = true;
     SerializedFileWriter w(options);
-    Material* material = static_cast<Material*>(MakeObject(TypeOf<Material>()));
-    material->SetName(kSampleSlotMaterialSource);
     AssetBundle* bundle = static_cast<AssetBundle*>(MakeObject(TypeOf<AssetBundle>()));
-    bundle->m_PreloadTable.push_back(PPtr<Object>(material));
+    bundle->m_PreloadTable.push_back(PPtr<Object>(&mainAsset));
     AssetBundleContainerEntry entry;
-    entry.first = "assets/slots/facered.mat";
+    entry.first = assetPath;
     entry.second.preloadIndex = 0;
     entry.second.preloadSize = 1;
-    entry.second.asset = PPtr<Object>(material);
+    entry.second.asset = PPtr<Object>(&mainAsset);
     bundle->m_Container.push_back(entry);
-    bundle->m_MainAsset.asset = PPtr<Object>(material);
+    bundle->m_MainAsset.asset = PPtr<Object>(&mainAsset);
     bundle->m_MainAsset.preloadSize = 1;
     bundle->m_RuntimeCompatibility = 1;
-    bundle->m_AssetBundleName.Assign("facered", kMemString);
+    bundle->m_AssetBundleName.Assign(bundleName, kMemString);
     w.AddObject(1, *bundle);
-    w.AddObject(2, *material);
+    w.AddObject(2, mainAsset);
     dynamic_array<uint8_t> file(kMemTempAlloc);
     w.Write(file);
 
     ArchiveWriter archive;
     return archive.BeginArchive(path.c_str(), false) && archive.BeginBlock(false, 0, 0, 1u << 20) &&
            archive.AddData(file.data(), file.size()) && archive.EndBlock(true) &&
-           archive.AddNode(kCab, kNodeHoldsSerializedFile, 0, file.size()) && archive.EndArchive(nullptr);
+           archive.AddNode(cab, kNodeHoldsSerializedFile, 0, file.size()) && archive.EndArchive(nullptr);
 }
-} // namespace
 
 bool WriteSampleBundles(const std::string& rawFolder)
 {
     const std::string path = AppendPathName(rawFolder, kSampleSlotMaterialBundle);
-    if (!MakeFolders(DeleteLastPathNameComponent(path)))
+    if (!MakeSampleFolders(DeleteLastPathNameComponent(path)))
         return false;
-    return WriteMaterialBundle(path);
+    Material* material = static_cast<Material*>(MakeObject(TypeOf<Material>()));
+    material->SetName(kSampleSlotMaterialSource);
+    return WriteSingleAssetBundle(path, kCab, "facered", "assets/slots/facered.mat", *material);
 }

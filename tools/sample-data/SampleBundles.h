@@ -11,6 +11,18 @@
 extern const char kSampleSlotMaterialBundle[];
 extern const char kSampleSlotMaterialSource[];
 
+class Object;
+
+// Writes <path> as a bundle archive named bundleName whose one asset,
+// mainAsset (under assetPath), is its main asset; cab names the archive's
+// serialized file and must differ between bundles open at once. Needs the
+// object model up and the asset's class registered.
+bool WriteSingleAssetBundle(const std::string& path, const char* cab, const char* bundleName,
+                            const char* assetPath, Object& mainAsset);
+
+// Creates the folder and its parents; false on an error.
+bool MakeSampleFolders(const std::string& path);
+
 // Called by the folder writer with the object model up, with the data
 // folder's "Raw"; false on a write error.
 bool WriteSampleBundles(const std::string& rawFolder);

@@ -2,6 +2,8 @@
 
 #include "Runtime/AssetBundles/AssetBundle.h"
 #include "tools/sample-data/SampleBundles.h"
+#include "tools/sample-data/SampleTables.h"
+#include "tools/sample-data/SampleArenaScene.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -512,6 +514,8 @@ bool WriteManagers(const std::string& path)
             AddSampleResources(w, *static_cast<ResourceManager*>(manager));
         if (slot == kManagerResourceManager && g_Options.actionSet)
             AddSampleActionResource(w, *static_cast<ResourceManager*>(manager));
+        if (slot == kManagerResourceManager && g_Options.tableFiles)
+            AddSampleTableResources(w, *static_cast<ResourceManager*>(manager));
         if (slot == kManagerBuildSettings)
         {
             dynamic_array<uint8_t> data(kMemTempAlloc);
@@ -995,7 +999,7 @@ bool WriteSampleDataFolder(const std::string& folder, std::string& error, const 
     Shader::RegisterClass();
     ScriptMapper::RegisterClass();
     Material::RegisterClass();
-    if (options.bundles)
+    if (options.bundles || options.tableFiles || options.arenaBundles)
         AssetBundle::RegisterClass();
     ShaderVariantCollection::RegisterClass();
     RegisterRenderSettingsClasses();
@@ -1034,6 +1038,9 @@ bool WriteSampleDataFolder(const std::string& folder, std::string& error, const 
         {"level1", &WriteSecondScene, options.secondScene},
         {"zazav default resources", &WriteDefaultResources, options.builtinMeshes},
         {"Raw", &WriteSampleBundles, options.bundles},
+        {kSampleTableBundleFolder, &WriteSampleTableBundles, options.tableFiles},
+        {"Raw", &WriteSampleArenaBundles, options.arenaBundles},
+        {kSampleTableResourceFile, &WriteSampleTableResources, options.tableFiles},
     };
     bool ok = true;
     for (const auto& f : files)

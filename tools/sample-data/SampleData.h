@@ -73,6 +73,10 @@ struct SampleDataOptions
     // The scene camera manager on "Camera" and an orbiting view of the cube
     // (SampleOrbitCamera.h); the game's image among the assemblies.
     bool orbitCamera = false;
+    // The game's table files as bundles and built-in text assets (SampleTables.h).
+    bool tableFiles = false;
+    // The arena scene bundle and its dependency bundle in "Raw" (SampleArenaScene.h).
+    bool arenaBundles = false;
 };
 
 // False (with the reason in error) when a file could not be written.

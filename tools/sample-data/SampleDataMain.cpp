@@ -9,6 +9,8 @@
 // --no-orbit-camera is given, the game's camera manager on "Camera" shows
 // the cube from an orbit camera (SampleOrbitCamera.h) until the battle's
 // views take over.
+// The game's table files go in as bundles and built-in text assets
+// (SampleTables.h); ZZ_TABLE_BUNDLES=1 makes the game's boot read the bundles.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +23,8 @@ int main(int argc, char** argv)
 {
     SampleDataOptions options;
     options.actionSet = true; // the game's sample character
+    options.tableFiles = true; // the table files as bundles and built-in text assets
+    options.arenaBundles = true; // an arena scene in its bundle, with its dependency bundle
     int at = 1;
     if (argc >= 2 && std::strcmp(argv[1], "--damage") == 0)
     {

@@ -226,6 +226,7 @@ std::map<std::string, std::vector<uint8_t>> BuildTableFiles(const std::string& r
     for (size_t i = 0; i < names.size(); ++i)
         files[ToUtf8Ascii(names[i])] = ByteScrambler::Scramble(plain[i], TableFileLoader::ScrambleKey());
     files[ToUtf8Ascii(LocalizationTable::GetFileName())] = ByteScrambler::Scramble(plain[20], TableFileLoader::ScrambleKey());
+    files[kKeyValueFileName] = ByteScrambler::Scramble(Encode(l.KeyValueRecordList), TableFileLoader::ScrambleKey());
     return files;
 }
 

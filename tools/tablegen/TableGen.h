@@ -8,7 +8,11 @@
 
 namespace zz::tablegen {
 
-// File name -> stored (scrambled) bytes, for all 21 names. Throws
+// The key/value file of the user interface's named colours: built in only.
+inline constexpr const char* kKeyValueFileName = "KeyValueData";
+
+// File name -> stored (scrambled) bytes, for all 21 names and the key/value
+// file (kKeyValueFileName). Throws
 // std::runtime_error naming the line of a row it cannot take.
 std::map<std::string, std::vector<uint8_t>> BuildTableFiles(const std::string& rowsText);
 

@@ -1,6 +1,8 @@
 #include "game/data/tables/TableBoot.h"
 
+#include <cstdlib>
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -31,6 +33,8 @@ bool TableBootBehaviour::Begin(const std::string& dataFolder)
     InstallEngineTableSources();
     TableFileLoader::SetErrorSink([](const std::string& text) { GameDebug::LogWarning(text.c_str()); });
     TableFileLoader::SetLocalFolder(dataFolder + "/" + kFolder + "/", kSuffix);
+    if (const char* on = std::getenv(kBundleSwitch); on != nullptr && std::string_view(on) == "1")
+        TableFileLoader::UseBundles = true;
     s_Running = true;
     ZazavEngine::GameObject* go = ZazavEngine::GameObject::New(script::StringNew(kObjectName));
     // A scene load during the pass must not end it.

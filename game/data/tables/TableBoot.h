@@ -23,6 +23,9 @@ public:
     static constexpr const char* kFolder = "TableData";
     static constexpr const char* kSuffix = ".bytes";
     static constexpr const char* kUnfinishedWarning = "TableBoot: the table pass did not finish, the tables stay as they are";
+    // "1" in this environment variable runs the boot's pass in bundle mode:
+    // each file from its bundle in the data folder's "TableBundles".
+    static constexpr const char* kBundleSwitch = "ZZ_TABLE_BUNDLES";
     // Frames a bundle pass may wait for its last answers after its last file.
     static constexpr int32_t kAnswerFrames = 600;
 

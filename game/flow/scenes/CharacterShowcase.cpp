@@ -1,6 +1,8 @@
 #include "game/flow/scenes/CharacterShowcase.h"
 
 #include <cmath>
+#include <cstdint>
+#include <string>
 #include <stdexcept>
 #include <tuple>
 
@@ -269,7 +271,54 @@ bool CharacterShowcase::OnModelEvent(const std::string& name, const std::any& da
         if (const auto* paused = std::any_cast<bool>(&data))
             services_.SetInputPaused(*paused);
     }
+    else if (name == kEventSpawnAtPart)
+    {
+        if (const auto* e = std::any_cast<SpawnAtPartEvent>(&data))
+            SpawnAtPart(e->objectName, e->part, e->snap, model);
+    }
+    else if (name == kEventCinematicPush)
+    {
+        if (const auto* e = std::any_cast<CinematicPushEvent>(&data); e != nullptr && !services_.StaticCameraSwitch())
+            services_.PushCinematicCamera(e->fieldOfView, e->distance, e->viewScale);
+    }
+    else if (name == kEventCinematicEnd)
+    {
+        if (const auto* scale = std::any_cast<float>(&data); scale != nullptr && !services_.StaticCameraSwitch())
+            services_.PopView(kCinematicCameraName, *scale);
+    }
+    else if (name == kEventRendererSwitch)
+    {
+        if (const auto* visible = std::any_cast<bool>(&data))
+            services_.SetSceneRenderersVisible(*visible);
+    }
+    else if (name == kEventCameraEffect)
+    {
+        if (const auto* e = std::any_cast<CameraEffectEvent>(&data))
+            services_.ApplyCameraEffect(e->settings);
+    }
+    else if (name == kEventTimedRoutine)
+    {
+        if (const auto* e = std::any_cast<TimedRoutineEvent>(&data); e != nullptr && e->duration > 0.0f)
+            services_.RunTimedRoutine(*e);
+    }
     return true;
+}
+
+void CharacterShowcase::SpawnAtPart(const std::string& objectName, const std::string& part, bool snap,
+                                    IShowcaseModel* target)
+{
+    const ShowcasePose pose = services_.PartPose(part).value_or(services_.OwnPose());
+    FixedVector3 at(pose.position.x, pose.position.y, pose.position.z);
+    if (snap)
+    {
+        const Fixed ground = services_.GroundHeight(at);
+        if (ground.raw == INT32_MIN)
+            services_.LogWarning(std::string(kNoGroundWarning) + "(" + std::to_string(pose.position.x) + ", " +
+                                 std::to_string(pose.position.y) + ", " + std::to_string(pose.position.z) + ")");
+        else
+            at.y = ground;
+    }
+    services_.SpawnObject(objectName, at, pose.rotation, target);
 }
 
 } // namespace zz::game

@@ -14,7 +14,9 @@
 #include <optional>
 #include <string>
 
+#include "engine-api/Quaternion.h"
 #include "engine-api/Vector3.h"
+#include "game/simulation/kernel/FixedVector.h"
 #include "game/flow/scenes/CharacterPreload.h"
 
 namespace zz::game
@@ -49,6 +51,44 @@ public:
     virtual IShowcaseActor* Actor() = 0;
 };
 
+// A position and rotation in the scene.
+struct ShowcasePose
+{
+    ZazavEngine::Vector3 position{0, 0, 0};
+    ZazavEngine::Quaternion rotation{0, 0, 0, 1};
+};
+
+// Data of the spawn-at-part event.
+struct SpawnAtPartEvent
+{
+    std::string objectName;
+    std::string part;
+    bool snap = false;
+};
+
+// Data of the cinematic push event.
+struct CinematicPushEvent
+{
+    float fieldOfView = 0.0f;
+    float distance = 0.0f;
+    float viewScale = 0.0f;
+};
+
+// Data of the camera-effect event: the scene camera manager's effect settings.
+struct CameraEffectEvent
+{
+    std::any settings;
+};
+
+// Data of the timed-routine event.
+struct TimedRoutineEvent
+{
+    float duration = 0.0f;
+    std::any settings;
+};
+
+class IShowcaseModel;
+
 class IShowcaseServices
 {
 public:
@@ -76,6 +116,27 @@ public:
                                 bool popFirst, float viewScale) = 0;
     virtual void PopView(const std::string& name, float viewScale) = 0;
     virtual void SetInputPaused(bool paused) = 0;
+    // The battle code's static camera switch: no cinematic camera while set.
+    virtual bool StaticCameraSwitch() = 0;
+    // A camera named kCinematicCameraName at the current view camera with its
+    // field of view, moved forward by distance, given fieldOfView and aimed
+    // at the showcase, pushed (view scale as for PushPartCamera).
+    virtual void PushCinematicCamera(float fieldOfView, float distance, float viewScale) = 0;
+    // Every renderer under every object of the scene's renderer-switch type.
+    virtual void SetSceneRenderersVisible(bool visible) = 0;
+    // Into the scene camera manager's screen effect (it warns without one).
+    virtual void ApplyCameraEffect(const std::any& settings) = 0;
+    // The routine of the settings, run on the game's main behaviour.
+    virtual void RunTimedRoutine(const TimedRoutineEvent& settings) = 0;
+    // The named part of the shown model, nullopt when it has none; the
+    // showcase's own pose.
+    virtual std::optional<ShowcasePose> PartPose(const std::string& part) = 0;
+    virtual ShowcasePose OwnPose() = 0;
+    // The scene query's ground height; Fixed::FromRaw(INT32_MIN) for none.
+    virtual Fixed GroundHeight(const FixedVector3& at) = 0;
+    virtual void SpawnObject(const std::string& objectName, const FixedVector3& position,
+                             const ZazavEngine::Quaternion& rotation, IShowcaseModel* target) = 0;
+    virtual void LogWarning(const std::string& message) = 0;
 };
 
 // Data of the part-camera event.
@@ -108,6 +169,14 @@ public:
     static constexpr const char* kPreviewClip = "idle_preview";
     static constexpr const char* kPreviewLayer = "Preview";
     static constexpr const char* kPartCameraName = "ShowcasePartCamera";
+    static constexpr const char* kCinematicCameraName = "ShowcaseCinematicCamera";
+    static constexpr const char* kNoGroundWarning = "CharacterShowcase: no ground under the spawn position ";
+    static constexpr const char* kEventSpawnAtPart = "spawn_at_part";
+    static constexpr const char* kEventCinematicPush = "cinematic_push";
+    static constexpr const char* kEventCinematicEnd = "cinematic_end";
+    static constexpr const char* kEventRendererSwitch = "renderer_switch";
+    static constexpr const char* kEventCameraEffect = "camera_effect";
+    static constexpr const char* kEventTimedRoutine = "timed_routine";
     static constexpr const char* kEventShake = "camera_shake";
     static constexpr const char* kEventPartCamera = "part_camera";
     static constexpr const char* kEventPartCameraEnd = "part_camera_end";
@@ -144,6 +213,9 @@ public:
     // True always; data of another type than the event expects does nothing.
     bool OnModelEvent(const std::string& name, const std::any& data);
     ZazavEngine::Vector3 SizeOffset(const IShowcaseModel& shown);
+    // Creates the named object at the part's pose (the showcase's own when
+    // the part is missing), on the ground when snap is set, for the target.
+    void SpawnAtPart(const std::string& objectName, const std::string& part, bool snap, IShowcaseModel* target);
 
     void AttachCachedValue(IShowcaseModel* cached, std::function<void()> callback);
     void AttachCachedById(IShowcaseModel* cached, std::function<void()> callback);

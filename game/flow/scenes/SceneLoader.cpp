@@ -393,14 +393,25 @@ void SceneBundleEntry::RegisterSceneRoot(SceneRoot* root)
     TryFinish();
 }
 
+void SceneBundleEntry::AttachBinder(TextureReferenceBinder* binder)
+{
+    textureBinder = binder;
+    TryFinish();
+}
+
 void SceneBundleEntry::TryFinish()
 {
     if (entryState < 4 || remainingDependencies != 0)
+        return;
+    // A binder whose textures are not all found keeps the entry pending; the
+    // next step of the flow checks it again.
+    if (textureBinder != nullptr && !textureBinder->ResolveAll())
         return;
     if (sceneRoot != nullptr && sceneRoot->ValidateReferences())
     {
         entryRegistry().erase(registryKey);
         entryState = 5;
+        textureBinder = nullptr;
     }
 }
 
@@ -417,6 +428,7 @@ void SceneBundleEntry::Unload()
     pendingDependencies = -1;
     remainingDependencies = -1;
     sceneRoot = nullptr;
+    textureBinder = nullptr;
     bundleRequest = nullptr;
     sceneLoad = nullptr;
     auto it = entryRegistry().find(registryKey);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "game/services/assets/AssetManager.h"
+#include "game/services/assets/SmallBehaviours.h"
 
 namespace zz::game
 {
@@ -111,7 +112,7 @@ struct LoadedDependency
     AssetRef mainAsset;
 };
 
-class SceneBundleEntry
+class SceneBundleEntry final : public SceneLoadEntry
 {
 public:
     using Callback = std::function<void()>;
@@ -143,7 +144,13 @@ public:
     int32_t remainingDependencies = -1;
     std::string registryKey;
     std::shared_ptr<DependencyInfo> dependencies;
+    // The scene's texture binder while the entry waits for it: cleared when
+    // the entry completes or unloads (the binder lives in the entry's scene).
+    TextureReferenceBinder* textureBinder = nullptr;
 
+    // Stores the binder and checks at once; the entry completes only once
+    // the binder has resolved all its textures.
+    void AttachBinder(TextureReferenceBinder* binder) override;
     void Load(const std::string& name);
     void LoadUnregistered(const std::string& name);
     void LoadDependencyBundles(BundleLoaded handler);
@@ -185,6 +192,15 @@ public:
 private:
     void StartLoad(const std::string& name, bool doRegister);
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// The scene-load flow as the scene's texture binders see it: the pending
+// entries by key and the loaded dependencies' main assets by name.
+class SceneLoaderEntries final : public SceneLoadEntries
+{
+public:
+    SceneLoadEntry* FindEntry(const std::string& key) override { return SceneBundleEntry::Find(key); }
+    AssetRef FindLoadedAsset(const std::string& name) override { return SceneBundleEntry::FindLoadedAsset(name); }
 };
 
 struct ScenePair

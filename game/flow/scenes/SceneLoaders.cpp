@@ -151,6 +151,9 @@ void InstallSceneLoaders()
     static Loaders loaders(services.loaders);
     static BundledSceneFlow flow(services.flow);
     installed = &loaders;
+    // The scene's texture binders attach to the loader's pending entries.
+    static SceneLoaderEntries entries;
+    SetSceneLoadEntries(&entries);
     services.loaders = &loaders;
     services.flow = &flow;
     SceneSetupServices::Install(services);

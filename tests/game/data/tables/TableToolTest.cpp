@@ -19,6 +19,7 @@
 #include "game/data/tables/TableFileLoader.h"
 #include "game/flow/DataTableManager.h"
 #include "game/flow/TableAccess.h"
+#include "tools/tablegen/TableGen.h"
 
 extern const char* const ZZ_TABLEGEN;
 extern const char* const ZZ_TABLEGEN_ROWS;
@@ -181,15 +182,26 @@ TEST_F(TableToolTest, TheLaunchTextAndVersionDocumentLoad) {
 
 // Python's reading of the constants file holds every constant row of the
 // tool's source, in order, and nothing else.
-TEST_F(TableToolTest, ThePeerReadsTheConstantsFileAsTheSourceHasIt) {
-    std::string command = std::string(ZZ_PYTHON3) + " " + ZZ_TABLEFILE_PEER + " " + (dir_ / "TableData" / "ConstantData.bytes").string() +
-                          " " + std::string(TableFileLoader::ScrambleKey().begin(), TableFileLoader::ScrambleKey().end());
+// The peer's output for one tool file; empty with a failure when it exits non-zero.
+std::string PeerRead(const std::filesystem::path& file, const char* mode) {
+    std::string command = std::string(ZZ_PYTHON3) + " " + ZZ_TABLEFILE_PEER + " " + file.string() + " " +
+                          std::string(TableFileLoader::ScrambleKey().begin(), TableFileLoader::ScrambleKey().end()) + mode;
     FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
+    if (pipe == nullptr) return {};
     std::string peer;
     char buffer[4096];
     for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) peer.append(buffer, n);
-    ASSERT_EQ(::pclose(pipe), 0) << peer;
+    EXPECT_EQ(::pclose(pipe), 0) << peer;
+    return peer;
+}
+
+TEST_F(TableToolTest, ThePeerReadsTheKeyValueFileAsTheSourceHasIt) {
+    const std::string peer = PeerRead(dir_ / "TableData" / (std::string(tablegen::kKeyValueFileName) + ".bytes"), " --pairs");
+    EXPECT_EQ(peer, "Bright0 FFD040\nBright1 40C0FF\nDim0 806020\n");
+}
+
+TEST_F(TableToolTest, ThePeerReadsTheConstantsFileAsTheSourceHasIt) {
+    const std::string peer = PeerRead(dir_ / "TableData" / "ConstantData.bytes", "");
 
     std::ifstream rows(ZZ_TABLEGEN_ROWS);
     std::string line, expected;

@@ -2,6 +2,9 @@
 """An independent reader of the constants table file, with struct.
 
   tablefile_peer.py FILE KEYTEXT  -> one line per row: LIST KEY VALUE
+  tablefile_peer.py FILE KEYTEXT --pairs  -> the key/value file: KEY VALUE
+
+The key/value file is one list of (byte string key, byte string value) rows.
 
 Unscrambles the stored file (each byte: minus the key's byte length, then
 xor with the key byte at its position modulo the key length), then reads the
@@ -33,7 +36,12 @@ def main():
         return take(length).decode('latin-1')
 
     out = []
-    for lst in range(4):
+    if sys.argv[3:] == ['--pairs']:
+        (count,) = struct.unpack('<H', take(2))
+        for _ in range(count):
+            k = text()
+            out.append('%s %s' % (k, text()))
+    for lst in range(0 if out or sys.argv[3:] else 4):
         (count,) = struct.unpack('<H', take(2))
         for _ in range(count):
             k = text()

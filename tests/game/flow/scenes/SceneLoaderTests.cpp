@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "game/flow/scenes/SceneLoader.h"
+#include "tests/support/game/AssetFakes.h"
 
 namespace zz::game
 {
@@ -278,6 +279,51 @@ TEST_F(SceneLoaderTest, PairLoadBecomesReadyAndFinishesFromTheLastCountedDepende
     EXPECT_EQ(SceneBundleEntry::Find(SceneLoader::mainRootKey), nullptr);
     EXPECT_EQ(SceneBundleEntry::FindLoadedAsset("dep_b")->Name(), "main");
     EXPECT_EQ(SceneBundleEntry::FindLoadedAsset("dep_c"), nullptr);
+}
+
+TEST_F(SceneLoaderTest, AnAttachedTextureBinderHoldsTheEntryUntilItsTexturesResolve)
+{
+    game_test::FakeAssetEnvironment env;
+    game_test::ScopedAssetEnvironment scoped(&env);
+    game_test::FakeShaderTextureTable table;
+    table.entries["Toon"] = {"Toon", {"_A"}};
+    SetShaderTextureTable(&table);
+    SceneLoaderEntries entries;
+    SetSceneLoadEntries(&entries);
+
+    services.resources["scenes/Arena_dependencies"] = Manifest({"dep_a", "dep_b"}, {}, {}, 2);
+    SceneLoader loader;
+    loader.Load("Arena", nullptr);
+    services.Complete("scenes/Arena");
+    CountingRoot root;
+    root.Register(SceneLoader::mainRootKey);
+    SceneBundleEntry* entry = loader.mainEntry.get();
+    ASSERT_NE(entry, nullptr);
+
+    // The binder of the scene's root object finds the pending entry by its name.
+    TextureReferenceBinder binder(SceneLoader::mainRootKey);
+    auto material = std::make_shared<game_test::FakeMaterial>("floor", "Toon");
+    binder.bindings.push_back({nullptr, {"dep_b"}});
+    binder.Register();
+    EXPECT_EQ(entry->textureBinder, &binder);
+    services.Complete("dep_a");
+    // Every dependency in, but the binding has no material yet: still pending.
+    services.Complete("dep_b");
+    EXPECT_EQ(entry->entryState, 4);
+    EXPECT_EQ(SceneBundleEntry::Find(SceneLoader::mainRootKey), entry);
+    EXPECT_EQ(env.warnings.size(), 1u);
+
+    // The next step of the flow checks again and completes.
+    binder.bindings[0].material = material;
+    root.Register(SceneLoader::mainRootKey);
+    EXPECT_EQ(entry->entryState, 5);
+    EXPECT_EQ(entry->textureBinder, nullptr);
+    EXPECT_EQ(SceneBundleEntry::Find(SceneLoader::mainRootKey), nullptr);
+    EXPECT_EQ(material->textures["_A"], SceneBundleEntry::FindLoadedAsset("dep_b"));
+    EXPECT_NE(material->textures["_A"], nullptr);
+
+    SetSceneLoadEntries(nullptr);
+    SetShaderTextureTable(nullptr);
 }
 
 TEST_F(SceneLoaderTest, DependencyWithoutBundleIsRecordedButNotCounted)

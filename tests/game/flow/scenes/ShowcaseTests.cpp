@@ -76,6 +76,44 @@ public:
     }
     void PopView(const std::string& n, float) override { popped.push_back(n); }
     void SetInputPaused(bool p) override { paused = p; }
+    bool StaticCameraSwitch() override { return staticCamera; }
+    void PushCinematicCamera(float fov, float distance, float scale) override
+    {
+        cinematic.push_back({fov, distance, scale});
+    }
+    void SetSceneRenderersVisible(bool visible) override { rendererSwitches.push_back(visible); }
+    void ApplyCameraEffect(const std::any& settings) override { effects.push_back(settings); }
+    void RunTimedRoutine(const TimedRoutineEvent& e) override { routines.push_back(e.duration); }
+    std::optional<ShowcasePose> PartPose(const std::string& part) override
+    {
+        if (part != "hand")
+            return std::nullopt;
+        return ShowcasePose{{1.5f, 2.0f, -0.25f}, {0, 0.5f, 0, 0.5f}};
+    }
+    ShowcasePose OwnPose() override { return ShowcasePose{{7.0f, 0.5f, 3.0f}, {0, 0, 0, 1}}; }
+    Fixed GroundHeight(const FixedVector3&) override { return ground; }
+    void SpawnObject(const std::string& name, const FixedVector3& at, const ZazavEngine::Quaternion& r,
+                     IShowcaseModel* target) override
+    {
+        spawned.push_back({name, at, r, target});
+    }
+    void LogWarning(const std::string& m) override { warnings.push_back(m); }
+
+    struct Spawned
+    {
+        std::string name;
+        FixedVector3 at;
+        ZazavEngine::Quaternion rotation;
+        IShowcaseModel* target;
+    };
+    bool staticCamera = false;
+    std::vector<CinematicPushEvent> cinematic;
+    std::vector<bool> rendererSwitches;
+    std::vector<std::any> effects;
+    std::vector<float> routines;
+    Fixed ground = Fixed::FromRaw(INT32_MIN);
+    std::vector<Spawned> spawned;
+    std::vector<std::string> warnings;
 
     FakeModel loaded;
     std::vector<std::pair<float, std::function<void()>>> waits;
@@ -172,6 +210,68 @@ TEST_F(ShowcaseTest, ModelEventsByNameAndDataType)
     EXPECT_EQ(stage.shakes.size(), 1u);
     showcase.OnModelEvent(CharacterShowcase::kEventPartCameraEnd, 0.5f);
     EXPECT_EQ(stage.popped, std::vector<std::string>{CharacterShowcase::kPartCameraName});
+}
+
+TEST_F(ShowcaseTest, CinematicRendererEffectAndRoutineEventsReachTheScene)
+{
+    CharacterShowcase showcase(stage);
+    showcase.OnModelEvent(CharacterShowcase::kEventCinematicPush, CinematicPushEvent{30.0f, 2.5f, 2.0f});
+    ASSERT_EQ(stage.cinematic.size(), 1u);
+    EXPECT_EQ(stage.cinematic[0].fieldOfView, 30.0f);
+    EXPECT_EQ(stage.cinematic[0].distance, 2.5f);
+    showcase.OnModelEvent(CharacterShowcase::kEventCinematicEnd, 2.0f);
+    EXPECT_EQ(stage.popped, std::vector<std::string>{CharacterShowcase::kCinematicCameraName});
+    // The battle code's static camera switch keeps both off.
+    stage.staticCamera = true;
+    showcase.OnModelEvent(CharacterShowcase::kEventCinematicPush, CinematicPushEvent{30.0f, 2.5f, 2.0f});
+    showcase.OnModelEvent(CharacterShowcase::kEventCinematicEnd, 2.0f);
+    EXPECT_EQ(stage.cinematic.size(), 1u);
+    EXPECT_EQ(stage.popped.size(), 1u);
+
+    showcase.OnModelEvent(CharacterShowcase::kEventRendererSwitch, false);
+    EXPECT_EQ(stage.rendererSwitches, std::vector<bool>{false});
+    showcase.OnModelEvent(CharacterShowcase::kEventCameraEffect, CameraEffectEvent{std::string("flash")});
+    ASSERT_EQ(stage.effects.size(), 1u);
+    EXPECT_EQ(std::any_cast<std::string>(stage.effects[0]), "flash");
+    // Only a positive duration runs the routine.
+    for (float duration : {0.0f, -1.0f, 0.75f})
+        showcase.OnModelEvent(CharacterShowcase::kEventTimedRoutine, TimedRoutineEvent{duration, {}});
+    EXPECT_EQ(stage.routines, std::vector<float>{0.75f});
+    // Data of another type does nothing.
+    showcase.OnModelEvent(CharacterShowcase::kEventRendererSwitch, 1);
+    showcase.OnModelEvent(CharacterShowcase::kEventTimedRoutine, 0.75f);
+    EXPECT_EQ(stage.rendererSwitches.size(), 1u);
+    EXPECT_EQ(stage.routines.size(), 1u);
+}
+
+TEST_F(ShowcaseTest, SpawnAtPartUsesThePartOrTheShowcaseAndSnapsToTheGround)
+{
+    CharacterShowcase showcase(stage);
+    FakeModel shown;
+    showcase.model = &shown;
+    showcase.OnModelEvent(CharacterShowcase::kEventSpawnAtPart, SpawnAtPartEvent{"spark", "hand", false});
+    ASSERT_EQ(stage.spawned.size(), 1u);
+    EXPECT_EQ(stage.spawned[0].name, "spark");
+    EXPECT_EQ(stage.spawned[0].at.x.raw, 150);
+    EXPECT_EQ(stage.spawned[0].at.y.raw, 200);
+    EXPECT_EQ(stage.spawned[0].at.z.raw, -25);
+    EXPECT_EQ(stage.spawned[0].rotation.y, 0.5f);
+    EXPECT_EQ(stage.spawned[0].target, &shown);
+
+    // A missing part: the showcase's own pose; snapped onto the ground when there is one.
+    stage.ground = Fixed::FromRaw(-40);
+    showcase.SpawnAtPart("dust", "tail", true, nullptr);
+    ASSERT_EQ(stage.spawned.size(), 2u);
+    EXPECT_EQ(stage.spawned[1].at.x.raw, 700);
+    EXPECT_EQ(stage.spawned[1].at.y.raw, -40);
+    EXPECT_TRUE(stage.warnings.empty());
+    // No ground: the height stays and a warning names the position.
+    stage.ground = Fixed::FromRaw(INT32_MIN);
+    showcase.SpawnAtPart("dust", "hand", true, nullptr);
+    ASSERT_EQ(stage.spawned.size(), 3u);
+    EXPECT_EQ(stage.spawned[2].at.y.raw, 200);
+    ASSERT_EQ(stage.warnings.size(), 1u);
+    EXPECT_EQ(stage.warnings[0].rfind(CharacterShowcase::kNoGroundWarning, 0), 0u);
 }
 
 TEST_F(ShowcaseTest, ShowByIdUsesThePreviewLayerAndCache)

@@ -97,8 +97,9 @@ TEST_F(GameSettingsTest, FirstStartTakesDefaultsAndStoresNothingUntilSave)
 {
     host.facts = {"iPhone OS 9.3", 1500, 4, 50, 4000};
     host.systemLanguage = 14; // French
-    DataTableManager::get_Instance()->constants = std::unordered_map<std::string, int32_t>{
-        {GameSettings::kMusicVolumeConstant, 40}, {GameSettings::kSoundVolumeConstant, 75}};
+    DataTableManager::get_Instance()->constants =
+        std::unordered_map<std::string, int32_t>{{"SettingDefaultA", 40}, {"SettingDefaultB", 75}};
+    DataTableManager::get_Instance()->ApplyConstants();
     GameSettings* s = GameSettings::get_Instance();
     EXPECT_EQ(GameSettings::get_Instance(), s);
     EXPECT_FALSE(s->get_highQualityEffects());
@@ -118,6 +119,16 @@ TEST_F(GameSettingsTest, FirstStartTakesDefaultsAndStoresNothingUntilSave)
     EXPECT_EQ(Int(GameSettings::kKeyHighQualityEffects), 0);
     EXPECT_EQ(Int(GameSettings::kKeyOptions[1]), 1);
     EXPECT_EQ(Int(GameSettings::kKeyParameterLevel), 2);
+}
+
+TEST_F(GameSettingsTest, VolumeDefaultsBeforeAnyConstantsFileAreTheTablesInitialOnes)
+{
+    // Unapplied constants do not count: the defaults are the applied fields.
+    DataTableManager::get_Instance()->constants =
+        std::unordered_map<std::string, int32_t>{{"SettingDefaultA", 10}, {"SettingDefaultB", 20}};
+    GameSettings* s = GameSettings::get_Instance();
+    EXPECT_FLOAT_EQ(s->get_musicVolume(), 0.65f);
+    EXPECT_FLOAT_EQ(s->get_soundVolume(), 1.0f);
 }
 
 TEST_F(GameSettingsTest, StoredValuesReadBackWithTheirRules)

@@ -13,8 +13,10 @@
 #include "engine-api/EngineApi.h"
 #include "engine-api/GameObject.h"
 #include "game/data/tables/DataTables.h"
+#include "game/data/tables/EngineTableSources.h"
 #include "game/data/tables/TableBoot.h"
 #include "game/data/tables/TableFileLoader.h"
+#include "game/flow/DataTableManager.h"
 #include "game/flow/TableAccess.h"
 #include "game/image/GameImage.h"
 #include "game/sample/SampleGame.h"
@@ -224,6 +226,114 @@ TEST_F(TableBoot, ABootObjectDestroyedMidPassDropsWhatWaited)
                 Ticks(1);
             CHILD_CHECK(TableFileLoader::LoadState == 1);
             CHILD_CHECK(waited == 0);
+            return 0;
+        });
+    EXPECT_EQ(r.status, 0) << r.output;
+}
+
+namespace
+{
+std::vector<uint8_t> FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+} // namespace
+
+// The sample folder with the table files as bundles and built-in text
+// assets, the tool's local files taken away: what the tables hold came from
+// the engine's bundles and resources.
+class TableBootOnBundles : public TableBoot
+{
+protected:
+    void SetUp() override
+    {
+        TableBoot::SetUp();
+        SampleDataOptions options;
+        options.actionSet = true;
+        options.tableFiles = true;
+        ChildResult written = WriteSampleInChild(m_Sandbox.File("Zazav.app/Data"), options);
+        ASSERT_EQ(written.status, 0) << written.output;
+        // The tool's files are kept aside for the comparison.
+        const std::string data = m_Sandbox.File("Zazav.app/Data");
+        ASSERT_EQ(std::system(("mv '" + data + "/TableData' '" + m_Sandbox.File("ToolFiles") + "'").c_str()), 0);
+    }
+};
+
+TEST_F(TableBootOnBundles, TheSwitchedBootReadsEveryFileFromItsBundleOneAFrame)
+{
+    ChildResult r = RunInChild(
+        [&]
+        {
+            engine_api::AddEngineApiImageRegistrar();
+            AddSampleGameImageRegistrar();
+            AddGameImageRegistrar();
+            BootShellInChild(m_Sandbox.Path(), 2);
+            CHILD_CHECK(script::AssemblyOpen(script::DomainGet(), kGameImageFileName) != nullptr);
+            const std::string data = Utf8(ZazavEngine::Application::get_dataPath());
+            setenv(TableBootBehaviour::kBundleSwitch, "1", 1);
+            CHILD_CHECK(TableBootBehaviour::Begin(data));
+            CHILD_CHECK(TableFileLoader::UseBundles);
+            int waited = 0;
+            TableBootBehaviour::WhenLoaded([&] { ++waited; });
+            int frames = 0;
+            size_t cached = 0;
+            while (TableBootBehaviour::Running() && frames < 200)
+            {
+                Ticks(1);
+                ++frames;
+                const size_t now = TableFileLoader::Cache().size();
+                CHILD_CHECK(now <= cached + 2);
+                cached = now;
+            }
+            CHILD_CHECK(!TableBootBehaviour::Running());
+            CHILD_CHECK(frames >= 20);
+            CHILD_CHECK(waited == 1);
+            CHILD_CHECK(TableFileLoader::LoadState == 1);
+            CHILD_CHECK(TableFileLoader::FailedFiles().empty());
+            CHILD_CHECK(TableFileLoader::FailedTables().empty());
+            CHILD_CHECK(TableFileLoader::Cache().size() == 21);
+            CHILD_CHECK(CharacterTable::get_Instance()->Get(5) != nullptr);
+            CHILD_CHECK(CharacterTable::get_Instance()->Get(5)->get_Key() == u"Monk");
+            CHILD_CHECK(DataTableManager::get_Instance()->GetIntConstant("ValueJ", -1) == 200);
+            return 0;
+        });
+    EXPECT_EQ(r.status, 0) << r.output;
+}
+
+TEST_F(TableBootOnBundles, BuiltInTextAssetsHoldTheToolsBytesAndTheConstantsReadFromThem)
+{
+    const std::string tool = m_Sandbox.File("ToolFiles") + "/";
+    ChildResult r = RunInChild(
+        [&]
+        {
+            engine_api::AddEngineApiImageRegistrar();
+            AddSampleGameImageRegistrar();
+            AddGameImageRegistrar();
+            BootShellInChild(m_Sandbox.Path(), 2);
+            CHILD_CHECK(script::AssemblyOpen(script::DomainGet(), kGameImageFileName) != nullptr);
+            InstallEngineTableSources();
+            EngineTableResources resources;
+            TableFileLoader::FillFileList();
+            CHILD_CHECK(TableFileLoader::FileNames().size() == 21);
+            for (const Text& name : TableFileLoader::FileNames())
+            {
+                std::string ascii;
+                for (char16_t c : name)
+                    ascii += static_cast<char>(c);
+                std::optional<std::vector<uint8_t>> bytes = resources.LoadTextAsset(name);
+                CHILD_CHECK(bytes.has_value());
+                CHILD_CHECK(*bytes == FileBytes(tool + ascii + TableBootBehaviour::kSuffix));
+            }
+            // The user interface's key/value file is built in too.
+            std::optional<std::vector<uint8_t>> keyValue = resources.LoadTextAsset(u"KeyValueData");
+            CHILD_CHECK(keyValue.has_value() && *keyValue == FileBytes(tool + "KeyValueData" + TableBootBehaviour::kSuffix));
+            CHILD_CHECK(!resources.LoadTextAsset(u"NoSuchTable").has_value());
+            // A new constants manager reads its built-in copy at once, before any pass.
+            DataTableManager::ResetInstance();
+            CHILD_CHECK(TableFileLoader::LoadState == 0);
+            CHILD_CHECK(DataTableManager::get_Instance()->GetIntConstant("ValueJ", -1) == 200);
+            CHILD_CHECK(DataTableManager::get_Instance()->get_SettingDefaultA() == 0.65f);
             return 0;
         });
     EXPECT_EQ(r.status, 0) << r.output;
