@@ -942,7 +942,6 @@ void AudioSource::SetSpatializerGain(float gain)
         return;
     FMOD::DSPConnection* dspCon = nullptr;
     SOURCE_CHECK(m_SpatializerDSP->getInput (0, NULL, &dspCon));
-    // The first unit of a chain has no input connection in this kit.
     if (dspCon != nullptr)
         SOURCE_CHECK(dspCon->setMix (gain));
 }
