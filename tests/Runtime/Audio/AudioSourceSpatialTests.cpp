@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <type_traits>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -377,7 +379,21 @@ TEST_F(AudioSourceSpatializerTest, ASpatializedSourceRunsThePlugInAndCarriesItsG
     EXPECT_FLOAT_EQ(ChannelVolume(*source), 0.125f);
     EXPECT_EQ(Audibility(*source), 1.f);
 
-    // After the effects the dry group's audibility carries it instead.
+    // The loudest sample a side over the tone's whole period (2000 frames).
+    auto peaks = [&] {
+        zzaudio::TakeCapture(Kit());
+        zzaudio::MixFrames(Kit(), 2048);
+        const std::vector<float> got = zzaudio::TakeCapture(Kit());
+        std::pair<float, float> peak{0.f, 0.f};
+        for (size_t i = 0; i + 1 < got.size(); i += 2)
+            peak = {std::max(peak.first, std::fabs(got[i])), std::max(peak.second, std::fabs(got[i + 1]))};
+        return peak;
+    };
+    const std::pair<float, float> before = peaks();
+    EXPECT_GT(before.first + before.second, 0.f);
+
+    // After the effects the dry group's audibility carries it instead, and
+    // the unit's input connection applies it: the level heard is the same.
     source->m_SpatializePostEffects = true;
     source->ApplyFilters();
     source->SetVolume(1.f);
@@ -385,6 +401,9 @@ TEST_F(AudioSourceSpatializerTest, ASpatializedSourceRunsThePlugInAndCarriesItsG
     EXPECT_EQ(Head(source->GetDryGroup()), nullptr);
     EXPECT_FLOAT_EQ(ChannelVolume(*source), 1.f);
     EXPECT_FLOAT_EQ(Audibility(*source), 0.125f);
+    const std::pair<float, float> after = peaks();
+    EXPECT_NEAR(after.first, before.first, 1e-6);
+    EXPECT_NEAR(after.second, before.second, 1e-6);
 
     source->SetSpatialize(false);
     EXPECT_EQ(source->GetSpatializerDSP(), nullptr);
