@@ -571,3 +571,41 @@ TEST_F(AudioSourceRigidbodyTest, ASourceOnARigidBodyTakesTheBodysVelocityInFixed
     EXPECT_FLOAT_EQ(source->GetMainChannel()->m_DopplerPitch, 1.1f);
 }
 } // namespace
+
+namespace
+{
+// A failing kit call of the per-frame channel settings is logged with the
+// source's own text for it, and the update goes on.
+TEST_F(AudioSourceSpatialTest, FailingChannelSettingsAreLoggedByTheSource)
+{
+    AudioClip* clip = NewClip(WriteTone("failing.wav", 4800));
+    clip->AfterLoad(0);
+    OnObject<AudioListener>("Ear", {0, 0, 0});
+    AudioSource* source = OnObject<AudioSource>("Source", {0, 0, 2});
+    source->SetAudioClip(clip);
+    source->m_Loop = true;
+    source->Play();
+    Frame();
+    const struct
+    {
+        const char* call;
+        const char* text;
+    } cases[] = {
+        {"Channel::set3DPanLevel", "channel->set3DPanLevel(spatialBlendLevel)"},
+        {"Channel::set3DSpread", "channel->set3DSpread(spread * 360.0f)"},
+        {"Channel::setPan", "channel->setPan(stereoPan)"},
+        {"Channel::setReverbProperties", "channel->setReverbProperties(&props)"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.call);
+        LogCapture log;
+        zzaudio::InjectResult(c.call, FMOD::ERR_INVALID_PARAM);
+        source->Update();
+        EXPECT_TRUE(log.Contains(std::string("Error executing ") + c.text));
+    }
+    LogCapture log;
+    source->Update();
+    EXPECT_EQ(log.Count("Error executing"), 0u);
+}
+} // namespace
