@@ -1719,6 +1719,17 @@ RESULT System::set3DListenerAttributes(int listener, const VECTOR* pos, const VE
     return OK;
 }
 
+RESULT System::get3DListenerAttributes(int listener, VECTOR* pos)
+{
+    KIT_ENTER("System::get3DListenerAttributes");
+    KIT_SELF(SystemImpl, Kind::System);
+    if (listener != 0)
+        return ERR_INVALID_PARAM;
+    if (pos)
+        *pos = self->listenerPos;
+    return OK;
+}
+
 RESULT System::getMasterChannelGroup(ChannelGroup** group)
 {
     KIT_ENTER("System::getMasterChannelGroup");
