@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "platform/audio/AudioKitEffects.h"
+#include "platform/audio/AudioKitTracker.h"
 #include "platform/clock/Clock.h"
 
 namespace FMOD
@@ -637,6 +638,24 @@ RESULT DecodeSndfile(const std::vector<uint8_t>& bytes, SoundImpl* snd, bool par
 
 RESULT DecodeBytes(std::vector<uint8_t>& bytes, MODE mode, const CREATESOUNDEXINFO* ex, SoundImpl* snd);
 
+// Tracker music plays as the stereo PCM it renders to, at the mixer's rate.
+RESULT DecodeModule(const std::vector<uint8_t>& bytes, SoundImpl* snd)
+{
+    zzaudio::tracker::Rendered song;
+    const int rate = snd->system ? snd->system->sampleRate : 48000;
+    if (!zzaudio::tracker::RenderModule(bytes.data(), bytes.size(), rate, kMaxDecodedSamples / 2, song))
+        return ERR_FORMAT;
+    RESULT r = AllocSample(snd->pcm, song.frames.size() / 2, 2);
+    if (r != OK)
+        return r;
+    if (!song.frames.empty())
+        std::memcpy(snd->pcm.data, song.frames.data(), song.frames.size() * sizeof(float));
+    snd->frequency = float(song.rate);
+    snd->format = 5;
+    snd->bits = 32;
+    return OK;
+}
+
 RESULT OpenSound(SystemImpl* sys, const char* nameOrData, MODE mode, const CREATESOUNDEXINFO* ex, SoundImpl* snd)
 {
     if (mode & OPENUSER)
@@ -691,6 +710,8 @@ RESULT DecodeBytes(std::vector<uint8_t>& bytes, MODE mode, const CREATESOUNDEXIN
         return bytes.empty() ? ERR_FILE_EOF : ERR_FORMAT;
     if (std::memcmp(bytes.data(), "OggS", 4) == 0)
         return DecodeVorbis(bytes, snd, partial);
+    if (zzaudio::tracker::IsModule(bytes.data(), bytes.size()))
+        return DecodeModule(bytes, snd);
     return DecodeSndfile(bytes, snd, partial);
 }
 

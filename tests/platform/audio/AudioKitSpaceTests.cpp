@@ -429,3 +429,113 @@ TEST_F(AudioKitSpace, VoicesOfOnePriorityGoByAudibility)
     EXPECT_TRUE(v);
 }
 } // namespace
+
+namespace
+{
+// A four-channel module: one looping square-wave sample; pattern cells are
+// (row, channel, sample, period, effect, parameter).
+struct Cell
+{
+    int row, channel, sample, period, effect, param;
+};
+std::vector<uint8_t> Module(const std::vector<Cell>& cells, std::vector<int> orders)
+{
+    std::vector<uint8_t> m(1084 + 1024, 0);
+    std::memcpy(m.data(), "square", 6);
+    uint8_t* h = m.data() + 20;
+    h[22] = 0, h[23] = 32; // 32 words
+    h[25] = 64;            // volume
+    h[26] = 0, h[27] = 0;  // loop start
+    h[28] = 0, h[29] = 32; // loop length: the whole sample
+    m[950] = uint8_t(orders.size());
+    for (size_t i = 0; i < orders.size(); ++i)
+        m[952 + i] = uint8_t(orders[i]);
+    std::memcpy(m.data() + 1080, "M.K.", 4);
+    for (const Cell& c : cells)
+    {
+        uint8_t* p = m.data() + 1084 + size_t(c.row) * 16 + size_t(c.channel) * 4;
+        p[0] = uint8_t((c.sample & 0xF0) | (c.period >> 8));
+        p[1] = uint8_t(c.period & 0xFF);
+        p[2] = uint8_t(((c.sample & 0x0F) << 4) | c.effect);
+        p[3] = uint8_t(c.param);
+    }
+    for (int i = 0; i < 64; ++i)
+        m.push_back(uint8_t(int8_t(i < 32 ? 64 : -64)));
+    return m;
+}
+
+// Tracker music renders to stereo at the mixer's rate: rows last speed x
+// 2.5 / tempo seconds, a note's period sets its pitch, voices 0 and 3 play
+// left and 1 and 2 right, and a jump back to a played order ends the song.
+TEST_F(AudioKitSpace, ModulesPlayTheirNotesOnTheirSidesAtTheirTimes)
+{
+    const std::vector<Cell> cells = {
+        {0, 0, 1, 428, 0, 0},      // left, full volume
+        {16, 1, 1, 214, 0xC, 32},  // right, an octave up at half volume
+        {32, 0, 0, 0, 0xC, 0},     // left silenced
+        {48, 2, 0, 0, 0xF, 3},     // speed 3 from here
+        {63, 3, 0, 0, 0xB, 0},     // back to the first order: the end
+    };
+    const std::vector<uint8_t> bytes = Module(cells, {0, 0});
+    CREATESOUNDEXINFO ex{};
+    ex.cbsize = sizeof ex;
+    ex.length = unsigned(bytes.size());
+    Sound* song = nullptr;
+    ASSERT_EQ(system->createSound(reinterpret_cast<const char*>(bytes.data()), OPENMEMORY | SOFTWARE | CREATESAMPLE, &ex,
+                                  &song),
+              OK);
+    const unsigned row = 6 * 960; // 48000 x 2.5 / 125 frames a tick
+    unsigned frames = 0;
+    ASSERT_EQ(song->getLength(&frames, TIMEUNIT_PCM), OK);
+    EXPECT_EQ(frames, 48 * row + 16 * row / 2);
+    Channel* channel = nullptr;
+    ASSERT_EQ(system->playSound(CHANNEL_FREE, song, false, &channel), OK);
+    const std::vector<float> mix = Mix(frames);
+    ASSERT_EQ(mix.size(), size_t(frames) * 2);
+    auto peak = [&](int side, unsigned from, unsigned to) {
+        float p = 0;
+        for (unsigned i = from; i < to; ++i)
+            p = std::max(p, std::fabs(mix[size_t(i) * 2 + size_t(side)]));
+        return p;
+    };
+    EXPECT_FLOAT_EQ(peak(0, 0, 32 * row), 0.25f);
+    EXPECT_EQ(peak(1, 0, 16 * row), 0.f);
+    EXPECT_FLOAT_EQ(peak(1, 16 * row, 32 * row), 0.125f);
+    EXPECT_EQ(peak(0, 32 * row, frames), 0.f);
+    EXPECT_EQ(mix[size_t(16 * row - 1) * 2 + 1], 0.f);
+    EXPECT_NE(mix[size_t(16 * row) * 2 + 1], 0.f) << "the note starts on its row's first frame";
+
+    // numpy's strongest frequency of each side: the clock over twice the
+    // period, over the sample's 64 steps.
+    const std::string raw = m_Dir + "/song.raw", out = m_Dir + "/pitch.txt";
+    std::ofstream(raw, std::ios::binary)
+        .write(reinterpret_cast<const char*>(mix.data()), std::streamsize(mix.size() * sizeof(float)));
+    Shell(std::string(kAudioPeerPython) + " -c \"import numpy as n; x=n.fromfile('" + raw +
+          "',dtype='<f4').reshape(-1,2); r=" + std::to_string(row) +
+          "\ndef f(s): s=s-s.mean(); k=n.abs(n.fft.rfft(s)); return n.argmax(k)*48000.0/len(s)\n"
+          "open('" + out + "','w').write('%f %f' % (f(x[0:32*r,0]), f(x[16*r:32*r,1])))\"");
+    std::ifstream f(out);
+    double left = 0, right = 0;
+    f >> left >> right;
+    EXPECT_NEAR(left, 7093789.2 / (2 * 428) / 64, 1.0);
+    EXPECT_NEAR(right, 7093789.2 / (2 * 214) / 64, 1.0);
+
+    // Without the jump the second order plays the pattern again (at speed 3
+    // throughout).
+    std::vector<Cell> noJump(cells.begin(), cells.end() - 1);
+    const std::vector<uint8_t> twice = Module(noJump, {0, 0});
+    ex.length = unsigned(twice.size());
+    ASSERT_EQ(system->createSound(reinterpret_cast<const char*>(twice.data()), OPENMEMORY | SOFTWARE | CREATESAMPLE, &ex,
+                                  &song),
+              OK);
+    ASSERT_EQ(song->getLength(&frames, TIMEUNIT_PCM), OK);
+    EXPECT_EQ(frames, 48 * row + 16 * row / 2 + 64 * row / 2);
+
+    // A module whose patterns are cut short is refused.
+    std::vector<uint8_t> cut(twice.begin(), twice.begin() + 1500);
+    ex.length = unsigned(cut.size());
+    EXPECT_EQ(system->createSound(reinterpret_cast<const char*>(cut.data()), OPENMEMORY | SOFTWARE | CREATESAMPLE, &ex,
+                                  &song),
+              ERR_FORMAT);
+}
+} // namespace
