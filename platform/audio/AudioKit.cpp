@@ -404,16 +404,20 @@ constexpr size_t kMaxFileBytes = size_t(1) << 30;
 RESULT ReadAvailable(StreamSource& src, bool& more)
 {
     more = false;
-    uint8_t buf[65536];
+    // Straight into the buffer, a piece at a time (the loading threads'
+    // stacks are small).
+    constexpr size_t kPiece = 65536;
     while (src.bytes.size() < src.expected)
     {
-        const unsigned want = unsigned(std::min<size_t>(sizeof buf, src.expected - src.bytes.size()));
-        unsigned got = 0;
-        RESULT r = src.read(src.handle, buf, want, &got, src.userData);
-        got = std::min(got, want);
-        if (src.bytes.size() + got > kMaxFileBytes)
+        const size_t have = src.bytes.size();
+        const unsigned want = unsigned(std::min<size_t>(kPiece, src.expected - have));
+        if (have + want > kMaxFileBytes)
             return ERR_MEMORY;
-        src.bytes.insert(src.bytes.end(), buf, buf + got);
+        src.bytes.resize(have + want);
+        unsigned got = 0;
+        RESULT r = src.read(src.handle, src.bytes.data() + have, want, &got, src.userData);
+        got = std::min(got, want);
+        src.bytes.resize(have + got);
         if (r == ERR_NOTREADY || ((r == OK || r == ERR_FILE_EOF) && got < want))
         {
             more = true;
@@ -467,10 +471,10 @@ RESULT ReadAllBytes(SystemImpl* sys, const char* name, const CREATESOUNDEXINFO* 
     FILE* f = std::fopen(name, "rb");
     if (!f)
         return ERR_FILE_NOTFOUND;
-    uint8_t buf[65536];
+    std::vector<uint8_t> buf(65536);
     size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        out.insert(out.end(), buf, buf + n);
+    while ((n = std::fread(buf.data(), 1, buf.size(), f)) > 0)
+        out.insert(out.end(), buf.begin(), buf.begin() + std::ptrdiff_t(n));
     bool bad = std::ferror(f);
     std::fclose(f);
     return bad ? ERR_FILE_BAD : OK;
