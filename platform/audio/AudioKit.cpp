@@ -728,23 +728,28 @@ void PumpStream(SoundImpl* snd)
     bool more = false;
     RESULT r = ReadAvailable(src, more);
     const bool done = r != OK || !more;
-    if (src.bytes.size() != src.decodedBytes || done)
+    // Decoding again costs the whole so far: only once the bytes grew by a
+    // share of it (so all the decodes together cost a few wholes), when
+    // nothing plays yet or a channel waits, or at the end.
+    const size_t fresh = src.bytes.size() - src.decodedBytes;
+    const bool waiting = snd->pcm.frames == 0 || (snd->starving && fresh >= 16384);
+    if (done || (fresh != 0 && (waiting || fresh >= std::max<size_t>(65536, src.decodedBytes / 4))))
     {
         src.decodedBytes = src.bytes.size();
-        SoundImpl fresh;
-        fresh.mode = snd->mode;
+        SoundImpl next;
+        next.mode = snd->mode;
         if (!done)
-            fresh.stream = std::make_unique<StreamSource>(); // marks the decode partial
+            next.stream = std::make_unique<StreamSource>(); // marks the decode partial
         std::vector<uint8_t> bytes = src.bytes;
         CREATESOUNDEXINFO none{};
-        if (DecodeBytes(bytes, snd->mode, &none, &fresh) == OK && fresh.pcm.frames >= snd->pcm.frames)
+        if (DecodeBytes(bytes, snd->mode, &none, &next) == OK && next.pcm.frames >= snd->pcm.frames)
         {
-            std::swap(snd->pcm, fresh.pcm);
-            snd->frequency = fresh.frequency;
-            snd->format = fresh.format;
-            snd->bits = fresh.bits;
+            std::swap(snd->pcm, next.pcm);
+            snd->frequency = next.frequency;
+            snd->format = next.format;
+            snd->bits = next.bits;
         }
-        KitFree(fresh.pcm.data, MEMORY_SAMPLEDATA);
+        KitFree(next.pcm.data, MEMORY_SAMPLEDATA);
     }
     if (done)
     {
