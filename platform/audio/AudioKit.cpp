@@ -647,7 +647,9 @@ RESULT DecodeModule(const std::vector<uint8_t>& bytes, SoundImpl* snd)
 {
     zzaudio::tracker::Rendered song;
     const int rate = snd->system ? snd->system->sampleRate : 48000;
-    if (!zzaudio::tracker::RenderModule(bytes.data(), bytes.size(), rate, kMaxDecodedSamples / 2, song))
+    // A few bytes of patterns can ask for hours: a song ends by ten minutes.
+    const uint64_t maxFrames = std::min<uint64_t>(kMaxDecodedSamples / 2, uint64_t(rate) * 600);
+    if (!zzaudio::tracker::RenderModule(bytes.data(), bytes.size(), rate, maxFrames, song))
         return ERR_FORMAT;
     RESULT r = AllocSample(snd->pcm, song.frames.size() / 2, 2);
     if (r != OK)

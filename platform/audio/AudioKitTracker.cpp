@@ -158,7 +158,7 @@ bool RenderModule(const uint8_t* bytes, size_t size, int rate, uint64_t maxFrame
             const size_t n = size_t(tickCarry);
             tickCarry -= double(n);
             if (out.frames.size() / 2 + n > maxFrames)
-                return false;
+                return true; // long enough: the song ends here
             const size_t base = out.frames.size();
             out.frames.resize(base + n * 2, 0.f);
             for (int c = 0; c < channels; ++c)

@@ -19,6 +19,7 @@ struct Rendered
 };
 
 // Plays the song once through (a jump back to an order already played ends
-// it) at `rate`; false for a damaged module. `maxFrames` bounds the result.
+// it) at `rate`; false for a damaged module. The song ends at the last tick
+// that fits in `maxFrames`.
 bool RenderModule(const uint8_t* bytes, size_t size, int rate, uint64_t maxFrames, Rendered& out);
 } // namespace zzaudio::tracker

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/audio/AudioKit.h"
+#include "platform/audio/AudioKitTracker.h"
 #include "platform/clock/Clock.h"
 
 extern const char* const kAudioPeerPython;
@@ -530,6 +531,18 @@ TEST_F(AudioKitSpace, ModulesPlayTheirNotesOnTheirSidesAtTheirTimes)
               OK);
     ASSERT_EQ(song->getLength(&frames, TIMEUNIT_PCM), OK);
     EXPECT_EQ(frames, 48 * row + 16 * row / 2 + 64 * row / 2);
+
+    // A few bytes asking for a long song (slowest speed and tempo) end at
+    // the bound, on a whole tick.
+    std::vector<Cell> slow = noJump;
+    slow.push_back({0, 1, 0, 0, 0xF, 31});
+    slow.push_back({1, 1, 0, 0, 0xF, 32});
+    const std::vector<uint8_t> longSong = Module(slow, {0, 0});
+    zzaudio::tracker::Rendered rendered;
+    ASSERT_TRUE(zzaudio::tracker::RenderModule(longSong.data(), longSong.size(), 1000, 100000, rendered));
+    const size_t tick = 1000 * 5 / 2 / 32; // 78 frames, the fractions carried
+    EXPECT_LE(rendered.frames.size() / 2, 100000u);
+    EXPECT_GT(rendered.frames.size() / 2, 100000u - tick - 1);
 
     // A module whose patterns are cut short is refused.
     std::vector<uint8_t> cut(twice.begin(), twice.begin() + 1500);
