@@ -285,6 +285,8 @@ void AudioClip::Cleanup()
     // A stream-fed clip owns its stream object.
     if (m_StreamFed != nullptr)
     {
+        if (m_StreamFed->stream != nullptr)
+            DetachStreamReaders(m_StreamFed->stream);
         AudioDelete(m_StreamFed->stream);
         m_StreamFed->stream = nullptr;
     }

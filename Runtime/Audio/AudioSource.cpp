@@ -942,7 +942,6 @@ void AudioSource::SetSpatializerGain(float gain)
         return;
     FMOD::DSPConnection* dspCon = nullptr;
     SOURCE_CHECK(m_SpatializerDSP->getInput (0, NULL, &dspCon));
-    // The first unit of a chain has no input connection in this kit.
     if (dspCon != nullptr)
         SOURCE_CHECK(dspCon->setMix (gain));
 }
@@ -1083,14 +1082,14 @@ void AudioSource::TouchConeOrientation()
     m_OneShots.ForEach([&](OneShot* it) {
         if (SoundChannelInstance* channel = it->channel.Get())
         {
-            channel->get3DConeOrientation(&vec);
-            channel->set3DConeOrientation(&vec);
+            SOURCE_CHECK_TEXT(channel->get3DConeOrientation(&vec), "(*it)->channel->get3DConeOrientation (&vec)");
+            SOURCE_CHECK_TEXT(channel->set3DConeOrientation(&vec), "(*it)->channel->set3DConeOrientation (&vec)");
         }
     });
     if (SoundChannelInstance* main = m_Channel.Get())
     {
-        main->get3DConeOrientation(&vec);
-        main->set3DConeOrientation(&vec);
+        SOURCE_CHECK_TEXT(main->get3DConeOrientation(&vec), "m_Channel->get3DConeOrientation (&vec)");
+        SOURCE_CHECK_TEXT(main->set3DConeOrientation(&vec), "m_Channel->set3DConeOrientation (&vec)");
     }
 }
 
@@ -1240,18 +1239,17 @@ void AudioSource::ApplySpatialSettings(SoundChannelInstance& channel, float dist
     const float spread = std::clamp(EvaluateDistanceCurve(m_SpreadCustomCurve, distance), 0.f, 1.f);
     const float stereoPan = std::clamp(m_Pan2D, -1.f, 1.f);
     // A spatializer does the panning itself.
-    // The channel reports its own failing kit calls.
     if (m_SpatializerDSP != nullptr)
     {
-        channel.set3DPanLevel(0.0f);
-        channel.set3DSpread(spread * 360.0f);
-        channel.setPan(0.0f);
+        SOURCE_CHECK_TEXT(channel.set3DPanLevel(0.0f), "channel->set3DPanLevel(0.0f)");
+        SOURCE_CHECK_TEXT(channel.set3DSpread(spread * 360.0f), "channel->set3DSpread(spread * 360.0f)");
+        SOURCE_CHECK_TEXT(channel.setPan(0.0f), "channel->setPan(0.0f)");
     }
     else
     {
-        channel.set3DPanLevel(spatialBlendLevel);
-        channel.set3DSpread(spread * 360.0f);
-        channel.setPan(stereoPan);
+        SOURCE_CHECK_TEXT(channel.set3DPanLevel(spatialBlendLevel), "channel->set3DPanLevel(spatialBlendLevel)");
+        SOURCE_CHECK_TEXT(channel.set3DSpread(spread * 360.0f), "channel->set3DSpread(spread * 360.0f)");
+        SOURCE_CHECK_TEXT(channel.setPan(stereoPan), "channel->setPan(stereoPan)");
     }
     if (m_SpatializerData != nullptr)
     {
@@ -1265,11 +1263,11 @@ void AudioSource::ApplySpatialSettings(SoundChannelInstance& channel, float dist
 void AudioSource::ApplyReverbZoneMix(SoundChannelInstance& channel, float distance)
 {
     FMOD::REVERB_CHANNELPROPERTIES props{};
-    channel.getReverbProperties(&props);
+    SOURCE_CHECK_TEXT(channel.getReverbProperties(&props), "channel->getReverbProperties (&props)");
     props.Room = m_SpatializerData != nullptr || m_BypassReverbZones
                      ? -10000
                      : ReverbRoomLevel(EvaluateDistanceCurve(m_ReverbZoneMixCustomCurve, distance));
-    channel.setReverbProperties(&props);
+    SOURCE_CHECK_TEXT(channel.setReverbProperties(&props), "channel->setReverbProperties(&props)");
 }
 
 void AudioSource::ApplyDopplerPitch(SoundChannelInstance& channel, const Vector3f& position, const Vector3f& velocity,

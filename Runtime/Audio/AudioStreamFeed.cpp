@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/sound/SoundHandle.h"
@@ -14,10 +16,15 @@ namespace
 {
 struct ReadPosition
 {
-    AudioClipStream* stream;
+    AudioClipStream* stream; // null once the stream's owner has destroyed it
     uint32_t position;
     uint32_t size;
 };
+
+// The open read positions, so a clip destroying its stream can cut the kit
+// off it (the kit may hold its sound a while longer).
+std::mutex g_ReadersMutex;
+std::vector<ReadPosition*> g_Readers;
 
 const struct
 {
@@ -82,7 +89,12 @@ FMOD::RESULT StreamFileOpen(const char* name, int, unsigned* filesize, void** ha
     const uint32_t size = stream->GetExpectedSize();
     if (filesize != nullptr)
         *filesize = size;
-    *userdata = AudioNew<ReadPosition>(ReadPosition{stream, 0, size});
+    auto* at = AudioNew<ReadPosition>(ReadPosition{stream, 0, size});
+    {
+        std::lock_guard<std::mutex> readers(g_ReadersMutex);
+        g_Readers.push_back(at);
+    }
+    *userdata = at;
     *handle = stream;
     return FMOD::OK;
 }
@@ -91,7 +103,12 @@ FMOD::RESULT StreamFileClose(void* handle, void* userdata)
 {
     if (handle == nullptr)
         return FMOD::ERR_INVALID_PARAM;
-    AudioDelete(static_cast<ReadPosition*>(userdata));
+    auto* at = static_cast<ReadPosition*>(userdata);
+    {
+        std::lock_guard<std::mutex> readers(g_ReadersMutex);
+        g_Readers.erase(std::remove(g_Readers.begin(), g_Readers.end(), at), g_Readers.end());
+    }
+    AudioDelete(at);
     return FMOD::OK;
 }
 
@@ -100,8 +117,12 @@ FMOD::RESULT StreamFileRead(void* handle, void* buffer, unsigned sizebytes, unsi
     auto* at = static_cast<ReadPosition*>(userdata);
     if (handle == nullptr || at == nullptr)
         return FMOD::ERR_INVALID_PARAM;
-    AudioClipStream* stream = static_cast<AudioClipStream*>(handle);
+    std::unique_lock<std::mutex> readers(g_ReadersMutex);
+    AudioClipStream* stream = at->stream;
+    if (stream == nullptr)
+        return FMOD::ERR_FILE_BAD;
     StreamLock lock(stream);
+    readers.unlock();
     const uint32_t received = stream->GetReceivedSize();
     if (received < at->position)
         return FMOD::ERR_NOTREADY;
@@ -119,8 +140,12 @@ FMOD::RESULT StreamFileSeek(void* handle, unsigned pos, void* userdata)
     auto* at = static_cast<ReadPosition*>(userdata);
     if (handle == nullptr || at == nullptr)
         return FMOD::ERR_INVALID_PARAM;
-    AudioClipStream* stream = static_cast<AudioClipStream*>(handle);
+    std::unique_lock<std::mutex> readers(g_ReadersMutex);
+    AudioClipStream* stream = at->stream;
+    if (stream == nullptr)
+        return FMOD::ERR_FILE_COULDNOTSEEK;
     StreamLock lock(stream);
+    readers.unlock();
     if (pos > stream->GetReceivedSize() || pos > at->size)
         return FMOD::ERR_FILE_COULDNOTSEEK;
     at->position = pos;
@@ -161,4 +186,12 @@ SoundHandle::Instance* CreateSoundFromStream(AudioClipStream* stream, int32_t au
         return nullptr;
     }
     return instance;
+}
+
+void DetachStreamReaders(AudioClipStream* stream)
+{
+    std::lock_guard<std::mutex> readers(g_ReadersMutex);
+    for (ReadPosition* at : g_Readers)
+        if (at->stream == stream)
+            at->stream = nullptr;
 }

@@ -63,6 +63,8 @@ FMOD::RESULT StreamFileOpen(const char* name, int unicode, unsigned* filesize, v
 FMOD::RESULT StreamFileClose(void* handle, void* userdata);
 FMOD::RESULT StreamFileRead(void* handle, void* buffer, unsigned sizebytes, unsigned* bytesread, void* userdata);
 FMOD::RESULT StreamFileSeek(void* handle, unsigned pos, void* userdata);
+// Before a stream object is destroyed: reads through it then fail.
+void DetachStreamReaders(AudioClipStream* stream);
 
 // The kit sound of a stream-fed clip, or null (the kit's failure is then the
 // audio manager's last error).

@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "platform/audio/AudioKitEffects.h"
+#include "platform/audio/AudioKitTracker.h"
 #include "platform/clock/Clock.h"
 
 namespace FMOD
@@ -185,6 +186,20 @@ struct Sample
     int channels = 0;
 };
 
+// A stream still arriving through its file routines: the bytes so far,
+// decoded again as more come, so a channel can play what is there.
+struct StreamSource
+{
+    FILE_READCALLBACK read = nullptr;
+    FILE_CLOSECALLBACK close = nullptr;
+    void* handle = nullptr;
+    void* userData = nullptr;
+    unsigned expected = 0;
+    std::vector<uint8_t> bytes;
+    size_t decodedBytes = 0;
+    bool open = false;
+};
+
 struct SoundImpl
 {
     uintptr_t handle = 0;
@@ -201,6 +216,8 @@ struct SoundImpl
     void* userData = nullptr;
     ChannelImpl* streamChannel = nullptr;
     unsigned loopStart = 0, loopEnd = 0; // samples; end 0 is the last frame
+    std::unique_ptr<StreamSource> stream; // while its bytes still arrive
+    bool starving = false;
 };
 
 struct DspImpl
@@ -219,6 +236,8 @@ struct DspImpl
     // handle tagged.
     float wetMix = 1.f, dryMix = 1.f;
     bool hasDry = false;
+    // The first unit of a chain takes the group's own mix through this level.
+    float inputMix = 1.f;
 };
 
 struct GroupImpl
@@ -258,6 +277,7 @@ struct ChannelImpl
     float minDistance = 1.f, maxDistance = 10000.f, panLevel = 1.f, spread = 0.f, doppler = 1.f;
     CHANNEL_CALLBACK callback = nullptr;
     void* userData = nullptr;
+    float audibility = 1.f; // set while voices are assigned
 };
 
 struct ReverbImpl
@@ -269,6 +289,10 @@ struct ReverbImpl
     float minDistance = 0.f, maxDistance = 0.f;
     bool active = false;
     void* userData = nullptr;
+    std::unique_ptr<zzaudio::effects::BuiltinEffect> effect; // made on first use
+    std::vector<DSP_PARAMETERDESC> params;
+    bool dirty = true;
+    float weight = 0.f; // this block's, by the listener's place
 };
 
 struct SystemImpl
@@ -317,6 +341,11 @@ struct SystemImpl
         std::vector<DspImpl*> units;
     };
     std::deque<GraphScratch> graphScratch; // one per group depth
+    // 3D reverbs: the listener's place weighs them; channels send into
+    // one bus that every reverb in reach renders.
+    VECTOR listenerPos{};
+    bool reverbLive = false;
+    std::vector<float> reverbIn, reverbOut, channelScratch;
 
     // Mixer thread hand-off.
     std::thread mixer;
@@ -366,8 +395,51 @@ void Record(const char* call, const A&... args)
 
 bool Finite(float v) { return std::isfinite(v); }
 
-// Reads a whole file through the system's file callbacks, or stdio without them.
-RESULT ReadAllBytes(SystemImpl* sys, const char* name, const CREATESOUNDEXINFO* ex, std::vector<uint8_t>& out)
+// The most bytes one file may bring (a file's announced size is only a claim).
+constexpr size_t kMaxFileBytes = size_t(1) << 30;
+
+// Reads what the file routines have, in pieces, up to the announced size:
+// memory grows with the bytes that really come. OK with `more` set when the
+// routines have no more for now (a short read) before that size.
+RESULT ReadAvailable(StreamSource& src, bool& more)
+{
+    more = false;
+    // Straight into the buffer, a piece at a time (the loading threads'
+    // stacks are small).
+    constexpr size_t kPiece = 65536;
+    while (src.bytes.size() < src.expected)
+    {
+        const size_t have = src.bytes.size();
+        const unsigned want = unsigned(std::min<size_t>(kPiece, src.expected - have));
+        if (have + want > kMaxFileBytes)
+            return ERR_MEMORY;
+        src.bytes.resize(have + want);
+        unsigned got = 0;
+        RESULT r = src.read(src.handle, src.bytes.data() + have, want, &got, src.userData);
+        got = std::min(got, want);
+        src.bytes.resize(have + got);
+        if (r == ERR_NOTREADY || ((r == OK || r == ERR_FILE_EOF) && got < want))
+        {
+            more = true;
+            return OK;
+        }
+        if (r != OK && r != ERR_FILE_EOF)
+            return r;
+    }
+    return OK;
+}
+
+void CloseStreamSource(StreamSource& src)
+{
+    if (src.open && src.close)
+        src.close(src.handle, src.userData);
+    src.open = false;
+}
+
+// Reads a whole file through the system's file callbacks, or stdio without
+// them. With `stream` a file whose bytes are still arriving stays open in it.
+RESULT ReadAllBytes(SystemImpl* sys, const char* name, const CREATESOUNDEXINFO* ex, std::vector<uint8_t>& out,
+                    std::unique_ptr<StreamSource>* stream = nullptr)
 {
     const bool own = ex && ex->useropen && ex->userread;
     FILE_OPENCALLBACK open = own ? ex->useropen : sys->fileOpen;
@@ -375,29 +447,34 @@ RESULT ReadAllBytes(SystemImpl* sys, const char* name, const CREATESOUNDEXINFO* 
     FILE_CLOSECALLBACK close = own ? ex->userclose : sys->fileClose;
     if (open)
     {
-        unsigned size = 0;
-        void* h = nullptr;
-        void* ud = nullptr;
-        RESULT r = open(name, 0, &size, &h, &ud);
+        auto src = std::make_unique<StreamSource>();
+        src->read = read;
+        src->close = close;
+        RESULT r = open(name, 0, &src->expected, &src->handle, &src->userData);
         if (r != OK)
             return r;
-        out.resize(size);
-        unsigned got = 0;
-        r = size ? read(h, out.data(), size, &got, ud) : OK;
-        if (close)
-            close(h, ud);
-        if (r != OK && r != ERR_FILE_EOF)
+        src->open = true;
+        bool more = false;
+        r = ReadAvailable(*src, more);
+        if (r != OK)
+        {
+            CloseStreamSource(*src);
             return r;
-        out.resize(got);
+        }
+        out = src->bytes;
+        if (more && stream)
+            *stream = std::move(src);
+        else
+            CloseStreamSource(*src);
         return OK;
     }
     FILE* f = std::fopen(name, "rb");
     if (!f)
         return ERR_FILE_NOTFOUND;
-    uint8_t buf[65536];
+    std::vector<uint8_t> buf(65536);
     size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        out.insert(out.end(), buf, buf + n);
+    while ((n = std::fread(buf.data(), 1, buf.size(), f)) > 0)
+        out.insert(out.end(), buf.begin(), buf.begin() + std::ptrdiff_t(n));
     bool bad = std::ferror(f);
     std::fclose(f);
     return bad ? ERR_FILE_BAD : OK;
@@ -463,11 +540,12 @@ RESULT AllocSample(Sample& s, uint64_t frames, int channels)
     return OK;
 }
 
-RESULT DecodeVorbis(const std::vector<uint8_t>& bytes, SoundImpl* snd)
+RESULT DecodeVorbis(const std::vector<uint8_t>& bytes, SoundImpl* snd, bool partial)
 {
     MemoryReader m{bytes.data(), bytes.size()};
     OggVorbis_File vf;
-    ov_callbacks cb{OvRead, OvSeek, nullptr, OvTell};
+    // Bytes still arriving are read front to back: no seek for the end.
+    ov_callbacks cb{OvRead, partial ? nullptr : OvSeek, nullptr, partial ? nullptr : OvTell};
     if (ov_open_callbacks(&m, &vf, nullptr, 0, cb) != 0)
         return ERR_FORMAT;
     vorbis_info* info = ov_info(&vf, -1);
@@ -486,6 +564,8 @@ RESULT DecodeVorbis(const std::vector<uint8_t>& bytes, SoundImpl* snd)
         {
             if (n == OV_HOLE)
                 continue;
+            if (partial)
+                break; // where the bytes so far end
             ov_clear(&vf);
             return ERR_FILE_BAD;
         }
@@ -511,7 +591,7 @@ RESULT DecodeVorbis(const std::vector<uint8_t>& bytes, SoundImpl* snd)
     return r;
 }
 
-RESULT DecodeSndfile(const std::vector<uint8_t>& bytes, SoundImpl* snd)
+RESULT DecodeSndfile(const std::vector<uint8_t>& bytes, SoundImpl* snd, bool partial)
 {
     MemoryReader m{bytes.data(), bytes.size()};
     SF_VIRTUAL_IO io{VioLength, VioSeek, VioRead, VioWrite, VioTell};
@@ -545,7 +625,8 @@ RESULT DecodeSndfile(const std::vector<uint8_t>& bytes, SoundImpl* snd)
         got += uint64_t(n);
     }
     sf_close(f);
-    if (got != uint64_t(info.frames))
+    // A file still arriving has fewer frames than its header says.
+    if (partial ? got > uint64_t(info.frames) : got != uint64_t(info.frames))
         return ERR_FILE_BAD;
     RESULT r = AllocSample(snd->pcm, got, info.channels);
     if (r != OK)
@@ -556,6 +637,28 @@ RESULT DecodeSndfile(const std::vector<uint8_t>& bytes, SoundImpl* snd)
     int sub = info.format & SF_FORMAT_SUBMASK;
     snd->bits = sub == SF_FORMAT_PCM_S8 || sub == SF_FORMAT_PCM_U8 ? 8 : sub == SF_FORMAT_PCM_24 ? 24 : sub == SF_FORMAT_PCM_32 || sub == SF_FORMAT_FLOAT ? 32 : 16;
     snd->format = sub == SF_FORMAT_FLOAT ? 5 : 2;
+    return OK;
+}
+
+RESULT DecodeBytes(std::vector<uint8_t>& bytes, MODE mode, const CREATESOUNDEXINFO* ex, SoundImpl* snd);
+
+// Tracker music plays as the stereo PCM it renders to, at the mixer's rate.
+RESULT DecodeModule(const std::vector<uint8_t>& bytes, SoundImpl* snd)
+{
+    zzaudio::tracker::Rendered song;
+    const int rate = snd->system ? snd->system->sampleRate : 48000;
+    // A few bytes of patterns can ask for hours: a song ends by ten minutes.
+    const uint64_t maxFrames = std::min<uint64_t>(kMaxDecodedSamples / 2, uint64_t(rate) * 600);
+    if (!zzaudio::tracker::RenderModule(bytes.data(), bytes.size(), rate, maxFrames, song))
+        return ERR_FORMAT;
+    RESULT r = AllocSample(snd->pcm, song.frames.size() / 2, 2);
+    if (r != OK)
+        return r;
+    if (!song.frames.empty())
+        std::memcpy(snd->pcm.data, song.frames.data(), song.frames.size() * sizeof(float));
+    snd->frequency = float(song.rate);
+    snd->format = 5;
+    snd->bits = 32;
     return OK;
 }
 
@@ -584,10 +687,22 @@ RESULT OpenSound(SystemImpl* sys, const char* nameOrData, MODE mode, const CREAT
     {
         if (!nameOrData)
             return ERR_INVALID_PARAM;
-        RESULT r = ReadAllBytes(sys, nameOrData, ex, bytes);
+        RESULT r = ReadAllBytes(sys, nameOrData, ex, bytes,
+                                (mode & CREATESTREAM) && !(ex && (ex->fileoffset || ex->length)) ? &snd->stream : nullptr);
         if (r != OK)
             return r;
     }
+    RESULT r = DecodeBytes(bytes, mode, ex, snd);
+    // A stream whose header has not all arrived yet starts empty and
+    // decodes once it has.
+    if (snd->stream && (r == ERR_FORMAT || r == ERR_FILE_BAD || r == ERR_FILE_EOF))
+        return OK;
+    return r;
+}
+
+RESULT DecodeBytes(std::vector<uint8_t>& bytes, MODE mode, const CREATESOUNDEXINFO* ex, SoundImpl* snd)
+{
+    const bool partial = snd->stream != nullptr;
     if (ex && ex->fileoffset)
     {
         if (ex->fileoffset > bytes.size())
@@ -600,12 +715,56 @@ RESULT OpenSound(SystemImpl* sys, const char* nameOrData, MODE mode, const CREAT
     if (bytes.size() < 4)
         return bytes.empty() ? ERR_FILE_EOF : ERR_FORMAT;
     if (std::memcmp(bytes.data(), "OggS", 4) == 0)
-        return DecodeVorbis(bytes, snd);
-    return DecodeSndfile(bytes, snd);
+        return DecodeVorbis(bytes, snd, partial);
+    if (zzaudio::tracker::IsModule(bytes.data(), bytes.size()))
+        return DecodeModule(bytes, snd);
+    return DecodeSndfile(bytes, snd, partial);
+}
+
+// Pulls what has arrived of a stream since the last update and decodes the
+// whole again (a decoder's output for a prefix is a prefix of the whole);
+// a channel playing it keeps its place.
+void PumpStream(SoundImpl* snd)
+{
+    StreamSource& src = *snd->stream;
+    bool more = false;
+    RESULT r = ReadAvailable(src, more);
+    const bool done = r != OK || !more;
+    // Decoding again costs the whole so far: only once the bytes grew by a
+    // share of it (so all the decodes together cost a few wholes), when
+    // nothing plays yet or a channel waits, or at the end.
+    const size_t fresh = src.bytes.size() - src.decodedBytes;
+    const bool waiting = snd->pcm.frames == 0 || (snd->starving && fresh >= 16384);
+    if (done || (fresh != 0 && (waiting || fresh >= std::max<size_t>(65536, src.decodedBytes / 4))))
+    {
+        src.decodedBytes = src.bytes.size();
+        SoundImpl next;
+        next.mode = snd->mode;
+        if (!done)
+            next.stream = std::make_unique<StreamSource>(); // marks the decode partial
+        std::vector<uint8_t> bytes = src.bytes;
+        CREATESOUNDEXINFO none{};
+        if (DecodeBytes(bytes, snd->mode, &none, &next) == OK && next.pcm.frames >= snd->pcm.frames)
+        {
+            std::swap(snd->pcm, next.pcm);
+            snd->frequency = next.frequency;
+            snd->format = next.format;
+            snd->bits = next.bits;
+        }
+        KitFree(next.pcm.data, MEMORY_SAMPLEDATA);
+    }
+    if (done)
+    {
+        CloseStreamSource(src);
+        snd->stream.reset();
+    }
 }
 
 void FreeSound(SoundImpl* snd)
 {
+    if (snd->stream)
+        CloseStreamSource(*snd->stream);
+    snd->stream.reset();
     KitFree(snd->pcm.data, MEMORY_SAMPLEDATA);
     snd->pcm.data = nullptr;
 }
@@ -712,8 +871,22 @@ void AssignVoices(SystemImpl* sys)
             v.push_back(ch);
     // Orders are unique, so this sort is as stable as a stable one (which
     // would take a buffer every block).
+    // Within a priority the more audible voice wins: the channel's volume
+    // through its groups' volumes and audibility factors (the level their
+    // units apply, as the mixer's faders report it).
+    for (ChannelImpl* ch : v)
+    {
+        float a = ch->mute ? 0.f : ch->volume;
+        for (GroupImpl* g = ch->group; g != nullptr; g = g->parent)
+            a *= g->mute ? 0.f : g->volume * g->audibility;
+        ch->audibility = a;
+    }
     std::sort(v.begin(), v.end(), [](ChannelImpl* a, ChannelImpl* b) {
-        return a->priority != b->priority ? a->priority < b->priority : a->order < b->order;
+        if (a->priority != b->priority)
+            return a->priority < b->priority;
+        if (a->audibility != b->audibility)
+            return a->audibility > b->audibility;
+        return a->order < b->order;
     });
     int real = 0;
     for (ChannelImpl* ch : v)
@@ -775,6 +948,7 @@ void RenderChannel(SystemImpl* sys, ChannelImpl* ch, float* out, unsigned frames
 
     const Sample& s = ch->sound->pcm;
     const int sc = s.channels;
+    ch->sound->starving = false;
     double pitch = 1.0;
     for (GroupImpl* g = ch->group; g != nullptr; g = g->parent)
         pitch *= std::max(0.f, g->pitch);
@@ -787,6 +961,12 @@ void RenderChannel(SystemImpl* sys, ChannelImpl* ch, float* out, unsigned frames
     {
         if (s.frames == 0 || ch->position >= double(s.frames))
         {
+            // A stream whose bytes are still coming waits at what is there.
+            if (ch->sound->stream)
+            {
+                ch->sound->starving = true;
+                break;
+            }
             if (loop && s.frames > 0 && ch->loopCount != 0)
             {
                 ch->position = std::fmod(ch->position, double(s.frames));
@@ -873,8 +1053,76 @@ void RenderChannel(SystemImpl* sys, ChannelImpl* ch, float* out, unsigned frames
         EndChannel(sys, ch);
 }
 
-// Mixes a group: its children and channels summed, then its units in
-// order, then its volume.
+// millibels to a linear gain; -10000 and below is silence
+float MilliBelGain(float mb) { return mb <= -10000.f ? 0.f : std::pow(10.f, mb / 2000.f); }
+
+// What a channel hands the reverb bus: its room level through the volumes
+// of its groups below the master (the master's own applies to the bus too).
+float ReverbSend(SystemImpl* sys, const ChannelImpl* ch)
+{
+    float send = MilliBelGain(float(ch->reverb.Room));
+    for (GroupImpl* g = ch->group; g != nullptr && g != sys->master && send > 0.f; g = g->parent)
+        send *= g->mute ? 0.f : g->volume;
+    return send;
+}
+
+// The weight of each 3D reverb at the listener's place: full inside its
+// inner radius, falling linearly to nothing at its outer one.
+void WeighReverbs(SystemImpl* sys)
+{
+    sys->reverbLive = false;
+    const VECTOR& l = sys->listenerPos;
+    for (ReverbImpl* r : sys->reverbs)
+    {
+        r->weight = 0.f;
+        if (!r->active || r->properties.Room <= -10000)
+            continue;
+        const float dx = r->position.x - l.x, dy = r->position.y - l.y, dz = r->position.z - l.z;
+        const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+        if (d <= r->minDistance)
+            r->weight = 1.f;
+        else if (d < r->maxDistance)
+            r->weight = (r->maxDistance - d) / (r->maxDistance - r->minDistance);
+        sys->reverbLive = sys->reverbLive || r->weight > 0.f;
+    }
+}
+
+// Renders the bus through every reverb in reach into `out`, each by its weight.
+void AddReverbs(SystemImpl* sys, float* out, unsigned frames)
+{
+    const int oc = sys->outChannels;
+    const size_t n = size_t(frames) * oc;
+    sys->reverbOut.resize(n);
+    for (ReverbImpl* r : sys->reverbs)
+    {
+        if (r->weight <= 0.f)
+            continue;
+        if (!r->effect)
+        {
+            char name[32];
+            r->effect = zzaudio::effects::CreateBuiltinEffect(DSP_TYPE_SFXREVERB, name, r->params);
+        }
+        if (r->dirty)
+        {
+            r->dirty = false;
+            const REVERB_PROPERTIES& p = r->properties;
+            const float values[] = {-10000.f, float(p.Room), float(p.RoomHF), p.DecayTime, p.DecayHFRatio,
+                                    float(p.Reflections), p.ReflectionsDelay, float(p.Reverb), p.ReverbDelay,
+                                    p.Diffusion, p.Density, p.HFReference, float(p.RoomLF), p.LFReference};
+            for (size_t i = 0; i < std::size(values) && i < r->params.size(); ++i)
+            {
+                const float v = std::isfinite(values[i]) ? values[i] : r->params[i].defaultval;
+                r->effect->SetParameter(int(i), std::clamp(v, r->params[i].min, r->params[i].max));
+            }
+        }
+        r->effect->Process(sys->reverbIn.data(), sys->reverbOut.data(), frames, oc, sys->sampleRate);
+        for (size_t i = 0; i < n; ++i)
+            out[i] += sys->reverbOut[i] * r->weight;
+    }
+}
+
+// Mixes a group: its children and channels summed (with the 3D reverbs at
+// the master), then its units in order, then its volume.
 void MixGroup(SystemImpl* sys, GroupImpl* g, float* out, unsigned frames, uint64_t t0, size_t depth = 0)
 {
     const int oc = sys->outChannels;
@@ -900,10 +1148,32 @@ void MixGroup(SystemImpl* sys, GroupImpl* g, float* out, unsigned frames, uint64
     }
     walk.channels.assign(g->channels.begin(), g->channels.end());
     for (ChannelImpl* ch : walk.channels)
-        RenderChannel(sys, ch, out, frames, t0);
+    {
+        const float send = sys->reverbLive ? ReverbSend(sys, ch) : 0.f;
+        if (send <= 0.f)
+        {
+            RenderChannel(sys, ch, out, frames, t0);
+            continue;
+        }
+        std::vector<float>& own = sys->channelScratch;
+        own.assign(n, 0.f);
+        RenderChannel(sys, ch, own.data(), frames, t0);
+        for (size_t i = 0; i < n; ++i)
+        {
+            out[i] += own[i];
+            sys->reverbIn[i] += own[i] * send;
+        }
+    }
+    if (g == sys->master && sys->reverbLive)
+        AddReverbs(sys, out, frames);
     walk.units.assign(g->units.begin(), g->units.end());
+    bool first = true;
     for (DspImpl* d : walk.units)
     {
+        if (first && d->inputMix != 1.f)
+            for (size_t i = 0; i < n; ++i)
+                out[i] *= d->inputMix;
+        first = false;
         if (d->bypass || d->passThrough || (!d->description.read && !d->builtin))
             continue;
         // The output starts as the input: a callback that writes nothing passes the block on.
@@ -934,6 +1204,9 @@ void MixBlock(SystemImpl* sys)
     const size_t n = size_t(frames) * sys->outChannels;
     sys->mixScratch.resize(n);
     AssignVoices(sys);
+    WeighReverbs(sys);
+    if (sys->reverbLive)
+        sys->reverbIn.assign(n, 0.f);
     MixGroup(sys, sys->master, sys->mixScratch.data(), frames, sys->clock);
     if (sys->activeOutput == OUTPUTTYPE_MEMORY)
         sys->capture.insert(sys->capture.end(), sys->mixScratch.begin(), sys->mixScratch.end());
@@ -1210,8 +1483,12 @@ RESULT System::update()
         if (!sys->initialised)
             return ERR_UNSUPPORTED;
         for (SoundImpl* s : sys->sounds)
+        {
             if (s->openState == OPENSTATE_LOADING && --s->updatesLeft < 0)
                 s->openState = s->openError == OK ? OPENSTATE_READY : OPENSTATE_ERROR;
+            if (s->stream)
+                PumpStream(s);
+        }
         double elapsed = GetPlatformClock().Now() - sys->startTime;
         uint64_t framesDue = elapsed > 0 ? uint64_t(elapsed * sys->sampleRate) : 0;
         uint64_t blocksDue = framesDue / sys->blockLength;
@@ -1461,11 +1738,28 @@ RESULT System::set3DSettings(float a, float b, float c)
     return Finite(a) && Finite(b) && Finite(c) ? OK : ERR_INVALID_FLOAT;
 }
 
-RESULT System::set3DListenerAttributes(int listener, const VECTOR*, const VECTOR*, const VECTOR*, const VECTOR*)
+RESULT System::set3DListenerAttributes(int listener, const VECTOR* pos, const VECTOR*, const VECTOR*, const VECTOR*)
 {
     KIT_ENTER("System::set3DListenerAttributes");
     KIT_SELF(SystemImpl, Kind::System);
-    return listener == 0 ? OK : ERR_INVALID_PARAM;
+    if (listener != 0)
+        return ERR_INVALID_PARAM;
+    if (pos && !(Finite(pos->x) && Finite(pos->y) && Finite(pos->z)))
+        return ERR_INVALID_FLOAT;
+    if (pos)
+        self->listenerPos = *pos;
+    return OK;
+}
+
+RESULT System::get3DListenerAttributes(int listener, VECTOR* pos)
+{
+    KIT_ENTER("System::get3DListenerAttributes");
+    KIT_SELF(SystemImpl, Kind::System);
+    if (listener != 0)
+        return ERR_INVALID_PARAM;
+    if (pos)
+        *pos = self->listenerPos;
+    return OK;
 }
 
 RESULT System::getMasterChannelGroup(ChannelGroup** group)
@@ -2058,11 +2352,16 @@ RESULT DSP::getNumInputs(int* n)
 
 namespace
 {
-// A connection is its unit's handle with the low bit marking the dry path
-// (handles are even).
-DSPConnection* ConnectionOf(DspImpl* d, bool dry)
+// A connection is its unit's handle with a low bit marking the path: 1 the
+// dry path, 2 the input of a chain's first unit (handles keep four bits clear).
+constexpr uintptr_t kDryPath = 1, kInputPath = 2;
+DSPConnection* ConnectionOf(DspImpl* d, uintptr_t path)
 {
-    return AsPtr<DSPConnection>(d->handle | (dry ? 1u : 0u));
+    return AsPtr<DSPConnection>(d->handle | path);
+}
+float& MixOf(DspImpl* d, uintptr_t path)
+{
+    return path == kDryPath ? d->dryMix : path == kInputPath ? d->inputMix : d->wetMix;
 }
 } // namespace
 
@@ -2078,7 +2377,7 @@ RESULT DSP::getInput(int index, DSP** input, DSPConnection** connection)
     if (input)
         *input = before ? AsPtr<DSP>(before->handle) : nullptr;
     if (connection)
-        *connection = before ? ConnectionOf(before, false) : nullptr;
+        *connection = before ? ConnectionOf(before, 0) : ConnectionOf(self, kInputPath);
     return OK;
 }
 
@@ -2094,7 +2393,7 @@ RESULT DSP::getOutput(int index, DSP** output, DSPConnection** connection)
     if (output)
         *output = after ? AsPtr<DSP>(after->handle) : nullptr;
     if (connection)
-        *connection = ConnectionOf(self, false);
+        *connection = ConnectionOf(self, 0);
     return OK;
 }
 
@@ -2108,7 +2407,7 @@ RESULT DSP::addDryConnection(DSPConnection** connection)
         self->dryMix = 1.f;
     self->hasDry = true;
     if (connection)
-        *connection = ConnectionOf(self, true);
+        *connection = ConnectionOf(self, kDryPath);
     return OK;
 }
 
@@ -2116,12 +2415,12 @@ RESULT DSPConnection::setMix(float volume)
 {
     KIT_ENTER("DSPConnection::setMix");
     const uintptr_t h = reinterpret_cast<uintptr_t>(this);
-    auto* d = static_cast<DspImpl*>(Lookup(AsPtr<void>(h & ~uintptr_t(1)), Kind::Dsp));
+    auto* d = static_cast<DspImpl*>(Lookup(AsPtr<void>(h & ~uintptr_t(3)), Kind::Dsp));
     if (!d)
         return ERR_INVALID_HANDLE;
     if (!Finite(volume))
         return ERR_INVALID_FLOAT;
-    (h & 1 ? d->dryMix : d->wetMix) = volume;
+    MixOf(d, h & 3) = volume;
     return OK;
 }
 
@@ -2129,12 +2428,12 @@ RESULT DSPConnection::getMix(float* volume)
 {
     KIT_ENTER("DSPConnection::getMix");
     const uintptr_t h = reinterpret_cast<uintptr_t>(this);
-    auto* d = static_cast<DspImpl*>(Lookup(AsPtr<void>(h & ~uintptr_t(1)), Kind::Dsp));
+    auto* d = static_cast<DspImpl*>(Lookup(AsPtr<void>(h & ~uintptr_t(3)), Kind::Dsp));
     if (!d)
         return ERR_INVALID_HANDLE;
     if (!volume)
         return ERR_INVALID_PARAM;
-    *volume = h & 1 ? d->dryMix : d->wetMix;
+    *volume = MixOf(d, h & 3);
     return OK;
 }
 
@@ -2305,10 +2604,13 @@ RESULT Sound::getOpenState(OPENSTATE* state, unsigned* percent, bool* starving)
     KIT_SELF(SoundImpl, Kind::Sound);
     if (state)
         *state = self->openState;
+    const StreamSource* src = self->stream.get();
     if (percent)
-        *percent = self->openState == OPENSTATE_READY ? 100 : 0;
+        *percent = self->openState != OPENSTATE_READY ? 0
+                   : src && src->expected ? unsigned(uint64_t(src->bytes.size()) * 100 / src->expected)
+                                          : 100;
     if (starving)
-        *starving = false;
+        *starving = self->starving;
     return self->openState == OPENSTATE_ERROR ? self->openError : OK;
 }
 
@@ -2760,6 +3062,7 @@ RESULT Reverb::setProperties(const REVERB_PROPERTIES* properties)
     if (!properties)
         return ERR_INVALID_PARAM;
     self->properties = *properties;
+    self->dirty = true;
     return OK;
 }
 

@@ -230,6 +230,8 @@ public:
     RESULT setCallback(SYSTEM_CALLBACK callback);
     RESULT set3DSettings(float dopplerscale, float distancefactor, float rolloffscale);
     RESULT set3DListenerAttributes(int listener, const VECTOR* pos, const VECTOR* vel, const VECTOR* forward, const VECTOR* up);
+    // This stand-in keeps the position only (it weighs the 3D reverbs).
+    RESULT get3DListenerAttributes(int listener, VECTOR* pos);
     RESULT getMasterChannelGroup(ChannelGroup** group);
     RESULT createChannelGroup(const char* name, ChannelGroup** group);
     RESULT createDSP(const DSP_DESCRIPTION* description, DSP** dsp);
@@ -309,8 +311,8 @@ public:
 };
 
 // A reverb placed in the scene: full inside its inner radius, fading out
-// to its outer one. This stand-in keeps its placement and character; its
-// mixer does not render 3D reverbs.
+// linearly to nothing at its outer one, by the listener's place. Channels
+// send to it by their reverb properties' room level.
 class Reverb
 {
 public:

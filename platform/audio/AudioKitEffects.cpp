@@ -37,8 +37,8 @@ void Describe(const char* unitName, std::initializer_list<ParamRow> rows, char (
     }
 }
 
-// millibels to a linear gain
-double MilliBels(double mb) { return std::pow(10.0, mb / 2000.0); }
+// millibels to a linear gain; -10000 and below is silence
+double MilliBels(double mb) { return mb <= -10000.0 ? 0.0 : std::pow(10.0, mb / 2000.0); }
 
 class MixerUnit final : public BuiltinEffect
 {
@@ -205,83 +205,154 @@ private:
     double m_Phase = 0;
 };
 
-// Four damped combs and two all-passes per channel after an early tap;
-// levels in millibels, the decay time sets the combs' feedback.
+// Eight damped combs in parallel and four all-passes in series per channel
+// (the classic Schroeder/Moorer design), fed through a pre-delay with the
+// early reflections tapped off it. Levels are in millibels. Each comb's
+// feedback makes it fall 60 dB in the decay time; the one-pole low-pass in
+// its loop shortens that at the HF reference by the decay HF ratio.
 class Reverb final : public BuiltinEffect
 {
 public:
     void Process(const float* in, float* out, unsigned frames, int channels, int sampleRate) override
     {
         if (channels != m_Channels || sampleRate != m_Rate)
+            Allocate(channels, sampleRate);
+        if (m_Dirty)
+            Configure();
+        const double dry = m_Dry, earlyGain = m_Room * m_Early, lateGain = m_Room * m_Late;
+        for (int c = 0; c < channels; ++c)
         {
-            m_Channels = channels;
-            m_Rate = sampleRate;
-            m_Lines.assign(size_t(channels), {});
-            static const double kCombMs[4] = {29.7, 37.1, 41.1, 43.7};
-            static const double kAllMs[2] = {5.0, 1.7};
-            for (Lines& l : m_Lines)
+            Lines& l = m_Lines[size_t(c)];
+            const double* feedback = m_Feedback[std::min(c, kMaxChannels - 1)];
+            const size_t pl = l.pre.size();
+            for (unsigned i = 0; i < frames; ++i)
             {
-                for (int j = 0; j < 4; ++j)
-                    l.comb[j].assign(std::max<size_t>(1, size_t(kCombMs[j] * sampleRate / 1000.0)), 0.f);
-                for (int j = 0; j < 2; ++j)
-                    l.all[j].assign(std::max<size_t>(1, size_t(kAllMs[j] * sampleRate / 1000.0)), 0.f);
-                l.early.assign(size_t(0.3 * sampleRate) + 1, 0.f);
-            }
-        }
-        const double dry = MilliBels(m_Values[0]);
-        const double room = MilliBels(m_Values[1]);
-        const double late = room * MilliBels(m_Values[7]);
-        const double early = room * MilliBels(m_Values[5]);
-        const size_t earlyDelay = size_t(double(m_Values[6]) * sampleRate);
-        const double decay = std::max(0.1f, m_Values[3]);
-        const double damp = std::clamp(1.0 - double(m_Values[4]) * 0.5, 0.0, 0.95);
-        const double diffusion = m_Values[9] / 100.0 * 0.7;
-        for (unsigned i = 0; i < frames; ++i)
-            for (int c = 0; c < channels; ++c)
-            {
-                Lines& l = m_Lines[size_t(c)];
                 const size_t k = size_t(i) * size_t(channels) + size_t(c);
-                const float x = in[k];
-                const size_t el = l.early.size();
-                l.early[l.earlyPos] = x;
-                const float tapped = l.early[(l.earlyPos + el - std::min(earlyDelay, el - 1)) % el];
-                l.earlyPos = (l.earlyPos + 1) % el;
+                const double x = in[k];
+                // Room HF and Room LF: shelves at the two references.
+                l.hfState += (x - l.hfState) * m_HfCoef;
+                l.lfState += (x - l.lfState) * m_LfCoef;
+                const double high = x - l.hfState, low = l.lfState;
+                const double shaped = x + high * (m_RoomHF - 1.0) + low * (m_RoomLF - 1.0);
+                l.pre[l.prePos] = float(shaped);
+                const double early = l.pre[(l.prePos + pl - m_EarlyDelay) % pl];
+                const double feed = l.pre[(l.prePos + pl - m_LateDelay) % pl];
+                l.prePos = (l.prePos + 1) % pl;
                 double sum = 0;
-                for (int j = 0; j < 4; ++j)
+                for (int j = 0; j < kCombs; ++j)
                 {
                     std::vector<float>& line = l.comb[j];
                     size_t& p = l.combPos[j];
-                    const double g = std::pow(10.0, -3.0 * double(line.size()) / sampleRate / decay);
-                    const float v = line[p];
-                    l.lowState[j] = float(v * (1.0 - damp) + l.lowState[j] * damp);
-                    line[p] = float(x + l.lowState[j] * g);
-                    p = (p + 1) % line.size();
+                    const double v = line[p];
+                    l.damp[j] = v * (1.0 - m_Damp[j]) + l.damp[j] * m_Damp[j];
+                    line[p] = float(feed + l.damp[j] * feedback[j]);
+                    p = p + 1 == line.size() ? 0 : p + 1;
                     sum += v;
                 }
-                double y = sum * 0.25;
-                for (int j = 0; j < 2; ++j)
+                double y = sum * (1.0 / kCombs);
+                for (int j = 0; j < kAllPasses; ++j)
                 {
                     std::vector<float>& line = l.all[j];
                     size_t& p = l.allPos[j];
                     const double v = line[p];
-                    const double w = y + v * diffusion;
+                    const double w = y + v * m_Diffusion;
                     line[p] = float(w);
-                    y = v - w * diffusion;
-                    p = (p + 1) % line.size();
+                    y = v - w * m_Diffusion;
+                    p = p + 1 == line.size() ? 0 : p + 1;
                 }
-                out[k] = float(x * dry + tapped * early + y * late);
+                out[k] = float(x * dry + early * earlyGain + y * lateGain);
             }
+        }
     }
 
 private:
+    static constexpr int kCombs = 8, kAllPasses = 4;
+    // Mutually prime delays in samples at 44.1 kHz; each further channel
+    // is spread a few samples longer so the sides decorrelate.
+    static constexpr int kCombSamples[kCombs] = {1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617};
+    static constexpr int kAllPassSamples[kAllPasses] = {556, 441, 341, 225};
+    static constexpr int kSpread = 23;
+
+    void Allocate(int channels, int sampleRate)
+    {
+        m_Channels = channels;
+        m_Rate = sampleRate;
+        m_Lines.assign(size_t(channels), {});
+        const double scale = sampleRate / 44100.0;
+        for (size_t c = 0; c < m_Lines.size(); ++c)
+        {
+            Lines& l = m_Lines[c];
+            const int spread = int(c % 4) * kSpread;
+            for (int j = 0; j < kCombs; ++j)
+                l.comb[j].assign(std::max<size_t>(1, size_t((kCombSamples[j] + spread) * scale)), 0.f);
+            for (int j = 0; j < kAllPasses; ++j)
+                l.all[j].assign(std::max<size_t>(1, size_t((kAllPassSamples[j] + spread) * scale)), 0.f);
+            // Reflections delay up to 0.3 s plus reverb delay up to 0.1 s.
+            l.pre.assign(size_t(0.4 * sampleRate) + 2, 0.f);
+        }
+        m_Dirty = true;
+    }
+
+    void Configure()
+    {
+        m_Dirty = false;
+        const double rate = m_Rate;
+        auto level = [this](int i) { return MilliBels(m_Values[i]); };
+        m_Dry = level(0);
+        m_Room = level(1);
+        m_RoomHF = level(2);
+        m_Early = level(5);
+        m_Late = level(7);
+        m_RoomLF = level(12);
+        const size_t pl = m_Lines.empty() ? 1 : m_Lines[0].pre.size();
+        m_EarlyDelay = std::min(pl - 1, size_t(double(m_Values[6]) * rate));
+        m_LateDelay = std::min(pl - 1, size_t((double(m_Values[6]) + double(m_Values[8])) * rate));
+        m_Diffusion = 0.5 * double(m_Values[9]) / 100.0;
+        m_HfCoef = OnePoleCoefficient(m_Values[11]);
+        m_LfCoef = OnePoleCoefficient(m_Values[13]);
+        const double decay = std::max(0.1f, m_Values[3]);
+        const double ratio = std::max(0.1f, m_Values[4]);
+        const double w = 2.0 * kPi * std::min<double>(m_Values[11], 0.45 * rate) / rate;
+        for (size_t c = 0; c < m_Lines.size() && c < size_t(kMaxChannels); ++c)
+            for (int j = 0; j < kCombs; ++j)
+            {
+                const double length = double(m_Lines[c].comb[j].size());
+                const double g = std::pow(10.0, -3.0 * length / rate / decay);
+                m_Feedback[c][j] = g;
+                // The loop gain at the HF reference is the feedback for the
+                // shorter HF decay; the one-pole gives that ratio there.
+                double a = 0;
+                if (ratio < 1.0)
+                {
+                    const double h = std::pow(10.0, -3.0 * length / rate / (decay * ratio)) / g;
+                    const double h2 = h * h;
+                    const double b = (1.0 - h2 * std::cos(w)) / (1.0 - h2);
+                    a = b - std::sqrt(std::max(0.0, b * b - 1.0));
+                }
+                if (c == 0)
+                    m_Damp[j] = a;
+            }
+    }
+
+    double OnePoleCoefficient(double cutoff) const
+    {
+        return 1.0 - std::exp(-2.0 * kPi * std::min(cutoff, 0.45 * m_Rate) / m_Rate);
+    }
+
     struct Lines
     {
-        std::vector<float> comb[4], all[2], early;
-        size_t combPos[4] = {}, allPos[2] = {}, earlyPos = 0;
-        float lowState[4] = {};
+        std::vector<float> comb[kCombs], all[kAllPasses], pre;
+        size_t combPos[kCombs] = {}, allPos[kAllPasses] = {}, prePos = 0;
+        double damp[kCombs] = {};
+        double hfState = 0, lfState = 0;
     };
     std::vector<Lines> m_Lines;
     int m_Channels = 0, m_Rate = 0;
+    double m_Dry = 1, m_Room = 0, m_RoomHF = 1, m_RoomLF = 1, m_Early = 0, m_Late = 0, m_Diffusion = 0;
+    double m_HfCoef = 0, m_LfCoef = 0;
+    size_t m_EarlyDelay = 0, m_LateDelay = 0;
+    double m_Feedback[kMaxChannels][kCombs] = {};
+    double m_Damp[kCombs] = {};
 };
 } // namespace
 

@@ -1,6 +1,7 @@
 // Mixing 32 voices (mono and stereo, pitch 1 and 1.5) through two groups
 // into 48 kHz stereo blocks, against a plain loop summing the same samples
-// with the same gains.
+// with the same gains; and the same mix inside a 3D reverb, against it
+// without one.
 
 #include <benchmark/benchmark.h>
 
@@ -56,13 +57,29 @@ struct Voice
 
 Voice VoiceAt(int i) { return {i % 2 ? 2 : 1, i % 4 < 2 ? 1.f : 1.5f, 0.5f + 0.01f * float(i), float(i % 5) * 0.2f - 0.4f, i % 2}; }
 
-void BM_KitMix32Voices(benchmark::State& state)
+void KitMix32Voices(benchmark::State& state, bool inReverb)
 {
     System* system = nullptr;
     System_Create(&system);
     system->setOutput(OUTPUTTYPE_NOSOUND);
     system->setDSPBufferSize(kBlock, 4);
     system->init(64, 0, nullptr);
+    if (inReverb)
+    {
+        Reverb* reverb = nullptr;
+        system->createReverb(&reverb);
+        REVERB_PROPERTIES p{};
+        reverb->getProperties(&p);
+        p.Room = -1000;
+        p.DecayTime = 1.49f;
+        p.Reflections = -2602;
+        p.Reverb = 200;
+        p.Diffusion = p.Density = 100.f;
+        reverb->setProperties(&p);
+        const VECTOR at{0, 0, 0};
+        reverb->set3DAttributes(&at, 10.f, 20.f);
+        reverb->setActive(true);
+    }
     ChannelGroup* groups[2];
     system->createChannelGroup("a", &groups[0]);
     system->createChannelGroup("b", &groups[1]);
@@ -92,7 +109,11 @@ void BM_KitMix32Voices(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kBlock);
     system->release();
 }
+void BM_KitMix32Voices(benchmark::State& state) { KitMix32Voices(state, false); }
 BENCHMARK(BM_KitMix32Voices);
+// Every voice sends to the reverb around the listener.
+void BM_KitMix32VoicesInAReverb(benchmark::State& state) { KitMix32Voices(state, true); }
+BENCHMARK(BM_KitMix32VoicesInAReverb);
 
 // The same reads, interpolation and gains, summed straight into one block.
 void BM_PlainLoop32Voices(benchmark::State& state)

@@ -2,6 +2,8 @@
 // (blocking, threaded and not at all), sounds shared by a resource, disabled
 // audio, and the serialized form through every reader.
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <thread>
 
@@ -297,5 +299,53 @@ TEST_F(AudioClipTest, ClipClassesRegisterWithTheirIdsAndBases)
     EXPECT_TRUE(made->Is<SampleClip>());
     EXPECT_EQ(made->GetLoadState(), SoundHandle::kUnloaded);
     m_Clips.push_back(made);
+}
+} // namespace
+
+namespace
+{
+// A tracker clip's resource is a module: it loads and plays its notes.
+TEST_F(AudioClipTest, ATrackerClipPlaysItsModule)
+{
+    // One looping 64-step square sample; a note on voice 0 (left) at row 0.
+    std::vector<uint8_t> mod(1084 + 1024, 0);
+    mod[20 + 23] = 32; // 32 words
+    mod[20 + 25] = 64; // volume
+    mod[20 + 29] = 32; // looped whole
+    mod[950] = 1;
+    std::memcpy(mod.data() + 1080, "M.K.", 4);
+    mod[1084] = 0x01; // period 428 (0x1AC), sample 1
+    mod[1085] = 0xAC;
+    mod[1086] = 0x10;
+    for (int i = 0; i < 64; ++i)
+        mod.push_back(uint8_t(int8_t(i < 32 ? 64 : -64)));
+    const std::string path = testing::TempDir() + "/zz_audio_" + std::to_string(::getpid()) + "_song.mod";
+    m_Files.push_back(path);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(mod.data(), 1, mod.size(), f);
+    std::fclose(f);
+
+    AudioClip* clip = NewClip(path, kLoadTypeDecodeOnLoad, 2, 7.68f);
+    clip->m_IsTrackerFormat = true;
+    clip->m_Resource.m_Size = mod.size();
+    clip->AfterLoad(0);
+    ASSERT_EQ(clip->GetLoadState(), SoundHandle::kLoaded);
+    EXPECT_FLOAT_EQ(clip->GetSoundHandle()->GetLengthMS(), 7680.f); // 64 rows of 6 ticks at tempo 125
+    SoundChannel channel = clip->CreateChannel(false);
+    ASSERT_FALSE(channel.IsNull());
+    zzaudio::TakeCapture(Kit());
+    zzaudio::MixFrames(Kit(), 1024);
+    const std::vector<float> out = zzaudio::TakeCapture(Kit());
+    ASSERT_GE(out.size(), 2048u);
+    float left = 0, right = 0;
+    for (size_t i = 0; i < 1024; ++i)
+    {
+        left = std::max(left, std::fabs(out[2 * i]));
+        right = std::max(right, std::fabs(out[2 * i + 1]));
+    }
+    EXPECT_FLOAT_EQ(left, 0.25f);
+    EXPECT_EQ(right, 0.f);
+    channel->Stop();
 }
 } // namespace

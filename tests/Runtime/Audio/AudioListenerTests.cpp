@@ -45,6 +45,9 @@ TEST_F(AudioListenerTest, TheNewestListenerIsActiveAndSendsLastInEachFrame)
     EXPECT_EQ(first->GetVelocityUpdateMode(), AudioListener::kVelocityFrames);
     EXPECT_EQ(first->GetLastAttributes()[0].x, 1.f);
     EXPECT_EQ(second->GetLastAttributes()[0].x, -4.f);
+    FMOD::VECTOR heard{};
+    ASSERT_EQ(Kit()->get3DListenerAttributes(0, &heard), FMOD::OK);
+    EXPECT_EQ(heard.x, -4.f) << "the listener linked last ends the frame in the kit";
     // The first update after enabling sees no movement.
     EXPECT_EQ(second->GetVelocity().x, 0.f);
     EXPECT_EQ(second->GetLastAttributes()[2].z, 1.f); // forward

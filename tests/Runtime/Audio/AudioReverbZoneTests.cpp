@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioReverbZone.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
@@ -242,5 +244,70 @@ TEST_F(AudioReverbZoneTest, DisabledAudioCreatesNoReverb)
     AudioReverbZone* zone = Zone({0, 0, 0});
     EXPECT_EQ(zone->GetKitReverb(), nullptr);
     Frame();
+}
+} // namespace
+
+namespace
+{
+// A zone around the listener is heard: a source's clicks come back with a
+// tail, unless the source bypasses zones, the zone is off or the listener
+// stands beyond its outer radius.
+TEST_F(AudioReverbZoneTest, AZoneAroundTheListenerAddsATailToWhatSourcesSend)
+{
+    std::vector<int16_t> click(4800, 0);
+    click[0] = 32767;
+    AudioClip* clip = NewClip(WriteWav("click.wav", click, 1, 48000));
+    clip->AfterLoad(0);
+    const float v = 32767.f / 32768.f;
+    const double dry = 4.0 * v * v; // two clicks a window, both sides
+    struct Case
+    {
+        const char* what;
+        bool zoneOn, bypass;
+        Vector3f listener;
+        bool tail;
+    } cases[] = {
+        {"inside", true, false, {0, 0, 0}, true},
+        {"bypassing zones", true, true, {0, 0, 0}, false},
+        {"zone disabled", false, false, {0, 0, 0}, false},
+        {"beyond the outer radius", true, false, {40, 0, 0}, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto* zone = NewTestObject<AudioReverbZone>();
+        zone->m_MinDistance = 5.f;
+        zone->m_MaxDistance = 10.f;
+        MakeTestGameObject("Zone", nullptr, zone);
+        zone->UpdateEnabledState(c.zoneOn);
+        EXPECT_EQ(m_Manager->GetReverbZoneCount(), c.zoneOn ? 1u : 0u);
+        auto* ear = NewTestObject<AudioListener>();
+        MakeTestGameObject("Ear", nullptr, ear)->GetTransform()->SetPosition(c.listener);
+        ear->UpdateEnabledState(true);
+        auto* source = NewTestObject<AudioSource>();
+        source->Reset();
+        source->SetPlayOnAwake(false);
+        MakeTestGameObject("Source", nullptr, source)->GetTransform()->SetPosition(c.listener);
+        source->UpdateEnabledState(true);
+        source->SetAudioClip(clip);
+        source->m_Loop = true;
+        source->m_BypassReverbZones = c.bypass;
+        source->Play();
+        Frame();
+        Frame();
+        zzaudio::TakeCapture(Kit());
+        zzaudio::MixFrames(Kit(), 9600);
+        const std::vector<float> out = zzaudio::TakeCapture(Kit());
+        double energy = 0;
+        for (size_t i = 0; i < 9600 * 2; ++i)
+            energy += double(out[i]) * out[i];
+        if (c.tail)
+            EXPECT_GT(energy, dry + 0.01);
+        else
+            EXPECT_NEAR(energy, dry, 1e-5);
+        source->Stop(true);
+        DestroyRootHierarchies();
+        Frame();
+    }
 }
 } // namespace

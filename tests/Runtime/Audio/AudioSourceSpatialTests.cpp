@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <type_traits>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -377,7 +379,21 @@ TEST_F(AudioSourceSpatializerTest, ASpatializedSourceRunsThePlugInAndCarriesItsG
     EXPECT_FLOAT_EQ(ChannelVolume(*source), 0.125f);
     EXPECT_EQ(Audibility(*source), 1.f);
 
-    // After the effects the dry group's audibility carries it instead.
+    // The loudest sample a side over the tone's whole period (2000 frames).
+    auto peaks = [&] {
+        zzaudio::TakeCapture(Kit());
+        zzaudio::MixFrames(Kit(), 2048);
+        const std::vector<float> got = zzaudio::TakeCapture(Kit());
+        std::pair<float, float> peak{0.f, 0.f};
+        for (size_t i = 0; i + 1 < got.size(); i += 2)
+            peak = {std::max(peak.first, std::fabs(got[i])), std::max(peak.second, std::fabs(got[i + 1]))};
+        return peak;
+    };
+    const std::pair<float, float> before = peaks();
+    EXPECT_GT(before.first + before.second, 0.f);
+
+    // After the effects the dry group's audibility carries it instead, and
+    // the unit's input connection applies it: the level heard is the same.
     source->m_SpatializePostEffects = true;
     source->ApplyFilters();
     source->SetVolume(1.f);
@@ -385,6 +401,9 @@ TEST_F(AudioSourceSpatializerTest, ASpatializedSourceRunsThePlugInAndCarriesItsG
     EXPECT_EQ(Head(source->GetDryGroup()), nullptr);
     EXPECT_FLOAT_EQ(ChannelVolume(*source), 1.f);
     EXPECT_FLOAT_EQ(Audibility(*source), 0.125f);
+    const std::pair<float, float> after = peaks();
+    EXPECT_NEAR(after.first, before.first, 1e-6);
+    EXPECT_NEAR(after.second, before.second, 1e-6);
 
     source->SetSpatialize(false);
     EXPECT_EQ(source->GetSpatializerDSP(), nullptr);
@@ -550,5 +569,43 @@ TEST_F(AudioSourceRigidbodyTest, ASourceOnARigidBodyTakesTheBodysVelocityInFixed
     m_Manager->FixedUpdate();
     EXPECT_GT(m_Physics.asked, 0);
     EXPECT_FLOAT_EQ(source->GetMainChannel()->m_DopplerPitch, 1.1f);
+}
+} // namespace
+
+namespace
+{
+// A failing kit call of the per-frame channel settings is logged with the
+// source's own text for it, and the update goes on.
+TEST_F(AudioSourceSpatialTest, FailingChannelSettingsAreLoggedByTheSource)
+{
+    AudioClip* clip = NewClip(WriteTone("failing.wav", 4800));
+    clip->AfterLoad(0);
+    OnObject<AudioListener>("Ear", {0, 0, 0});
+    AudioSource* source = OnObject<AudioSource>("Source", {0, 0, 2});
+    source->SetAudioClip(clip);
+    source->m_Loop = true;
+    source->Play();
+    Frame();
+    const struct
+    {
+        const char* call;
+        const char* text;
+    } cases[] = {
+        {"Channel::set3DPanLevel", "channel->set3DPanLevel(spatialBlendLevel)"},
+        {"Channel::set3DSpread", "channel->set3DSpread(spread * 360.0f)"},
+        {"Channel::setPan", "channel->setPan(stereoPan)"},
+        {"Channel::setReverbProperties", "channel->setReverbProperties(&props)"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.call);
+        LogCapture log;
+        zzaudio::InjectResult(c.call, FMOD::ERR_INVALID_PARAM);
+        source->Update();
+        EXPECT_TRUE(log.Contains(std::string("Error executing ") + c.text));
+    }
+    LogCapture log;
+    source->Update();
+    EXPECT_EQ(log.Count("Error executing"), 0u);
 }
 } // namespace

@@ -202,3 +202,70 @@ TEST_F(AudioStreamClipTest, UnfinishedDownloadsPlayOnlyWhenAskedToAndNotBeforeTh
     DestroySingleObject(early);
 }
 } // namespace
+
+namespace
+{
+// Played while downloading: the clip starts on what has arrived, waits where
+// the bytes end and goes on from there once the rest comes in.
+TEST_F(AudioStreamClipTest, AClipPlaysWhileItsDownloadGoesOn)
+{
+    std::vector<uint8_t> bytes = ToneBytes(9600);
+    std::vector<float> tone(9600);
+    for (size_t i = 0; i < tone.size(); ++i)
+    {
+        int16_t v;
+        std::memcpy(&v, bytes.data() + 44 + i * 2, 2);
+        tone[i] = float(v) / 32768.f;
+    }
+    const uint32_t half = 44 + 4800 * 2;
+    auto* stream = AudioNew<FakeStream>(bytes, half, false);
+    AudioClip* clip = m_Module.CreateAudioClipFromStream(stream, "http://host/tone.wav", 1, 0, 0);
+    ASSERT_NE(clip, nullptr);
+    ASSERT_TRUE(clip->GetSoundHandle().IsValid());
+    SoundChannel channel = clip->CreateChannel(false);
+    ASSERT_FALSE(channel.IsNull());
+    zzaudio::TakeCapture(Kit());
+    zzaudio::MixFrames(Kit(), 9600);
+    std::vector<float> out = zzaudio::TakeCapture(Kit());
+    ASSERT_GE(out.size(), 9600u * 2);
+    // The kit may have mixed a little before the capture: find the start.
+    size_t start = 0;
+    while (start < 4800 && out[0] != tone[start])
+        ++start;
+    ASSERT_LT(start, 4800u);
+    for (size_t i = 0; i < 4800 - start; ++i)
+        ASSERT_EQ(out[2 * i], tone[start + i]) << i;
+    for (size_t i = 4800 - start; i < 9600; ++i)
+        ASSERT_EQ(out[2 * i], 0.f) << "waiting at " << i;
+
+    stream->m_Received = uint32_t(bytes.size());
+    stream->m_Complete = true;
+    Frame(); // its kit update takes the new bytes before it mixes
+    zzaudio::MixFrames(Kit(), 256);
+    out = zzaudio::TakeCapture(Kit());
+    ASSERT_GE(out.size(), 256u * 2);
+    for (size_t i = 0; i < 256; ++i)
+        ASSERT_EQ(out[2 * i], tone[4800 + i]) << i;
+    channel->Stop();
+    DestroySingleObject(clip);
+}
+
+// A clip destroyed while its download goes on leaves the kit nothing that
+// still reads the freed stream.
+TEST_F(AudioStreamClipTest, AClipDestroyedMidDownloadStopsReadingItsStream)
+{
+    std::vector<uint8_t> bytes = ToneBytes(9600);
+    bool destroyed = false;
+    auto* stream = AudioNew<FakeStream>(bytes, 1000, false, &destroyed);
+    AudioClip* clip = m_Module.CreateAudioClipFromStream(stream, "a.wav", 1, 0, 0);
+    ASSERT_NE(clip, nullptr);
+    SoundChannel channel = clip->CreateChannel(false);
+    DestroySingleObject(clip);
+    EXPECT_TRUE(destroyed);
+    for (int i = 0; i < 3; ++i)
+        Frame();
+    zzaudio::MixFrames(Kit(), 1024);
+    if (!channel.IsNull())
+        channel->Stop();
+}
+} // namespace
