@@ -3,7 +3,9 @@
 #include "engine-api/MonoBehaviour.h"
 #include "game/combat/contents/ContentsAvailability.h"
 #include "game/data/JsonDict.h"
+#include "game/data/models/server/GroupModels.h"
 #include "game/data/models/server/TaskBoard.h"
+#include "game/flow/client/PushLinks.h"
 #include "game/flow/ContextInfo.h"
 #include "game/flow/DataTableManager.h"
 #include "game/flow/EventBus.h"
@@ -181,6 +183,9 @@ void ClientModels::Install()
     ClientSessionState::SetServices(&s_Shop);
     SetApiAnswerServices(&s_Answers);
     ContextInfo::SetServices(&s_Context);
+    // The session's account is the player's feed model.
+    SessionManager::accountModel = []() -> IAccountModel& { return models::ServerFeedModel::ForPlayer(); };
+    PushLinks::EnsureConnection();
 }
 
 void ClientModels::Uninstall()
@@ -189,6 +194,7 @@ void ClientModels::Uninstall()
     ClientSessionState::SetServices(nullptr);
     SetApiAnswerServices(nullptr);
     ContextInfo::SetServices(nullptr);
+    SessionManager::accountModel = nullptr;
 }
 
 } // namespace zz::game
