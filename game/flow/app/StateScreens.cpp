@@ -393,9 +393,13 @@ void MenuStateController::Awake()
 
 void MenuStateController::Start()
 {
-    // The menu scene opens on the home state by itself.
-    if (AppState::GetCurrentState() == 0 || !AppState::IsInGameState())
-        AppState::GoToAppState(static_cast<int32_t>(AppStateId::Menu), script::ArrayOf<script::Object*>::New(0));
+    // The menu scene opens on the home state by itself: an entry of state 6
+    // is not delivered by the scene-loaded routine, so it is taken here.
+    const int32_t home = static_cast<int32_t>(AppStateId::Menu);
+    if (AppState::GetCurrentState() == home)
+        AppState::EnterController();
+    else if (AppState::GetCurrentState() == 0 || !AppState::IsInGameState())
+        AppState::GoToAppState(home, script::ArrayOf<script::Object*>::New(0));
 }
 
 void MenuStateController::OnDestroy()
