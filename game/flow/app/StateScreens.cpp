@@ -1,6 +1,7 @@
 #include "game/flow/app/StateScreens.h"
 
 #include "engine-api/TimeScreen.h"
+#include "game/flow/EventBus.h"
 #include "game/flow/GameDebug.h"
 #include "game/flow/main/GameMain.h"
 #include "game/flow/session/SessionManager.h"
@@ -410,21 +411,33 @@ void MenuStateController::OnDestroy()
     history.Clear();
 }
 
-void MenuStateController::Enter(int32_t, const TransitionArgs& entry)
+void MenuStateController::Enter(int32_t previous, const TransitionArgs& entry)
 {
+    IStateScreenServices& s = IStateScreen::Services();
+    if (previous != 0 && !s.CloseAllScreens())
+    {
+        GameDebug::LogWarning(kCloseFailedWarning);
+        return;
+    }
     if (IsRootState(entry.state))
         history.Clear();
-    history.Push(entry);
+    // The same state again is shown again but not stacked twice.
+    if (history.Count() == 0 || history.Peek().state != entry.state)
+        history.Push(entry);
     if (screen != nullptr)
         screen->Leave();
     screen = CreateStateScreen(entry.state);
     if (screen == nullptr)
-    {
         GameDebug::LogWarning((kNoScreenWarning + std::to_string(entry.state)).c_str());
-        return;
+    else
+    {
+        screen->Setup(this, entry);
+        screen->Enter();
     }
-    screen->Setup(this, entry);
-    screen->Enter();
+    s.ClearLoadingView();
+    script::ArrayOf<script::Object*> args = script::ArrayOf<script::Object*>::New(1);
+    args[0] = script::StringNew(AppStateName(entry.state).c_str());
+    EventBus::get_Instance()->Post(kEnteredEvent, args);
 }
 
 void MenuStateController::OnLeaveMenus()
