@@ -163,6 +163,23 @@ public:
     bool IsAtMaxRank() override { return GetSessionManager()->IsAtMaxRank(); }
 };
 
+// The game's connection is stepped every frame, as its behaviour would be,
+// from the game main behaviour's start on.
+void (*s_NextStartServices)() = nullptr;
+
+void UpdateLink()
+{
+    if (WebSocketConnection* link = WebSocketConnection::Instance(); link != nullptr)
+        link->Update();
+}
+
+void StartServicesWithLink()
+{
+    if (s_NextStartServices != nullptr)
+        s_NextStartServices();
+    GameMain::AddFrameCallbackStatic(&UpdateLink);
+}
+
 GameSessionServices s_Session;
 GameShopServices s_Shop;
 GameAnswerServices s_Answers;
@@ -186,6 +203,11 @@ void ClientModels::Install()
     // The session's account is the player's feed model.
     SessionManager::accountModel = []() -> IAccountModel& { return models::ServerFeedModel::ForPlayer(); };
     PushLinks::EnsureConnection();
+    if (IGameMainServices::startServices != &StartServicesWithLink)
+    {
+        s_NextStartServices = IGameMainServices::startServices;
+        IGameMainServices::startServices = &StartServicesWithLink;
+    }
 }
 
 void ClientModels::Uninstall()
@@ -195,6 +217,8 @@ void ClientModels::Uninstall()
     SetApiAnswerServices(nullptr);
     ContextInfo::SetServices(nullptr);
     SessionManager::accountModel = nullptr;
+    if (IGameMainServices::startServices == &StartServicesWithLink)
+        IGameMainServices::startServices = s_NextStartServices;
 }
 
 } // namespace zz::game
