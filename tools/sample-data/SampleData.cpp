@@ -63,6 +63,7 @@
 #include "tools/sample-data/SampleOlderParticles.h"
 #include "tools/sample-data/SampleFighters.h"
 #include "tools/sample-data/SampleGameRoot.h"
+#include "tools/sample-data/SampleMenu.h"
 #include "tools/sample-data/SampleOrbitCamera.h"
 #include "tools/sample-data/SampleParticles.h"
 #include "tools/sample-data/SamplePhysics.h"
@@ -180,10 +181,15 @@ void PutString(dynamic_array<uint8_t>& out, const char* text)
 // The build settings' scenes: level0, and level1 when asked for.
 void PutSceneList(dynamic_array<uint8_t>& out)
 {
-    PutInt(out, g_Options.secondScene ? 2 : 1);
+    PutInt(out, (g_Options.secondScene ? 2 : 1) + (g_Options.gameRoot ? 2 : 0));
     PutString(out, "Assets/Scenes/Level0.zazav");
     if (g_Options.secondScene)
         PutString(out, "Assets/Scenes/Level1.zazav");
+    if (g_Options.gameRoot) // the menu road's scenes (SampleMenu.h)
+    {
+        PutString(out, kSampleTransitScenePath);
+        PutString(out, kSampleMenuScenePath);
+    }
 }
 
 // The build settings keep their fields private to the reader, so the
@@ -717,6 +723,7 @@ bool WriteManagerAssets(const std::string& path)
     {
         AddGameRootScripts(w);
         AddSampleFighterScripts(w);
+        AddSampleMenuScripts(w);
     }
     if (g_Options.orbitCamera)
         AddSampleOrbitScripts(w);
@@ -1036,6 +1043,9 @@ bool WriteSampleDataFolder(const std::string& folder, std::string& error, const 
         {kSampleToneResourceFile, &WriteSampleToneResource, true},
         {"level0", &WriteScene, true},
         {"level1", &WriteSecondScene, options.secondScene},
+        {SampleTransitLevelFile(options.secondScene), &WriteSampleTransitScene, options.gameRoot},
+        {SampleMenuLevelFile(options.secondScene), &WriteSampleMenuScene, options.gameRoot},
+        {SampleMenuSharedAssetsFile(options.secondScene), &WriteSampleMenuSharedAssets, options.gameRoot},
         {"zazav default resources", &WriteDefaultResources, options.builtinMeshes},
         {"Raw", &WriteSampleBundles, options.bundles},
         {kSampleTableBundleFolder, &WriteSampleTableBundles, options.tableFiles},

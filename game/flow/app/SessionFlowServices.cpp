@@ -7,6 +7,7 @@
 #include "game/effects/VfxPool.h"
 #include "game/flow/ContextInfo.h"
 #include "game/flow/app/AppState.h"
+#include "game/flow/app/MenuRoad.h"
 #include "game/flow/main/GameMain.h"
 #include "game/flow/notify/LocalNotifications.h"
 #include "game/flow/shop/ClientSessionState.h"
@@ -145,6 +146,8 @@ void SessionFlowServices::Install()
 {
     static SessionFlowServices services;
     GameMain::SetFlowServices(&services);
+    // The run's battle ends in the menus.
+    MenuRoad::Install();
 }
 
 void SessionFlowServices::ClearContextInfo()

@@ -1,6 +1,7 @@
 #include "game/flow/app/StateScreens.h"
 
 #include "engine-api/TimeScreen.h"
+#include "game/flow/EventBus.h"
 #include "game/flow/GameDebug.h"
 #include "game/flow/main/GameMain.h"
 #include "game/flow/session/SessionManager.h"
@@ -393,9 +394,13 @@ void MenuStateController::Awake()
 
 void MenuStateController::Start()
 {
-    // The menu scene opens on the home state by itself.
-    if (AppState::GetCurrentState() == 0 || !AppState::IsInGameState())
-        AppState::GoToAppState(static_cast<int32_t>(AppStateId::Menu), script::ArrayOf<script::Object*>::New(0));
+    // The menu scene opens on the home state by itself: an entry of state 6
+    // is not delivered by the scene-loaded routine, so it is taken here.
+    const int32_t home = static_cast<int32_t>(AppStateId::Menu);
+    if (AppState::GetCurrentState() == home)
+        AppState::EnterController();
+    else if (AppState::GetCurrentState() == 0 || !AppState::IsInGameState())
+        AppState::GoToAppState(home, script::ArrayOf<script::Object*>::New(0));
 }
 
 void MenuStateController::OnDestroy()
@@ -406,21 +411,33 @@ void MenuStateController::OnDestroy()
     history.Clear();
 }
 
-void MenuStateController::Enter(int32_t, const TransitionArgs& entry)
+void MenuStateController::Enter(int32_t previous, const TransitionArgs& entry)
 {
+    IStateScreenServices& s = IStateScreen::Services();
+    if (previous != 0 && !s.CloseAllScreens())
+    {
+        GameDebug::LogWarning(kCloseFailedWarning);
+        return;
+    }
     if (IsRootState(entry.state))
         history.Clear();
-    history.Push(entry);
+    // The same state again is shown again but not stacked twice.
+    if (history.Count() == 0 || history.Peek().state != entry.state)
+        history.Push(entry);
     if (screen != nullptr)
         screen->Leave();
     screen = CreateStateScreen(entry.state);
     if (screen == nullptr)
-    {
         GameDebug::LogWarning((kNoScreenWarning + std::to_string(entry.state)).c_str());
-        return;
+    else
+    {
+        screen->Setup(this, entry);
+        screen->Enter();
     }
-    screen->Setup(this, entry);
-    screen->Enter();
+    s.ClearLoadingView();
+    script::ArrayOf<script::Object*> args = script::ArrayOf<script::Object*>::New(1);
+    args[0] = script::StringNew(AppStateName(entry.state).c_str());
+    EventBus::get_Instance()->Post(kEnteredEvent, args);
 }
 
 void MenuStateController::OnLeaveMenus()

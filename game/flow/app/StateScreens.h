@@ -234,6 +234,9 @@ class MenuStateController : public ZazavEngine::MonoBehaviour,
 {
 public:
     static constexpr const char* kNoScreenWarning = "MenuStateController: no screen for state ";
+    static constexpr const char* kCloseFailedWarning = "MenuStateController: the screens did not close";
+    // Posted after every entry with the state's member name.
+    static constexpr int32_t kEnteredEvent = 9702;
     static bool IsRootState(int32_t state) { return state == 6 || state == 7 || state == 8 || state == 10; }
 
     void Awake();

@@ -3,7 +3,9 @@
 #include "engine-api/MonoBehaviour.h"
 #include "game/combat/contents/ContentsAvailability.h"
 #include "game/data/JsonDict.h"
+#include "game/data/models/server/GroupModels.h"
 #include "game/data/models/server/TaskBoard.h"
+#include "game/flow/client/PushLinks.h"
 #include "game/flow/ContextInfo.h"
 #include "game/flow/DataTableManager.h"
 #include "game/flow/EventBus.h"
@@ -161,6 +163,23 @@ public:
     bool IsAtMaxRank() override { return GetSessionManager()->IsAtMaxRank(); }
 };
 
+// The game's connection is stepped every frame, as its behaviour would be,
+// from the game main behaviour's start on.
+void (*s_NextStartServices)() = nullptr;
+
+void UpdateLink()
+{
+    if (WebSocketConnection* link = WebSocketConnection::Instance(); link != nullptr)
+        link->Update();
+}
+
+void StartServicesWithLink()
+{
+    if (s_NextStartServices != nullptr)
+        s_NextStartServices();
+    GameMain::AddFrameCallbackStatic(&UpdateLink);
+}
+
 GameSessionServices s_Session;
 GameShopServices s_Shop;
 GameAnswerServices s_Answers;
@@ -181,6 +200,14 @@ void ClientModels::Install()
     ClientSessionState::SetServices(&s_Shop);
     SetApiAnswerServices(&s_Answers);
     ContextInfo::SetServices(&s_Context);
+    // The session's account is the player's feed model.
+    SessionManager::accountModel = []() -> IAccountModel& { return models::ServerFeedModel::ForPlayer(); };
+    PushLinks::EnsureConnection();
+    if (IGameMainServices::startServices != &StartServicesWithLink)
+    {
+        s_NextStartServices = IGameMainServices::startServices;
+        IGameMainServices::startServices = &StartServicesWithLink;
+    }
 }
 
 void ClientModels::Uninstall()
@@ -189,6 +216,9 @@ void ClientModels::Uninstall()
     ClientSessionState::SetServices(nullptr);
     SetApiAnswerServices(nullptr);
     ContextInfo::SetServices(nullptr);
+    SessionManager::accountModel = nullptr;
+    if (IGameMainServices::startServices == &StartServicesWithLink)
+        IGameMainServices::startServices = s_NextStartServices;
 }
 
 } // namespace zz::game

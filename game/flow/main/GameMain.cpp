@@ -6,6 +6,7 @@
 #include "engine-api/GameObject.h"
 #include "engine-api/Input.h"
 #include "engine-api/Object.h"
+#include "engine-api/SceneManagement.h"
 #include "engine-api/SystemInfo.h"
 #include "game/data/LaunchConfig.h"
 #include "engine-api/TimeScreen.h"
@@ -118,6 +119,37 @@ void IGameMainServices::OnSceneLoaded(GameMain& main)
         sceneLoaded(main);
 }
 
+namespace
+{
+void OnEngineSceneLoaded(ZazavEngine::SceneManagement::Scene, ZazavEngine::SceneManagement::LoadSceneMode)
+{
+    if (GameMain* main = GameMain::get_Instance(); main != nullptr)
+        main->OnSceneLoaded();
+}
+
+// Delegates of one function are equal, so leaving removes what joining added.
+script::Delegate* SceneLoadedListener()
+{
+    using ZazavEngine::SceneManagement::SceneManager;
+    if (SceneManager::s_SceneLoadedClass == nullptr)
+        return nullptr;
+    return script::DelegateFromFunctionPointer(SceneManager::s_SceneLoadedClass,
+                                               reinterpret_cast<const void*>(&OnEngineSceneLoaded));
+}
+} // namespace
+
+void IGameMainServices::SubscribeSceneLoaded(GameMain&)
+{
+    if (script::Delegate* listener = SceneLoadedListener(); listener != nullptr)
+        ZazavEngine::SceneManagement::SceneManager::add_sceneLoaded(listener);
+}
+
+void IGameMainServices::UnsubscribeSceneLoaded(GameMain&)
+{
+    if (script::Delegate* listener = SceneLoadedListener(); listener != nullptr)
+        ZazavEngine::SceneManagement::SceneManager::remove_sceneLoaded(listener);
+}
+
 IGameMainServices& GameMain::Services()
 {
     return *s_Services;
@@ -145,6 +177,7 @@ void GameMain::Initialize()
     IGameMainServices& s = Services();
     instance = this;
     s.KeepAcrossLoads(*this);
+    s.SubscribeSceneLoaded(*this);
     serverTimeCallbacks.clear();
     frameRunner = s.AddRunner(*this);
     tickRunner = s.AddRunner(*this);
@@ -220,6 +253,8 @@ void GameMain::OnApplicationPause(bool paused)
 void GameMain::OnDestroy()
 {
     // The instance is never cleared; only the battle loop's hooks let go.
+    if (instance == this)
+        Services().UnsubscribeSceneLoaded(*this);
     if (instance == this && &BattleFlowHooks::Main() == this)
         BattleFlowHooks::SetMain(nullptr);
 }

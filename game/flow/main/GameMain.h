@@ -62,6 +62,10 @@ public:
     // image installs sceneLoaded).
     virtual void OnSceneLoaded(GameMain& main);
     static inline void (*sceneLoaded)(GameMain&) = nullptr;
+    // The engine's scene-loaded listeners; a world without the scene
+    // manager's bindings has none to join.
+    virtual void SubscribeSceneLoaded(GameMain& main);
+    virtual void UnsubscribeSceneLoaded(GameMain& main);
     // The game root: a roster exists while a battle session is current.
     virtual bool HasRoster();
     virtual int32_t GetBattleMode();

@@ -158,8 +158,8 @@ MatchParticipant LocalMatchSetup::FillFromSession(const SessionManager& session)
     p.playerName = session.GetPlayerName();
     p.valueA = session.GetValueA();
     p.amount = session.GetEffectiveAmount();
-    const ServerModel& account = const_cast<SessionManager&>(session).GetAccount();
-    p.accountText = account.IsLinked() ? account.text : std::string();
+    const IAccountModel& account = session.GetAccount();
+    p.accountText = account.IsLinked() ? account.get_Text() : std::string();
     p.accountInteger = account.get_Number();
     for (int32_t id : session.GetSelection().ids)
     {

@@ -15,6 +15,7 @@
 #include "game/flow/GameTime.h"
 #include "game/flow/battle/SimulationGlobals.h"
 #include "game/flow/battle/TickDriver.h"
+#include "game/flow/main/GameMain.h"
 #include "game/flow/match/MatchScene.h"
 #include "game/flow/match/MatchSession.h"
 #include "game/simulation/teams/Team.h"
@@ -124,10 +125,41 @@ void RunBattle::OnEnd(LiveMatchSession& session, int32_t winner)
     lastLine = EndLine(winner, session.GetEndReason(), GameTime::GetSimTime().GetTick(), BattleStateHash::GetLast());
     GameDebug::Log(lastLine.c_str());
     Disarm();
+    // A quit hook (tests, the headless replay) ends the run at its line.
+    if (!quit && returnToMenus != nullptr && GameMain::get_Instance() != nullptr)
+    {
+        framesAfterLine = 0;
+        menuFrames = 0;
+        GameMain::AddFrameCallbackStatic(&OnMenuFrame);
+        returnToMenus();
+        return;
+    }
+    Quit();
+}
+
+void RunBattle::Quit()
+{
     if (quit)
         quit();
     else
         ZazavEngine::Application::Quit();
+}
+
+void RunBattle::OnMenuFrame()
+{
+    // The callback stays listed (the list is locked while it runs); once
+    // the run has quit it does nothing.
+    if (framesAfterLine < 0)
+        return;
+    ++framesAfterLine;
+    if (menuShown != nullptr && menuShown())
+        ++menuFrames;
+    if (menuFrames < kMenuFrames && framesAfterLine < kMenuWaitFrames)
+        return;
+    if (menuFrames < kMenuFrames)
+        GameDebug::LogWarning(kNoMenuWarning);
+    framesAfterLine = -1;
+    Quit();
 }
 
 RunTeamsPlan::~RunTeamsPlan()

@@ -46,9 +46,24 @@ public:
     // winner -1 is "none", reason 1 "time-up", 2 "defeat".
     static std::string EndLine(int32_t winner, int32_t reason, int32_t ticks, uint64_t hash);
     static void OnEnd(LiveMatchSession& session, int32_t winner);
+    static void Quit();
 
     // Application.Quit by default; tests count instead.
     static inline std::function<void()> quit;
+    // After its line the run goes back to the menus (through the transit
+    // scene) and quits once the menu home has shown for kMenuFrames frames,
+    // or kMenuWaitFrames after the line when it never shows. Without the
+    // hook (or a GameMain to count frames), or with a quit hook, the run
+    // quits at its line.
+    static inline void (*returnToMenus)() = nullptr;
+    static inline bool (*menuShown)() = nullptr;
+    static constexpr int32_t kMenuFrames = 10;
+    static constexpr int32_t kMenuWaitFrames = 600;
+    static constexpr const char* kNoMenuWarning = "RunBattle: the menus did not show";
+    // GameMain's frame callback while the run waits in the menus.
+    static void OnMenuFrame();
+    static inline int32_t framesAfterLine = -1;
+    static inline int32_t menuFrames = 0;
     // The last line printed (empty before the end).
     static inline std::string lastLine;
 };

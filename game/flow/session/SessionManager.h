@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "game/data/JsonValue.h"
+#include "game/flow/session/AccountModel.h"
 #include "game/flow/session/Countdown.h"
 #include "game/flow/session/MatchServerData.h"
 #include "game/shared/wallet/Wallet.h"
@@ -26,8 +27,9 @@ namespace zz::game
 {
 class CharacterData;
 
-// The account sub-model: its id, linked state, display text and two integers.
-class ServerModel
+// The session's own account record: its id, linked state, display text and
+// two integers.
+class ServerModel : public IAccountModel
 {
 public:
     static constexpr const char16_t* kIdKey = u"id";
@@ -36,10 +38,12 @@ public:
     static constexpr const char16_t* kNumberKey = u"number";
     static constexpr const char16_t* kValueKey = u"value";
 
-    void Parse(const JsonObject* dictionary);
-    // A linked account: an id and state 2.
-    bool IsLinked() const { return !id.empty() && state == 2; }
-    int32_t get_Number() const { return number; }
+    void Parse(const JsonObject* dictionary) override;
+    const std::string& get_Id() const override { return id; }
+    int32_t get_State() const override { return state; }
+    const std::string& get_Text() const override { return text; }
+    int32_t get_Number() const override { return number; }
+    int32_t get_Value() const override { return value; }
 
     std::string id;
     int32_t state = 0;
@@ -236,11 +240,14 @@ public:
     static SessionManagerServices& Services();
 
     // ---- Accessors
-    ServerModel& GetAccount() { return account; }
-    ServerModel& GetAccountAlias() { return account; }
-    const std::string& GetAccountKey() const { return account.id; }
-    int32_t GetAccountNumber() const { return account.get_Number(); }
-    int32_t GetAccountValue() const { return account.value; }
+    // The installed account model (the player's feed model), else the own record.
+    IAccountModel& GetAccount() const { return accountModel != nullptr ? accountModel() : const_cast<ServerModel&>(account); }
+    IAccountModel& GetAccountAlias() const { return GetAccount(); }
+    const std::string& GetAccountKey() const { return GetAccount().get_Id(); }
+    int32_t GetAccountNumber() const { return GetAccount().get_Number(); }
+    int32_t GetAccountValue() const { return GetAccount().get_Value(); }
+    // Installed by the client: the group models live above this module.
+    static inline IAccountModel& (*accountModel)() = nullptr;
     const std::string& GetPlayerName() const { return playerName; }
     void SetPlayerName(std::string v) { playerName = std::move(v); }
     const std::string& GetPlayerId() const { return playerId; }
@@ -352,7 +359,7 @@ public:
     void ResetCharacters();
     void ParseEntries(const JsonArray* list, int32_t index);
     void ParseSelection(const JsonArray* list);
-    void ParseAccount(const JsonObject* dictionary) { account.Parse(dictionary); }
+    void ParseAccount(const JsonObject* dictionary) { GetAccount().Parse(dictionary); }
     void ParseProgressStep(const JsonObject* dictionary);
 
     void DumpState(std::string& text, int32_t depth) const;

@@ -89,7 +89,7 @@ void SessionManager::ApplyFullUpdate(const JsonObject* response)
     stamp = JsonDict::GetLong(response, kStampKey, stamp);
     syncTime = JsonDict::GetLong(response, kSyncTimeKey, syncTime);
     ParseCounters(JsonDict::GetDict(response, kCountersKey).get());
-    if (!account.id.empty() && account.state == 2 && account.number <= 0) {
+    if (IAccountModel& a = GetAccount(); a.IsLinked() && a.get_Number() <= 0) {
         accountNotice = true;
         PostEvent(514);
     }

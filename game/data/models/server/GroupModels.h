@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "game/data/JsonValue.h"
+#include "game/flow/session/AccountModel.h"
 
 namespace zz::game::models
 {
@@ -43,7 +44,7 @@ public:
     std::vector<Contribution> Totals;
 };
 
-class ServerModel
+class ServerModel : public IAccountModel
 {
 public:
     static constexpr const char16_t* kIdKey = u"id";
@@ -88,18 +89,20 @@ public:
     ServerModel() = default;
     virtual ~ServerModel() = default;
 
-    const std::string& get_Id() const { return Id; }
+    const std::string& get_Id() const override { return Id; }
     void set_Id(std::string v) { Id = std::move(v); }
-    const std::string& get_Text() const { return Text; }
+    const std::string& get_Text() const override { return Text; }
     void set_Text(std::string v) { Text = std::move(v); }
     int32_t get_Emblem() const { return Emblem; }
     void set_Emblem(int32_t v) { Emblem = v; }
-    int32_t get_Number() const { return Number; }
+    int32_t get_Number() const override { return Number; }
     void set_Number(int32_t v) { Number = v; }
-    int32_t get_State() const { return State; }
+    int32_t get_State() const override { return State; }
     void set_State(int32_t v) { State = v; }
 
-    void Parse(const JsonObject* d);
+    void Parse(const JsonObject* d) override;
+    // The account's second integer: the emblem.
+    int32_t get_Value() const override { return Emblem; }
     void Reset();
     void SetGate(int32_t threshold, int32_t limit, int64_t waiverTime);
     bool HasNoGroup() const { return Id.empty() && State == 0; }

@@ -3,9 +3,11 @@
 // controller's history and screens.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "game/flow/EventBus.h"
 #include "game/flow/app/StateScreens.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 #include "tests/game/shared/GameTestWorld.h"
@@ -21,7 +23,7 @@ public:
     bool CloseAllScreens() override
     {
         calls.push_back("closeAll");
-        return true;
+        return closes;
     }
     void ShowBackConfirm() override { calls.push_back("confirm"); }
     bool HasPanelController() override { return panel; }
@@ -99,6 +101,7 @@ public:
     std::vector<float> alphas;
     std::vector<script::GCHandle> routines;
     float alpha = 1.0f;
+    bool closes = true;
     bool panel = true;
     bool sceneObject = true;
     bool nearMax = false;
@@ -344,6 +347,44 @@ TEST_F(StateScreenTest, TheControllerKeepsAHistoryThatRootStatesClear)
     EXPECT_EQ(game_test::CountLog(2), 1);
     controller->OnLeaveMenus();
     EXPECT_EQ(controller->GetHistory().Count(), 0);
+}
+
+// The entered states' names on the bus.
+class EnteredNames : public IEventListener
+{
+public:
+    void OnEvent(int32_t id, Args args) override
+    {
+        if (id == MenuStateController::kEnteredEvent && args.Length() == 1)
+            names.push_back(game_test::Utf8(static_cast<script::String*>(args[0])));
+    }
+    std::vector<std::string> names;
+};
+
+TEST_F(StateScreenTest, AnEntryStacksAStateOnceDetachesTheViewAndPostsItsNameUnlessTheScreensStayOpen)
+{
+    EnteredNames entered;
+    EventBus::get_Instance()->AddListener(&entered);
+    script::Rooted<MenuStateController> controller = script::New<MenuStateController>();
+    controller->Enter(0, TransitionArgs{7, Args::New(0)});
+    EXPECT_EQ(std::count(screens.calls.begin(), screens.calls.end(), "closeAll"), 0); // nothing shown before
+    controller->Enter(7, TransitionArgs{11, Args::New(0)});
+    controller->Enter(11, TransitionArgs{11, Args::New(0)});
+    EXPECT_EQ(controller->GetHistory().Count(), 2);
+    EXPECT_EQ(controller->GetShownState(), 7);
+    EXPECT_EQ(std::count(screens.calls.begin(), screens.calls.end(), "clearView"), 3);
+    EXPECT_EQ(entered.names, (std::vector<std::string>{"Tab3", "Tab4", "Tab4"}));
+
+    // Screens that refuse to close end the entry with one warning.
+    screens.closes = false;
+    game_test::Log().clear();
+    controller->Enter(11, TransitionArgs{8, Args::New(0)});
+    EXPECT_EQ(game_test::CountLog(2), 1);
+    EXPECT_EQ(controller->GetHistory().Count(), 2);
+    EXPECT_EQ(controller->GetShownState(), 7);
+    EXPECT_EQ(entered.names.size(), 3u);
+    EventBus::get_Instance()->RemoveListener(&entered);
+    controller->OnDestroy();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // the pause input bit and the runners the battle loop advances.
 #include <gtest/gtest.h>
 
+#include "engine-api/SceneManagement.h"
 #include "game/data/LaunchConfig.h"
 #include "tests/game/flow/battle/BattleWorld.h"
 #include "tests/support/game/GameMainFakes.h"
@@ -67,6 +68,28 @@ TEST_F(GameMainTest, AListenerIsMadeOnlyWhenTheScenesHaveNone)
     services.listeners = 1;
     NewMain();
     EXPECT_EQ(services.listeners, 1);
+}
+
+// The engine's scene-loaded event reaches the instance's routine start until
+// the instance goes; a second object joins nothing.
+TEST_F(GameMainTest, EngineSceneLoadsStartTheRoutineUntilTheInstanceGoes)
+{
+    using namespace ZazavEngine::SceneManagement;
+    ASSERT_NE(SceneManager::s_SceneLoadedClass, nullptr);
+    static int loads = 0;
+    loads = 0;
+    auto previous = IGameMainServices::sceneLoaded;
+    IGameMainServices::sceneLoaded = [](GameMain&) { ++loads; };
+    SceneManager::sceneLoaded = nullptr;
+    GameMain* main = NewMain();
+    NewMain();
+    SceneManager::Internal_SceneLoaded(Scene(), LoadSceneMode::Single);
+    EXPECT_EQ(loads, 1);
+    main->OnDestroy();
+    SceneManager::Internal_SceneLoaded(Scene(), LoadSceneMode::Single);
+    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(SceneManager::sceneLoaded, nullptr);
+    IGameMainServices::sceneLoaded = previous;
 }
 
 TEST_F(GameMainTest, ASecondScheduleOfAnIdReplacesItInPlace)

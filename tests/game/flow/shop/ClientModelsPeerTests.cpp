@@ -8,7 +8,11 @@
 #include "game/flow/ContextInfo.h"
 #include "game/flow/EventBus.h"
 #include "game/flow/LockRegistry.h"
+#include "game/data/models/server/GroupModels.h"
+#include "game/data/models/server/NoticeBoard.h"
+#include "game/data/models/server/TaskBoard.h"
 #include "game/flow/client/ClientModels.h"
+#include "game/flow/client/PushLinks.h"
 #include "game/flow/session/SessionManager.h"
 #include "game/flow/shop/ClientSessionState.h"
 #include "game/network/web/ApiCall.h"
@@ -28,6 +32,15 @@ public:
     std::vector<int32_t> ids;
 };
 
+
+// The push channel's library client, opened and fed by the test.
+struct TestLink : WebSocketLink
+{
+    void SetWaitTime(int) override {}
+    void ConnectAsync() override {}
+    void CloseAsync() override {}
+    int ReadyState() const override { return 1; }
+};
 
 class ClientModelsPeerTest : public flow_test::FlowWorld
 {
@@ -59,6 +72,7 @@ protected:
         ClientModels::Uninstall();
         CoroutineHostBehaviour::s_EngineAvailable = engineHost;
         ContextInfo::Main().Clear();
+        models::ServerFeedModel::ResetForPlayer();
         SessionManager::ResetInstance();
         FlowWorld::TearDown();
     }
@@ -155,6 +169,65 @@ TEST_F(ClientModelsPeerTest, TheEventWindowAndAPurchaseGoThroughTheirRequests)
     ASSERT_TRUE(body);
     EXPECT_EQ(JsonDict::GetInt(body, ClientModels::kItemIdKey, 0), 12);
     EXPECT_EQ(JsonDict::GetInt(body, ClientModels::kItemSubIdKey, 0), 2);
+}
+
+TEST_F(ClientModelsPeerTest, TheSessionsAccountIsThePlayersFeedModel)
+{
+    SessionManager* m = GetSessionManager();
+    EXPECT_EQ(&m->GetAccount(), static_cast<IAccountModel*>(&models::ServerFeedModel::ForPlayer()));
+    EXPECT_EQ(&m->GetAccountAlias(), &m->GetAccount());
+    m->ParseAccount(JsonParser::Parse(u"{\"id\":\"g7\",\"state\":2,\"number\":3,\"emblem\":4}").AsObject().get());
+    const models::ServerFeedModel& feed = models::ServerFeedModel::ForPlayer();
+    EXPECT_EQ(feed.Id, "g7");
+    EXPECT_TRUE(feed.IsMember());
+    EXPECT_EQ(m->GetAccountKey(), "g7");
+    EXPECT_EQ(m->GetAccountNumber(), 3);
+    EXPECT_EQ(m->GetAccountValue(), 4);
+    EXPECT_TRUE(m->GetAccount().IsLinked());
+}
+
+// The game's push reactions on a connection whose library client the test
+// plays: the opened link asks for the feed, the two refresh kinds send the
+// notice and task list requests, a pushed entry reaches the feed with its
+// events.
+TEST_F(ClientModelsPeerTest, PushedTextsReachTheNoticeBoardTheTaskListAndTheFeed)
+{
+    models::ServerFeedModel& feed = models::ServerFeedModel::ForPlayer();
+    GetSessionManager()->ParseAccount(JsonParser::Parse(u"{\"id\":\"g7\",\"state\":2}").AsObject().get());
+    TestLink* link = nullptr;
+    WebSocketConnection* previous = WebSocketConnection::Instance();
+    WebSocketConnection connection(PushLinks::Services(), [&](const std::string&) {
+        auto made = std::make_unique<TestLink>();
+        link = made.get();
+        return made;
+    });
+    WebSocketConnection::SetInstance(&connection);
+    Answer(models::ServerFeedModel::kFeedPath, R"({"code":0,"data":[]})");
+    connection.Connect("127.0.0.1:1", "u", "t", false);
+    ASSERT_NE(link, nullptr);
+    link->onOpen();
+    connection.Update();
+    EXPECT_TRUE(feed.Requested);
+    ASSERT_TRUE(Pump([&] { return feed.Loaded; }));
+    JsonObjectRef asked = LastRequest(models::ServerFeedModel::kFeedPath);
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(ToUtf8(JsonDict::GetString(asked, models::ServerModel::kIdKey, Text())), "g7");
+
+    link->onMessage(R"({"kind":"refreshMail"})");
+    link->onMessage(R"({"kind":"refreshFriends"})");
+    link->onMessage(R"({"payload":{"entry":{"id":"m1","kind":0,"active":1,"time":5}}})");
+    connection.Update();
+    EXPECT_EQ(feed.GetActiveCount(), 1);
+    EXPECT_EQ(events.Count(603), 1); // told as a pushed batch, not as the feed's own answer
+    EXPECT_EQ(connection.PendingItems(), 0u);
+    bool notices = false;
+    bool tasks = false;
+    ASSERT_TRUE(Pump([&] {
+        notices = notices || LastRequest(models::NoticeBoard::kListPath) != nullptr;
+        tasks = tasks || LastRequest(models::ServerDataHandler::kListPath) != nullptr;
+        return notices && tasks;
+    }));
+    WebSocketConnection::SetInstance(previous);
 }
 
 } // namespace
