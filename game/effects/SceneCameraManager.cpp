@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine-api/Audio.h"
 #include "engine-api/Camera.h"
 #include "engine-api/Color.h"
 #include "engine-api/GameObject.h"
@@ -150,6 +151,13 @@ void SceneCameraManager::Awake()
         instance = this;
         if (Object::op_Implicit(camera))
             camera->set_enabled(true);
+        // The ear rides with the one world camera.
+        if (auto* listener = Object::FindObjectOfType<ZazavEngine::AudioListener>(); Object::op_Implicit(listener))
+        {
+            ZazavEngine::Transform* ear = listener->get_transform();
+            ear->set_parent(get_transform());
+            ear->set_localPosition(ZazavEngine::Vector3{0, 0, 0});
+        }
         Object::DontDestroyOnLoad(get_gameObject());
         if (cuePlayer == nullptr)
             cuePlayer = SoundCuePlayer::FindOn(get_gameObject());

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "engine-api/Audio.h"
 #include "game/effects/SceneCameraManager.h"
 #include "game/flow/GameTime.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
@@ -121,6 +122,27 @@ TEST_F(SceneCameraManagerTest, TheFirstManagerIsTheInstanceUntilItIsDestroyed)
     EXPECT_FALSE(Engine::enabled[second->camera]);
     manager->OnDestroy();
     EXPECT_EQ(SceneCameraManager::get_Instance(), nullptr);
+}
+
+TEST_F(SceneCameraManagerTest, TheInstanceTakesTheScenesListenerUnderItsObjectAndASecondManagerLeavesIt)
+{
+    manager->OnDestroy();
+    ZazavEngine::GameObject* ear = Scene::NewObject("Ear");
+    Scene::Add<ZazavEngine::AudioListener>(ear);
+    ZazavEngine::Transform* earTransform = Scene::transformOf[ear];
+    Engine::localPositions[earTransform] = Vector3{4, 5, 6};
+
+    ZazavEngine::GameObject* first = Scene::NewObject("First");
+    Scene::Add<ZazavEngine::Camera>(first);
+    manager = Scene::Add<SceneCameraManager>(first);
+    manager->Awake();
+    EXPECT_EQ(Scene::parents[earTransform], Scene::transformOf[first]);
+    ExpectNear(Engine::localPositions[earTransform], Vector3{0, 0, 0});
+
+    ZazavEngine::GameObject* other = Scene::NewObject("Second");
+    Scene::Add<ZazavEngine::Camera>(other);
+    Scene::Add<SceneCameraManager>(other)->Awake();
+    EXPECT_EQ(Scene::parents[earTransform], Scene::transformOf[first]);
 }
 
 TEST_F(SceneCameraManagerTest, APushWithTransitionOnAnEmptyStackSnaps)
