@@ -145,6 +145,26 @@ TEST_F(SceneCameraManagerTest, TheInstanceTakesTheScenesListenerUnderItsObjectAn
     EXPECT_EQ(Scene::parents[earTransform], Scene::transformOf[first]);
 }
 
+TEST_F(SceneCameraManagerTest, AListenerOnTheManagersObjectOrAboveItStaysWhereItIs)
+{
+    manager->OnDestroy();
+    for (bool onParent : {false, true})
+    {
+        ZazavEngine::GameObject* rig = Scene::NewObject("Rig");
+        ZazavEngine::GameObject* go = Scene::NewObject("Camera");
+        Scene::parents[Scene::transformOf[go]] = Scene::transformOf[rig];
+        auto* ear = Scene::Add<ZazavEngine::AudioListener>(onParent ? rig : go);
+        Scene::Add<ZazavEngine::Camera>(go);
+        manager = Scene::Add<SceneCameraManager>(go);
+        manager->Awake();
+        EXPECT_EQ(SceneCameraManager::get_Instance(), manager);
+        EXPECT_EQ(Scene::parents.count(Scene::transformOf[rig]), 0u) << onParent;
+        EXPECT_EQ(Scene::parents[Scene::transformOf[go]], Scene::transformOf[rig]) << onParent;
+        manager->OnDestroy();
+        Scene::Destroy(ear);
+    }
+}
+
 TEST_F(SceneCameraManagerTest, APushWithTransitionOnAnEmptyStackSnaps)
 {
     CameraControl* a = View("A", {1, 2, 3}, 30.0f);
