@@ -98,6 +98,11 @@ void RegisterAudioClip(script::ImageBuilder& image)
         .Method("InvokePCMSetPositionCallback_Internal", &C::InvokePCMSetPositionCallback_Internal, script::kMethodPrivate);
 }
 
+void RegisterAudioListener(script::ImageBuilder& image)
+{
+    image.Class<AudioListener>("ZazavEngine", "AudioListener").Parent<Behaviour>().Sealed();
+}
+
 void RegisterAudioSource(script::ImageBuilder& image)
 {
     using S = AudioSource;

@@ -1,7 +1,7 @@
 #pragma once
 
 // ZazavEngine.AudioClip and ZazavEngine.AudioSource: a clip's length and a
-// source's playback controls, each over its internal call.
+// source's playback controls, each over its internal call; the listener.
 
 #include "engine-api/Behaviour.h"
 #include "engine-api/Object.h"
@@ -83,6 +83,14 @@ public:
     void set_panStereo(float v) { s_set_panStereo(this, v); }
 };
 
+// ZazavEngine.AudioListener: the scene's ear. The game only finds it and
+// moves its object, so it needs no calls of its own.
+class AudioListener : public Behaviour
+{
+public:
+    ZZ_INTERNAL_CALLS(ZZ_NO_INTERNAL_CALLS)
+};
+
 // ZazavEngine.AudioSettings: the handlers of the audio configuration event,
 // called in the order they were added.
 class AudioSettings : public script::Object
@@ -101,6 +109,7 @@ public:
 };
 
 void RegisterAudioClip(script::ImageBuilder& image);
+void RegisterAudioListener(script::ImageBuilder& image);
 void RegisterAudioSettings(script::ImageBuilder& image);
 void RegisterAudioSource(script::ImageBuilder& image);
 } // namespace ZazavEngine

@@ -85,6 +85,7 @@
     CLASS(ZazavEngine::Behaviour, "ZazavEngine", "Behaviour", ZazavEngine::RegisterBehaviour)                          \
     CLASS(ZazavEngine::AudioClip, "ZazavEngine", "AudioClip", ZazavEngine::RegisterAudioClip)                          \
     CLASS(ZazavEngine::AudioSource, "ZazavEngine", "AudioSource", ZazavEngine::RegisterAudioSource)                    \
+    CLASS(ZazavEngine::AudioListener, "ZazavEngine", "AudioListener", ZazavEngine::RegisterAudioListener)              \
     CLASS(ZazavEngine::AudioSettings, "ZazavEngine", "AudioSettings", ZazavEngine::RegisterAudioSettings)              \
     CLASS(ZazavEngine::Space, "ZazavEngine", "Space", ZazavEngine::RegisterSpace) \
     CLASS(ZazavEngine::Transform, "ZazavEngine", "Transform", ZazavEngine::RegisterTransform)                          \

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine-api/Audio.h"
 #include "engine-api/Camera.h"
 #include "engine-api/Color.h"
 #include "engine-api/GameObject.h"
@@ -150,6 +151,9 @@ void SceneCameraManager::Awake()
         instance = this;
         if (Object::op_Implicit(camera))
             camera->set_enabled(true);
+        // The ear rides with the one world camera.
+        if (auto* listener = Object::FindObjectOfType<ZazavEngine::AudioListener>(); Object::op_Implicit(listener))
+            TakeListener(listener->get_transform());
         Object::DontDestroyOnLoad(get_gameObject());
         if (cuePlayer == nullptr)
             cuePlayer = SoundCuePlayer::FindOn(get_gameObject());
@@ -162,6 +166,17 @@ void SceneCameraManager::Awake()
     scratch.reserve(16);
     activeViews.reserve(32);
     ZazavEngine::RenderSettings::set_fogMode(kLinearFog);
+}
+
+void SceneCameraManager::TakeListener(ZazavEngine::Transform* ear)
+{
+    // A listener on the manager's own object or above it already moves with
+    // the camera; parenting it below would make a loop.
+    for (ZazavEngine::Transform* t = get_transform(); Object::op_Implicit(t); t = t->get_parent())
+        if (t == ear)
+            return;
+    ear->set_parent(get_transform());
+    ear->set_localPosition(ZazavEngine::Vector3{0, 0, 0});
 }
 
 void SceneCameraManager::OnDestroy()

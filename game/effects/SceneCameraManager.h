@@ -226,6 +226,7 @@ private:
     void PopTop(bool transition, bool warn);
     void UpdateShake(float dt);
     void CheckReplacedViews();
+    void TakeListener(ZazavEngine::Transform* ear);
     static bool IsLive(const CameraControl* view);
     static bool NameOf(const CameraControl* view, std::string& out);
 

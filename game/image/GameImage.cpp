@@ -14,6 +14,7 @@
 #include "game/combat/autoinput/OpponentSkillTaskHost.h"
 #include "game/combat/autoplay/AutoPlayDriver.h"
 #include "game/combat/autoplay/AutoPlayHost.h"
+#include "game/scene/autoinput/AutoInputRandom.h"
 #include "game/combat/skills/TeamSkillSlots.h"
 #include "game/data/actions/ActionSetCache.h"
 #include "game/data/client/ClientImage.h"
@@ -22,6 +23,7 @@
 #include "game/flow/GameDebug.h"
 #include "game/effects/SceneCameraManager.h"
 #include "game/effects/cameras/CameraRigs.h"
+#include "game/effects/cameras/HitCameraPresentation.h"
 #include "game/effects/VfxPool.h"
 #include "game/flow/app/AppState.h"
 #include "game/flow/app/SessionFlowServices.h"
@@ -197,8 +199,10 @@ void Register(script::ImageBuilder& image)
     RegisterLinkClasses(image);
     RegisterActionClasses(image);
     combat::RegisterAutoPlayClasses(image);
-    // The run's seed switch fixes the autoplay's draws too.
-    RunSwitches::seedHook = [](uint32_t seed) { combat::AutoPlayDriver::Seed(seed); };
+    // The run's seed switch fixes the autoplay's and the automatic input's draws too.
+    RunSwitches::seedHook = [](uint32_t seed)
+    { combat::AutoPlayDriver::Seed(seed), AutoInputRandom::Seed(static_cast<int32_t>(seed)); };
+    HitPresentation::Install(&HitCameraPresentation::Shared()); // hits shake the scene camera
     combat::RegisterOpponentSkillClasses(image);
     combat::RegisterAutoInputTaskClasses(image);
     // Battles of kind 1 are match sessions: local against the computer or networked.

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine-api/Random.h"
+#include "game/scene/autoinput/AutoInputRandom.h"
 #include "game/scene/FixedTransform.h"
 #include "game/simulation/collision/BoxCollisionBody.h"
 #include "game/simulation/collision/CollisionShapes.h"
@@ -61,12 +61,12 @@ bool AutoInputController::IsFighting() const
 
 bool AutoInputController::RollAttackChance()
 {
-    return ZazavEngine::Random::Range(0.0f, 1.0f) < GetAttackChance();
+    return AutoInputRandom::Range(0.0f, 1.0f) < GetAttackChance();
 }
 
 bool AutoInputController::RollSkillChance()
 {
-    return ZazavEngine::Random::Range(0.0f, 1.0f) < GetSkillChance();
+    return AutoInputRandom::Range(0.0f, 1.0f) < GetSkillChance();
 }
 
 void AutoInputController::PreUpdate()
@@ -365,7 +365,7 @@ bool AutoInputController::WalkRoute()
 bool AutoInputController::RerollDelay()
 {
     int32_t maxDelay = GetMaxDelay();
-    dashDelay = ZazavEngine::Random::Range(maxDelay / 2, maxDelay);
+    dashDelay = AutoInputRandom::Range(maxDelay / 2, maxDelay);
     return executor.IsBusy();
 }
 

@@ -1,6 +1,6 @@
 #include "game/combat/autoinput/OpponentSkillTaskHost.h"
 
-#include "engine-api/Random.h"
+#include "game/scene/autoinput/AutoInputRandom.h"
 #include "game/combat/autoinput/AutoInputWorld.h"
 #include "game/combat/skills/TeamSkillSlots.h"
 #include "game/flow/EventBus.h"
@@ -174,7 +174,7 @@ void OpponentSkillTaskHost::WatchTrigger()
     opponentSkillSeen = false;
     if (agent != nullptr && OpponentGauge() >= timing.GetGaugeThreshold())
     {
-        int32_t r = ZazavEngine::Random::Range(1, 101);
+        int32_t r = AutoInputRandom::Range(1, 101);
         if (timing.GetTriggerPercent() >= r)
             triggered = true;
     }
@@ -289,7 +289,7 @@ int32_t OpponentSkillTaskHost::StepCheckGauge()
 
 int32_t OpponentSkillTaskHost::StepRollTrigger()
 {
-    int32_t r = ZazavEngine::Random::Range(1, 101);
+    int32_t r = AutoInputRandom::Range(1, 101);
     return timing.GetTriggerPercent() >= r ? 1 : -1;
 }
 
@@ -383,7 +383,7 @@ int32_t OpponentSkillTaskHost::StepRollStep()
     const std::vector<int32_t>& steps = timing.GetPercentSteps();
     if (n > 0 && static_cast<size_t>(n) <= steps.size())
     {
-        int32_t r = ZazavEngine::Random::Range(1, 101);
+        int32_t r = AutoInputRandom::Range(1, 101);
         return steps[static_cast<size_t>(n - 1)] >= r ? 1 : -1;
     }
     return -1;

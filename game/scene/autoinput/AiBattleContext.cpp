@@ -1,6 +1,6 @@
 #include "game/scene/autoinput/AiBattleContext.h"
 
-#include "engine-api/Random.h"
+#include "game/scene/autoinput/AutoInputRandom.h"
 #include "game/simulation/collision/CollisionShapes.h"
 #include "game/simulation/collision/CollisionWorld.h"
 #include "game/simulation/teams/Team.h"
@@ -20,7 +20,7 @@ TeamAbilitySlots* AbilitySlotsOf(Team& team)
 
 Fixed FixedRange::Pick() const
 {
-    return Fixed::FromRaw(ZazavEngine::Random::Range(min.raw, max.raw));
+    return Fixed::FromRaw(AutoInputRandom::Range(min.raw, max.raw));
 }
 
 AiBattleContext::AiBattleContext(Team& ownTeam, Team& enemyTeam)
@@ -135,7 +135,7 @@ bool AiBattleContext::PickRandomSlot(const std::vector<int32_t>& list, AiIntent&
 {
     if (list.empty())
         return false;
-    int32_t index = list[static_cast<size_t>(ZazavEngine::Random::Range(0, static_cast<int32_t>(list.size())))];
+    int32_t index = list[static_cast<size_t>(AutoInputRandom::Range(0, static_cast<int32_t>(list.size())))];
     AbilityValue v = ValueOf(index);
     if (v.IsEmpty())
         return false;

@@ -4,7 +4,7 @@
 // (through the runtime's invocation, the engine API's slots and the real
 // bindings). The test then reads the native side: transforms, game objects,
 // renderers and materials, the time manager, the scene manager, the
-// preference store and the log.
+// preference store, the audio listener and the log.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Behaviours/Behaviour.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Objects/GameObject.h"
@@ -26,6 +27,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/iOSPlatform/PlayerPrefs.h"
+#include "engine-api/Audio.h"
 #include "engine-api/Debug.h"
 #include "engine-api/EngineApi.h"
 #include "engine-api/GameObject.h"
@@ -477,6 +479,22 @@ TEST_F(EndToEnd, BehavioursTimeAndMessages)
                 if (auto* b = dynamic_cast<Behaviour*>(NativeObject("Player")->GetComponentAtIndex(i)))
                     disabled += b->GetEnabled() ? 0 : 1;
             CHILD_CHECK(disabled == 1);
+            return End();
+        });
+    EXPECT_EQ(r.status, 0) << r.output;
+}
+
+TEST_F(EndToEnd, TheScenesAudioListenerIsFoundByItsHandle)
+{
+    ChildResult r = RunInChild(
+        [&]
+        {
+            Boot(m_Sandbox.Path());
+            ZazavEngine::AudioListener* found = nullptr;
+            CHILD_CHECK(InScript([&](EndToEndScript&)
+                                 { found = ZazavEngine::Object::FindObjectOfType<ZazavEngine::AudioListener>(); }));
+            CHILD_CHECK(found != nullptr);
+            CHILD_CHECK(NativeOf<::AudioListener>(found) == NativeObject("Camera")->QueryComponent<::AudioListener>());
             return End();
         });
     EXPECT_EQ(r.status, 0) << r.output;

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "engine-api/Audio.h"
 #include "game/effects/SceneCameraManager.h"
 #include "game/flow/GameTime.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
@@ -121,6 +122,47 @@ TEST_F(SceneCameraManagerTest, TheFirstManagerIsTheInstanceUntilItIsDestroyed)
     EXPECT_FALSE(Engine::enabled[second->camera]);
     manager->OnDestroy();
     EXPECT_EQ(SceneCameraManager::get_Instance(), nullptr);
+}
+
+TEST_F(SceneCameraManagerTest, TheInstanceTakesTheScenesListenerUnderItsObjectAndASecondManagerLeavesIt)
+{
+    manager->OnDestroy();
+    ZazavEngine::GameObject* ear = Scene::NewObject("Ear");
+    Scene::Add<ZazavEngine::AudioListener>(ear);
+    ZazavEngine::Transform* earTransform = Scene::transformOf[ear];
+    Engine::localPositions[earTransform] = Vector3{4, 5, 6};
+
+    ZazavEngine::GameObject* first = Scene::NewObject("First");
+    Scene::Add<ZazavEngine::Camera>(first);
+    manager = Scene::Add<SceneCameraManager>(first);
+    manager->Awake();
+    EXPECT_EQ(Scene::parents[earTransform], Scene::transformOf[first]);
+    ExpectNear(Engine::localPositions[earTransform], Vector3{0, 0, 0});
+
+    ZazavEngine::GameObject* other = Scene::NewObject("Second");
+    Scene::Add<ZazavEngine::Camera>(other);
+    Scene::Add<SceneCameraManager>(other)->Awake();
+    EXPECT_EQ(Scene::parents[earTransform], Scene::transformOf[first]);
+}
+
+TEST_F(SceneCameraManagerTest, AListenerOnTheManagersObjectOrAboveItStaysWhereItIs)
+{
+    manager->OnDestroy();
+    for (bool onParent : {false, true})
+    {
+        ZazavEngine::GameObject* rig = Scene::NewObject("Rig");
+        ZazavEngine::GameObject* go = Scene::NewObject("Camera");
+        Scene::parents[Scene::transformOf[go]] = Scene::transformOf[rig];
+        auto* ear = Scene::Add<ZazavEngine::AudioListener>(onParent ? rig : go);
+        Scene::Add<ZazavEngine::Camera>(go);
+        manager = Scene::Add<SceneCameraManager>(go);
+        manager->Awake();
+        EXPECT_EQ(SceneCameraManager::get_Instance(), manager);
+        EXPECT_EQ(Scene::parents.count(Scene::transformOf[rig]), 0u) << onParent;
+        EXPECT_EQ(Scene::parents[Scene::transformOf[go]], Scene::transformOf[rig]) << onParent;
+        manager->OnDestroy();
+        Scene::Destroy(ear);
+    }
 }
 
 TEST_F(SceneCameraManagerTest, APushWithTransitionOnAnEmptyStackSnaps)

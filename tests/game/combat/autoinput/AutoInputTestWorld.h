@@ -8,7 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "engine-api/Random.h"
 #include "game/combat/autoinput/AutoInputController.h"
+#include "game/scene/autoinput/AutoInputRandom.h"
 #include "game/scene/HitRecord.h"
 #include "game/simulation/collision/BoxCollisionBody.h"
 #include "tests/game/simulation/teams/TeamTestWorld.h"
@@ -104,6 +106,9 @@ struct Draws
         floatCalls = intCalls = 0;
         script::AddInternalCall("ZazavEngine.Random::Range(System.Single,System.Single)", &Range);
         script::AddInternalCall("ZazavEngine.Random::RandomRangeInt(System.Int32,System.Int32)", &RangeInt);
+        // The automatic input's own draws come from the same script.
+        zz::game::AutoInputRandom::rangeFloat = [](float a, float b) { return ZazavEngine::Random::Range(a, b); };
+        zz::game::AutoInputRandom::rangeInt = [](int32_t a, int32_t b) { return ZazavEngine::Random::Range(a, b); };
     }
 };
 

@@ -104,9 +104,14 @@ protected:
 
     // One battle: round start, frames to time-up, End, a few ended frames;
     // the hash after every frame (one tick each).
-    std::vector<uint64_t> RunBattle(Local local, int32_t seed, uint32_t engineSeed)
+    // `presentationDraws` engine draws follow every frame, as a camera shake makes them.
+    std::vector<uint64_t> RunBattle(Local local, int32_t seed, uint32_t engineSeed, int32_t presentationDraws = 0)
     {
         autoinput_test::Draws::Seed(engineSeed);
+        // The automatic input draws from its own generator, seeded as the run seeds it.
+        AutoInputRandom::rangeInt = nullptr;
+        AutoInputRandom::rangeFloat = nullptr;
+        AutoInputRandom::Seed(static_cast<int32_t>(engineSeed));
         seenWords = 0;
         AutoPlayDriver::Reset();
         AutoPlayDriver::Seed(engineSeed);
@@ -167,6 +172,8 @@ protected:
             seenWords |= static_cast<int32_t>(PlayerInputList::Get(own.GetPlayerIndex()).Bits());
             Frames(1);
             hashes.push_back(BattleStateHash::GetLast());
+            for (int32_t i = 0; i < presentationDraws; ++i)
+                ZazavEngine::Random::Range(-0.5f, 0.5f);
         }
         timedUp = s.roundTimeUps > 0;
         s.End();
@@ -202,6 +209,17 @@ TEST_F(HeadlessBattleTest, AutomaticInputAgainstTheBrainReplaysTickForTick)
     EXPECT_NE(seenWords & (32 | 64), 0) << "and attacked";
     EXPECT_EQ(RunBattle(Local::AutoInput, 5, 77), first);
     EXPECT_NE(RunBattle(Local::AutoInput, 5, 78), first); // another engine seed
+}
+
+TEST_F(HeadlessBattleTest, EngineDrawsOfThePresentationBetweenTicksLeaveEveryHash)
+{
+    const std::vector<uint64_t> first = RunBattle(Local::AutoInput, 5, 77);
+    const int32_t drawnBefore = autoinput_test::Draws::floatCalls;
+    for (int32_t draws : {1, 3})
+    {
+        EXPECT_EQ(RunBattle(Local::AutoInput, 5, 77, draws), first) << draws << " draws a frame";
+        EXPECT_GT(autoinput_test::Draws::floatCalls, drawnBefore) << "the engine was drawn from";
+    }
 }
 
 TEST_F(HeadlessBattleTest, AutoplayAgainstTheBrainReplaysTickForTick)

@@ -8,6 +8,8 @@
 
 #include "game/scene/HitRecord.h"
 #include "game/scene/autoinput/AiBattleContext.h"
+#include "game/scene/autoinput/AutoInputRandom.h"
+#include "engine-api/Random.h"
 #include "game/simulation/collision/CollisionShapes.h"
 #include "tests/game/simulation/teams/TeamTestWorld.h"
 
@@ -90,6 +92,7 @@ protected:
     {
         TeamWorld::SetUp();
         script::AddInternalCall("ZazavEngine.Random::RandomRangeInt(System.Int32,System.Int32)", &FakeRange);
+        AutoInputRandom::rangeInt = [](int32_t a, int32_t b) { return ZazavEngine::Random::Range(a, b); };
         g_Rolls.clear();
         g_RangeCalls.clear();
         g_Rays.clear();
@@ -107,6 +110,7 @@ protected:
     {
         AutoInputButtons::Install(nullptr);
         AiBattleContext::SetRaycaster(nullptr);
+        AutoInputRandom::rangeInt = nullptr;
         TeamWorld::TearDown();
     }
     AiBattleContext Context() { return AiBattleContext(T(0), T(1)); }
@@ -274,6 +278,41 @@ TEST_F(AiBattleContextTest, FixedRangeDrawsRawsFromMinUpToMax)
     EXPECT_EQ(r.Pick().raw, 299);
     EXPECT_EQ(r.Pick().raw, 100);
     EXPECT_EQ(g_RangeCalls, (std::vector<std::pair<int32_t, int32_t>>{{100, 300}, {100, 300}}));
+}
+
+// The automatic input's own generator: the engine's range contracts, and a
+// seed that repeats its sequence.
+TEST(AutoInputRandomTest, RangesKeepTheEngineContractAndASeedRepeatsItsSequence)
+{
+    auto draw = [](int32_t seed)
+    {
+        AutoInputRandom::Seed(seed);
+        std::vector<int32_t> out;
+        for (int i = 0; i < 64; ++i)
+        {
+            const int32_t up = AutoInputRandom::Range(0, 3), down = AutoInputRandom::Range(3, 0);
+            const int32_t wide = AutoInputRandom::Range(INT32_MIN, INT32_MAX);
+            const float f = AutoInputRandom::Range(0.0f, 1.0f), g = AutoInputRandom::Range(1.0f, 0.0f);
+            EXPECT_TRUE(up >= 0 && up < 3) << up;
+            EXPECT_TRUE(down > 0 && down <= 3) << down;
+            EXPECT_LT(wide, INT32_MAX);
+            EXPECT_TRUE(f >= 0.0f && f < 1.0f) << f;
+            EXPECT_TRUE(g > 0.0f && g <= 1.0f) << g;
+            out.insert(out.end(), {up, down, wide});
+        }
+        EXPECT_EQ(AutoInputRandom::Range(5, 5), 5);
+        EXPECT_EQ(AutoInputRandom::Range(2.5f, 2.5f), 2.5f);
+        return out;
+    };
+    const std::vector<int32_t> first = draw(9);
+    EXPECT_EQ(draw(9), first);
+    EXPECT_NE(draw(10), first);
+    // Every value of a small range comes up.
+    AutoInputRandom::Seed(1);
+    bool seen[3] = {};
+    for (int i = 0; i < 60; ++i)
+        seen[AutoInputRandom::Range(0, 3)] = true;
+    EXPECT_TRUE(seen[0] && seen[1] && seen[2]);
 }
 
 } // namespace
