@@ -47,9 +47,11 @@
 #include "game/network/socket/LinkEngine.h"
 #include "game/network/web/WebImage.h"
 #include "game/services/assets/AssetImage.h"
+#include "game/services/audio/AdEventForwarder.h"
 #include "game/services/audio/AudioImage.h"
 #include "game/services/audio/MatchAnalytics.h"
 #include "game/services/patch/PatchImage.h"
+#include "game/services/patch/PatchStart.h"
 #include "game/services/video/VideoImage.h"
 #include "game/simulation/units/UnitCompanions.h"
 #include "game/simulation/units/UnitsImage.h"
@@ -169,6 +171,9 @@ void Register(script::ImageBuilder& image)
     RegisterAudioClasses(image);
     RegisterVideoClasses(image);
     RegisterPatchClasses(image);
+    // The start road: the content patch before the log-in, the ads after it.
+    GameRoot::beforeLogin = [](std::function<void()> next) { PatchStartStep::Run(std::move(next)); };
+    GameRoot::afterLogin = &AdEventForwarder::AfterLogin;
     static GameUnitProbe unitProbe;
     SimulationDebugger::SetProbe(&unitProbe);
     IGameMainServices::startServices = []

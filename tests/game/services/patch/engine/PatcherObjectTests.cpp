@@ -14,6 +14,7 @@
 #include "game/sample/SampleGame.h"
 #include "game/services/PlatformPatcher.h"
 #include "game/services/patch/PatchImage.h"
+#include "game/services/patch/PatchStart.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 #include "platform/scriptruntime/ScriptRuntime.h"
 #include "tests/Classes/ShellTestSupport.h"
@@ -105,6 +106,35 @@ TEST_F(PatcherObject, PluginRepliesReachTheLastRequestsPatcherThroughThePlayerLo
             QueueScriptMessage(PlatformPatcher::kObjectName, "CallbackFinished", id.c_str());
             Ticks(2);
             CHILD_CHECK(ObjectsNamed(PlatformPatcher::kObjectName) == 1);
+            return 0;
+        });
+    EXPECT_EQ(r.status, 0) << r.output;
+}
+
+TEST_F(PatcherObject, TheStartRoadsPatchRunsOnItsRunnerObjectAndThenGoesOn)
+{
+    ChildResult r = RunInChild(
+        [&]
+        {
+            engine_api::AddEngineApiImageRegistrar();
+            AddSampleGameImageRegistrar();
+            AddGameImageRegistrar();
+            BootShellInChild(m_Sandbox.Path(), 2);
+            CHILD_CHECK(script::AssemblyOpen(script::DomainGet(), kGameImageFileName) != nullptr);
+            PatchStartStep::enabled = true;
+            int next = 0;
+            // No launch addresses in this bundle: the flow loads the built-in data.
+            PatchStartStep::Run([&] { ++next; });
+            CHILD_CHECK(next == 0);
+            CHILD_CHECK(ObjectsNamed(PatchStartStep::kRunnerObjectName) == 1);
+            CHILD_CHECK(ObjectsNamed(PatchFlow::kObjectName) == 1);
+            for (int i = 0; i < 20 && next == 0; ++i)
+                Ticks(1);
+            CHILD_CHECK(next == 1);
+            CHILD_CHECK(PatchStartStep::Current() == nullptr);
+            Ticks(2);
+            CHILD_CHECK(ObjectsNamed(PatchStartStep::kRunnerObjectName) == 0);
+            CHILD_CHECK(ObjectsNamed(PatchFlow::kObjectName) == 0);
             return 0;
         });
     EXPECT_EQ(r.status, 0) << r.output;
