@@ -11,6 +11,7 @@
 #include "game/services/audio/AdEventForwarder.h"
 #include "game/services/audio/AudioManager.h"
 #include "game/services/audio/BattleAudio.h"
+#include "game/services/audio/CameraMusicCue.h"
 #include "game/services/audio/MusicCue.h"
 #include "game/services/audio/EngineAudioEnvironment.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
@@ -99,6 +100,30 @@ public:
     }
 };
 
+MusicCue* MusicCueOnObject(ZazavEngine::GameObject* go)
+{
+    if (!ZazavEngine::Object::op_Implicit(go))
+        return nullptr;
+    return MusicCueOf(go->GetComponent(script::ClassGetSystemType(script::ClassOf<MusicCueBehaviour>())));
+}
+
+// The camera manager's cue player: the MusicCue on its object, looked up on
+// each call so a removed component is never reached.
+SoundCuePlayer* CuePlayerOn(ZazavEngine::GameObject* go)
+{
+    if (MusicCueOnObject(go) == nullptr)
+        return nullptr;
+    static std::unordered_map<int32_t, std::unique_ptr<MusicCueSoundPlayer>> players;
+    std::unique_ptr<MusicCueSoundPlayer>& p = players[go->GetInstanceID()];
+    if (!p)
+    {
+        const script::GCHandle held = script::GCHandleNew(go, false);
+        p = std::make_unique<MusicCueSoundPlayer>(
+            [held] { return MusicCueOnObject(static_cast<ZazavEngine::GameObject*>(script::GCHandleGetTarget(held))); });
+    }
+    return p.get();
+}
+
 void OnRootMade(ZazavEngine::GameObject* go, const std::string& name)
 {
     if (name == AudioManager::kRootName)
@@ -141,6 +166,13 @@ void RegisterAudioClasses(script::ImageBuilder& image)
         .Method("OnApplicationPause", &AdEventForwarderBehaviour::OnApplicationPause);
     UseEngineAudioEnvironment();
     SetEngineAudioRootHook(&OnRootMade);
+    SoundCuePlayer::SetFinder(&CuePlayerOn);
+    SetCameraCueLookup(
+        []
+        {
+            SceneCameraManager* manager = SceneCameraManager::get_Instance();
+            return manager != nullptr ? MusicCueOnObject(manager->get_gameObject()) : nullptr;
+        });
     static AudioSettingsHost host;
     SettingsHost::Install(&host);
 }
