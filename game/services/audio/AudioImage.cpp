@@ -194,8 +194,7 @@ void StartGameAudio()
     // without them): the manager keeps its objects for the whole process.
     if (script::ResolveInternalCall("ZazavEngine.AudioSource::set_playOnAwake(System.Boolean)") == nullptr)
         return;
-    AudioManager::Init();
-    AudioManager::get_Instance()->PrefillPool();
+    AudioManager::StartUp();
     // The battle's music and the scene helpers' sounds go through it from now on.
     InstallBattleAudio();
 }

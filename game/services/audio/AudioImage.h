@@ -18,7 +18,8 @@ namespace zz::game
 class MusicCue;
 
 void RegisterAudioClasses(script::ImageBuilder& image);
-// The start-up's audio: the manager with its settings and a filled pool.
+// The start-up's audio: the manager with its settings, its start bank and
+// a filled pool.
 void StartGameAudio();
 // The cue of a MusicCue component (the scene camera manager's), or none.
 MusicCue* MusicCueOf(ZazavEngine::Component* component);

@@ -7,6 +7,13 @@
 namespace zz::game
 {
 
+void AudioManager::StartUp()
+{
+    Init();
+    get_Instance()->LoadSoundBank(kStartBank, nullptr, true);
+    get_Instance()->PrefillPool();
+}
+
 void AudioManager::Init()
 {
     if (!instance)

@@ -39,6 +39,9 @@ public:
 
     static AudioManager* get_Instance() { return instance.get(); }
     static void Init();
+    // The game's start-up: Init, the permanent start bank, a filled pool.
+    static constexpr const char* kStartBank = "common";
+    static void StartUp();
     // Forgets the instance (tests and the process's end).
     static void ResetInstance();
     // Name hash of the once-per-frame rule (FNV-1a over the UTF-8 bytes).
