@@ -7,6 +7,7 @@
 #include "engine-api/MonoBehaviour.h"
 #include "game/services/PlatformPatcher.h"
 #include "game/services/patch/PatchStart.h"
+#include "game/services/patch/ScreenHelpers.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 #include "platform/scriptruntime/ScriptRuntime.h"
 
@@ -66,6 +67,7 @@ void DestroyObjectNamed(const char* name)
 
 void RegisterPatchClasses(script::ImageBuilder& image)
 {
+    RegisterScreenHelperClasses(image);
     image.Class<PatchStartRunner>("", PatchStartStep::kRunnerObjectName)
         .Parent<ZazavEngine::MonoBehaviour>()
         .Method(ZZ_MEMBER(PatchStartRunner, Update));
