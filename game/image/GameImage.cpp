@@ -47,7 +47,6 @@
 #include "game/network/socket/LinkEngine.h"
 #include "game/network/web/WebImage.h"
 #include "game/services/assets/AssetImage.h"
-#include "game/services/audio/AdEventForwarder.h"
 #include "game/services/audio/AudioImage.h"
 #include "game/services/audio/MatchAnalytics.h"
 #include "game/services/patch/PatchImage.h"
@@ -173,7 +172,7 @@ void Register(script::ImageBuilder& image)
     RegisterPatchClasses(image);
     // The start road: the content patch before the log-in, the ads after it.
     GameRoot::beforeLogin = [](std::function<void()> next) { PatchStartStep::Run(std::move(next)); };
-    GameRoot::afterLogin = &AdEventForwarder::AfterLogin;
+    GameRoot::afterLogin = &AfterLogInServices;
     static GameUnitProbe unitProbe;
     SimulationDebugger::SetProbe(&unitProbe);
     IGameMainServices::startServices = []

@@ -9,6 +9,7 @@
 #include "engine-api/MonoBehaviour.h"
 #include "game/services/GameSettings.h"
 #include "game/services/audio/AdEventForwarder.h"
+#include "game/services/audio/Analytics.h"
 #include "game/services/audio/AudioManager.h"
 #include "game/services/audio/BattleAudio.h"
 #include "game/services/audio/CameraMusicCue.h"
@@ -166,13 +167,7 @@ void RegisterAudioClasses(script::ImageBuilder& image)
         .Method("OnApplicationPause", &AdEventForwarderBehaviour::OnApplicationPause);
     UseEngineAudioEnvironment();
     SetEngineAudioRootHook(&OnRootMade);
-    SoundCuePlayer::SetFinder(&CuePlayerOn);
-    SetCameraCueLookup(
-        []
-        {
-            SceneCameraManager* manager = SceneCameraManager::get_Instance();
-            return manager != nullptr ? MusicCueOnObject(manager->get_gameObject()) : nullptr;
-        });
+
     static AudioSettingsHost host;
     SettingsHost::Install(&host);
 }
@@ -188,6 +183,13 @@ MusicCue* MusicCueOf(ZazavEngine::Component* component)
     return &static_cast<MusicCueBehaviour*>(component)->Cue();
 }
 
+void AfterLogInServices()
+{
+    AdEventForwarder::AfterLogin();
+    if (script::ResolveInternalCall("ZazavEngine.PlayerPrefs::HasKey(System.String)") != nullptr)
+        AttributionTracker::TrackDailyOpen();
+}
+
 void StartGameAudio()
 {
     // Only where the engine has its audio sources (not in a scene stand-in
@@ -195,6 +197,15 @@ void StartGameAudio()
     if (script::ResolveInternalCall("ZazavEngine.AudioSource::set_playOnAwake(System.Boolean)") == nullptr)
         return;
     AudioManager::StartUp();
+    // The camera manager's cue player and configure step reach the MusicCue
+    // on its object (real engine objects only, as above).
+    SoundCuePlayer::SetFinder(&CuePlayerOn);
+    SetCameraCueLookup(
+        []
+        {
+            SceneCameraManager* manager = SceneCameraManager::get_Instance();
+            return manager != nullptr ? MusicCueOnObject(manager->get_gameObject()) : nullptr;
+        });
     // The battle's music and the scene helpers' sounds go through it from now on.
     InstallBattleAudio();
 }

@@ -10,7 +10,7 @@ namespace zz::game
 void AudioManager::StartUp()
 {
     Init();
-    get_Instance()->LoadSoundBank(kStartBank, nullptr, true);
+    get_Instance()->startBankPending = true;
     get_Instance()->PrefillPool();
 }
 
@@ -129,6 +129,11 @@ void AudioManager::DumpState(std::string& text, int32_t depth) const
 
 void AudioManager::Update()
 {
+    if (startBankPending)
+    {
+        startBankPending = false;
+        LoadSoundBank(kStartBank, nullptr, true);
+    }
     // A companion's stop changes the lists: walk a copy.
     std::vector<SoundPlayer*> playing = activePlayers;
     for (SoundPlayer* p : playing)

@@ -145,6 +145,9 @@ TEST(AudioStartUp, LoadsThePermanentStartBankAndFillsThePool)
     AudioManager::StartUp();
     AudioManager* m = AudioManager::get_Instance();
     ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(env.requests.empty()); // asked for on the first frame
+    m->Update();
+    m->Update();
     ASSERT_EQ(env.requests.size(), 1u);
     EXPECT_EQ(env.requests[0].name, AudioManager::BankBundleName(AudioManager::kStartBank));
     EXPECT_EQ(m->FreePlayers().size(), size_t(AudioManager::kPoolSize));

@@ -16,7 +16,9 @@
 #include "game/image/GameImage.h"
 #include "game/sample/SampleGame.h"
 #include "game/services/audio/AudioImage.h"
+#include "game/services/audio/Analytics.h"
 #include "game/services/audio/AudioManager.h"
+#include "engine-api/PlayerPrefs.h"
 #include "game/services/audio/CameraMusicCue.h"
 #include "game/services/audio/MusicCue.h"
 #include "platform/ios/HostApplication.h"
@@ -85,6 +87,10 @@ TEST_F(EngineAudio, StartUpPoolAndVoicesOnTheEngine)
             CHILD_CHECK(m->FreePlayers().size() == size_t(AudioManager::kPoolSize));
             CHILD_CHECK(ObjectsNamed(AudioManager::kRootName) == 1);
             CHILD_CHECK(ObjectsNamed(MusicPlayer::kObjectName) == 1);
+            // After the log-in: the day's open is recorded once (ads stay off).
+            ZazavEngine::PlayerPrefs::DeleteKey(script::StringNew(AttributionTracker::kDailyOpenPrefKey));
+            AfterLogInServices();
+            CHILD_CHECK(ZazavEngine::PlayerPrefs::HasKey(script::StringNew(AttributionTracker::kDailyOpenPrefKey)));
 
             // A pooled player's levels reach its engine source.
             SoundPlayer* p = m->FreePlayers().front();
