@@ -105,7 +105,7 @@ MusicCue* MusicCueOnObject(ZazavEngine::GameObject* go)
 {
     if (!ZazavEngine::Object::op_Implicit(go))
         return nullptr;
-    return MusicCueOf(go->GetComponent(script::ClassGetSystemType(script::ClassOf<MusicCueBehaviour>())));
+    return MusicCueOf(go->GetComponent<MusicCueBehaviour>());
 }
 
 // The camera manager's cue player: the MusicCue on its object, looked up on
@@ -114,8 +114,9 @@ SoundCuePlayer* CuePlayerOn(ZazavEngine::GameObject* go)
 {
     if (MusicCueOnObject(go) == nullptr)
         return nullptr;
-    static std::unordered_map<int32_t, std::unique_ptr<MusicCueSoundPlayer>> players;
-    std::unique_ptr<MusicCueSoundPlayer>& p = players[go->GetInstanceID()];
+    // Keyed by the object, which the player's handle keeps alive.
+    static std::unordered_map<ZazavEngine::GameObject*, std::unique_ptr<MusicCueSoundPlayer>> players;
+    std::unique_ptr<MusicCueSoundPlayer>& p = players[go];
     if (!p)
     {
         const script::GCHandle held = script::GCHandleNew(go, false);
