@@ -612,6 +612,8 @@ void SceneCameraManager::DestroyBackdrop()
 void SceneCameraManager::PlayCue(const SoundCue& cue)
 {
     if (cuePlayer == nullptr)
+        cuePlayer = SoundCuePlayer::FindOn(get_gameObject()); // the audio side may start after Awake
+    if (cuePlayer == nullptr)
     {
         GameDebug::LogWarning(kNoCuePlayerWarning);
         return;

@@ -52,6 +52,7 @@
 #include "game/services/audio/AudioImage.h"
 #include "game/services/audio/MatchAnalytics.h"
 #include "game/services/patch/PatchImage.h"
+#include "game/services/patch/PatchStart.h"
 #include "game/services/video/VideoImage.h"
 #include "game/simulation/units/UnitCompanions.h"
 #include "game/simulation/units/UnitsImage.h"
@@ -172,6 +173,9 @@ void Register(script::ImageBuilder& image)
     RegisterAudioClasses(image);
     RegisterVideoClasses(image);
     RegisterPatchClasses(image);
+    // The start road: the content patch before the log-in, the ads after it.
+    GameRoot::beforeLogin = [](std::function<void()> next) { PatchStartStep::Run(std::move(next)); };
+    GameRoot::afterLogin = &AfterLogInServices;
     static GameUnitProbe unitProbe;
     SimulationDebugger::SetProbe(&unitProbe);
     IGameMainServices::startServices = []

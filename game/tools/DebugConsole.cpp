@@ -8,6 +8,8 @@
 #include "engine-api/GameObject.h"
 #include "engine-api/Input.h"
 #include "engine-api/PlayerPrefs.h"
+#include "engine-api/Resources.h"
+#include "engine-api/TextGenerator.h"
 #include "engine-api/SystemInfo.h"
 #include "engine-api/TimeScreen.h"
 #include "game/flow/GameTime.h"
@@ -69,6 +71,35 @@ void IConsoleServices::SetResolution(int32_t width, int32_t height, bool fullScr
     ZazavEngine::Screen::SetResolution(width, height, fullScreen, 0);
 }
 
+script::Object* IConsoleServices::LoadFont(const std::string& path)
+{
+    return ZazavEngine::Resources::Load(script::StringNew(path.c_str()),
+                                        engine_api::TypeOfArgument<ZazavEngine::Font>());
+}
+
+void DebugConsole::InitStyle()
+{
+    IConsoleServices& s = Services();
+    if (textStyle.font != script::kNoGCHandle)
+        script::GCHandleFree(textStyle.font);
+    textStyle = ConsoleTextStyle{};
+    textStyle.fontSize = s.ScreenHeight() / 50;
+    if (script::Object* font = s.LoadFont(kFontPath))
+        textStyle.font = script::GCHandleNew(font, false);
+    textStyleBuilt = true;
+}
+
+script::IEnumerator DebugConsole::ShowAfter(script::Object* object, float delay)
+{
+    // Held across the wait so the collector keeps it.
+    const script::GCHandle held = script::GCHandleNew(object, false);
+    if (delay > 0.0f)
+        co_yield ZazavEngine::WaitForSeconds::New(delay);
+    script::Object* target = script::GCHandleGetTarget(held);
+    script::GCHandleFree(held);
+    Services().ShowPopup(target, kPopupValue);
+}
+
 void DebugConsole::SetServices(IConsoleServices* value)
 {
     g_Services = value;
@@ -105,6 +136,10 @@ void DebugConsole::ResetShared()
     commands.clear();
     shownLines.clear();
     combinerShared = true;
+    if (textStyle.font != script::kNoGCHandle)
+        script::GCHandleFree(textStyle.font);
+    textStyle = ConsoleTextStyle{};
+    textStyleBuilt = false;
 }
 
 void DebugConsole::Log(const std::string& line)
@@ -308,8 +343,10 @@ void DebugConsole::OnGUI()
     const int32_t height = s.ScreenHeight();
     const ConsoleRect area{10.0f, 50.0f, width - 10.0f, static_cast<float>(height - 50)};
     gui->Box(area);
+    if (!textStyleBuilt)
+        InitStyle();
     if (output.Length() > 0)
-        gui->Label(area, TrimLines(output.ToString(), scroll));
+        gui->Label(area, TrimLines(output.ToString(), scroll), textStyle);
     if (open)
     {
         gui->SetNextControlName(kControlName);

@@ -34,6 +34,16 @@ struct ConsoleRect
     float x = 0, y = 0, width = 0, height = 0;
 };
 
+// The log area's immediate-mode text style.
+struct ConsoleTextStyle
+{
+    int32_t alignment = 0; // upper left
+    int32_t clipping = 0;  // overflow
+    int32_t fontSize = 0;
+    script::GCHandle font = script::kNoGCHandle; // none: the skin's font
+    float color[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+};
+
 // The immediate-mode calls the console draws with.
 class IConsoleGui
 {
@@ -41,6 +51,7 @@ public:
     virtual ~IConsoleGui() = default;
     virtual void Box(const ConsoleRect& rect) = 0;
     virtual void Label(const ConsoleRect& rect, const std::string& text) = 0;
+    virtual void Label(const ConsoleRect& rect, const std::string& text, const ConsoleTextStyle&) { Label(rect, text); }
     virtual void SetNextControlName(const std::string& name) = 0;
     // Returns the field's text after this event.
     virtual std::string TextField(const ConsoleRect& rect, const std::string& text) = 0;
@@ -66,6 +77,10 @@ public:
     virtual void SetResolution(int32_t width, int32_t height, bool fullScreen);
     virtual void ListResolutions() {}
     virtual IConsoleGui* Gui() { return nullptr; }
+    // The resource at `path` when it is a font, else none.
+    virtual script::Object* LoadFont(const std::string& path);
+    // The UI scene root's pop-up display; none until the UI lands.
+    virtual void ShowPopup(script::Object* object, float value) { (void)object, (void)value; }
     // Game: the rest reach services the game's image wires in.
     virtual bool HasRoster() { return false; }
     virtual int32_t LocalSide() { return 0; }
@@ -102,6 +117,8 @@ class DebugConsole : public ZazavEngine::MonoBehaviour
 {
 public:
     static constexpr const char* kObjectName = "DebugConsole";
+    static constexpr const char* kFontPath = "Fonts/DebugConsole";
+    static constexpr float kPopupValue = 5.0f;
     static constexpr const char* kControlName = "consoleinput";
     static constexpr const char* kLineBreak = "\n";
     static constexpr const char* kVectorSeparator = ", ";
@@ -133,6 +150,8 @@ public:
     static inline bool logEnabled = true;
     static inline bool tailEnabled = true;
     static inline TextWriter output;
+    static inline ConsoleTextStyle textStyle;
+    static inline bool textStyleBuilt = false; // none until InitStyle
     static inline std::vector<std::string> pending;
     static inline bool pendingTaken = false;
     static inline int32_t tailLimit = 20;
@@ -161,6 +180,9 @@ public:
     static std::string FormatVector(float x, float y, float z);
     static std::string EmptyText() { return {}; }
     static std::string TrimLines(const std::string& text, int32_t n);
+    static void InitStyle();
+    // Waits `delay` seconds (when above 0), then shows `object` as the pop-up.
+    static script::IEnumerator ShowAfter(script::Object* object, float delay);
     static void ExecuteCommand(const std::string& line);
     static std::map<std::string, int32_t>& SectionTable();
 

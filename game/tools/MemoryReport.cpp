@@ -9,6 +9,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "engine-api/Object.h"
+#include "engine-api/Resources.h"
 #include "platform/scriptruntime/ScriptReflection.h"
 
 namespace zz::game
@@ -19,6 +21,37 @@ bool IsStringClass(script::Class* klass)
 {
     return std::string(script::ClassGetName(klass)) == "String" &&
            std::string(script::ClassGetNamespace(klass)) == "System";
+}
+
+std::string FullName(script::Class* klass)
+{
+    char* full = script::ClassGetFullName(klass);
+    std::string name = full != nullptr ? full : "";
+    std::free(full);
+    return name;
+}
+
+std::vector<MemoryReport::LoadedObject> EngineObjects()
+{
+    std::vector<MemoryReport::LoadedObject> out;
+    try
+    {
+        auto all = ZazavEngine::Resources::FindObjectsOfTypeAll<ZazavEngine::Object>();
+        for (int32_t i = 0; i < all.Length(); ++i)
+        {
+            ZazavEngine::Object* o = all[i];
+            if (o == nullptr)
+                continue;
+            char* name = script::StringToCString(o->get_name());
+            out.push_back({o, name != nullptr ? name : "", o->GetInstanceID()});
+            std::free(name);
+        }
+    }
+    catch (const script::ManagedException&)
+    {
+        throw std::runtime_error("MemoryReport: the engine's objects cannot be listed");
+    }
+    return out;
 }
 
 int32_t ValueSize(script::Class* klass)
@@ -186,7 +219,8 @@ std::string MemoryReport::WriteReports(const std::string& folder)
     localtime_r(&now, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    const std::string path = folder + "/memory_" + stamp + kStaticSuffix;
+    const std::string base = folder + "/memory_" + stamp;
+    const std::string path = base + kStaticSuffix;
     int64_t total = 0;
     for (const auto& [fullName, klass] : types)
     {
@@ -223,9 +257,66 @@ std::string MemoryReport::WriteReports(const std::string& folder)
     for (const std::string& line : lines)
         file << line << '\n';
     file << "</memory>\n";
+    file.close();
     if (!file)
         throw std::runtime_error("MemoryReport: cannot write " + path);
+    // The visited set is kept: what the statics reach counts 0 below.
+    WriteObjects(base + kObjectsSuffix);
     return path;
+}
+
+void MemoryReport::WriteObjects(const std::string& path)
+{
+    std::vector<LoadedObject> objects = loadedObjects ? loadedObjects() : EngineObjects();
+    std::vector<std::pair<std::string, LoadedObject>> sorted;
+    sorted.reserve(objects.size());
+    for (LoadedObject& o : objects)
+        if (o.object != nullptr)
+            sorted.emplace_back(FullName(script::ObjectGetClass(o.object)), std::move(o));
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+        if (a.first != b.first)
+            return a.first < b.first;
+        if (a.second.name != b.second.name)
+            return a.second.name < b.second.name;
+        return a.second.instanceId < b.second.instanceId;
+    });
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (!file)
+        throw std::runtime_error("MemoryReport: cannot write " + path);
+    file << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<memory>\n";
+    std::vector<std::string> buffer;
+    int64_t total = 0;
+    for (const auto& [typeName, o] : sorted)
+    {
+        script::Class* klass = script::ObjectGetClass(o.object);
+        int32_t objectTotal = 0;
+        for (script::Field* f : GetAllFields(klass))
+        {
+            try
+            {
+                objectTotal += MeasureField(o.object, f);
+            }
+            catch (const std::exception& error)
+            {
+                // Written at once, ahead of the total.
+                file << "  <error message=\"" << EscapeXml(error.what()) << "\" field=\""
+                     << EscapeXml(script::FieldGetName(f)) << "\"/>\n";
+            }
+        }
+        total += objectTotal;
+        char id[16];
+        std::snprintf(id, sizeof id, "%08X", static_cast<uint32_t>(o.instanceId));
+        buffer.push_back("  <object type=\"" + EscapeXml(GetDisplayName(klass)) + "\" name=\"" + EscapeXml(o.name) +
+                         "\" bytes=\"" + std::to_string(objectTotal) + "\" id=\"" + id + "\"/>");
+    }
+    file << "  <objects bytes=\"" << total << "\"/>\n";
+    for (const std::string& line : buffer)
+        file << line << '\n';
+    file << "</memory>\n";
+    file.close();
+    if (!file)
+        throw std::runtime_error("MemoryReport: cannot write " + path);
+    objectsPath = path;
 }
 
 } // namespace zz::game

@@ -505,7 +505,15 @@ void SimulationDebugger::Upload(const std::string& name, const std::vector<uint8
     request->url = uploadUrl;
     request->form = form;
     // The outcome is not reported anywhere.
-    WwwRequest::Send<WwwTextResponse>(request, [](WwwStatus, WwwTextResponse&) {}, nullptr);
+    if (!uploadCallback)
+        uploadCallback = [](WwwStatus, WwwTextResponse&) {};
+    WwwRequest::Send<WwwTextResponse>(request, uploadCallback, nullptr);
+}
+
+int16_t SimulationDebugger::GetEntryId(const SimSlotHolder& holder, int32_t index)
+{
+    const ISimSlotEntry* entry = holder.slots.at(static_cast<size_t>(index));
+    return entry != nullptr ? static_cast<int16_t>(static_cast<uint16_t>(entry->GetTableId())) : int16_t{-1};
 }
 
 void SimulationDebugger::End()

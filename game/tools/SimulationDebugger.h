@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "game/network/web/WwwRequest.h"
 #include "game/simulation/kernel/FixedVector.h"
 
 namespace zz::game
@@ -98,6 +99,19 @@ public:
     virtual int32_t IndexValue(SimUnit) { return 0; }
 };
 
+// A unit's slot holder as the recorder reads it: its slot array (an empty
+// slot is null), each entry answering its table id.
+class ISimSlotEntry
+{
+public:
+    virtual ~ISimSlotEntry() = default;
+    virtual int32_t GetTableId() const = 0;
+};
+struct SimSlotHolder
+{
+    std::vector<const ISimSlotEntry*> slots;
+};
+
 class SimulationDebugger
 {
 public:
@@ -122,6 +136,8 @@ public:
     static inline int32_t idB = 0;
     static inline std::vector<SimUnit> units;
     static inline uint32_t mismatchMask = 0;
+    // The uploads' completion callback: made by the first upload, then reused.
+    static inline WwwResultCallback<WwwTextResponse> uploadCallback;
 
     // Settings: the folder of the report files (the persistent data path by
     // default), the upload address (loopback by default), the player name.
@@ -163,6 +179,9 @@ public:
     static std::string BuildReport(int32_t fromTick, int32_t mismatchTick, int32_t otherTick, const UnitSnapshot* unitA,
                                    const UnitSnapshot* unitB, bool secondary);
     static std::string FormatMarker(int32_t value);
+    // The low 16 bits of the table id of the entry at `index`, -1 for an
+    // empty slot; std::out_of_range outside the slot array.
+    static int16_t GetEntryId(const SimSlotHolder& holder, int32_t index);
 
     // The paths End wrote and the archives it packed (name, bytes), newest last.
     static inline std::vector<std::string> writtenFiles;

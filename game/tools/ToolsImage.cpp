@@ -38,7 +38,8 @@ void StartDeveloperSwitches()
         try
         {
             MemoryReport report;
-            GameDebug::Log(("MemoryReport: " + report.WriteReports(folder)).c_str());
+            const std::string statics = report.WriteReports(folder);
+            GameDebug::Log(("MemoryReport: " + statics + ", " + report.objectsPath).c_str());
         }
         catch (const std::exception& e)
         {

@@ -307,13 +307,19 @@ void GameRoot::Start()
         s.CreateGameMain();
     if (!loginCallback)
         loginCallback = &GameRoot::OnLogin;
-    TableBootBehaviour::WhenLoaded([&s] { s.Login(loginCallback); });
+    auto login = [&s] { TableBootBehaviour::WhenLoaded([&s] { s.Login(loginCallback); }); };
+    if (beforeLogin)
+        beforeLogin(login);
+    else
+        login();
 }
 
 void GameRoot::OnLogin(bool isError)
 {
     if (isError)
         return;
+    if (afterLogin)
+        afterLogin();
     IGameRootServices& s = Services();
     s.SelectCurrentEntry();
     std::unique_ptr<BattleStartRecord> record = s.StartLocalMatch();

@@ -116,6 +116,11 @@ public:
     void OnDestroy();
     // The direct start's login callback.
     static void OnLogin(bool isError);
+    // Start-road hooks the game's image sets: a step run before the tables
+    // and the log-in (it calls its argument to go on), and what runs after a
+    // successful log-in before the battle starts.
+    static inline std::function<void(std::function<void()> next)> beforeLogin;
+    static inline std::function<void()> afterLogin;
 
     script::ArrayOf<Unit*> rosterSlots;
     CameraControl* followView = nullptr;

@@ -1,5 +1,6 @@
 #include "game/services/audio/AdEventForwarder.h"
 
+#include <cstdlib>
 #include <map>
 
 #include "game/flow/EventBus.h"
@@ -109,6 +110,18 @@ void AdEventForwarder::Init()
     a.ShouldTrackNetworkState(true);
     a.SetAdaptersDebug(true);
     a.ValidateIntegration();
+}
+
+bool AdEventForwarder::AdsEnabled()
+{
+    const char* on = std::getenv(kAdsSwitch);
+    return adsEnabled || (on != nullptr && std::string(on) == "1");
+}
+
+void AdEventForwarder::AfterLogin()
+{
+    if (AdsEnabled())
+        Init();
 }
 
 void AdEventForwarder::ShowRewardedVideo()

@@ -72,6 +72,13 @@ class AdEventForwarder
 {
 public:
     static void Init();
+    // The start road's step after the log-in: Init only with the ads flag.
+    static void AfterLogin();
+    // The services' ads flag, a setting (off: the running program has no
+    // ad SDK); ZZ_ADS=1 turns it on.
+    static inline bool adsEnabled = false;
+    static constexpr const char* kAdsSwitch = "ZZ_ADS";
+    static bool AdsEnabled();
     static void ShowRewardedVideo();
     void OnApplicationPause(bool paused);
     // Subscribes the seven handlers; they are never removed.

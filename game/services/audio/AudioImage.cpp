@@ -9,8 +9,10 @@
 #include "engine-api/MonoBehaviour.h"
 #include "game/services/GameSettings.h"
 #include "game/services/audio/AdEventForwarder.h"
+#include "game/services/audio/Analytics.h"
 #include "game/services/audio/AudioManager.h"
 #include "game/services/audio/BattleAudio.h"
+#include "game/services/audio/CameraMusicCue.h"
 #include "game/services/audio/MusicCue.h"
 #include "game/services/audio/EngineAudioEnvironment.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
@@ -99,6 +101,31 @@ public:
     }
 };
 
+MusicCue* MusicCueOnObject(ZazavEngine::GameObject* go)
+{
+    if (!ZazavEngine::Object::op_Implicit(go))
+        return nullptr;
+    return MusicCueOf(go->GetComponent<MusicCueBehaviour>());
+}
+
+// The camera manager's cue player: the MusicCue on its object, looked up on
+// each call so a removed component is never reached.
+SoundCuePlayer* CuePlayerOn(ZazavEngine::GameObject* go)
+{
+    if (MusicCueOnObject(go) == nullptr)
+        return nullptr;
+    // Keyed by the object, which the player's handle keeps alive.
+    static std::unordered_map<ZazavEngine::GameObject*, std::unique_ptr<MusicCueSoundPlayer>> players;
+    std::unique_ptr<MusicCueSoundPlayer>& p = players[go];
+    if (!p)
+    {
+        const script::GCHandle held = script::GCHandleNew(go, false);
+        p = std::make_unique<MusicCueSoundPlayer>(
+            [held] { return MusicCueOnObject(static_cast<ZazavEngine::GameObject*>(script::GCHandleGetTarget(held))); });
+    }
+    return p.get();
+}
+
 void OnRootMade(ZazavEngine::GameObject* go, const std::string& name)
 {
     if (name == AudioManager::kRootName)
@@ -141,6 +168,7 @@ void RegisterAudioClasses(script::ImageBuilder& image)
         .Method("OnApplicationPause", &AdEventForwarderBehaviour::OnApplicationPause);
     UseEngineAudioEnvironment();
     SetEngineAudioRootHook(&OnRootMade);
+
     static AudioSettingsHost host;
     SettingsHost::Install(&host);
 }
@@ -156,14 +184,29 @@ MusicCue* MusicCueOf(ZazavEngine::Component* component)
     return &static_cast<MusicCueBehaviour*>(component)->Cue();
 }
 
+void AfterLogInServices()
+{
+    AdEventForwarder::AfterLogin();
+    if (script::ResolveInternalCall("ZazavEngine.PlayerPrefs::HasKey(System.String)") != nullptr)
+        AttributionTracker::TrackDailyOpen();
+}
+
 void StartGameAudio()
 {
     // Only where the engine has its audio sources (not in a scene stand-in
     // without them): the manager keeps its objects for the whole process.
     if (script::ResolveInternalCall("ZazavEngine.AudioSource::set_playOnAwake(System.Boolean)") == nullptr)
         return;
-    AudioManager::Init();
-    AudioManager::get_Instance()->PrefillPool();
+    AudioManager::StartUp();
+    // The camera manager's cue player and configure step reach the MusicCue
+    // on its object (real engine objects only, as above).
+    SoundCuePlayer::SetFinder(&CuePlayerOn);
+    SetCameraCueLookup(
+        []
+        {
+            SceneCameraManager* manager = SceneCameraManager::get_Instance();
+            return manager != nullptr ? MusicCueOnObject(manager->get_gameObject()) : nullptr;
+        });
     // The battle's music and the scene helpers' sounds go through it from now on.
     InstallBattleAudio();
 }

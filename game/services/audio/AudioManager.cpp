@@ -7,6 +7,13 @@
 namespace zz::game
 {
 
+void AudioManager::StartUp()
+{
+    Init();
+    get_Instance()->startBankPending = true;
+    get_Instance()->PrefillPool();
+}
+
 void AudioManager::Init()
 {
     if (!instance)
@@ -122,6 +129,11 @@ void AudioManager::DumpState(std::string& text, int32_t depth) const
 
 void AudioManager::Update()
 {
+    if (startBankPending)
+    {
+        startBankPending = false;
+        LoadSoundBank(kStartBank, nullptr, true);
+    }
     // A companion's stop changes the lists: walk a copy.
     std::vector<SoundPlayer*> playing = activePlayers;
     for (SoundPlayer* p : playing)

@@ -39,6 +39,10 @@ public:
 
     static AudioManager* get_Instance() { return instance.get(); }
     static void Init();
+    // The game's start-up: Init and a filled pool; the permanent start bank
+    // is asked for on the manager's first frame, once the engine runs.
+    static constexpr const char* kStartBank = "common";
+    static void StartUp();
     // Forgets the instance (tests and the process's end).
     static void ResetInstance();
     // Name hash of the once-per-frame rule (FNV-1a over the UTF-8 bytes).
@@ -55,6 +59,7 @@ public:
     void Reset();
     void DumpState(std::string& text, int32_t depth) const;
     void Update();
+    bool startBankPending = false;
 
     int32_t PlaySound(const std::string& name, AudioTargetRef followTarget = nullptr, bool loop = false,
                       bool follow = false, float volume = 1.0f, float pitch = 1.0f);

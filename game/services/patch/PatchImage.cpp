@@ -6,6 +6,8 @@
 #include "engine-api/GameObject.h"
 #include "engine-api/MonoBehaviour.h"
 #include "game/services/PlatformPatcher.h"
+#include "game/services/patch/PatchStart.h"
+#include "game/services/patch/ScreenHelpers.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 #include "platform/scriptruntime/ScriptRuntime.h"
 
@@ -47,10 +49,39 @@ public:
             p->CallbackCanceled(Text(reply));
     }
 };
+
+// Steps the start road's patch flow once a frame.
+class PatchStartRunner : public ZazavEngine::MonoBehaviour
+{
+public:
+    void Update() { PatchStartStep::Step(); }
+};
+
+void DestroyObjectNamed(const char* name)
+{
+    ZazavEngine::GameObject* go = ZazavEngine::GameObject::Find(script::StringNew(name));
+    if (ZazavEngine::Object::op_Implicit(go))
+        ZazavEngine::Object::Destroy(go);
+}
 } // namespace
 
 void RegisterPatchClasses(script::ImageBuilder& image)
 {
+    RegisterScreenHelperClasses(image);
+    image.Class<PatchStartRunner>("", PatchStartStep::kRunnerObjectName)
+        .Parent<ZazavEngine::MonoBehaviour>()
+        .Method(ZZ_MEMBER(PatchStartRunner, Update));
+    PatchStartStep::attachRunner = []
+    {
+        ZazavEngine::GameObject* go = ZazavEngine::GameObject::New(script::StringNew(PatchStartStep::kRunnerObjectName));
+        ZazavEngine::Object::DontDestroyOnLoad(go);
+        go->AddComponent(script::ClassGetSystemType(script::ClassOf<PatchStartRunner>()));
+    };
+    PatchStartStep::detachRunner = []
+    {
+        DestroyObjectNamed(PatchFlow::kObjectName);
+        DestroyObjectNamed(PatchStartStep::kRunnerObjectName);
+    };
     image.Class<PlatformPatcherBehaviour>("", PlatformPatcher::kObjectName)
         .Parent<ZazavEngine::MonoBehaviour>()
         .Method(ZZ_MEMBER(PlatformPatcherBehaviour, CallbackProgress))

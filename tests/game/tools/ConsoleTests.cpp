@@ -1,6 +1,7 @@
 // The debug console: its command registry, the input line and history, the
 // intake and tail, the debug keys and the commands, over recording services.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -32,10 +33,23 @@ public:
         log.push_back("res " + std::to_string(w) + "x" + std::to_string(h));
     }
     bool HasRoster() override { return roster; }
+    IConsoleGui* Gui() override { return gui; }
+    script::Object* LoadFont(const std::string& path) override
+    {
+        log.push_back("font " + path);
+        return font;
+    }
+    void ShowPopup(script::Object* object, float value) override
+    {
+        popups.emplace_back(object, value);
+    }
     void StartModeRoutine() override { log.push_back("mode"); }
     void ReportLog(const std::string&) override { log.push_back("report"); }
 
     int32_t keyDown = -1;
+    IConsoleGui* gui = nullptr;
+    script::Object* font = nullptr;
+    std::vector<std::pair<script::Object*, float>> popups;
     float timeScale = 1.0f;
     bool roster = false;
     std::vector<std::string> log;
@@ -294,5 +308,74 @@ TEST_F(ConsoleTest, CommandsParseTheirArguments)
     DebugConsole::ExecuteCommand("clear");
     EXPECT_EQ(std::count(console->sectionFlags.begin(), console->sectionFlags.end(), true), 0);
     EXPECT_FALSE(DebugConsole::tailEnabled);
+}
+class RecordingConsoleGui : public IConsoleGui
+{
+public:
+    void Box(const ConsoleRect&) override {}
+    void Label(const ConsoleRect&, const std::string& text) override { labels.push_back(text); }
+    void Label(const ConsoleRect& rect, const std::string& text, const ConsoleTextStyle& style) override
+    {
+        styles.push_back(style);
+        Label(rect, text);
+    }
+    void SetNextControlName(const std::string&) override {}
+    std::string TextField(const ConsoleRect&, const std::string& text) override { return text; }
+    void FocusControl(const std::string&) override {}
+    int32_t EventType() override { return 0; }
+    int32_t EventKey() override { return 0; }
+
+    std::vector<std::string> labels;
+    std::vector<ConsoleTextStyle> styles;
+};
+
+TEST_F(ConsoleTest, TheLogAreaIsDrawnInAStyleBuiltOnce)
+{
+    RecordingConsoleGui gui;
+    services.gui = &gui;
+    script::Rooted<script::Object> font(script::New<script::Object>());
+    services.font = font.Get();
+    console->visible = true;
+    DebugConsole::output.Write("a\nb");
+    console->OnGUI();
+    console->OnGUI();
+    ASSERT_EQ(gui.styles.size(), 2u);
+    const ConsoleTextStyle& style = gui.styles[0];
+    EXPECT_EQ(style.fontSize, 600 / 50);
+    EXPECT_EQ(style.alignment, 0);
+    EXPECT_EQ(style.clipping, 0);
+    EXPECT_EQ(script::GCHandleGetTarget(style.font), font.Get());
+    EXPECT_EQ(style.color[0] + style.color[1] + style.color[2] + style.color[3], 4.0f);
+    EXPECT_EQ(std::count(services.log.begin(), services.log.end(), std::string("font ") + DebugConsole::kFontPath), 1);
+
+    // Without a font resource the skin's font is used.
+    services.font = nullptr;
+    DebugConsole::InitStyle();
+    EXPECT_EQ(DebugConsole::textStyle.font, script::kNoGCHandle);
+}
+
+TEST_F(ConsoleTest, ShowAfterWaitsThenHandsTheObjectToThePopup)
+{
+    script::Rooted<script::Object> shown(script::New<script::Object>());
+    for (float delay : {0.0f, -1.0f, 0.75f})
+    {
+        SCOPED_TRACE(delay);
+        services.popups.clear();
+        script::Rooted<script::Object> routine(DebugConsole::ShowAfter(shown.Get(), delay).Get());
+        script::IEnumerator e(routine.Get());
+        EXPECT_TRUE(services.popups.empty()); // nothing before the first step
+        if (delay > 0.0f)
+        {
+            ASSERT_TRUE(e.MoveNext());
+            auto* wait = dynamic_cast<ZazavEngine::WaitForSeconds*>(static_cast<ZazavEngine::YieldInstruction*>(e.Current()));
+            ASSERT_NE(wait, nullptr);
+            EXPECT_FLOAT_EQ(wait->m_Seconds, delay);
+            EXPECT_TRUE(services.popups.empty());
+        }
+        EXPECT_FALSE(e.MoveNext());
+        ASSERT_EQ(services.popups.size(), 1u);
+        EXPECT_EQ(services.popups[0].first, shown.Get());
+        EXPECT_EQ(services.popups[0].second, 5.0f);
+    }
 }
 } // namespace

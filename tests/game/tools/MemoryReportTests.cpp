@@ -117,4 +117,36 @@ TEST_F(MemoryReportTest, TheDeveloperSwitchWritesTheReportAndABadFolderOnlyWarns
         std::filesystem::remove_all(folder);
     }
 }
+TEST_F(MemoryReportTest, TheObjectReportListsLoadedObjectsSortedWithTheirFields)
+{
+    constexpr int32_t P = MemoryReport::kPointerSize;
+    script::Rooted<MemHolder> first(script::New<MemHolder>());
+    script::Rooted<MemHolder> second(script::New<MemHolder>());
+    script::Rooted<MemHolder> third(script::New<MemHolder>());
+    third->ints = script::ArrayOf<int32_t>::New(10);
+    third->sameInts = third->ints;
+    MemoryReport::loadedObjects = [&] {
+        return std::vector<MemoryReport::LoadedObject>{
+            {third.Get(), "b&<", 2}, {second.Get(), "a", 9}, {first.Get(), "a", 3}};
+    };
+    const std::string folder = (std::filesystem::temp_directory_path() / "zz-memreport-objects").string();
+    MemoryReport report;
+    report.WriteReports(folder);
+    MemoryReport::loadedObjects = nullptr;
+    ASSERT_TRUE(report.objectsPath.ends_with(MemoryReport::kObjectsSuffix)) << report.objectsPath;
+    std::ifstream in(report.objectsPath);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::filesystem::remove_all(folder);
+
+    const int32_t empty = 7 * P;             // seven null references
+    const int32_t withInts = 7 * P + 40;     // the array once, its second reference a pointer
+    const std::string expected = "  <objects bytes=\"" + std::to_string(2 * empty + withInts) + "\"/>\n" +
+                                 "  <object type=\"MemHolder\" name=\"a\" bytes=\"" + std::to_string(empty) +
+                                 "\" id=\"00000003\"/>\n" + "  <object type=\"MemHolder\" name=\"a\" bytes=\"" +
+                                 std::to_string(empty) + "\" id=\"00000009\"/>\n" +
+                                 "  <object type=\"MemHolder\" name=\"b&amp;&lt;\" bytes=\"" +
+                                 std::to_string(withInts) + "\" id=\"00000002\"/>\n</memory>\n";
+    EXPECT_EQ(text.rfind("<?xml", 0), 0u);
+    EXPECT_TRUE(text.ends_with(expected)) << text;
+}
 } // namespace

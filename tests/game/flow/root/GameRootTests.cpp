@@ -4,6 +4,7 @@
 // what its destruction closes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <optional>
@@ -223,8 +224,25 @@ TEST_F(GameRootTest, TheDirectStartLogsInOnceAndStartsTheBattleInPlace)
               (std::vector<std::string>{"camera manager", "launch context", "init services", "game main", "login"}));
     ASSERT_TRUE(services.pendingLogin);
     services.calls.clear();
+    GameRoot::afterLogin = [this] { services.calls.push_back("after login"); };
     services.pendingLogin(false);
-    EXPECT_EQ(services.calls, (std::vector<std::string>{"select entry", "local match", "battle level0 in place"}));
+    GameRoot::afterLogin = nullptr;
+    EXPECT_EQ(services.calls,
+              (std::vector<std::string>{"after login", "select entry", "local match", "battle level0 in place"}));
+}
+
+TEST_F(GameRootTest, TheStepBeforeTheLogInDecidesWhenTheLogInRuns)
+{
+    std::function<void()> next;
+    GameRoot::beforeLogin = [&](std::function<void()> go) { next = std::move(go); };
+    GameRoot* root = NewRoot();
+    root->Awake();
+    root->Start();
+    GameRoot::beforeLogin = nullptr;
+    EXPECT_EQ(std::count(services.calls.begin(), services.calls.end(), "login"), 0);
+    ASSERT_TRUE(next);
+    next();
+    EXPECT_EQ(services.calls.back(), "login");
 }
 
 TEST_F(GameRootTest, AFailedLoginLeavesTheSceneIdleAndAnExistingGameMainIsKept)
@@ -236,7 +254,9 @@ TEST_F(GameRootTest, AFailedLoginLeavesTheSceneIdleAndAnExistingGameMainIsKept)
     root->Start();
     EXPECT_EQ(services.calls, (std::vector<std::string>{"launch context", "init services", "login"}));
     services.calls.clear();
+    GameRoot::afterLogin = [this] { services.calls.push_back("after login"); };
     services.pendingLogin(true);
+    GameRoot::afterLogin = nullptr;
     EXPECT_TRUE(services.calls.empty());
     EXPECT_EQ(GameRoot::GetBattleMode(), 0);
 }

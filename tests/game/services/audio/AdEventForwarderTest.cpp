@@ -61,6 +61,24 @@ TEST_F(AdEventForwarderTest, InitStartsTheSdkInOrder)
                                                      "debug:1", "validate"}));
 }
 
+TEST_F(AdEventForwarderTest, AfterTheLogInTheSdkStartsOnlyWithTheAdsFlag)
+{
+    ::unsetenv(AdEventForwarder::kAdsSwitch);
+    AdEventForwarder::adsEnabled = false;
+    AdEventForwarder::AfterLogin();
+    EXPECT_TRUE(agent.calls.empty());
+    ::setenv(AdEventForwarder::kAdsSwitch, "1", 1);
+    AdEventForwarder::AfterLogin();
+    ::unsetenv(AdEventForwarder::kAdsSwitch);
+    EXPECT_EQ(agent.calls.size(), 7u);
+    agent.calls.clear();
+    AdEventForwarder::adsEnabled = true;
+    AdEventForwarder::AfterLogin();
+    AdEventForwarder::adsEnabled = false;
+    ASSERT_EQ(agent.calls.size(), 7u);
+    EXPECT_EQ(agent.calls.front(), "dynamic:acc-7");
+}
+
 TEST_F(AdEventForwarderTest, SevenHandlersTwoPostOnePausesOneResumes)
 {
     {

@@ -137,6 +137,27 @@ TEST_F(AudioManagerTest, ResetDropsTemporaryBanksAndKeepsPermanentOnes)
     EXPECT_NE(m->PlaySound("step"), 0);
 }
 
+TEST(AudioStartUp, LoadsThePermanentStartBankAndFillsThePool)
+{
+    RecordingAudioEnvironment env;
+    SetAudioEnvironment(&env);
+    AudioManager::ResetInstance();
+    AudioManager::StartUp();
+    AudioManager* m = AudioManager::get_Instance();
+    ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(env.requests.empty()); // asked for on the first frame
+    m->Update();
+    m->Update();
+    ASSERT_EQ(env.requests.size(), 1u);
+    EXPECT_EQ(env.requests[0].name, AudioManager::BankBundleName(AudioManager::kStartBank));
+    EXPECT_EQ(m->FreePlayers().size(), size_t(AudioManager::kPoolSize));
+    env.Complete(0, {ClipAsset("click", 0.5f, 3)});
+    EXPECT_EQ(m->PermanentBanks(), std::vector<std::string>{AudioManager::kStartBank});
+    EXPECT_TRUE(m->HasClip("click"));
+    AudioManager::ResetInstance();
+    SetAudioEnvironment(nullptr);
+}
+
 TEST_F(AudioManagerTest, SoundBankRequestsAndCallbacks)
 {
     std::vector<std::string> called;

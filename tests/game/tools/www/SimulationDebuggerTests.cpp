@@ -267,6 +267,28 @@ TEST_F(SimulationDebuggerTest, TheSecondaryRecordAddsAReportAndAnArchive)
         const std::string uploads = Uploads(2);
         EXPECT_EQ(std::count(uploads.begin(), uploads.end(), '\n'), 2) << uploads;
         EXPECT_EQ(uploads.find("bad archive"), std::string::npos) << uploads;
+        EXPECT_TRUE(static_cast<bool>(SD::uploadCallback)); // kept for later uploads
     }
+}
+
+TEST(SimulationDebuggerEntryId, LowBitsOfTheTableIdOrMinusOneForAnEmptySlot)
+{
+    struct Entry : ISimSlotEntry
+    {
+        int32_t id;
+        explicit Entry(int32_t v) : id(v) {}
+        int32_t GetTableId() const override { return id; }
+    };
+    const Entry a(7), b(0x12345), c(0xFFFF);
+    const SimSlotHolder holder{{&a, nullptr, &b, &c}};
+    const struct
+    {
+        int32_t index;
+        int16_t id;
+    } cases[] = {{0, 7}, {1, -1}, {2, 0x2345}, {3, -1}};
+    for (const auto& k : cases)
+        EXPECT_EQ(SD::GetEntryId(holder, k.index), k.id) << k.index;
+    EXPECT_THROW(SD::GetEntryId(holder, 4), std::out_of_range);
+    EXPECT_THROW(SD::GetEntryId(holder, -1), std::out_of_range);
 }
 } // namespace

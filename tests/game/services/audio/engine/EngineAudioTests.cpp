@@ -16,7 +16,10 @@
 #include "game/image/GameImage.h"
 #include "game/sample/SampleGame.h"
 #include "game/services/audio/AudioImage.h"
+#include "game/services/audio/Analytics.h"
 #include "game/services/audio/AudioManager.h"
+#include "engine-api/PlayerPrefs.h"
+#include "game/services/audio/CameraMusicCue.h"
 #include "game/services/audio/MusicCue.h"
 #include "platform/ios/HostApplication.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
@@ -84,6 +87,10 @@ TEST_F(EngineAudio, StartUpPoolAndVoicesOnTheEngine)
             CHILD_CHECK(m->FreePlayers().size() == size_t(AudioManager::kPoolSize));
             CHILD_CHECK(ObjectsNamed(AudioManager::kRootName) == 1);
             CHILD_CHECK(ObjectsNamed(MusicPlayer::kObjectName) == 1);
+            // After the log-in: the day's open is recorded once (ads stay off).
+            ZazavEngine::PlayerPrefs::DeleteKey(script::StringNew(AttributionTracker::kDailyOpenPrefKey));
+            AfterLogInServices();
+            CHILD_CHECK(ZazavEngine::PlayerPrefs::HasKey(script::StringNew(AttributionTracker::kDailyOpenPrefKey)));
 
             // A pooled player's levels reach its engine source.
             SoundPlayer* p = m->FreePlayers().front();
@@ -124,6 +131,45 @@ TEST_F(EngineAudio, StartUpPoolAndVoicesOnTheEngine)
                     Ticks(1);
                 CHILD_CHECK(cue->handled);
                 CHILD_CHECK(m->GetMusicPlayer().CurrentTrack() == "town");
+            }
+
+            // The camera manager's cue player is the MusicCue on its object:
+            // a scene-sound record and the configure step both reach it.
+            {
+                script::Image* image = script::AssemblyOpen(script::DomainGet(), kGameImageFileName);
+                SceneCameraManager* manager = SceneCameraManager::get_Instance();
+                ZazavEngine::GameObject* go = manager != nullptr
+                                                  ? manager->get_gameObject()
+                                                  : ZazavEngine::GameObject::New(script::StringNew("CameraManager"));
+                auto* c = static_cast<ZazavEngine::Component*>(
+                    go->AddComponent(script::ClassGetSystemType(script::ClassFromName(image, "", "MusicCue"))));
+                if (manager == nullptr)
+                    manager = static_cast<SceneCameraManager*>(static_cast<ZazavEngine::Component*>(go->AddComponent(
+                        script::ClassGetSystemType(script::ClassFromName(image, "", "SceneCameraManager")))));
+                else
+                    manager->SetCuePlayer(SoundCuePlayer::FindOn(go));
+                CHILD_CHECK(SceneCameraManager::get_Instance() == manager);
+                MusicCue* cue = MusicCueOf(c);
+                CHILD_CHECK(cue != nullptr);
+                Ticks(1);
+                cue->holdSeconds = 3.0f;
+                cue->reserved = 7;
+                manager->PlayCue(SoundCue{0.5f, 0.2f, 0, 1.0f, "arena"});
+                CHILD_CHECK(cue->restoreSeconds == 0.5f && cue->duckSeconds == 0.2f && cue->duckLevel == 0.0f);
+                CHILD_CHECK(cue->restoreLevel == 1.0f && cue->trackName == "arena");
+                CHILD_CHECK(cue->holdSeconds == 0.0f && cue->reserved == 0);
+                CHILD_CHECK(cue->IsRunning());
+                for (int i = 0; i < 3000 && !cue->handled; ++i)
+                    Ticks(1);
+                CHILD_CHECK(m->GetMusicPlayer().CurrentTrack() == "arena");
+
+                PlayCameraMusicCue(MusicCueSettings::Transition());
+                CHILD_CHECK(cue->trackName == MusicCueSettings::kTransitionTrack && cue->duckSeconds == 2.0f);
+                CHILD_CHECK(cue->IsRunning());
+                // Without the component the cue player reaches nothing.
+                ZazavEngine::Object::DestroyImmediate(c, false);
+                manager->PlayCue(SoundCue{0.5f, 0.2f, 0, 1.0f, "other"});
+                CHILD_CHECK(SoundCuePlayer::FindOn(go) == nullptr);
             }
 
             // A camera's AudioCamera registers it while enabled.

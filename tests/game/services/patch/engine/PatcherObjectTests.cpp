@@ -14,6 +14,8 @@
 #include "game/sample/SampleGame.h"
 #include "game/services/PlatformPatcher.h"
 #include "game/services/patch/PatchImage.h"
+#include "game/services/patch/PatchStart.h"
+#include "game/services/patch/ScreenHelpers.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 #include "platform/scriptruntime/ScriptRuntime.h"
 #include "tests/Classes/ShellTestSupport.h"
@@ -105,6 +107,102 @@ TEST_F(PatcherObject, PluginRepliesReachTheLastRequestsPatcherThroughThePlayerLo
             QueueScriptMessage(PlatformPatcher::kObjectName, "CallbackFinished", id.c_str());
             Ticks(2);
             CHILD_CHECK(ObjectsNamed(PlatformPatcher::kObjectName) == 1);
+            return 0;
+        });
+    EXPECT_EQ(r.status, 0) << r.output;
+}
+
+TEST_F(PatcherObject, TheStartRoadsPatchRunsOnItsRunnerObjectAndThenGoesOn)
+{
+    ChildResult r = RunInChild(
+        [&]
+        {
+            engine_api::AddEngineApiImageRegistrar();
+            AddSampleGameImageRegistrar();
+            AddGameImageRegistrar();
+            BootShellInChild(m_Sandbox.Path(), 2);
+            CHILD_CHECK(script::AssemblyOpen(script::DomainGet(), kGameImageFileName) != nullptr);
+            PatchStartStep::enabled = true;
+            int next = 0;
+            // No launch addresses in this bundle: the flow loads the built-in data.
+            PatchStartStep::Run([&] { ++next; });
+            CHILD_CHECK(next == 0);
+            CHILD_CHECK(ObjectsNamed(PatchStartStep::kRunnerObjectName) == 1);
+            CHILD_CHECK(ObjectsNamed(PatchFlow::kObjectName) == 1);
+            for (int i = 0; i < 20 && next == 0; ++i)
+                Ticks(1);
+            CHILD_CHECK(next == 1);
+            CHILD_CHECK(PatchStartStep::Current() == nullptr);
+            Ticks(2);
+            CHILD_CHECK(ObjectsNamed(PatchStartStep::kRunnerObjectName) == 0);
+            CHILD_CHECK(ObjectsNamed(PatchFlow::kObjectName) == 0);
+            return 0;
+        });
+    EXPECT_EQ(r.status, 0) << r.output;
+}
+
+TEST_F(PatcherObject, TheScreensTwoRowLayoutAndTheShaderLibrarySpawner)
+{
+    ChildResult r = RunInChild(
+        [&]
+        {
+            engine_api::AddEngineApiImageRegistrar();
+            AddSampleGameImageRegistrar();
+            AddGameImageRegistrar();
+            BootShellInChild(m_Sandbox.Path(), 2);
+            script::Image* image = script::AssemblyOpen(script::DomainGet(), kGameImageFileName);
+            auto make = [](const char* name, ZazavEngine::Transform* parent)
+            {
+                ZazavEngine::GameObject* go = ZazavEngine::GameObject::New(script::StringNew(name));
+                if (parent != nullptr)
+                    go->get_transform()->set_parent(parent);
+                return go;
+            };
+
+            // The layout finds its two rows under the root.
+            ZazavEngine::GameObject* screen = make("Screen", nullptr);
+            ZazavEngine::Transform* root = screen->get_transform();
+            ZazavEngine::GameObject* row1 = make(TwoRowLayout::kFirstRowName, root);
+            ZazavEngine::GameObject* row2 = make(TwoRowLayout::kSecondRowName, root);
+            ZazavEngine::GameObject* item = make("Item", nullptr);
+            TwoRowLayout layout(root, item);
+            CHILD_CHECK(layout.firstRow == row1->get_transform() && layout.secondRow == row2->get_transform());
+            CHILD_CHECK(layout.itemTemplate == item && layout.maxItems == 12);
+
+            // Clearing: every child detached at once and gone after the frame.
+            for (const char* name : {"ItemA", "ItemB", "ItemC"})
+                make(name, row1->get_transform());
+            TwoRowLayout::ClearChildren(row1->get_transform());
+            CHILD_CHECK(row1->get_transform()->get_childCount() == 0);
+            TwoRowLayout::ClearChildren(row1->get_transform()); // none left: nothing
+            TwoRowLayout::ClearChildren(nullptr);
+            Ticks(2);
+            CHILD_CHECK(ObjectsNamed("ItemA") + ObjectsNamed("ItemB") + ObjectsNamed("ItemC") == 0);
+            CHILD_CHECK(ObjectsNamed(TwoRowLayout::kSecondRowName) == 1);
+
+            // The spawner: the copy at its position, the library's refresh of
+            // the spawner's object, the copy destroyed with the spawner.
+            static ZazavEngine::GameObject* s_Refreshed = nullptr;
+            ShaderLibraryHooks::isLibrary = [](ZazavEngine::GameObject*) { return true; };
+            ShaderLibraryHooks::refreshInChildren = [](ZazavEngine::GameObject*, ZazavEngine::GameObject* o)
+            { s_Refreshed = o; };
+            ZazavEngine::GameObject* prefab = make("Library", nullptr);
+            ZazavEngine::GameObject* holder = make("Spawner", nullptr);
+            holder->get_transform()->set_position({1.0f, 2.0f, 3.0f});
+            auto* spawner = static_cast<ShaderLibrarySpawner*>(static_cast<ZazavEngine::Component*>(holder->AddComponent(
+                script::ClassGetSystemType(script::ClassFromName(image, "", "ShaderLibrarySpawner")))));
+            spawner->prefab = prefab;
+            Ticks(2);
+            CHILD_CHECK(ZazavEngine::Object::op_Implicit(spawner->spawned));
+            const ZazavEngine::Vector3 at = spawner->spawned->get_transform()->get_position();
+            CHILD_CHECK(at.x == 1.0f && at.y == 2.0f && at.z == 3.0f);
+            CHILD_CHECK(s_Refreshed == holder);
+            CHILD_CHECK(ObjectsNamed("Library(Clone)") == 1);
+            ZazavEngine::Object::Destroy(holder);
+            Ticks(2);
+            CHILD_CHECK(ObjectsNamed("Library(Clone)") == 0);
+            ShaderLibraryHooks::isLibrary = nullptr;
+            ShaderLibraryHooks::refreshInChildren = nullptr;
             return 0;
         });
     EXPECT_EQ(r.status, 0) << r.output;
