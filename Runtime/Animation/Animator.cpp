@@ -629,12 +629,18 @@ void Animator::ReportParameterError(int32_t status, const char* name)
     (void)ParameterStatusText(status, name);
 }
 
+namespace
+{
+// Every listener of the object, the list kept alive during the walk.
+void InvokeObjectEvent(Object* object, int kind) { EventManager::Invoke(object, kind); }
+} // namespace
+
 void Animator::ClearBindings()
 {
     if (m_GuardBits & kAnimatorGuardFinish)
         return;
     // Whoever derived something from the bindings drops it first.
-    EventManager::Invoke(this, kAnimatorBindingsCleared);
+    InvokeObjectEvent(this, kAnimatorBindingsCleared);
     SyncJobFence(m_JobFence);
     m_PendingEvents.clear();
     if (m_OwnControllerPlayable != nullptr)

@@ -106,3 +106,11 @@ TEST_F(SampleAnimationFrames, TheBlueCubeHoldsUntilTheExitTimeThenFollowsTheMove
     std::string report;
     EXPECT_EQ(RunCommand(check, report), 0) << report;
 }
+
+// The green cube's clip is legacy and its default: neither the tool building
+// the data nor the run warns about it.
+TEST_F(SampleAnimationFrames, TheLegacyClipIsAcceptedWhileWritingAndRunning)
+{
+    EXPECT_EQ(s_Output.find("must be marked as Legacy"), std::string::npos) << s_Output;
+    EXPECT_EQ(s_Output.find("Default clip could not be found"), std::string::npos) << s_Output;
+}
