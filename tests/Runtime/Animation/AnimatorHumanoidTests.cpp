@@ -191,3 +191,47 @@ TEST_F(AnimatorHumanoidTest, TheClipsMusclesAreRetargetedOntoTheBoundBones)
     const Vector3f top = m_Nodes[0]->GetTransform()->GetLocalPosition();
     EXPECT_EQ(top, Vector3f(0, 0, 0)) << "the avatar root itself is left alone";
 }
+
+// Without a transform hierarchy the human pose reaches the exposed children
+// only: a child named like the left hand's node takes the hand's pose
+// relative to the Animator, and the bone objects stay where they were.
+TEST_F(AnimatorHumanoidTest, AFlattenedHumanPutsTheBodyPoseOnItsExposedChildren)
+{
+    const int32_t hand = h.avatar->m_HumanSkeletonIndexArray[h.boneNode[human::kLeftHand]];
+    ASSERT_GT(hand, 0);
+    std::vector<uint32_t> names(h.avatarSkeleton->m_Count, 0u);
+    names[size_t(hand)] = AnimatorPathHash("Hand");
+    h.avatar->m_SkeletonNameIDCount = uint32_t(names.size());
+    h.avatar->m_SkeletonNameIDArray.Set(names.data());
+    GameObject* exposed = MakeTestGameObject("Hand", m_Nodes[0]);
+    const Quaternionf before = m_Nodes[size_t(hand)]->GetTransform()->GetLocalRotation();
+    m_Animator->m_HasTransformHierarchy = false;
+    m_Animator->ClearBindings();
+    Frame(1, 0.0, 0.1);
+
+    // The same pose through the avatar steps directly, then to global.
+    *h.workspace->m_RetargetPose = *m_Animator->GetOutput()->humanPose;
+    h.memory->m_AvatarX = xform();
+    RetargetAvatarPose(*h.avatar, *h.input, *h.workspace, *h.memory, *h.output, true);
+    EvaluateAvatarIK(*h.avatar, *h.input, *h.workspace, *h.memory, *h.output, false);
+    WriteAvatarSkeleton(*h.avatar, *h.input, *h.workspace, *h.memory, *h.output);
+    SkeletonPose* global = CreateSkeletonPose(h.avatarSkeleton, h.heap);
+    h.workspace->m_BodySkeletonPose->m_X[0] = xform();
+    LocalToGlobalPose(*h.avatarSkeleton, *h.workspace->m_BodySkeletonPose, *global);
+    const xform& x = global->m_X[size_t(hand)];
+    const Vector3f p = exposed->GetTransform()->GetLocalPosition();
+    EXPECT_NEAR(p.x, x.t.x, 1e-4f);
+    EXPECT_NEAR(p.y, x.t.y, 1e-4f);
+    EXPECT_NEAR(p.z, x.t.z, 1e-4f);
+    const Quaternionf q = exposed->GetTransform()->GetLocalRotation();
+    EXPECT_GT(std::fabs(q.x * x.q.x + q.y * x.q.y + q.z * x.q.z + q.w * x.q.w), 1.0f - 1e-5f);
+    const xform& rest = h.avatarPose->m_X[size_t(hand)];
+    EXPECT_LT(std::fabs(rest.q.x * x.q.x + rest.q.y * x.q.y + rest.q.z * x.q.z + rest.q.w * x.q.w), 0.9999f)
+        << "the muscles turn the hand";
+    EXPECT_EQ(m_Nodes[size_t(hand)]->GetTransform()->GetLocalRotation(), before) << "the bone object is not written";
+    DestroySkeletonPose(global, h.heap);
+
+    m_Animator->ClearBindings();
+    h.avatar->m_SkeletonNameIDCount = 0;
+    h.avatar->m_SkeletonNameIDArray.Set(nullptr);
+}
