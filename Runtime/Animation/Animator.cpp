@@ -798,6 +798,7 @@ void Animator::EvaluateStep()
     ClearOutput(m_Context, output);
     m_BoundPlayable->Evaluate(m_Context, settings, output);
     FinishOutput(m_Context, settings, output);
+    EvaluateHumanRoot();
     ComputeRootMotion();
     if ((m_GuardBits & kAnimatorGuardEvents) == 0)
         m_BoundPlayable->CollectEvents(m_PendingEvents, 1.0f);
@@ -837,6 +838,27 @@ void Animator::ComputeRootMotion()
     const zuzuvoz::float4 dq = zuzuvoz::MotionDeltaRotation(m);
     m_RootPosition = m_RootPosition + m_DeltaPosition;
     m_RootRotation = NormalizedOrIdentity(r * Quaternionf(dq.x, dq.y, dq.z, dq.w));
+}
+
+// A human's step motion corrected so that the pivot between the feet goals
+// of the previous step stays planted.
+void Animator::EvaluateHumanRoot()
+{
+    if (!m_Context.NeedsMotion() || !HasHumanData() || m_Output->motion == nullptr)
+        return;
+    AnimatorDataSet& d = m_Data;
+    d.input->m_DeltaTime = m_StepInput.deltaTime;
+    zuzuvoz::CopyHumanPose(*d.workspace->m_RetargetPose, *m_Output->humanPose, false);
+    zuzuvoz::MotionOutput* own = d.workspace->m_Motion;
+    d.workspace->m_Motion = m_Output->motion;
+    zuzuvoz::EvaluateAvatarRoot(*d.avatarConstant, *d.input, *d.memory, *d.output, *d.workspace);
+    d.workspace->m_Motion = own;
+}
+
+void Animator::FinishHumanStep()
+{
+    if (HasHumanData())
+        zuzuvoz::ClearAvatarFirstEvaluation(*m_Data.memory, m_StepInput.deltaTime);
 }
 
 void Animator::SyncRootFromTransform()
@@ -1038,6 +1060,7 @@ void Animator::RetargetStep()
     d.input->m_DeltaTime = m_StepInput.deltaTime;
     zuzuvoz::CopyHumanPose(*d.workspace->m_RetargetPose, *m_Output->humanPose, false);
     zuzuvoz::RetargetAvatarPose(*d.avatarConstant, *d.input, *d.workspace, *d.memory, *d.output, true);
+    FinishHumanStep();
 }
 
 void Animator::HumanSkeletonStep()
@@ -1097,6 +1120,9 @@ void Animator::RunPasses(dynamic_array<StageEntry>& entries, bool evaluate, bool
             if (!a->IsBindingsValid())
                 continue;
             a->RootMotionPass();
+            // Not written this frame: the step ends here.
+            if (!a->m_Visible && a->IsBindingsValid())
+                a->FinishHumanStep();
             for (AnimatorControllerPlayable* p : a->m_ControllerPlayables)
                 if (p->GetMemory().controllerMemory != nullptr && p->GetMemory().controllerMemory->m_FirstEval == 1)
                     p->GetMemory().controllerMemory->m_FirstEval = 2;

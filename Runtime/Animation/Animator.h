@@ -119,6 +119,11 @@ public:
     bool HasHumanData() const;
     void RetargetStep();
     void HumanSkeletonStep();
+    // In the evaluation step, before the root motion: the human's pivot
+    // correction; after the step (retarget, or the evaluation when nothing is
+    // written) the avatar memory leaves its first evaluation.
+    void EvaluateHumanRoot();
+    void FinishHumanStep();
     // The body skeleton pose of the last write pass, null before one.
     const zuzuvoz::SkeletonPose* HumanBodyPose() const;
     // Without a transform hierarchy: the skeleton pose put on the exposed

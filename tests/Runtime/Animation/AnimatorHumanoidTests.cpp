@@ -45,6 +45,8 @@ public:
 };
 
 float Muscle(int i) { return 0.3f * std::sin(1.7f * float(i) + 0.4f); }
+// Left and right foot goal positions.
+const float kFeet[6] = {-0.12f, 0.05f, 0.2f, 0.14f, 0.03f, -0.1f};
 
 class AnimatorHumanoidTest : public testing::Test
 {
@@ -82,7 +84,8 @@ protected:
         m_Avatar = NewTestObject<Avatar>();
         m_Avatar->SetAsset(h.avatar);
 
-        // The clip: 52 constant muscle curves, no bindings of their own.
+        // The clip: 52 constant muscle curves and the two foot goals'
+        // positions, no bindings of their own.
         m_Clip = NewTestObject<AnimationClip>();
         cliptest::WriteRecord(m_Clip->GetMuscle(), "ClipMuscle");
         m_Clip->GetMuscle().SetStoredSize(1);
@@ -91,7 +94,12 @@ protected:
             m_Muscles[i] = Muscle(i);
             m_Clip->GetMuscleClip()->m_IndexArray[42 + i] = i;
         }
-        m_Data.m_ConstantClip.curveCount = 52;
+        for (int i = 0; i < 6; ++i)
+        {
+            m_Muscles[52 + i] = kFeet[i];
+            m_Clip->GetMuscleClip()->m_IndexArray[(i < 3 ? 14 : 18) + i] = 52 + i; // goals 0 and 1, t
+        }
+        m_Data.m_ConstantClip.curveCount = 58;
         m_Data.m_ConstantClip.data = m_Muscles;
         m_Clip->GetMuscleClip()->m_Clip = &m_Data;
         m_Clip->AfterLoad(0);
@@ -146,7 +154,7 @@ protected:
     Avatar* m_Avatar = nullptr;
     AnimationClip* m_Clip = nullptr;
     Clip m_Data;
-    float m_Muscles[52] = {};
+    float m_Muscles[58] = {};
     ControllerConstant* m_Constant = nullptr;
     ClipBindings* m_ClipBindings = nullptr;
     HumanController* m_Controller = nullptr;
@@ -234,4 +242,37 @@ TEST_F(AnimatorHumanoidTest, AFlattenedHumanPutsTheBodyPoseOnItsExposedChildren)
     m_Animator->ClearBindings();
     h.avatar->m_SkeletonNameIDCount = 0;
     h.avatar->m_SkeletonNameIDArray.Set(nullptr);
+}
+
+// Human root motion: with both feet still the pivot sits midway between the
+// foot goals; a pivot left behind by the previous step pulls the root along
+// (horizontally only), scaled by the human's size.
+TEST_F(AnimatorHumanoidTest, TheRootMotionKeepsThePivotBetweenTheFeetPlanted)
+{
+    m_Animator->m_ApplyRootMotion = true;
+    Frame(1, 0.0, 0.1);
+    const AnimatorDataSet& d = m_Animator->GetDataSet();
+    ASSERT_NE(d.memory, nullptr);
+    const HumanPose& pose = *m_Animator->GetOutput()->humanPose;
+    const xform& left = pose.m_GoalArray[0].m_X;
+    const xform& right = pose.m_GoalArray[1].m_X;
+    EXPECT_GT(std::fabs(left.t.x - right.t.x), 0.1f) << "the clip places the feet apart";
+    EXPECT_EQ(d.memory->m_PivotWeight, 0.5f);
+    EXPECT_NEAR(d.memory->m_Pivot.x, 0.5f * (left.t.x + right.t.x), 1e-6f);
+    EXPECT_NEAR(d.memory->m_Pivot.y, 0.5f * (left.t.y + right.t.y), 1e-6f);
+    EXPECT_NEAR(d.memory->m_Pivot.z, 0.5f * (left.t.z + right.t.z), 1e-6f);
+    EXPECT_FALSE(d.memory->m_FirstEval) << "the first step is over";
+    EXPECT_EQ(m_Animator->GetDeltaPosition(), Vector3f(0, 0, 0)) << "no correction on the first step";
+
+    // The stored pivot 0.2 ahead (and 0.3 up): the root follows it by 0.2.
+    d.memory->m_Pivot.x += 0.2f;
+    d.memory->m_Pivot.y += 0.3f;
+    Frame(2, 0.1, 0.2);
+    const Vector3f delta = m_Animator->GetDeltaPosition();
+    const float scale = h.human->m_Scale;
+    EXPECT_NEAR(delta.x, 0.2f * scale, 1e-4f);
+    EXPECT_NEAR(delta.y, 0.0f, 1e-5f);
+    EXPECT_NEAR(delta.z, 0.0f, 1e-4f);
+    EXPECT_NEAR(m_Animator->GetDataSet().memory->m_Pivot.x, 0.5f * (left.t.x + right.t.x), 1e-5f)
+        << "then the pivot is the feet's again";
 }
