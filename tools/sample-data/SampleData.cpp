@@ -61,6 +61,7 @@
 #include "tools/sample-data/SampleOlderParticles.h"
 #include "tools/sample-data/SampleFighters.h"
 #include "tools/sample-data/SampleGameRoot.h"
+#include "tools/sample-data/SampleHumanoid.h"
 #include "tools/sample-data/SampleOrbitCamera.h"
 #include "tools/sample-data/SampleParticles.h"
 #include "tools/sample-data/SamplePhysics.h"
@@ -683,6 +684,7 @@ bool WriteSharedAssets(const std::string& path)
     AddSampleCrateMaterial(w, *shader);
     AddSampleMoverAssets(w, *shader);
     AddSampleAnimatorAssets(w, *shader);
+    AddSampleHumanoidAssets(w, *shader);
     AddSampleAudioClip(w);
     if (!AddLightmappedQuadAssets(w))
         return false;
@@ -905,6 +907,7 @@ bool WriteScene(const std::string& path)
     AddSampleMoverObjects(w, *transforms[kSampleMoverIndex]->GetGameObjectPtr(), meshRef->GetInstanceID(),
                           sharedAssets);
     AddSampleAnimatorObjects(w, *transforms[kSampleSliderIndex]->GetGameObjectPtr(), meshRef->GetInstanceID(), sharedAssets);
+    AddSampleHumanoidObjects(w, meshRef->GetInstanceID(), sharedAssets);
     WriteLightmappedQuad(w, quad);
     if (g_Options.particles)
         AddSampleParticleObjects(w, *transforms[kSampleSparksIndex]->GetGameObjectPtr(), sharedAssets);
