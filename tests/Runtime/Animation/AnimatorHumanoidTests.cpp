@@ -22,6 +22,8 @@
 #include "Runtime/AnimationData/HumanPose.h"
 #include "Runtime/Behaviours/Behaviour.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/MessageRegistry.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/Runtime/Animation/RecordRoundTrip.h"
@@ -44,6 +46,18 @@ public:
     ClipBindings* bindings = nullptr;
 };
 
+// Stands in for a script with "OnAnimatorIK": the layers it was called for.
+class IKReceiver : public Behaviour
+{
+    DECLARE_OBJECT_CLASS(IKReceiver)
+public:
+    using Behaviour::Behaviour;
+    uint32_t SupportedMessageMask() const override { return 128u; }
+    std::vector<int> layers;
+};
+
+void OnIK(Object* receiver, int, MessageData& data) { static_cast<IKReceiver*>(receiver)->layers.push_back(int(data.data)); }
+
 float Muscle(int i) { return 0.3f * std::sin(1.7f * float(i) + 0.4f); }
 // Left and right foot goal positions.
 const float kFeet[6] = {-0.12f, 0.05f, 0.2f, 0.14f, 0.03f, -0.1f};
@@ -59,8 +73,13 @@ protected:
         Behaviour::RegisterClass();
         RegisterAnimationModuleClasses();
         RegisterObjectClass<HumanController, RuntimeAnimatorController>("HumanController", "", 446, false);
+        RegisterObjectClass<IKReceiver, Behaviour>("IKReceiver", "", 447, false);
         FinishTestObjectWorld();
         StartAnimationModule();
+        MessageHandler& handler = GetMessageHandler();
+        handler.RegisterMessageCallback(TypeOf<IKReceiver>(), kOnAnimatorIK, &OnIK, TypeOf<int>());
+        if (handler.GetClassCount() != 0)
+            handler.ResolveCallbacks();
 
         // The bones: one game object per avatar node below the Animator's,
         // named by index; the avatar's node ids become their paths.
@@ -275,4 +294,34 @@ TEST_F(AnimatorHumanoidTest, TheRootMotionKeepsThePivotBetweenTheFeetPlanted)
     EXPECT_NEAR(delta.z, 0.0f, 1e-4f);
     EXPECT_NEAR(m_Animator->GetDataSet().memory->m_Pivot.x, 0.5f * (left.t.x + right.t.x), 1e-5f)
         << "then the pivot is the feet's again";
+}
+
+// "OnAnimatorIK" comes once per layer whose IK pass is on, in layer order,
+// and only to human Animators.
+TEST_F(AnimatorHumanoidTest, TheIKCallbackComesOncePerIKLayerInLayerOrderForHumansOnly)
+{
+    BlendTreeConstant* tree = CreateSingleClipBlendTree(0, m_Heap);
+    StateConstant* state =
+        CreateStateConstant(nullptr, 0, 0, false, true, false, 0, 0, 1.0f, 0.0f, &tree, 1, 5, 5, 5, 0, true, m_Heap);
+    StateMachineConstant* sm = CreateStateMachineConstant(&state, 1, 0, nullptr, 0, nullptr, 0, 1, m_Heap);
+    LayerConstant* layers[3] = {CreateLayerConstant(0, 0, m_Heap), CreateLayerConstant(0, 0, m_Heap),
+                                CreateLayerConstant(0, 0, m_Heap)};
+    layers[1]->m_IKPass = false;
+    ValueArrayConstant* values = CreateValueArrayConstant(kFloatType, 0, m_Heap);
+    ValueArray* defaults = CreateValueArray(values, m_Heap);
+    m_Controller->constant = CreateControllerConstant(3, layers, 1, &sm, values, defaults, m_Heap);
+    IKReceiver* receiver = NewTestObject<IKReceiver>();
+    m_Nodes[0]->AddComponentInternal(receiver);
+    m_Nodes[0]->UpdateSupportedMessages();
+    m_Animator->ClearBindings();
+    Frame(1, 0.0, 0.1);
+    Frame(2, 0.1, 0.2);
+    EXPECT_EQ(receiver->layers, (std::vector<int>{0, 2, 0, 2}));
+
+    // The same controller on a generic avatar: no IK callbacks.
+    receiver->layers.clear();
+    m_Animator->m_Avatar = PPtr<Avatar>();
+    m_Animator->ClearBindings();
+    Frame(3, 0.2, 0.3);
+    EXPECT_TRUE(receiver->layers.empty());
 }
