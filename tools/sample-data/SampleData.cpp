@@ -907,7 +907,7 @@ bool WriteScene(const std::string& path)
     AddSampleMoverObjects(w, *transforms[kSampleMoverIndex]->GetGameObjectPtr(), meshRef->GetInstanceID(),
                           sharedAssets);
     AddSampleAnimatorObjects(w, *transforms[kSampleSliderIndex]->GetGameObjectPtr(), meshRef->GetInstanceID(), sharedAssets);
-    AddSampleHumanoidObjects(w, meshRef->GetInstanceID(), sharedAssets);
+    AddSampleHumanoidObjects(w, *transforms[0], meshRef->GetInstanceID(), sharedAssets);
     WriteLightmappedQuad(w, quad);
     if (g_Options.particles)
         AddSampleParticleObjects(w, *transforms[kSampleSparksIndex]->GetGameObjectPtr(), sharedAssets);

@@ -31,6 +31,7 @@ const Vector3f kSampleHumanoidBodyPosition(0.0f, 1.0f, 0.0f);
 const float kSampleHumanoidHandColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 const char kSampleHumanoidHandName[] = "LeftHand";
 const char kSampleHumanoidHeadName[] = "Head";
+const int kSampleHumanoidGameObjectCount = 3;
 
 float SampleHumanoidMuscle(int i) { return 0.7f * std::sin(1.3f * float(i) + 0.5f); }
 
@@ -185,7 +186,7 @@ void AddSampleHumanoidAssets(SerializedFileWriter& w, Shader& shader)
     w.AddObject(kControllerLocalID, *controller);
 }
 
-void AddSampleHumanoidObjects(SerializedFileWriter& w, int32_t meshID, int32_t sharedAssets)
+void AddSampleHumanoidObjects(SerializedFileWriter& w, Transform& world, int32_t meshID, int32_t sharedAssets)
 {
     GameObject* go = Make<GameObject>();
     go->SetName("Humanoid");
@@ -193,6 +194,7 @@ void AddSampleHumanoidObjects(SerializedFileWriter& w, int32_t meshID, int32_t s
     Transform* t = Make<Transform>();
     t->Reset();
     go->AddComponentInternal(t);
+    t->SetParent(&world, 0);
     t->SetLocalPosition(kSampleHumanoidPosition);
     t->SetLocalScale(Vector3f(kSampleHumanoidScale, kSampleHumanoidScale, kSampleHumanoidScale));
 

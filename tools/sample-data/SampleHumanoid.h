@@ -1,6 +1,6 @@
 #pragma once
 
-// The sample's humanoid: a root game object "Humanoid" with a flattened
+// The sample's humanoid: a game object "Humanoid" under "World" with a flattened
 // Animator (no bone objects: the skeleton lives in its human avatar) whose
 // one-state controller plays a muscle clip bending the body from the
 // avatar's reference pose over a few seconds. Two children named like
@@ -15,6 +15,7 @@
 class GameObject;
 class SerializedFileWriter;
 class Shader;
+class Transform;
 
 extern const Vector3f kSampleHumanoidPosition; // the avatar root, in the world
 extern const float kSampleHumanoidScale;       // uniform, of the root
@@ -24,10 +25,11 @@ extern const Vector3f kSampleHumanoidBodyPosition; // the clip's body position, 
 extern const float kSampleHumanoidHandColor[4];
 extern const char kSampleHumanoidHandName[]; // the left hand's exposed child
 extern const char kSampleHumanoidHeadName[];
+extern const int kSampleHumanoidGameObjectCount; // in level0: the humanoid and its two boxes
 
 // Muscle i of the clip's end pose (the start is all zeros).
 float SampleHumanoidMuscle(int i);
 
 void AddSampleHumanoidAssets(SerializedFileWriter& w, Shader& shader);
-// Adds "Humanoid" (a root object) with its Animator and exposed boxes.
-void AddSampleHumanoidObjects(SerializedFileWriter& w, int32_t meshID, int32_t sharedAssets);
+// Adds "Humanoid" under `world` with its Animator and exposed boxes.
+void AddSampleHumanoidObjects(SerializedFileWriter& w, Transform& world, int32_t meshID, int32_t sharedAssets);
