@@ -30,27 +30,27 @@ const float kSampleHumanoidBoxSize = 0.12f;
 const Vector3f kSampleHumanoidBodyPosition(0.0f, 1.0f, 0.0f);
 const float kSampleHumanoidHandColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 const char kSampleHumanoidHandName[] = "LeftHand";
-const char kSampleHumanoidHeadName[] = "Head";
+const char kSampleHumanoidFootName[] = "RightFoot";
 const int kSampleHumanoidGameObjectCount = 3;
 
 float SampleHumanoidMuscle(int i) { return 0.7f * std::sin(1.3f * float(i) + 0.5f); }
 
 namespace
 {
-const float kHeadColor[4] = {0.4f, 0.1f, 0.1f, 1.0f};
+const float kFootColor[4] = {0.4f, 0.1f, 0.1f, 1.0f};
 // In "sharedassets0.assets".
 const int64_t kAvatarLocalID = 260;
 const int64_t kClipLocalID = 261;
 const int64_t kControllerLocalID = 262;
 const int64_t kHandMaterialLocalID = 263;
-const int64_t kHeadMaterialLocalID = 264;
+const int64_t kFootMaterialLocalID = 264;
 // In level0: the humanoid, then each box's game object, transform, mesh
 // filter and renderer.
 const int64_t kHumanoidLocalID = 260;
 const int64_t kHumanoidTransformLocalID = 261;
 const int64_t kHumanoidAnimatorLocalID = 262;
 const int64_t kHandLocalID = 263; // to 266
-const int64_t kHeadLocalID = 267; // to 270
+const int64_t kFootLocalID = 267; // to 270
 
 template <class T> T* Make()
 {
@@ -68,8 +68,8 @@ struct NamedRig
         AvatarConstant& c = *humanoid.avatar;
         names[size_t(c.m_HumanSkeletonIndexArray[humanoid.Node(human::kLeftHand)])] =
             AnimatorPathHash(kSampleHumanoidHandName);
-        names[size_t(c.m_HumanSkeletonIndexArray[humanoid.Node(human::kHead)])] =
-            AnimatorPathHash(kSampleHumanoidHeadName);
+        names[size_t(c.m_HumanSkeletonIndexArray[humanoid.Node(human::kRightFoot)])] =
+            AnimatorPathHash(kSampleHumanoidFootName);
         c.m_SkeletonNameIDCount = uint32_t(names.size());
         c.m_SkeletonNameIDArray.Set(names.data());
     }
@@ -120,7 +120,7 @@ void AddBox(SerializedFileWriter& w, Transform& parent, const char* name, int64_
 void AddSampleHumanoidAssets(SerializedFileWriter& w, Shader& shader)
 {
     w.AddObject(kHandMaterialLocalID, *MakeMaterial("Sample Humanoid Hand", kSampleHumanoidHandColor, shader));
-    w.AddObject(kHeadMaterialLocalID, *MakeMaterial("Sample Humanoid Head", kHeadColor, shader));
+    w.AddObject(kFootMaterialLocalID, *MakeMaterial("Sample Humanoid Foot", kFootColor, shader));
 
     Avatar* avatar = Make<Avatar>();
     avatar->SetName("Sample Humanoid");
@@ -204,8 +204,8 @@ void AddSampleHumanoidObjects(SerializedFileWriter& w, Transform& world, int32_t
     w.MapReference(controllerRef->GetInstanceID(), sharedAssets, kControllerLocalID);
     Object* handMaterial = Make<Material>();
     w.MapReference(handMaterial->GetInstanceID(), sharedAssets, kHandMaterialLocalID);
-    Object* headMaterial = Make<Material>();
-    w.MapReference(headMaterial->GetInstanceID(), sharedAssets, kHeadMaterialLocalID);
+    Object* footMaterial = Make<Material>();
+    w.MapReference(footMaterial->GetInstanceID(), sharedAssets, kFootMaterialLocalID);
 
     Animator* animator = Make<Animator>();
     animator->Reset();
@@ -219,5 +219,5 @@ void AddSampleHumanoidObjects(SerializedFileWriter& w, Transform& world, int32_t
     w.AddObject(kHumanoidTransformLocalID, *t);
     w.AddObject(kHumanoidAnimatorLocalID, *animator);
     AddBox(w, *t, kSampleHumanoidHandName, kHandLocalID, meshID, *handMaterial);
-    AddBox(w, *t, kSampleHumanoidHeadName, kHeadLocalID, meshID, *headMaterial);
+    AddBox(w, *t, kSampleHumanoidFootName, kFootLocalID, meshID, *footMaterial);
 }

@@ -148,8 +148,6 @@ Vector3f SampleHandAt(float t)
 
 // The humanoid bends from its reference pose for the clip's length, then
 // holds: its flattened Animator puts the retargeted hand on the exposed box.
-// The held pose is checked to 2 pixels; while it bends the hand lies within
-// 6 pixels of the muscles' pose at the frame's time (measured up to 5.3).
 TEST_F(SampleAnimationFrames, TheHumanoidsHandFollowsItsMuscleClip)
 {
     std::string frames;
@@ -158,9 +156,9 @@ TEST_F(SampleAnimationFrames, TheHumanoidsHandFollowsItsMuscleClip)
         const float t = float(frame) / 30.0f;
         const Vector3f hand = SampleHandAt(t);
         char entry[512];
-        std::snprintf(entry, sizeof entry, " '%s:%d:%.7g:%.7g:%.7g:%d'",
+        std::snprintf(entry, sizeof entry, " '%s:%d:%.7g:%.7g:%.7g'",
                       s_Sandbox->File("frame-" + std::to_string(frame) + ".png").c_str(), frame, double(hand.x),
-                      double(hand.y), double(hand.z), t < kSampleHumanoidClipLength ? 6 : 2);
+                      double(hand.y), double(hand.z));
         frames += entry;
     }
     const std::string check = std::string("'") + ZZ_SYSTEM_PYTHON3 + "' '" + ZZ_HUMANOID_SCRIPT + "'" + frames;

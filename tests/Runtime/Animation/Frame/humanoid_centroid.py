@@ -3,11 +3,10 @@ of the pure white pixels of the box on the hand in each frame, and the
 hand's world position at the frame's time (given by the caller, from the
 avatar's own evaluation steps), projected as the mover's check does.
 
-usage: humanoid_centroid.py png:frame:x:y:z:tolerance...
-Prints one line per frame and exits 1 when a centroid lies more than the
-entry's tolerance (pixels) from the projected hand, or when the frames'
-hands lie less than 3 pixels apart although their expected places do
-not."""
+usage: humanoid_centroid.py png:frame:x:y:z...
+Prints one line per frame and exits 1 when a centroid lies more than 2
+pixels from the projected hand, or when the frames' hands lie less than
+3 pixels apart although their expected places do not."""
 
 import os
 import sys
@@ -23,7 +22,7 @@ def main(argv):
     failed = False
     seen = []
     for arg in argv[1:]:
-        path, number, x, y, z, tolerance = arg.rsplit(":", 5)
+        path, number, x, y, z = arg.rsplit(":", 4)
         image = np.asarray(Image.open(path).convert("RGB")).astype(np.int32)
         height, width = image.shape[:2]
         mask = (image[:, :, 0] > 245) & (image[:, :, 1] > 245) & (image[:, :, 2] > 245)
@@ -39,7 +38,7 @@ def main(argv):
         distance = float(np.linalg.norm(centroid - expected))
         print(f"frame {number}: centroid {centroid[0]:.2f} {centroid[1]:.2f} "
               f"expected {expected[0]:.2f} {expected[1]:.2f} distance {distance:.2f}")
-        failed |= distance > float(tolerance)
+        failed |= distance > 2.0
         seen.append((number, centroid, expected))
     for (a, ca, ea), (b, cb, eb) in zip(seen, seen[1:]):
         if np.linalg.norm(ea - eb) > 6.0 and np.linalg.norm(ca - cb) < 3.0:
