@@ -6,9 +6,9 @@
 #include "engine-api/Attributes.h"
 #include "engine-api/Debug.h"
 #include "engine-api/GameObject.h"
-#include "engine-api/Marshalling.h"
 #include "platform/scriptruntime/ScriptCorlib.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
+#include "platform/scriptruntime/ScriptRuntime.h"
 
 namespace ZazavEngine
 {
@@ -145,14 +145,21 @@ int32_t AnimationEvent::GetHashCode()
     return int32_t(uint32_t(m_FunctionName->GetHashCode()) * 33u + uint32_t(timeBits));
 }
 
+namespace
+{
+// The event holds the state that sent it: it is never copied to native memory.
+constexpr const char* kEventNotMarshallable =
+    "Cannot marshal field 'm_StateSender' of type 'AnimationEvent': Reference type field marshaling is not supported.";
+} // namespace
+
 void AnimationEvent::MarshalToNative(const AnimationEvent*, void*)
 {
-    engine_api::RaiseReferenceFieldMarshal("m_StateSender", "AnimationEvent");
+    script::RaiseMarshalDirective(kEventNotMarshallable);
 }
 
 void AnimationEvent::MarshalFromNative(const void*, AnimationEvent*)
 {
-    engine_api::RaiseReferenceFieldMarshal("m_StateSender", "AnimationEvent");
+    script::RaiseMarshalDirective(kEventNotMarshallable);
 }
 
 void RegisterAnimationClip(script::ImageBuilder& image)

@@ -21,8 +21,7 @@ class AnimationCurve;
     ICALL(s_Evaluate, "ZazavEngine.AnimationCurve::Evaluate(System.Single)", float(AnimationCurve*, float))            \
     ICALL(s_get_length, "ZazavEngine.AnimationCurve::get_length()", int32_t(AnimationCurve*))                          \
     ICALL(s_INTERNAL_CALL_GetKey_Internal,                                                                             \
-          "ZazavEngine.AnimationCurve::INTERNAL_CALL_GetKey_Internal(ZazavEngine.AnimationCurve,System.Int32,"         \
-          "ZazavEngine.Keyframe&)",                                                                                    \
+          "ZazavEngine.AnimationCurve::INTERNAL_CALL_GetKey_Internal(ZazavEngine.AnimationCurve,System.Int32,ZazavEngine.Keyframe&)", \
           void(AnimationCurve*, int32_t, Keyframe*))                                                                   \
     ICALL(s_GetKeys, "ZazavEngine.AnimationCurve::GetKeys()", script::Array*(AnimationCurve*))
 

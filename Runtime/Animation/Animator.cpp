@@ -152,6 +152,15 @@ const zuzuvoz::SkeletonPose* Animator::GetSkinningPose(zuzuvoz::SkeletonPose*& r
         m_Output->values != nullptr && defaults != nullptr && defaults->m_Count == local->m_Count)
         zuzuvoz::SkeletonPoseFromValues(*skeleton, *defaults, *m_Output->values, b->valueBindings->skeletonSlots, *local,
                                         nullptr, 1);
+    // The human bones come from the body pose, the other nodes from the values.
+    const zuzuvoz::SkeletonPose* body = HumanBodyPose();
+    if (body != nullptr && body->m_Count == local->m_Count && !avatar->m_HumanSkeletonIndexArray.IsNull())
+        for (uint32_t i = 0; i < avatar->m_HumanSkeletonIndexCount; ++i)
+        {
+            const int32_t node = avatar->m_HumanSkeletonIndexArray[i];
+            if (node > 0 && uint32_t(node) < local->m_Count)
+                local->m_X[node] = body->m_X[node];
+        }
     Vector3f position;
     Quaternionf rotation;
     Transform& root = *go->GetTransform();
@@ -629,12 +638,18 @@ void Animator::ReportParameterError(int32_t status, const char* name)
     (void)ParameterStatusText(status, name);
 }
 
+namespace
+{
+// Every listener of the object, the list kept alive during the walk.
+void InvokeObjectEvent(Object* object, int kind) { EventManager::Invoke(object, kind); }
+} // namespace
+
 void Animator::ClearBindings()
 {
     if (m_GuardBits & kAnimatorGuardFinish)
         return;
     // Whoever derived something from the bindings drops it first.
-    EventManager::Invoke(this, kAnimatorBindingsCleared);
+    InvokeObjectEvent(this, kAnimatorBindingsCleared);
     SyncJobFence(m_JobFence);
     m_PendingEvents.clear();
     if (m_OwnControllerPlayable != nullptr)
@@ -733,22 +748,35 @@ float GraphDelta(const dynamic_array<StageEntry>& entries)
     return float(entries[0].graph->frameInfo.time - entries[0].graph->frameInfo.lastTime);
 }
 
-// Consecutive ranges of the included Animators, one per job.
-struct EvaluateJobData
+// Consecutive ranges of the Animators, one per job, each running one step.
+struct StepJobData
 {
     Animator** animators;
     int count;
     int jobs;
+    void (Animator::*step)();
 };
 
-void EvaluateJob(void* data, unsigned index)
+void StepJob(void* data, unsigned index)
 {
-    const EvaluateJobData& d = *static_cast<EvaluateJobData*>(data);
+    const StepJobData& d = *static_cast<StepJobData*>(data);
     const int per = d.count / d.jobs;
     const int first = int(index) * per;
     const int last = int(index) + 1 == d.jobs ? d.count : first + per;
     for (int i = first; i < last; ++i)
-        d.animators[i]->EvaluateStep();
+        (d.animators[i]->*d.step)();
+}
+
+// Runs the step over the list on the job workers and waits for it.
+void RunStepJobs(dynamic_array<Animator*>& animators, void (Animator::*step)())
+{
+    if (animators.empty())
+        return;
+    JobFence fence;
+    StepJobData data{animators.data(), int(animators.size()), 0, step};
+    data.jobs = CalculateJobCount(data.count, 1);
+    ScheduleJobForEach(fence, &StepJob, &data, data.jobs);
+    SyncJobFence(fence);
 }
 } // namespace
 
@@ -770,6 +798,7 @@ void Animator::EvaluateStep()
     ClearOutput(m_Context, output);
     m_BoundPlayable->Evaluate(m_Context, settings, output);
     FinishOutput(m_Context, settings, output);
+    EvaluateHumanRoot();
     ComputeRootMotion();
     if ((m_GuardBits & kAnimatorGuardEvents) == 0)
         m_BoundPlayable->CollectEvents(m_PendingEvents, 1.0f);
@@ -809,6 +838,27 @@ void Animator::ComputeRootMotion()
     const zuzuvoz::float4 dq = zuzuvoz::MotionDeltaRotation(m);
     m_RootPosition = m_RootPosition + m_DeltaPosition;
     m_RootRotation = NormalizedOrIdentity(r * Quaternionf(dq.x, dq.y, dq.z, dq.w));
+}
+
+// A human's step motion corrected so that the pivot between the feet goals
+// of the previous step stays planted.
+void Animator::EvaluateHumanRoot()
+{
+    if (!m_Context.NeedsMotion() || !HasHumanData() || m_Output->motion == nullptr)
+        return;
+    AnimatorDataSet& d = m_Data;
+    d.input->m_DeltaTime = m_StepInput.deltaTime;
+    zuzuvoz::CopyHumanPose(*d.workspace->m_RetargetPose, *m_Output->humanPose, false);
+    zuzuvoz::MotionOutput* own = d.workspace->m_Motion;
+    d.workspace->m_Motion = m_Output->motion;
+    zuzuvoz::EvaluateAvatarRoot(*d.avatarConstant, *d.input, *d.memory, *d.output, *d.workspace);
+    d.workspace->m_Motion = own;
+}
+
+void Animator::FinishHumanStep()
+{
+    if (HasHumanData())
+        zuzuvoz::ClearAvatarFirstEvaluation(*m_Data.memory, m_StepInput.deltaTime);
 }
 
 void Animator::SyncRootFromTransform()
@@ -940,8 +990,10 @@ void Animator::WriteStep()
     m_GuardBits |= kAnimatorGuardFinish;
     if (m_HasTransformHierarchy)
     {
-        if (m_Context.human)
-            WriteHumanPose();
+        // The root node is the avatar root itself: left alone.
+        if (const zuzuvoz::SkeletonPose* body = HumanBodyPose())
+            if (m_Data.avatarBindings != nullptr)
+                WriteSkeletonPoseToTransforms(*m_Data.avatarBindings, *body, 1);
         WriteBoundTransforms(*b, values, root);
     }
     else
@@ -993,10 +1045,9 @@ void Animator::WriteExposedTransforms()
 bool Animator::HasHumanData() const
 {
     const AnimatorDataSet& d = m_Data;
-    return m_Context.human && m_HasTransformHierarchy && d.avatarConstant != nullptr && d.avatarBindings != nullptr &&
-           d.input != nullptr && d.memory != nullptr && d.workspace != nullptr && d.output != nullptr &&
-           d.workspace->m_RetargetPose != nullptr && d.workspace->m_BodySkeletonPose != nullptr && m_Output != nullptr &&
-           m_Output->humanPose != nullptr;
+    return m_Context.human && d.avatarConstant != nullptr && d.input != nullptr && d.memory != nullptr &&
+           d.workspace != nullptr && d.output != nullptr && d.workspace->m_RetargetPose != nullptr &&
+           d.workspace->m_BodySkeletonPose != nullptr && m_Output != nullptr && m_Output->humanPose != nullptr;
 }
 
 void Animator::RetargetStep()
@@ -1009,23 +1060,24 @@ void Animator::RetargetStep()
     d.input->m_DeltaTime = m_StepInput.deltaTime;
     zuzuvoz::CopyHumanPose(*d.workspace->m_RetargetPose, *m_Output->humanPose, false);
     zuzuvoz::RetargetAvatarPose(*d.avatarConstant, *d.input, *d.workspace, *d.memory, *d.output, true);
-    m_HumanRetargeted = true;
+    FinishHumanStep();
 }
 
-void Animator::WriteHumanPose()
+void Animator::HumanSkeletonStep()
 {
-    if (!m_HumanRetargeted)
-        RetargetStep();
-    m_HumanRetargeted = false;
     if (!HasHumanData())
         return;
     AnimatorDataSet& d = m_Data;
     const zuzuvoz::AvatarConstant& c = *d.avatarConstant;
     zuzuvoz::EvaluateAvatarIK(c, *d.input, *d.workspace, *d.memory, *d.output, false);
     zuzuvoz::WriteAvatarSkeleton(c, *d.input, *d.workspace, *d.memory, *d.output);
-    // The root node is the avatar root itself: left alone.
-    WriteSkeletonPoseToTransforms(*d.avatarBindings, *d.workspace->m_BodySkeletonPose, 1);
     d.memory->m_SkeletonPoseOutputReady = true;
+}
+
+const zuzuvoz::SkeletonPose* Animator::HumanBodyPose() const
+{
+    const AnimatorDataSet& d = m_Data;
+    return HasHumanData() && d.memory->m_SkeletonPoseOutputReady ? d.workspace->m_BodySkeletonPose : nullptr;
 }
 
 void Animator::RunPasses(dynamic_array<StageEntry>& entries, bool evaluate, bool write, bool forced)
@@ -1053,14 +1105,7 @@ void Animator::RunPasses(dynamic_array<StageEntry>& entries, bool evaluate, bool
             a->m_StepInput = AvatarStepInput{delta, a->m_LinearVelocityBlending};
             SyncJobFence(a->m_JobFence);
         }
-        JobFence fence;
-        EvaluateJobData data{included.data(), int(included.size()), 0};
-        if (!included.empty())
-        {
-            data.jobs = CalculateJobCount(data.count, 1);
-            ScheduleJobForEach(fence, &EvaluateJob, &data, data.jobs);
-        }
-        SyncJobFence(fence);
+        RunStepJobs(included, &Animator::EvaluateStep);
         const int previous = SetDisableImmediateDestroy(1);
         for (Animator* a : included)
         {
@@ -1075,6 +1120,9 @@ void Animator::RunPasses(dynamic_array<StageEntry>& entries, bool evaluate, bool
             if (!a->IsBindingsValid())
                 continue;
             a->RootMotionPass();
+            // Not written this frame: the step ends here.
+            if (!a->m_Visible && a->IsBindingsValid())
+                a->FinishHumanStep();
             for (AnimatorControllerPlayable* p : a->m_ControllerPlayables)
                 if (p->GetMemory().controllerMemory != nullptr && p->GetMemory().controllerMemory->m_FirstEval == 1)
                     p->GetMemory().controllerMemory->m_FirstEval = 2;
@@ -1083,9 +1131,11 @@ void Animator::RunPasses(dynamic_array<StageEntry>& entries, bool evaluate, bool
     if (write)
     {
         // Human poses are retargeted before the IK callbacks see them.
+        dynamic_array<Animator*> humans(kMemTempAlloc);
         for (Animator* a : included)
             if (a->m_Context.human && a->IsBindingsValid())
-                a->RetargetStep();
+                humans.push_back(a);
+        RunStepJobs(humans, &Animator::RetargetStep);
         // IK callbacks per layer, in layer order, for human avatars only.
         int32_t layers = 0;
         for (Animator* a : included)
@@ -1093,9 +1143,9 @@ void Animator::RunPasses(dynamic_array<StageEntry>& entries, bool evaluate, bool
                 for (AnimatorControllerPlayable* p : a->m_ControllerPlayables)
                     layers = std::max(layers, p->GetLayerCount());
         for (int32_t layer = 0; layer < layers; ++layer)
-            for (Animator* a : included)
+            for (Animator* a : humans)
             {
-                if (!a->m_Context.human || !a->IsBindingsValid())
+                if (!a->IsBindingsValid())
                     continue;
                 bool needsIK = false;
                 for (AnimatorControllerPlayable* p : a->m_ControllerPlayables)
@@ -1108,6 +1158,13 @@ void Animator::RunPasses(dynamic_array<StageEntry>& entries, bool evaluate, bool
                 if (needsIK)
                     a->IKCallbackPass(layer);
             }
+        // Callbacks may have cleared bindings: those are left out.
+        size_t kept = 0;
+        for (Animator* a : humans)
+            if (a->IsBindingsValid())
+                humans[kept++] = a;
+        humans.resize_uninitialized(kept);
+        RunStepJobs(humans, &Animator::HumanSkeletonStep);
         // Writes stay on the main thread: Animators may share a transform
         // hierarchy's storage.
         const int previous = SetDisableImmediateDestroy(1);

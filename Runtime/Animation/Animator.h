@@ -112,15 +112,23 @@ public:
     // Animator's share, EvaluateStep safe on a job worker.
     void EvaluateStep();
     void WriteStep();
-    // Human avatars, in the write pass: the blended muscle pose retargeted
-    // onto the human skeleton (before the IK callbacks), then the IK solved
-    // and the body pose put on the bound transforms.
+    // Human avatars, in the write pass, both steps safe on a job worker: the
+    // blended muscle pose retargeted onto the human skeleton (before the IK
+    // callbacks), then the IK solved and the body skeleton pose built, which
+    // WriteStep puts on the bound transforms (or the exposed ones).
     bool HasHumanData() const;
+    void RetargetStep();
+    void HumanSkeletonStep();
+    // In the evaluation step, before the root motion: the human's pivot
+    // correction; after the step (retarget, or the evaluation when nothing is
+    // written) the avatar memory leaves its first evaluation.
+    void EvaluateHumanRoot();
+    void FinishHumanStep();
+    // The body skeleton pose of the last write pass, null before one.
+    const zuzuvoz::SkeletonPose* HumanBodyPose() const;
     // Without a transform hierarchy: the skeleton pose put on the exposed
     // children, relative to the Animator's transform.
     void WriteExposedTransforms();
-    void RetargetStep();
-    void WriteHumanPose();
     void FirePendingEvents();
     // State machine behaviour messages of the kinds (bits) due on the
     // controller playables; true when a behaviour received one.
@@ -221,7 +229,6 @@ private:
     BlendBuffer* m_Output = nullptr;
     bool m_MemoryAllocated = false;
     bool m_HasStateMachineBehaviours = false;
-    bool m_HumanRetargeted = false; // this write pass's retarget step ran
     AvatarStepInput m_StepInput{0.0f, false};
     Vector3f m_DeltaPosition{0, 0, 0};
     Vector3f m_Velocity{0, 0, 0};

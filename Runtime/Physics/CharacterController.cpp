@@ -185,9 +185,47 @@ template <class TransferFunction> void CharacterController::Transfer(TransferFun
 
 IMPLEMENT_OBJECT_SERIALIZE(CharacterController)
 
+namespace
+{
+void OnControllerAnimatorMove(Object* receiver, int, MessageData& data)
+{
+    if (data.data != 0)
+        static_cast<CharacterController*>(receiver)->AnimatorMove(*reinterpret_cast<RootMotionRecord*>(data.data));
+}
+
+void InitializeCharacterControllerClass()
+{
+    MessageHandler& handler = GetMessageHandler();
+    const bool resolved = handler.GetClassCount() != 0;
+    RegisterMessageCallback<&OnControllerAnimatorMove>(handler, TypeOf<CharacterController>(), kOnAnimatorMoveBuiltin,
+                                                       TypeOf<RootMotionData>());
+    if (resolved)
+        handler.ResolveCallbacks();
+}
+} // namespace
+
 void CharacterController::RegisterClass()
 {
-    RegisterObjectClass<CharacterController, Collider>("CharacterController", "", 143, false, true);
+    RegisterObjectClass<CharacterController, Collider>("CharacterController", "", 143, false, true,
+                                                       &InitializeCharacterControllerClass);
+}
+
+// The vertical part falls with gravity in the share w of the gravity weight.
+void CharacterController::AnimatorMove(RootMotionRecord& motion)
+{
+    if (!GetEnabled())
+        return;
+    TimeManager* time = GetTimeManagerPtr();
+    const float dt = time != nullptr ? time->GetDeltaTime() : 0.0f;
+    PhysicsManager* manager = GetPhysicsManager();
+    m_FallSpeed += dt * (manager != nullptr ? manager->GetGravity().y : 0.0f);
+    const float w = std::clamp(motion.gravityWeight, 0.0f, 1.0f);
+    const Vector3f displacement(motion.deltaPosition[0], dt * m_FallSpeed * w + motion.deltaPosition[1] * (1.0f - w),
+                                motion.deltaPosition[2]);
+    Move(displacement);
+    if (Transform* t = GetGameObject().GetTransform())
+        t->SetRotation(Quaternionf(motion.rotation[0], motion.rotation[1], motion.rotation[2], motion.rotation[3]));
+    motion.handled = 1;
 }
 
 void CharacterController::Reset()

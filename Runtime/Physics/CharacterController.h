@@ -81,6 +81,8 @@ public:
 
     // The collision flags; 0 without a kit controller.
     int32_t Move(const Vector3f& displacement);
+    // Root motion from the Animator ("OnAnimatorMoveBuiltin").
+    void AnimatorMove(struct RootMotionRecord& motion);
 
     void SetRadius(float radius);
     float GetRadius() const { return m_Radius; }

@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageRegistry.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/MeshCollider.h"
+#include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/VehiclesModule.h"
 #include "Runtime/Physics/WheelCollider.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
@@ -887,6 +889,37 @@ void Rigidbody::SupportedMessagesDidChange(uint32_t mask)
         }
 }
 
+void Rigidbody::AnimatorMove(RootMotionRecord& motion)
+{
+    if (m_Actor == nullptr || motion.handled != 0)
+        return;
+    const Vector3f delta(motion.deltaPosition[0], motion.deltaPosition[1], motion.deltaPosition[2]);
+    const Quaternionf rotation(motion.rotation[0], motion.rotation[1], motion.rotation[2], motion.rotation[3]);
+    const PxTransform pose = m_Actor->getGlobalPose();
+    if ((m_Actor->getRigidBodyFlags() & PxRigidBodyFlag::eKINEMATIC) != 0)
+    {
+        SetPosition(ToVector3(pose.p) + delta);
+        SetRotation(rotation);
+    }
+    else
+    {
+        // The animated velocity in the body's frame; along the body's up it
+        // keeps its own share w of the current velocity (falling goes on).
+        TimeManager* time = GetTimeManagerPtr();
+        const float inverseDelta = time != nullptr ? time->GetInvDeltaTime() : 0.0f;
+        const float w = motion.gravityWeight;
+        PxVec3 animated = pose.q.rotateInv(ToPxVec3(delta * inverseDelta));
+        const PxVec3 current = pose.q.rotateInv(m_Actor->getLinearVelocity());
+        animated.y = w * current.y + (1.0f - w) * animated.y;
+        if (GetUseGravity())
+            if (PhysicsManager* manager = GetPhysicsManager())
+                AddForce(manager->GetGravity() * -(1.0f - w), ForceMode::Force);
+        SetVelocity(ToVector3(pose.q.rotate(animated)));
+        MoveRotation(rotation);
+    }
+    motion.handled = 1;
+}
+
 // ---- messages and registration ----
 namespace
 {
@@ -895,11 +928,19 @@ void OnBodyTransformChanged(Object* receiver, int, MessageData& data)
     static_cast<Rigidbody*>(receiver)->OnTransformChanged(int(data.data));
 }
 
+void OnBodyAnimatorMove(Object* receiver, int, MessageData& data)
+{
+    if (data.data != 0)
+        static_cast<Rigidbody*>(receiver)->AnimatorMove(*reinterpret_cast<RootMotionRecord*>(data.data));
+}
+
 void InitializeRigidbodyClass()
 {
     MessageHandler& handler = GetMessageHandler();
     bool resolved = handler.GetClassCount() != 0;
     RegisterMessageCallback<&OnBodyTransformChanged>(handler, TypeOf<Rigidbody>(), kOnTransformChanged, TypeOf<int>());
+    RegisterMessageCallback<&OnBodyAnimatorMove>(handler, TypeOf<Rigidbody>(), kOnAnimatorMoveBuiltin,
+                                                 TypeOf<RootMotionData>());
     if (resolved)
         handler.ResolveCallbacks();
 }

@@ -133,6 +133,8 @@ public:
     void SetInterpolation(uint8_t mode);
     uint8_t GetInterpolation() const { return m_Interpolate; }
     void OnTransformChanged(int flags);
+    // Root motion from the Animator ("OnAnimatorMoveBuiltin").
+    void AnimatorMove(struct RootMotionRecord& motion);
 
     physx::PxRigidDynamic* GetActor() const { return m_Actor; }
     bool IsInScene() const { return m_InScene; }
@@ -183,6 +185,17 @@ private:
 void SetRigidbodiesReceiveTransformChanges(bool receive);
 
 Vector3f ToVector3(const physx::PxVec3& v);
+
+// The payload of "OnAnimatorMoveBuiltin" as the Animator sends it; the first
+// receiver that applies the motion sets handled.
+struct RootMotionRecord
+{
+    float deltaPosition[3];
+    float rotation[4]; // x, y, z, w
+    float gravityWeight;
+    int32_t handled;
+};
+static_assert(sizeof(RootMotionRecord) == 36, "the Animator's root-motion payload");
 physx::PxVec3 ToPxVec3(const Vector3f& v);
 Quaternionf ToQuaternion(const physx::PxQuat& q);
 physx::PxQuat ToPxQuat(const Quaternionf& q);

@@ -53,7 +53,7 @@ TEST(ShellProgram, RunsTheLifeCycleAroundTheFrames)
     ProgramResult r = RunProgram(sandbox, "-frames 40");
     ASSERT_EQ(r.status, 0) << r.output;
     const char* order[] = {"-> applicationDidFinishLaunching()\n", "-> applicationDidBecomeActive()\n",
-                           "Initialize engine version", "player: scene \"level0\" has 10 game object(s)",
+                           "Initialize engine version", "player: scene \"level0\" has 13 game object(s)",
                            "player: vsync 40 of 40, 21 frame(s)", "-> applicationWillResignActive()\n",
                            "-> applicationWillTerminate()\n", "player: shut down cleanly"};
     size_t at = 0;

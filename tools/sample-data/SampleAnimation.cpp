@@ -62,7 +62,11 @@ void AddSampleMoverObjects(SerializedFileWriter& w, GameObject& mover, int32_t m
     t->SetLocalScale(Vector3f(kSampleMoverSize, kSampleMoverSize, kSampleMoverSize));
     Object* materialRef = Make<Material>();
     w.MapReference(materialRef->GetInstanceID(), sharedAssets, kMoverMaterialLocalID);
-    Object* clipRef = Make<AnimationClip>();
+    // The stand-in for the shared clip is what the component sees while it is
+    // built here: legacy and named like the clip it stands for.
+    AnimationClip* clipRef = Make<AnimationClip>();
+    clipRef->SetName(kSampleMoverClipName);
+    clipRef->SetLegacy(true);
     w.MapReference(clipRef->GetInstanceID(), sharedAssets, kMoverClipLocalID);
     MeshFilter* filter = Make<MeshFilter>();
     mover.AddComponentInternal(filter);
@@ -73,8 +77,8 @@ void AddSampleMoverObjects(SerializedFileWriter& w, GameObject& mover, int32_t m
     renderer->SetMaterial(materialRef->GetInstanceID(), 0);
     Animation* animation = Make<Animation>();
     animation->Reset();
-    animation->SetClip(PPtr<AnimationClip>(static_cast<AnimationClip*>(clipRef)));
-    animation->GetClips().push_back(PPtr<AnimationClip>(static_cast<AnimationClip*>(clipRef)));
+    animation->SetClip(PPtr<AnimationClip>(clipRef));
+    animation->GetClips().push_back(PPtr<AnimationClip>(clipRef));
     animation->SetCullingType(Animation::kCulling_AlwaysAnimate);
     animation->SetPlayAutomatically(true);
     mover.AddComponentInternal(animation);

@@ -63,6 +63,7 @@
 #include "tools/sample-data/SampleOlderParticles.h"
 #include "tools/sample-data/SampleFighters.h"
 #include "tools/sample-data/SampleGameRoot.h"
+#include "tools/sample-data/SampleHumanoid.h"
 #include "tools/sample-data/SampleMenu.h"
 #include "tools/sample-data/SampleOrbitCamera.h"
 #include "tools/sample-data/SampleParticles.h"
@@ -693,6 +694,7 @@ bool WriteSharedAssets(const std::string& path)
     AddSampleCrateMaterial(w, *shader);
     AddSampleMoverAssets(w, *shader);
     AddSampleAnimatorAssets(w, *shader);
+    AddSampleHumanoidAssets(w, *shader);
     AddSampleAudioClip(w);
     if (!AddLightmappedQuadAssets(w))
         return false;
@@ -916,6 +918,7 @@ bool WriteScene(const std::string& path)
     AddSampleMoverObjects(w, *transforms[kSampleMoverIndex]->GetGameObjectPtr(), meshRef->GetInstanceID(),
                           sharedAssets);
     AddSampleAnimatorObjects(w, *transforms[kSampleSliderIndex]->GetGameObjectPtr(), meshRef->GetInstanceID(), sharedAssets);
+    AddSampleHumanoidObjects(w, *transforms[0], meshRef->GetInstanceID(), sharedAssets);
     WriteLightmappedQuad(w, quad);
     if (g_Options.particles)
         AddSampleParticleObjects(w, *transforms[kSampleSparksIndex]->GetGameObjectPtr(), sharedAssets);

@@ -22,6 +22,8 @@
 #include "Runtime/AnimationData/HumanPose.h"
 #include "Runtime/Behaviours/Behaviour.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/MessageRegistry.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/Runtime/Animation/RecordRoundTrip.h"
@@ -44,7 +46,21 @@ public:
     ClipBindings* bindings = nullptr;
 };
 
+// Stands in for a script with "OnAnimatorIK": the layers it was called for.
+class IKReceiver : public Behaviour
+{
+    DECLARE_OBJECT_CLASS(IKReceiver)
+public:
+    using Behaviour::Behaviour;
+    uint32_t SupportedMessageMask() const override { return 128u; }
+    std::vector<int> layers;
+};
+
+void OnIK(Object* receiver, int, MessageData& data) { static_cast<IKReceiver*>(receiver)->layers.push_back(int(data.data)); }
+
 float Muscle(int i) { return 0.3f * std::sin(1.7f * float(i) + 0.4f); }
+// Left and right foot goal positions.
+const float kFeet[6] = {-0.12f, 0.05f, 0.2f, 0.14f, 0.03f, -0.1f};
 
 class AnimatorHumanoidTest : public testing::Test
 {
@@ -57,8 +73,13 @@ protected:
         Behaviour::RegisterClass();
         RegisterAnimationModuleClasses();
         RegisterObjectClass<HumanController, RuntimeAnimatorController>("HumanController", "", 446, false);
+        RegisterObjectClass<IKReceiver, Behaviour>("IKReceiver", "", 447, false);
         FinishTestObjectWorld();
         StartAnimationModule();
+        MessageHandler& handler = GetMessageHandler();
+        handler.RegisterMessageCallback(TypeOf<IKReceiver>(), kOnAnimatorIK, &OnIK, TypeOf<int>());
+        if (handler.GetClassCount() != 0)
+            handler.ResolveCallbacks();
 
         // The bones: one game object per avatar node below the Animator's,
         // named by index; the avatar's node ids become their paths.
@@ -82,7 +103,8 @@ protected:
         m_Avatar = NewTestObject<Avatar>();
         m_Avatar->SetAsset(h.avatar);
 
-        // The clip: 52 constant muscle curves, no bindings of their own.
+        // The clip: 52 constant muscle curves and the two foot goals'
+        // positions, no bindings of their own.
         m_Clip = NewTestObject<AnimationClip>();
         cliptest::WriteRecord(m_Clip->GetMuscle(), "ClipMuscle");
         m_Clip->GetMuscle().SetStoredSize(1);
@@ -91,7 +113,12 @@ protected:
             m_Muscles[i] = Muscle(i);
             m_Clip->GetMuscleClip()->m_IndexArray[42 + i] = i;
         }
-        m_Data.m_ConstantClip.curveCount = 52;
+        for (int i = 0; i < 6; ++i)
+        {
+            m_Muscles[52 + i] = kFeet[i];
+            m_Clip->GetMuscleClip()->m_IndexArray[(i < 3 ? 14 : 18) + i] = 52 + i; // goals 0 and 1, t
+        }
+        m_Data.m_ConstantClip.curveCount = 58;
         m_Data.m_ConstantClip.data = m_Muscles;
         m_Clip->GetMuscleClip()->m_Clip = &m_Data;
         m_Clip->AfterLoad(0);
@@ -146,7 +173,7 @@ protected:
     Avatar* m_Avatar = nullptr;
     AnimationClip* m_Clip = nullptr;
     Clip m_Data;
-    float m_Muscles[52] = {};
+    float m_Muscles[58] = {};
     ControllerConstant* m_Constant = nullptr;
     ClipBindings* m_ClipBindings = nullptr;
     HumanController* m_Controller = nullptr;
@@ -190,4 +217,111 @@ TEST_F(AnimatorHumanoidTest, TheClipsMusclesAreRetargetedOntoTheBoundBones)
     EXPECT_GT(moved, 10) << "the muscles bend the bones away from the avatar's pose";
     const Vector3f top = m_Nodes[0]->GetTransform()->GetLocalPosition();
     EXPECT_EQ(top, Vector3f(0, 0, 0)) << "the avatar root itself is left alone";
+}
+
+// Without a transform hierarchy the human pose reaches the exposed children
+// only: a child named like the left hand's node takes the hand's pose
+// relative to the Animator, and the bone objects stay where they were.
+TEST_F(AnimatorHumanoidTest, AFlattenedHumanPutsTheBodyPoseOnItsExposedChildren)
+{
+    const int32_t hand = h.avatar->m_HumanSkeletonIndexArray[h.boneNode[human::kLeftHand]];
+    ASSERT_GT(hand, 0);
+    std::vector<uint32_t> names(h.avatarSkeleton->m_Count, 0u);
+    names[size_t(hand)] = AnimatorPathHash("Hand");
+    h.avatar->m_SkeletonNameIDCount = uint32_t(names.size());
+    h.avatar->m_SkeletonNameIDArray.Set(names.data());
+    GameObject* exposed = MakeTestGameObject("Hand", m_Nodes[0]);
+    const Quaternionf before = m_Nodes[size_t(hand)]->GetTransform()->GetLocalRotation();
+    m_Animator->m_HasTransformHierarchy = false;
+    m_Animator->ClearBindings();
+    Frame(1, 0.0, 0.1);
+
+    // The same pose through the avatar steps directly, then to global.
+    *h.workspace->m_RetargetPose = *m_Animator->GetOutput()->humanPose;
+    h.memory->m_AvatarX = xform();
+    RetargetAvatarPose(*h.avatar, *h.input, *h.workspace, *h.memory, *h.output, true);
+    EvaluateAvatarIK(*h.avatar, *h.input, *h.workspace, *h.memory, *h.output, false);
+    WriteAvatarSkeleton(*h.avatar, *h.input, *h.workspace, *h.memory, *h.output);
+    SkeletonPose* global = CreateSkeletonPose(h.avatarSkeleton, h.heap);
+    h.workspace->m_BodySkeletonPose->m_X[0] = xform();
+    LocalToGlobalPose(*h.avatarSkeleton, *h.workspace->m_BodySkeletonPose, *global);
+    const xform& x = global->m_X[size_t(hand)];
+    const Vector3f p = exposed->GetTransform()->GetLocalPosition();
+    EXPECT_NEAR(p.x, x.t.x, 1e-4f);
+    EXPECT_NEAR(p.y, x.t.y, 1e-4f);
+    EXPECT_NEAR(p.z, x.t.z, 1e-4f);
+    const Quaternionf q = exposed->GetTransform()->GetLocalRotation();
+    EXPECT_GT(std::fabs(q.x * x.q.x + q.y * x.q.y + q.z * x.q.z + q.w * x.q.w), 1.0f - 1e-5f);
+    const xform& rest = h.avatarPose->m_X[size_t(hand)];
+    EXPECT_LT(std::fabs(rest.q.x * x.q.x + rest.q.y * x.q.y + rest.q.z * x.q.z + rest.q.w * x.q.w), 0.9999f)
+        << "the muscles turn the hand";
+    EXPECT_EQ(m_Nodes[size_t(hand)]->GetTransform()->GetLocalRotation(), before) << "the bone object is not written";
+    DestroySkeletonPose(global, h.heap);
+
+    m_Animator->ClearBindings();
+    h.avatar->m_SkeletonNameIDCount = 0;
+    h.avatar->m_SkeletonNameIDArray.Set(nullptr);
+}
+
+// Human root motion: with both feet still the pivot sits midway between the
+// foot goals; a pivot left behind by the previous step pulls the root along
+// (horizontally only), scaled by the human's size.
+TEST_F(AnimatorHumanoidTest, TheRootMotionKeepsThePivotBetweenTheFeetPlanted)
+{
+    m_Animator->m_ApplyRootMotion = true;
+    Frame(1, 0.0, 0.1);
+    const AnimatorDataSet& d = m_Animator->GetDataSet();
+    ASSERT_NE(d.memory, nullptr);
+    const HumanPose& pose = *m_Animator->GetOutput()->humanPose;
+    const xform& left = pose.m_GoalArray[0].m_X;
+    const xform& right = pose.m_GoalArray[1].m_X;
+    EXPECT_GT(std::fabs(left.t.x - right.t.x), 0.1f) << "the clip places the feet apart";
+    EXPECT_EQ(d.memory->m_PivotWeight, 0.5f);
+    EXPECT_NEAR(d.memory->m_Pivot.x, 0.5f * (left.t.x + right.t.x), 1e-6f);
+    EXPECT_NEAR(d.memory->m_Pivot.y, 0.5f * (left.t.y + right.t.y), 1e-6f);
+    EXPECT_NEAR(d.memory->m_Pivot.z, 0.5f * (left.t.z + right.t.z), 1e-6f);
+    EXPECT_FALSE(d.memory->m_FirstEval) << "the first step is over";
+    EXPECT_EQ(m_Animator->GetDeltaPosition(), Vector3f(0, 0, 0)) << "no correction on the first step";
+
+    // The stored pivot 0.2 ahead (and 0.3 up): the root follows it by 0.2.
+    d.memory->m_Pivot.x += 0.2f;
+    d.memory->m_Pivot.y += 0.3f;
+    Frame(2, 0.1, 0.2);
+    const Vector3f delta = m_Animator->GetDeltaPosition();
+    const float scale = h.human->m_Scale;
+    EXPECT_NEAR(delta.x, 0.2f * scale, 1e-4f);
+    EXPECT_NEAR(delta.y, 0.0f, 1e-5f);
+    EXPECT_NEAR(delta.z, 0.0f, 1e-4f);
+    EXPECT_NEAR(m_Animator->GetDataSet().memory->m_Pivot.x, 0.5f * (left.t.x + right.t.x), 1e-5f)
+        << "then the pivot is the feet's again";
+}
+
+// "OnAnimatorIK" comes once per layer whose IK pass is on, in layer order,
+// and only to human Animators.
+TEST_F(AnimatorHumanoidTest, TheIKCallbackComesOncePerIKLayerInLayerOrderForHumansOnly)
+{
+    BlendTreeConstant* tree = CreateSingleClipBlendTree(0, m_Heap);
+    StateConstant* state =
+        CreateStateConstant(nullptr, 0, 0, false, true, false, 0, 0, 1.0f, 0.0f, &tree, 1, 5, 5, 5, 0, true, m_Heap);
+    StateMachineConstant* sm = CreateStateMachineConstant(&state, 1, 0, nullptr, 0, nullptr, 0, 1, m_Heap);
+    LayerConstant* layers[3] = {CreateLayerConstant(0, 0, m_Heap), CreateLayerConstant(0, 0, m_Heap),
+                                CreateLayerConstant(0, 0, m_Heap)};
+    layers[1]->m_IKPass = false;
+    ValueArrayConstant* values = CreateValueArrayConstant(kFloatType, 0, m_Heap);
+    ValueArray* defaults = CreateValueArray(values, m_Heap);
+    m_Controller->constant = CreateControllerConstant(3, layers, 1, &sm, values, defaults, m_Heap);
+    IKReceiver* receiver = NewTestObject<IKReceiver>();
+    m_Nodes[0]->AddComponentInternal(receiver);
+    m_Nodes[0]->UpdateSupportedMessages();
+    m_Animator->ClearBindings();
+    Frame(1, 0.0, 0.1);
+    Frame(2, 0.1, 0.2);
+    EXPECT_EQ(receiver->layers, (std::vector<int>{0, 2, 0, 2}));
+
+    // The same controller on a generic avatar: no IK callbacks.
+    receiver->layers.clear();
+    m_Animator->m_Avatar = PPtr<Avatar>();
+    m_Animator->ClearBindings();
+    Frame(3, 0.2, 0.3);
+    EXPECT_TRUE(receiver->layers.empty());
 }

@@ -366,4 +366,16 @@ TEST_F(AnimatorTransitionTest, RootMotionMovesTheRootByTheScaledTurnedVelocity)
     EXPECT_NEAR(moved.y, 0.0f, 1e-4f);
     EXPECT_NEAR(moved.z, -0.2f, 1e-4f);
     EXPECT_NEAR(m_Animator->GetVelocity().z, -2.0f, 1e-3f);
+
+    // A receiver that moves the object itself (a body, a character
+    // controller) gets the same delta; the Animator leaves the transform.
+    MoveReceiver* receiver = NewTestObject<MoveReceiver>();
+    receiver->handle = true;
+    m_Root->AddComponentInternal(receiver);
+    const Vector3f held = root.GetPosition();
+    PassFrame(14, t + 0.1, t + 0.2);
+    ASSERT_EQ(receiver->builtins.size(), 1u);
+    EXPECT_NEAR(receiver->builtins[0].deltaPosition[0], 0.0f, 1e-4f);
+    EXPECT_NEAR(receiver->builtins[0].deltaPosition[2], -0.2f, 1e-4f);
+    EXPECT_EQ(root.GetPosition(), held) << "the receiver applied it";
 }

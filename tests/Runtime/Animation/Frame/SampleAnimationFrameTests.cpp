@@ -10,19 +10,27 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
 
+#include "Runtime/Animation/AnimatorBindings.h"
+#include "Runtime/AnimationData/AvatarBody.h"
+#include "Runtime/AnimationData/HumanPose.h"
+#include "tests/support/animation/HumanoidFixture.h"
 #include "tests/support/scratch/ScratchFolder.h"
 #include "tools/sample-data/SampleAnimation.h"
 #include "tools/sample-data/SampleAnimator.h"
+#include "tools/sample-data/SampleHumanoid.h"
 
 // From the suite's generated paths source (zz_test_paths).
 extern const char* const ZZ_SHELL_PROGRAM;
 extern const char* const ZZ_SAMPLE_DATA_PROGRAM;
 extern const char* const ZZ_MOVER_SCRIPT;
 extern const char* const ZZ_SLIDER_SCRIPT;
+extern const char* const ZZ_HUMANOID_SCRIPT;
 extern const char* const ZZ_SYSTEM_PYTHON3;
 
 namespace
@@ -105,4 +113,63 @@ TEST_F(SampleAnimationFrames, TheBlueCubeHoldsUntilTheExitTimeThenFollowsTheMove
                               Frames({10, 20, 25, 45, 60, 75, 100, 105, 130, 150});
     std::string report;
     EXPECT_EQ(RunCommand(check, report), 0) << report;
+}
+
+namespace
+{
+// Where the humanoid's left hand is at time t: the clip's muscles at t
+// through the avatar steps on the same rig, under the humanoid's root.
+Vector3f SampleHandAt(float t)
+{
+    using namespace zuzuvoz;
+    zztest::Humanoid h;
+    HumanPose& pose = *h.workspace->m_RetargetPose;
+    ResetHumanPose(pose);
+    const Vector3f& b = kSampleHumanoidBodyPosition;
+    pose.m_RootX.t = float3(b.x, b.y, b.z);
+    const float s = std::min(t / kSampleHumanoidClipLength, 1.0f);
+    for (int i = 0; i < 52; ++i)
+        pose.m_DoFArray[i] = s * SampleHumanoidMuscle(i);
+    RetargetAvatarPose(*h.avatar, *h.input, *h.workspace, *h.memory, *h.output, true);
+    EvaluateAvatarIK(*h.avatar, *h.input, *h.workspace, *h.memory, *h.output, false);
+    WriteAvatarSkeleton(*h.avatar, *h.input, *h.workspace, *h.memory, *h.output);
+    SkeletonPose& body = *h.workspace->m_BodySkeletonPose;
+    const Vector3f& p = kSampleHumanoidPosition;
+    body.m_X[0] = xform();
+    body.m_X[0].t = float3(p.x, p.y, p.z);
+    body.m_X[0].s = float3(kSampleHumanoidScale, kSampleHumanoidScale, kSampleHumanoidScale);
+    SkeletonPose* global = CreateSkeletonPose(h.avatarSkeleton, h.heap);
+    LocalToGlobalPose(*h.avatarSkeleton, body, *global);
+    const float3 hand = global->m_X[h.avatar->m_HumanSkeletonIndexArray[h.Node(human::kLeftHand)]].t;
+    DestroySkeletonPose(global, h.heap);
+    return Vector3f(hand.x, hand.y, hand.z);
+}
+} // namespace
+
+// The humanoid bends from its reference pose for the clip's length, then
+// holds: its flattened Animator puts the retargeted hand on the exposed box.
+TEST_F(SampleAnimationFrames, TheHumanoidsHandFollowsItsMuscleClip)
+{
+    std::string frames;
+    for (int frame : {10, 45, 75, 100, 130, 150})
+    {
+        const float t = float(frame) / 30.0f;
+        const Vector3f hand = SampleHandAt(t);
+        char entry[512];
+        std::snprintf(entry, sizeof entry, " '%s:%d:%.7g:%.7g:%.7g'",
+                      s_Sandbox->File("frame-" + std::to_string(frame) + ".png").c_str(), frame, double(hand.x),
+                      double(hand.y), double(hand.z));
+        frames += entry;
+    }
+    const std::string check = std::string("'") + ZZ_SYSTEM_PYTHON3 + "' '" + ZZ_HUMANOID_SCRIPT + "'" + frames;
+    std::string report;
+    EXPECT_EQ(RunCommand(check, report), 0) << report;
+}
+
+// The green cube's clip is legacy and its default: neither the tool building
+// the data nor the run warns about it.
+TEST_F(SampleAnimationFrames, TheLegacyClipIsAcceptedWhileWritingAndRunning)
+{
+    EXPECT_EQ(s_Output.find("must be marked as Legacy"), std::string::npos) << s_Output;
+    EXPECT_EQ(s_Output.find("Default clip could not be found"), std::string::npos) << s_Output;
 }

@@ -49,6 +49,7 @@
 #include "tests/support/player/ChildProcess.h"
 #include "tests/support/scratch/ScratchFolder.h"
 #include "tools/sample-data/SampleData.h"
+#include "tools/sample-data/SampleHumanoid.h"
 
 namespace
 {
@@ -191,7 +192,7 @@ TEST_F(PlayerStartupTest, SampleFolderBootsRunsFramesAndShutsDownClean)
         CHILD_CHECK(LoadFirstScene());
         dynamic_array<int32_t> ids(kMemTempAlloc);
         CollectSceneGameObjects(ids);
-        CHILD_CHECK(int(ids.size()) == kSampleSceneObjectCount);
+        CHILD_CHECK(int(ids.size()) == kSampleSceneObjectCount + kSampleHumanoidGameObjectCount);
         int roots = 0;
         for (int32_t id : ids)
         {
@@ -204,8 +205,9 @@ TEST_F(PlayerStartupTest, SampleFolderBootsRunsFramesAndShutsDownClean)
                 ++roots;
                 CHILD_CHECK(std::string(go->GetName()) == kSampleSceneObjectNames[0]);
                 // Ground, Player, the crate, the animated cube, the
-                // particle emitter, the older emitter and the Animator's cube.
-                CHILD_CHECK(t->GetChildCount() == 7);
+                // particle emitter, the older emitter, the Animator's cube
+                // and the humanoid.
+                CHILD_CHECK(t->GetChildCount() == 8);
             }
             else
             {
@@ -331,7 +333,7 @@ TEST_F(PlayerStartupTest, StartUpWiresWhatShutdownTakesBack)
         op->Release();
         dynamic_array<int32_t> ids(kMemTempAlloc);
         CollectSceneGameObjects(ids);
-        CHILD_CHECK(int(ids.size()) == kSampleSceneObjectCount);
+        CHILD_CHECK(int(ids.size()) == kSampleSceneObjectCount + kSampleHumanoidGameObjectCount);
         CHILD_CHECK(g_AfterLoadCalls == 1);
 
         // A module's slot outlives the player's own hooks.

@@ -17,6 +17,7 @@
 #include "tests/support/player/ChildProcess.h"
 #include "tests/support/scratch/ScratchFolder.h"
 #include "tools/sample-data/SampleData.h"
+#include "tools/sample-data/SampleHumanoid.h"
 
 namespace
 {
@@ -69,7 +70,7 @@ TEST(UnloadUnusedAssetsStartup, SceneLoadsAndScriptRequestsRunTheCollection)
     EXPECT_EQ(CountOccurrences(frames, kLine), 1u) << r.output;
     EXPECT_EQ(CountOccurrences(r.output, "Total: "), 2u) << r.output;
     char objects[64];
-    std::snprintf(objects, sizeof(objects), "[scene objects %d]\n", kSampleSceneObjectCount);
+    std::snprintf(objects, sizeof(objects), "[scene objects %d]\n", kSampleSceneObjectCount + kSampleHumanoidGameObjectCount);
     EXPECT_NE(frames.find(objects), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("rror"), std::string::npos) << r.output;
 }
