@@ -30,6 +30,8 @@ struct Context
     bool loaded = false, playing = false;
     ~Context()
     {
+        if (ctx == nullptr)
+            return;
         if (playing)
             xmp_end_player(ctx);
         if (loaded)
