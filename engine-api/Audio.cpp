@@ -73,8 +73,25 @@ void InvokeHandlers(script::Delegate* handlers, void** args)
 
 void AudioClip::InvokePCMReaderCallback_Internal(script::ArrayOf<float> data)
 {
-    void* args[] = {data.Get()}; // objects and arrays travel as themselves
-    InvokeHandlers(pcmReadHandler, args);
+    script::Delegate* handlers = pcmReadHandler;
+    if (handlers == nullptr)
+        return;
+    // A handler wrapping a native function is marshalled: it gets the
+    // address of the first sample (null for no array); script handlers get
+    // the array itself.
+    float* first = data ? data.Data() : nullptr;
+    void* args[] = {data.Get()};
+    auto one = [&](script::Delegate* handler) {
+        if (handler->m_NativeFunction != nullptr)
+            reinterpret_cast<void (*)(float*)>(const_cast<void*>(handler->m_NativeFunction))(first);
+        else
+            InvokeHandlers(handler, args);
+    };
+    if (handlers->m_InvocationList == nullptr)
+        return one(handlers);
+    script::ArrayOf<script::Delegate*> list(handlers->m_InvocationList);
+    for (int32_t i = 0; i < list.Length(); ++i)
+        one(list[i]);
 }
 
 void AudioClip::InvokePCMSetPositionCallback_Internal(int32_t position)

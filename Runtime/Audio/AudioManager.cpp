@@ -518,14 +518,18 @@ void AudioManager::UpdatePauseState()
     const uint64_t now = GetDSPClock();
     if (IsPausedFor())
     {
-        if (m_PauseStartClock == 0)
+        if (!m_PauseRunning)
+        {
             m_PauseStartClock = now;
+            m_PauseRunning = true;
+        }
     }
-    else if (m_PauseStartClock != 0)
+    else if (m_PauseRunning)
     {
         // Only a finished pause period counts.
         m_PausedDSPTicks += now - m_PauseStartClock;
         m_PauseStartClock = 0;
+        m_PauseRunning = false;
     }
     m_PlayingSources.ForEach([](AudioSource* source) { source->UpdatePauseState(); });
 }

@@ -196,6 +196,8 @@ private:
     bool m_ConfigurationChangedPending = false, m_DeviceWasChanged = false, m_ResetRequested = false;
     int m_ConfigurationEventDepth = 0;
     uint64_t m_PausedDSPTicks = 0, m_PauseStartClock = 0;
+    // A pause may start at DSP clock 0, so the clock alone cannot say whether one runs.
+    bool m_PauseRunning = false;
     FMOD::DSP* m_MasterDSP = nullptr;
     NativeEffectRegistry m_NativeEffects{kMemAudio};
     std::atomic<ScriptSampleBufferPool*> m_ScriptSampleBuffers{nullptr};

@@ -826,14 +826,18 @@ void AudioSource::UpdatePauseState()
     {
         if (globallyPaused)
         {
-            if (m_GlobalPauseClock == 0)
+            if (!m_InGlobalPause)
+            {
                 m_GlobalPauseClock = manager->GetDSPClock();
+                m_InGlobalPause = true;
+            }
         }
-        else if (m_GlobalPauseClock != 0)
+        else if (m_InGlobalPause)
         {
             if (m_HasScheduledStart)
                 DelayScheduledTimes(manager->GetDSPClock() - m_GlobalPauseClock);
             m_GlobalPauseClock = 0;
+            m_InGlobalPause = false;
         }
     }
     const bool paused = globallyPaused || m_Paused;

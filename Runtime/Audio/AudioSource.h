@@ -220,6 +220,7 @@ private:
     bool m_HasScheduledStart = false;
     bool m_Paused = true;
     uint64_t m_GlobalPauseClock = 0;
+    bool m_InGlobalPause = false; // the clock may be 0 in a pause
     uint32_t m_SamplePosition = 0;
     Vector3f m_LastPosition{0, 0, 0};
     int m_VelocityUpdateMode = 0; // 0 undecided, 1 fixed steps, 2 frames

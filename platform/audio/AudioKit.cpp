@@ -642,7 +642,8 @@ RESULT DecodeSndfile(const std::vector<uint8_t>& bytes, SoundImpl* snd, bool par
 
 RESULT DecodeBytes(std::vector<uint8_t>& bytes, MODE mode, const CREATESOUNDEXINFO* ex, SoundImpl* snd);
 
-// Tracker music plays as the stereo PCM it renders to, at the mixer's rate.
+// Tracker music plays as the stereo PCM it renders to, at the mixer's rate
+// where the renderer offers it (else the mixer resamples).
 RESULT DecodeModule(const std::vector<uint8_t>& bytes, SoundImpl* snd)
 {
     zzaudio::tracker::Rendered song;

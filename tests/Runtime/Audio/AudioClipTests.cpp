@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <thread>
+#include <unistd.h>
 
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -347,5 +351,101 @@ TEST_F(AudioClipTest, ATrackerClipPlaysItsModule)
     EXPECT_FLOAT_EQ(left, 0.25f);
     EXPECT_EQ(right, 0.f);
     channel->Stop();
+}
+} // namespace
+
+extern const char* const kAudioPeerPython;
+extern const char* const kModuleMaker;
+
+namespace
+{
+// XM, IT and S3M clips play once through at their speed and tempo, each note
+// at its pitch (numpy's strongest frequency of each half), and end where they
+// would loop.
+TEST_F(AudioClipTest, TrackerClipsOfEveryKindPlayTheirNotesAtTheirPitchAndTime)
+{
+    const std::string dir = testing::TempDir() + "/zz_audio_" + std::to_string(::getpid()) + "_modules";
+    ASSERT_EQ(std::system(("mkdir -p " + dir + " && " + kAudioPeerPython + " " + kModuleMaker + " " + dir).c_str()), 0);
+    struct Case
+    {
+        const char* file;
+        unsigned rows;
+        double low; // Hz of the first half's note; the second half is an octave up
+    };
+    const Case cases[] = {
+        {"song.xm", 32, 8363.0 / 64},
+        {"song.it", 32, 25600.0 / 64},
+        {"song.s3m", 64, 16000.0 / 64},
+    };
+    const unsigned row = 6 * 960; // 48000 x 2.5 / 125 frames a tick
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        const std::string path = dir + "/" + c.file;
+        m_Files.push_back(path);
+        const unsigned frames = c.rows * row;
+        AudioClip* clip = NewClip(path, kLoadTypeDecodeOnLoad, 2, frames / 48000.f);
+        clip->m_IsTrackerFormat = true;
+        clip->m_Resource.m_Size = 0; // the whole file
+        clip->AfterLoad(0);
+        ASSERT_EQ(clip->GetLoadState(), SoundHandle::kLoaded);
+        EXPECT_FLOAT_EQ(clip->GetSoundHandle()->GetLengthMS(), c.rows * 120.f);
+        SoundChannel channel = clip->CreateChannel(false);
+        ASSERT_FALSE(channel.IsNull());
+        zzaudio::TakeCapture(Kit());
+        zzaudio::MixFrames(Kit(), frames + 4800);
+        const std::vector<float> out = zzaudio::TakeCapture(Kit());
+        ASSERT_GE(out.size(), size_t(frames + 4800) * 2);
+        // The clip loops: the song's last frame is followed by its first.
+        float during = 0, apart = 0;
+        for (size_t i = 0; i < frames; ++i)
+            during = std::max(during, std::fabs(out[2 * i]) + std::fabs(out[2 * i + 1]));
+        for (size_t i = 0; i < 2 * 4800; ++i)
+            apart = std::max(apart, std::fabs(out[size_t(frames) * 2 + i] - out[i]));
+        EXPECT_GT(during, 0.05f);
+        EXPECT_LT(apart, 1e-6f) << "the song ends where it would loop";
+
+        const std::string raw = dir + "/mix.raw", pitch = dir + "/pitch.txt";
+        std::ofstream(raw, std::ios::binary)
+            .write(reinterpret_cast<const char*>(out.data()), std::streamsize(frames * 2 * sizeof(float)));
+        const std::string half = std::to_string(frames / 2), tick = std::to_string(row / 6);
+        ASSERT_EQ(std::system((std::string(kAudioPeerPython) + " -c \"import numpy as n; x=n.fromfile('" + raw +
+                               "',dtype='<f4').reshape(-1,2).sum(axis=1); h=" + half + "; t=" + tick +
+                               "\ndef f(s): s=s-s.mean(); k=n.abs(n.fft.rfft(s)); return n.argmax(k)*48000.0/len(s)\n"
+                               "open('" + pitch + "','w').write('%f %f' % (f(x[t:h]), f(x[h+t:])))\"")
+                                  .c_str()),
+                  0);
+        std::ifstream f(pitch);
+        double first = 0, second = 0;
+        f >> first >> second;
+        EXPECT_NEAR(first, c.low, 1.0);
+        EXPECT_NEAR(second, 2 * c.low, 1.0);
+        channel->Stop();
+    }
+}
+
+// A damaged module is one error at load, not a crash: cut short, or with
+// its sample data claimed far past the end.
+TEST_F(AudioClipTest, ADamagedTrackerClipFailsToLoad)
+{
+    const std::string dir = testing::TempDir() + "/zz_audio_" + std::to_string(::getpid()) + "_broken";
+    ASSERT_EQ(std::system(("mkdir -p " + dir + " && " + kAudioPeerPython + " " + kModuleMaker + " " + dir).c_str()), 0);
+    for (const char* name : {"song.xm", "song.it", "song.s3m"})
+    {
+        SCOPED_TRACE(name);
+        std::ifstream in(dir + "/" + name, std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        m_Files.push_back(dir + "/" + name);
+        const std::string path = dir + "/cut-" + name;
+        m_Files.push_back(path);
+        std::ofstream(path, std::ios::binary).write(bytes.data(), 60);
+        AudioClip* clip = NewClip(path, kLoadTypeDecodeOnLoad, 2, 1.f);
+        clip->m_IsTrackerFormat = true;
+        LogCapture log;
+        clip->AfterLoad(0);
+        EXPECT_EQ(clip->GetLoadState(), SoundHandle::kUnloaded);
+        ASSERT_EQ(log.Entries().size(), 1u);
+        EXPECT_TRUE(log.Contains("Error: Cannot create FMOD::Sound instance for resource " + path));
+    }
 }
 } // namespace

@@ -288,6 +288,22 @@ TEST_F(AudioManagerTest, PausedTicksGrowOnlyWhenBothPausesEnd)
     EXPECT_EQ(m_Manager->GetPausedDSPTicks(), 1024u);
 }
 
+// A pause from the very first DSP tick counts like any other, and a pause
+// update in its middle does not restart it.
+TEST_F(AudioManagerTest, APauseStartingAtClockZeroCounts)
+{
+    m_Manager->AfterLoad(0);
+    FMOD::System* system = m_Manager->GetFMODSystem();
+    ASSERT_EQ(m_Manager->GetDSPClock(), 0u);
+    m_Manager->SetApplicationPause(true);
+    zzaudio::MixFrames(system, 512);
+    m_Manager->SetListenerPause(true);
+    zzaudio::MixFrames(system, 256);
+    m_Manager->SetListenerPause(false);
+    m_Manager->SetApplicationPause(false);
+    EXPECT_EQ(m_Manager->GetPausedDSPTicks(), 768u);
+}
+
 int g_EventCount = 0;
 AudioManager* g_Resetting = nullptr;
 

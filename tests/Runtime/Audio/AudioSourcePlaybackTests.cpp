@@ -72,7 +72,7 @@ TEST_F(AudioSourcePlaybackTest, APlayWaitsForTheNextUpdateAndTheLaterOfTwoPlaysW
 TEST_F(AudioSourcePlaybackTest, AnAbsoluteStartCountsPausedTimeAndAGlobalPauseMovesAPendingStart)
 {
     AudioSource* source = NewActiveSource(LoadedClip());
-    zzaudio::MixFrames(Kit(), 1024); // a pause clock of 0 means no pause
+    zzaudio::MixFrames(Kit(), 1024);
     m_Manager->SetApplicationPause(true);
     zzaudio::MixFrames(Kit(), 1024);
     m_Manager->SetApplicationPause(false);
@@ -93,6 +93,25 @@ TEST_F(AudioSourcePlaybackTest, AnAbsoluteStartCountsPausedTimeAndAGlobalPauseMo
     m_Manager->SetApplicationPause(false);
     EXPECT_EQ(StartDelay(*source), scheduled + pauseLength);
     EXPECT_FALSE(source->GetMainChannel()->m_Paused);
+}
+
+// A global pause from DSP clock 0 still moves a scheduled start by its length.
+TEST_F(AudioSourcePlaybackTest, AGlobalPauseFromClockZeroMovesAScheduledStart)
+{
+    AudioSource* source = NewActiveSource(LoadedClip());
+    source->Play(-0.5);
+    m_Manager->StartScheduledSources(); // nothing mixed yet
+    ASSERT_EQ(m_Manager->GetDSPClock(), 0u);
+    ASSERT_TRUE(source->HasScheduledStart());
+    const uint64_t scheduled = StartDelay(*source);
+    m_Manager->SetApplicationPause(true);
+    zzaudio::MixFrames(Kit(), 1024);
+    m_Manager->SetListenerPause(true); // a second update inside the pause
+    zzaudio::MixFrames(Kit(), 1024);
+    m_Manager->SetListenerPause(false);
+    m_Manager->SetApplicationPause(false);
+    EXPECT_EQ(StartDelay(*source), scheduled + 2048);
+    EXPECT_EQ(m_Manager->GetPausedDSPTicks(), 2048u);
 }
 
 TEST_F(AudioSourcePlaybackTest, PlayOnAPausedSourceResumesTheSameChannel)

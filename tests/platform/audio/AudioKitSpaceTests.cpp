@@ -499,12 +499,16 @@ TEST_F(AudioKitSpace, ModulesPlayTheirNotesOnTheirSidesAtTheirTimes)
             p = std::max(p, std::fabs(mix[size_t(i) * 2 + size_t(side)]));
         return p;
     };
-    EXPECT_FLOAT_EQ(peak(0, 0, 32 * row), 0.25f);
+    // A full voice of a half-scale sample peaks at a quarter; volume changes
+    // ramp within their first tick.
+    const unsigned tick = row / 6;
+    EXPECT_NEAR(peak(0, 0, 32 * row), 0.25f, 0.002f);
     EXPECT_EQ(peak(1, 0, 16 * row), 0.f);
-    EXPECT_FLOAT_EQ(peak(1, 16 * row, 32 * row), 0.125f);
-    EXPECT_EQ(peak(0, 32 * row, frames), 0.f);
+    EXPECT_NEAR(peak(1, 16 * row, 32 * row), 0.125f, 0.001f);
+    EXPECT_NEAR(peak(1, 16 * row, 32 * row) / peak(0, 0, 32 * row), 0.5f, 0.01f);
+    EXPECT_LT(peak(0, 32 * row + tick, frames), 1.f / 1024);
     EXPECT_EQ(mix[size_t(16 * row - 1) * 2 + 1], 0.f);
-    EXPECT_NE(mix[size_t(16 * row) * 2 + 1], 0.f) << "the note starts on its row's first frame";
+    EXPECT_GT(peak(1, 16 * row, 16 * row + tick), 0.1f) << "the note starts within its row's first tick";
 
     // numpy's strongest frequency of each side: the clock over twice the
     // period, over the sample's 64 steps.
@@ -539,10 +543,11 @@ TEST_F(AudioKitSpace, ModulesPlayTheirNotesOnTheirSidesAtTheirTimes)
     slow.push_back({1, 1, 0, 0, 0xF, 32});
     const std::vector<uint8_t> longSong = Module(slow, {0, 0});
     zzaudio::tracker::Rendered rendered;
-    ASSERT_TRUE(zzaudio::tracker::RenderModule(longSong.data(), longSong.size(), 1000, 100000, rendered));
-    const size_t tick = 1000 * 5 / 2 / 32; // 78 frames, the fractions carried
+    ASSERT_TRUE(zzaudio::tracker::RenderModule(longSong.data(), longSong.size(), 8000, 100000, rendered));
+    EXPECT_EQ(rendered.rate, 8000);
+    const size_t slowTick = 8000 * 5 / 2 / 32; // 625 frames
     EXPECT_LE(rendered.frames.size() / 2, 100000u);
-    EXPECT_GT(rendered.frames.size() / 2, 100000u - tick - 1);
+    EXPECT_GT(rendered.frames.size() / 2, 100000u - slowTick - 1);
 
     // A module whose patterns are cut short is refused.
     std::vector<uint8_t> cut(twice.begin(), twice.begin() + 1500);

@@ -225,9 +225,11 @@ TEST_F(AudioBindingsTest, TheClipsPCMEntryPointsAreFoundByNameAndCallTheirHandle
     invoke(classes.invokePCMSetPositionCallback, seek);
     EXPECT_EQ(data[0], 1.f) << "no handler: the buffer is left alone";
 
-    auto reader = +[](script::ArrayOf<float> d) {
-        g_PcmCalls += "R" + std::to_string(d.Length());
-        d[0] = 0.5f;
+    // A native reader gets the first sample's address, not the array.
+    auto reader = +[](float* samples) {
+        g_PcmCalls += "R";
+        samples[0] = 0.5f;
+        samples[3] = 0.25f;
     };
     auto first = +[](int32_t position) { g_PcmCalls += "A" + std::to_string(position); };
     auto second = +[](int32_t position) { g_PcmCalls += "B" + std::to_string(position); };
@@ -238,8 +240,36 @@ TEST_F(AudioBindingsTest, TheClipsPCMEntryPointsAreFoundByNameAndCallTheirHandle
                                 script::DelegateFromFunctionPointer(C::s_PcmPositionHandlerClass, reinterpret_cast<const void*>(second)));
     invoke(classes.invokePCMReaderCallback, read);
     invoke(classes.invokePCMSetPositionCallback, seek);
-    EXPECT_EQ(g_PcmCalls, "R4A12B12");
+    EXPECT_EQ(g_PcmCalls, "RA12B12");
     EXPECT_EQ(data[0], 0.5f);
+    EXPECT_EQ(data[3], 0.25f);
+
+    // Chained native readers each get the address, in order; a null array
+    // reaches them as null.
+    static float* s_Seen[2];
+    auto firstReader = +[](float* samples) { s_Seen[0] = samples; };
+    auto secondReader = +[](float* samples) { s_Seen[1] = samples; };
+    clip->pcmReadHandler =
+        script::DelegateCombine(script::DelegateFromFunctionPointer(C::s_PcmReadHandlerClass, reinterpret_cast<const void*>(firstReader)),
+                                script::DelegateFromFunctionPointer(C::s_PcmReadHandlerClass, reinterpret_cast<const void*>(secondReader)));
+    invoke(classes.invokePCMReaderCallback, read);
+    EXPECT_EQ(s_Seen[0], &data[0]);
+    EXPECT_EQ(s_Seen[1], &data[0]);
+    s_Seen[0] = s_Seen[1] = &data[1];
+    invoke(classes.invokePCMReaderCallback, [](ScriptingInvocation& i) { i.AddArray(nullptr); });
+    EXPECT_EQ(s_Seen[0], nullptr);
+    EXPECT_EQ(s_Seen[1], nullptr);
+
+    // A script handler gets the array itself: here one bound to another
+    // clip's entry point, whose native reader then gets the address.
+    Obj otherManaged = Wrap(LoadedClip());
+    auto* other = static_cast<ZazavEngine::AudioClip*>(static_cast<script::Object*>(otherManaged));
+    other->pcmReadHandler = script::DelegateFromFunctionPointer(C::s_PcmReadHandlerClass, reinterpret_cast<const void*>(firstReader));
+    clip->pcmReadHandler = script::DelegateNew(C::s_PcmReadHandlerClass, other, classes.invokePCMReaderCallback);
+    s_Seen[0] = nullptr;
+    invoke(classes.invokePCMReaderCallback, read);
+    EXPECT_EQ(s_Seen[0], &data[0]);
+    other->pcmReadHandler = nullptr;
     clip->pcmReadHandler = clip->pcmPositionHandler = nullptr;
 }
 } // namespace
