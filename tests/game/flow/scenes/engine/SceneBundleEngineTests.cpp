@@ -13,8 +13,6 @@
 
 #include "Classes/Zazav/WWWConnection.h"
 #include "engine-api/EngineApi.h"
-#include "Runtime/AssetBundles/AssetBundle.h"
-#include "Runtime/Scenes/PreloadServices.h"
 #include "engine-api/GameObject.h"
 #include "game/flow/scenes/SceneLoader.h"
 #include "game/image/GameImage.h"
@@ -56,22 +54,6 @@ template <class Done> void PumpUntil(Done done)
         Ticks(1);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-}
-
-// The player's start-up does not hand the scene manager the bundles' scene
-// lookup yet: installed here as the start-up would, over the engine's own
-// registry of loaded streamed-scene bundles.
-void InstallSceneInBundlesLookup()
-{
-    GetPreloadServices().findSceneInBundles = [](const char* name, CoreString& path, CoreString& file)
-    {
-        std::string archive, scene;
-        if (!GetAssetBundleManager().FindSceneInBundles(name, archive, scene))
-            return false;
-        path = CoreString(scene.c_str());
-        file = CoreString(archive.c_str());
-        return true;
-    };
 }
 
 class SceneBundlesOnEngine : public testing::Test
@@ -122,8 +104,8 @@ TEST_F(SceneBundlesOnEngine, TheArenasBundleLoadsAndItsSceneIsRequestedOnce)
             CHILD_CHECK(!flow.progressValues.empty() &&
                         flow.progressValues.back() == SceneLoader::kProgressSceneRequested);
             CHILD_CHECK(flow.startCallback != nullptr && started == 0);
-            // The scene itself from the loaded bundle, through the engine's scene manager.
-            InstallSceneInBundlesLookup();
+            // The scene itself from the loaded bundle, by name through the
+            // scene manager as the player's start-up set it up.
             CHILD_CHECK(!ZazavEngine::Object::op_Implicit(
                 ZazavEngine::GameObject::Find(script::StringNew(kSampleArenaRootName))));
             SceneLoadPtr op = flow.ISceneLoaderServices::LoadSceneAsync(kSampleArenaScene, true);
