@@ -166,3 +166,31 @@ TEST_F(SceneBundlesOnEngine, ADependencyWithoutABundleIsRecordedButNotCounted)
         });
     EXPECT_EQ(r.status, 0) << r.output;
 }
+
+TEST_F(SceneBundlesOnEngine, TheArenasManifestComesFromItsShippedResource)
+{
+    ChildResult r = RunInChild(
+        [&]
+        {
+            Boot();
+            RecordingFlow flow;
+            SceneLoader::SetServices(&flow);
+            SceneBundleEntry::dependencyInfos().clear();
+            int ready = 0;
+            SceneBundleEntry entry(SceneLoader::mainRootKey, nullptr, [&] { ++ready; });
+            entry.sceneName = kSampleArenaScene;
+            entry.LoadDependencyBundles(entry.DependencyHandler());
+            CHILD_CHECK(entry.dependencies != nullptr);
+            CHILD_CHECK(entry.dependencies->bundlesA == std::vector<std::string>{kSampleArenaDependencyBundle});
+            CHILD_CHECK(entry.pendingDependencies == 1);
+            PumpUntil([&] { return !SceneBundleEntry::loadedDependencies().empty(); });
+            CHILD_CHECK(entry.pendingDependencies == 0);
+            AssetRef props = SceneBundleEntry::FindLoadedAsset(kSampleArenaDependencyBundle);
+            CHILD_CHECK(props != nullptr && props->Name() == kSampleArenaPropsAsset);
+            CHILD_CHECK(flow.errors.empty());
+            SceneBundleEntry::UnloadAllDependencies();
+            SceneLoader::SetServices(nullptr);
+            return 0;
+        });
+    EXPECT_EQ(r.status, 0) << r.output;
+}
