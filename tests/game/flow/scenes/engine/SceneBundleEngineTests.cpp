@@ -194,3 +194,33 @@ TEST_F(SceneBundlesOnEngine, TheArenasManifestComesFromItsShippedResource)
         });
     EXPECT_EQ(r.status, 0) << r.output;
 }
+
+// Off until the unused-asset sweep counts what game code holds through
+// strong handles as reached from scripts: today a single load's sweep
+// destroys the held material on every run.
+TEST_F(SceneBundlesOnEngine, DISABLED_ASingleLoadKeepsTheDependencyAssetTheGameHolds)
+{
+    ChildResult r = RunInChild(
+        [&]
+        {
+            Boot();
+            RecordingFlow flow;
+            SceneLoader::SetServices(&flow);
+            SceneBundleEntry entry(SceneLoader::mainRootKey, nullptr, [] {});
+            entry.sceneName = kSampleArenaScene;
+            entry.LoadDependencyBundles(entry.DependencyHandler());
+            PumpUntil([&] { return !SceneBundleEntry::loadedDependencies().empty(); });
+            AssetRef props = SceneBundleEntry::FindLoadedAsset(kSampleArenaDependencyBundle);
+            CHILD_CHECK(props != nullptr && props->Alive());
+            SceneLoader loader;
+            BundleRequestPtr request = loader.LoadBundledScene(kSampleArenaScene, [] {});
+            PumpUntil([&] { return !flow.scenes.empty(); });
+            SceneLoadPtr op = flow.ISceneLoaderServices::LoadSceneAsync(kSampleArenaScene, false);
+            PumpUntil([&] { return op->Progress() >= 1.0f; });
+            Ticks(10); // the sweep queued behind the scene
+            CHILD_CHECK(SceneBundleEntry::FindLoadedAsset(kSampleArenaDependencyBundle)->Alive());
+            SceneLoader::SetServices(nullptr);
+            return 0;
+        });
+    EXPECT_EQ(r.status, 0) << r.output;
+}
