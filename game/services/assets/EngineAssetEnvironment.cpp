@@ -7,8 +7,8 @@
 #include <unordered_map>
 
 #include "engine-api/Application.h"
-#include "engine-api/CommonClasses.h"
 #include "engine-api/AssetBundle.h"
+#include "engine-api/CommonClasses.h"
 #include "engine-api/EngineApi.h"
 #include "engine-api/GameObject.h"
 #include "engine-api/Input.h"

@@ -383,9 +383,9 @@ TEST(SceneDependencyManifestText, ReadsItsListsAndRefusesAnyOtherLine)
     EXPECT_EQ(info.uncountedNames, (std::vector<std::string>{"dep_b"}));
     EXPECT_EQ(info.dependencyCount, 3);
 
-    for (const char* bad : {"", "bundlesA dep_a\n", "dependencyCount 1\nbundlesC x\n", "dependencyCount -1\n",
-                            "dependencyCount 1x\n", "dependencyCount 1\ndependencyCount 2\n", "dependencyCount\n",
-                            "bundlesA \ndependencyCount 1\n"})
+    for (const char* bad :
+         {"", "bundlesA dep_a\n", "dependencyCount 1\nbundlesC x\n", "dependencyCount -1\n", "dependencyCount 1x\n",
+          "dependencyCount 1\ndependencyCount 2\n", "dependencyCount\n", "bundlesA \ndependencyCount 1\n"})
         EXPECT_EQ(SceneDependencyManifest::FromText(bad), nullptr) << bad;
 }
 
