@@ -5,6 +5,8 @@
 #include "Runtime/AssetBundles/AssetBundle.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Files/PathNameUtility.h"
+#include "Runtime/Player/ResourceManager.h"
+#include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/support/serialized/SerializedFileWriter.h"
@@ -15,10 +17,14 @@ const char kSampleArenaSceneBundle[] = "scenes/arena_sample";
 const char kSampleArenaDependencyBundle[] = "scenes/arena_sample_props";
 const char kSampleArenaRootName[] = "ArenaSampleRoot";
 const char kSampleArenaPropsAsset[] = "ArenaSampleProps";
+const char kSampleArenaResourceFile[] = "arenasample.assets";
+const char kSampleArenaManifestPath[] = "scenes/arena_sample_dependencies";
+const char kSampleArenaManifestText[] = "bundlesA scenes/arena_sample_props\ndependencyCount 1\n";
 
 namespace
 {
 constexpr const char* kPropsCab = "CAB-a7e4a5a3b1e0c2d9";
+constexpr int64_t kManifestLocalID = 220;
 
 Object* MakeObject(const TypeRecord* type)
 {
@@ -86,4 +92,24 @@ bool WriteSampleArenaBundles(const std::string& rawFolder)
     Material* props = static_cast<Material*>(MakeObject(TypeOf<Material>()));
     props->SetName(kSampleArenaPropsAsset);
     return WriteSingleAssetBundle(propsPath, kPropsCab, kSampleArenaDependencyBundle, "assets/arena/props.mat", *props);
+}
+
+bool WriteSampleArenaResources(const std::string& path)
+{
+    SerializedFileWriterOptions options;
+    options.typeTrees = false;
+    SerializedFileWriter w(options);
+    TextAsset* manifest = static_cast<TextAsset*>(MakeObject(TypeOf<TextAsset>()));
+    manifest->SetName("arena_sample_dependencies");
+    manifest->SetScript(CoreString(kSampleArenaManifestText));
+    w.AddObject(kManifestLocalID, *manifest);
+    return w.WriteToFile(path);
+}
+
+void AddSampleArenaResources(SerializedFileWriter& w, ResourceManager& manager)
+{
+    const int32_t file = w.AddExternal(kSampleArenaResourceFile);
+    Object* manifest = MakeObject(TypeOf<TextAsset>());
+    w.MapReference(manifest->GetInstanceID(), file, kManifestLocalID);
+    manager.AddResource(kSampleArenaManifestPath, manifest->GetInstanceID());
 }

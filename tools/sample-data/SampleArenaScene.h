@@ -8,12 +8,24 @@
 
 #include <string>
 
+class ResourceManager;
+class SerializedFileWriter;
+
 extern const char kSampleArenaScene[];
 extern const char kSampleArenaSceneBundle[];
 extern const char kSampleArenaDependencyBundle[];
 extern const char kSampleArenaRootName[];
 extern const char kSampleArenaPropsAsset[];
+// The arena's dependency manifest, a text resource at this path in its own
+// file, naming the props bundle.
+extern const char kSampleArenaResourceFile[];
+extern const char kSampleArenaManifestPath[];
+extern const char kSampleArenaManifestText[];
 
 // Called by the folder writer with the object model up, with the data
 // folder's "Raw"; false on a write error.
 bool WriteSampleArenaBundles(const std::string& rawFolder);
+
+// The manifest's file, and its entry in the resource manager.
+bool WriteSampleArenaResources(const std::string& path);
+void AddSampleArenaResources(SerializedFileWriter& w, ResourceManager& manager);

@@ -523,6 +523,8 @@ bool WriteManagers(const std::string& path)
             AddSampleActionResource(w, *static_cast<ResourceManager*>(manager));
         if (slot == kManagerResourceManager && g_Options.tableFiles)
             AddSampleTableResources(w, *static_cast<ResourceManager*>(manager));
+        if (slot == kManagerResourceManager && g_Options.arenaBundles)
+            AddSampleArenaResources(w, *static_cast<ResourceManager*>(manager));
         if (slot == kManagerBuildSettings)
         {
             dynamic_array<uint8_t> data(kMemTempAlloc);
@@ -1053,6 +1055,7 @@ bool WriteSampleDataFolder(const std::string& folder, std::string& error, const 
         {"Raw", &WriteSampleBundles, options.bundles},
         {kSampleTableBundleFolder, &WriteSampleTableBundles, options.tableFiles},
         {"Raw", &WriteSampleArenaBundles, options.arenaBundles},
+        {kSampleArenaResourceFile, &WriteSampleArenaResources, options.arenaBundles},
         {kSampleTableResourceFile, &WriteSampleTableResources, options.tableFiles},
     };
     bool ok = true;

@@ -243,6 +243,26 @@ void InstallCoreFrameServices()
         if (ResourceManager* manager = GetResourceManagerIfExists())
             manager->CollectDependencies(id, list);
     };
+    // Scenes of loaded streamed-scene bundles load by name, and a scene's
+    // preload list takes in what its dependency bundles hold.
+    preload.findSceneInBundles = [](const char* name, CoreString& scenePath, CoreString& sceneFile)
+    {
+        std::string archive;
+        std::string scene;
+        if (!GetAssetBundleManager().FindSceneInBundles(name, archive, scene))
+            return false;
+        scenePath = CoreString(scene.c_str());
+        sceneFile = CoreString(archive.c_str());
+        return true;
+    };
+    preload.collectPreloadObjects = [](const std::vector<CoreString>& dependencies, dynamic_array<int32_t>& ids)
+    {
+        std::vector<ConstantString> names;
+        names.reserve(dependencies.size());
+        for (const CoreString& name : dependencies)
+            names.emplace_back(name.c_str(), kMemTempAlloc);
+        GetAssetBundleManager().CollectPreloadObjects(nullptr, names, ids, false);
+    };
 }
 
 void RemoveCoreFrameServices()
@@ -265,6 +285,8 @@ void RemoveCoreFrameServices()
     preload.postSceneLoadStep = nullptr;
     preload.findResources = nullptr;
     preload.collectResourceDependencies = nullptr;
+    preload.findSceneInBundles = nullptr;
+    preload.collectPreloadObjects = nullptr;
 }
 
 // The settings VR reads, from the managers that loaded.

@@ -165,6 +165,48 @@ ISceneLoaderServices& SceneLoader::Services()
 // ---------------------------------------------------------------------------
 // DependencyInfo
 
+std::shared_ptr<SceneDependencyManifest> SceneDependencyManifest::FromText(const std::string& text)
+{
+    auto manifest = std::make_shared<SceneDependencyManifest>();
+    bool counted = false;
+    size_t start = 0;
+    while (start <= text.size())
+    {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty())
+            continue;
+        const size_t space = line.find(' ');
+        if (space == std::string::npos || space + 1 >= line.size())
+            return nullptr;
+        const std::string key = line.substr(0, space);
+        const std::string value = line.substr(space + 1);
+        if (key == "bundlesA")
+            manifest->bundlesA.emplace_back(value);
+        else if (key == "bundlesB")
+            manifest->bundlesB.emplace_back(value);
+        else if (key == "uncounted")
+            manifest->uncountedNames.emplace_back(value);
+        else if (key == "dependencyCount" && !counted)
+        {
+            int32_t count = 0;
+            auto [last, error] = std::from_chars(value.data(), value.data() + value.size(), count);
+            if (error != std::errc() || last != value.data() + value.size() || count < 0)
+                return nullptr;
+            manifest->dependencyCount = count;
+            counted = true;
+        }
+        else
+            return nullptr;
+    }
+    return counted ? manifest : nullptr;
+}
+
 DependencyInfo DependencyInfo::FromManifest(const SceneDependencyManifest& manifest)
 {
     auto copy = [](const std::vector<std::any>& from, std::vector<std::string>& to)
@@ -282,6 +324,9 @@ void SceneBundleEntry::LoadDependencyBundles(BundleLoaded handler)
         if (resource && resource->asset)
         {
             auto manifest = std::dynamic_pointer_cast<SceneDependencyManifest>(resource->asset);
+            // As shipped: a text asset in the manifest's form.
+            if (auto* text = dynamic_cast<TextObject*>(resource->asset.get()); !manifest && text != nullptr)
+                manifest = SceneDependencyManifest::FromText(text->Text());
             if (!manifest)
             {
                 services.ReleaseResource(resource);

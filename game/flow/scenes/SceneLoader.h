@@ -55,6 +55,11 @@ public:
     int32_t Id() const override { return 0; }
     std::string TypeName() const override { return "SceneDependencyManifest"; }
     std::string name;
+
+    // The manifest shipped as a text resource: one "<list> <bundle>" line per
+    // name ("bundlesA", "bundlesB", "uncounted") and one "dependencyCount <n>"
+    // line; blank lines are skipped. Null for any other line.
+    static std::shared_ptr<SceneDependencyManifest> FromText(const std::string& text);
 };
 
 // The root component of a loaded scene; its object name is its registry key.

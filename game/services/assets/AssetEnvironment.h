@@ -79,6 +79,13 @@ public:
 using MaterialRef = std::shared_ptr<MaterialObject>;
 
 // An engine AssetBundle.
+// A text asset: its bytes as one string.
+class TextObject : public virtual AssetObject
+{
+public:
+    virtual std::string Text() const = 0;
+};
+
 class AssetBundleObject : public virtual AssetObject
 {
 public:

@@ -8,6 +8,7 @@
 
 #include "engine-api/Application.h"
 #include "engine-api/AssetBundle.h"
+#include "engine-api/CommonClasses.h"
 #include "engine-api/EngineApi.h"
 #include "engine-api/GameObject.h"
 #include "engine-api/Input.h"
@@ -220,6 +221,19 @@ public:
     }
 };
 
+class EngineText final : public EngineObject, public TextObject
+{
+public:
+    explicit EngineText(ZazavEngine::TextAsset* t) : EngineObject(t) {}
+    std::string Text() const override
+    {
+        if (!Alive())
+            return {};
+        script::ArrayOf<uint8_t> bytes = static_cast<ZazavEngine::TextAsset*>(Raw())->get_bytes();
+        return bytes ? std::string(reinterpret_cast<const char*>(bytes.Data()), size_t(bytes.Length())) : std::string();
+    }
+};
+
 std::unordered_map<int32_t, std::weak_ptr<AssetObject>>& Wrappers()
 {
     static std::unordered_map<int32_t, std::weak_ptr<AssetObject>> map;
@@ -245,6 +259,8 @@ AssetRef Wrap(Object* o)
         made = std::make_shared<EngineMaterial>(static_cast<ZazavEngine::Material*>(o));
     else if (k == script::ClassOf<ZazavEngine::AssetBundle>())
         made = std::make_shared<EngineBundle>(static_cast<ZazavEngine::AssetBundle*>(o));
+    else if (k == script::ClassOf<ZazavEngine::TextAsset>())
+        made = std::make_shared<EngineText>(static_cast<ZazavEngine::TextAsset*>(o));
     else
         made = std::make_shared<EngineObject>(o);
     map[id] = made;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <unistd.h>
 #include <optional>
@@ -335,6 +337,21 @@ TEST_F(PlayerStartupTest, StartUpWiresWhatShutdownTakesBack)
         CollectSceneGameObjects(ids);
         CHILD_CHECK(int(ids.size()) == kSampleSceneObjectCount + kSampleHumanoidGameObjectCount);
         CHILD_CHECK(g_AfterLoadCalls == 1);
+        // The bundles' side of scene loads: no bundle scene is known, and a
+        // preload list comes back in file order whatever order it came in.
+        CoreString scenePath, sceneFile;
+        CHILD_CHECK(preload.findSceneInBundles != nullptr && preload.collectPreloadObjects != nullptr);
+        CHILD_CHECK(!preload.findSceneInBundles("level0", scenePath, sceneFile));
+        dynamic_array<int32_t> forward(kMemTempAlloc), backward(kMemTempAlloc);
+        for (size_t i = 0; i < ids.size(); ++i)
+        {
+            forward.push_back(ids[i]);
+            backward.push_back(ids[ids.size() - 1 - i]);
+        }
+        preload.collectPreloadObjects({}, forward);
+        preload.collectPreloadObjects({}, backward);
+        CHILD_CHECK(ids.size() > 1 && forward.size() == ids.size());
+        CHILD_CHECK(std::equal(forward.begin(), forward.end(), backward.begin()));
 
         // A module's slot outlives the player's own hooks.
         PlayerLoopHooks[60] = &FakeModuleSlot;
@@ -348,6 +365,7 @@ TEST_F(PlayerStartupTest, StartUpWiresWhatShutdownTakesBack)
         CHILD_CHECK(PlayerLoopHooks[0] == nullptr && PlayerLoopHooks[98] == nullptr);
         CHILD_CHECK(PlayerLoopHooks[4] == nullptr); // the VR module's clean-up
         CHILD_CHECK(preload.pendingUpload == nullptr && preload.applyUploadSettings == nullptr);
+        CHILD_CHECK(preload.findSceneInBundles == nullptr && preload.collectPreloadObjects == nullptr);
         CHILD_CHECK(PlayerLoopHooks[77] == nullptr && GetPlayerPauseServices().audioSetPaused == nullptr);
         CHILD_CHECK(builtin.GetEntries().empty());
         CHILD_CHECK(GetFieldRenameTable().Count() == 0);

@@ -364,6 +364,46 @@ TEST_F(SceneLoaderTest, MissingManifestNeverReadyAndBadManifestRaises)
     EXPECT_THROW(other.LoadDependencyBundles(nullptr), std::bad_any_cast);
 }
 
+class FakeText final : public TextObject, public FakeObject
+{
+public:
+    explicit FakeText(std::string t) : text(std::move(t)) {}
+    std::string Text() const override { return text; }
+    std::string text;
+};
+
+TEST(SceneDependencyManifestText, ReadsItsListsAndRefusesAnyOtherLine)
+{
+    auto manifest = SceneDependencyManifest::FromText("bundlesA dep_a\r\nbundlesB dep_b\n\nbundlesA dep c\n"
+                                                      "uncounted dep_b\ndependencyCount 3");
+    ASSERT_NE(manifest, nullptr);
+    DependencyInfo info = DependencyInfo::FromManifest(*manifest);
+    EXPECT_EQ(info.bundlesA, (std::vector<std::string>{"dep_a", "dep c"}));
+    EXPECT_EQ(info.bundlesB, (std::vector<std::string>{"dep_b"}));
+    EXPECT_EQ(info.uncountedNames, (std::vector<std::string>{"dep_b"}));
+    EXPECT_EQ(info.dependencyCount, 3);
+
+    for (const char* bad :
+         {"", "bundlesA dep_a\n", "dependencyCount 1\nbundlesC x\n", "dependencyCount -1\n", "dependencyCount 1x\n",
+          "dependencyCount 1\ndependencyCount 2\n", "dependencyCount\n", "bundlesA \ndependencyCount 1\n"})
+        EXPECT_EQ(SceneDependencyManifest::FromText(bad), nullptr) << bad;
+}
+
+TEST_F(SceneLoaderTest, AManifestShippedAsTextLoadsItsBundles)
+{
+    services.resources["scenes/Arena_dependencies"] = std::make_shared<FakeText>("bundlesA dep_a\ndependencyCount 1\n");
+    SceneBundleEntry entry("k", nullptr, nullptr);
+    entry.sceneName = "Arena";
+    entry.LoadDependencyBundles(entry.DependencyHandler());
+    EXPECT_EQ(entry.pendingDependencies, 1);
+    services.Complete("dep_a");
+    EXPECT_EQ(entry.pendingDependencies, 0);
+    // A text that is not a manifest is refused as a resource of another type.
+    services.resources["scenes/Other_dependencies"] = std::make_shared<FakeText>("not a manifest");
+    entry.sceneName = "Other";
+    EXPECT_THROW(entry.LoadDependencyBundles(nullptr), std::bad_cast);
+}
+
 TEST_F(SceneLoaderTest, UncountedNamesLetTheEntryFinishBeforeAllArrive)
 {
     services.resources["scenes/Arena_dependencies"] = Manifest({"dep_a", "dep_b"}, {}, {"dep_b"}, 2);

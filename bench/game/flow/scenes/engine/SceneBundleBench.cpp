@@ -8,8 +8,6 @@
 #include <unistd.h>
 
 #include "Classes/ZazavAppController.h"
-#include "Runtime/AssetBundles/AssetBundle.h"
-#include "Runtime/Scenes/PreloadServices.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/iOSPlatform/PlayerEntryPoints.h"
 #include "platform/clock/Clock.h"
@@ -94,17 +92,6 @@ bool Boot()
     dup2(saved, 1);
     close(saved);
     close(null);
-    // The player's start-up does not hand the scene manager the bundles'
-    // scene lookup yet: installed here as the start-up would.
-    GetPreloadServices().findSceneInBundles = [](const char* name, CoreString& path, CoreString& file)
-    {
-        std::string archive, scene;
-        if (!GetAssetBundleManager().FindSceneInBundles(name, archive, scene))
-            return false;
-        path = CoreString(scene.c_str());
-        file = CoreString(archive.c_str());
-        return true;
-    };
     g_Streaming = Utf8(ZazavEngine::Application::get_streamingAssetsPath());
     g_Booted = playerReady;
     return g_Booted;

@@ -13,8 +13,6 @@
 
 #include "Classes/Zazav/WWWConnection.h"
 #include "engine-api/EngineApi.h"
-#include "Runtime/AssetBundles/AssetBundle.h"
-#include "Runtime/Scenes/PreloadServices.h"
 #include "engine-api/GameObject.h"
 #include "game/flow/scenes/SceneLoader.h"
 #include "game/image/GameImage.h"
@@ -56,22 +54,6 @@ template <class Done> void PumpUntil(Done done)
         Ticks(1);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-}
-
-// The player's start-up does not hand the scene manager the bundles' scene
-// lookup yet: installed here as the start-up would, over the engine's own
-// registry of loaded streamed-scene bundles.
-void InstallSceneInBundlesLookup()
-{
-    GetPreloadServices().findSceneInBundles = [](const char* name, CoreString& path, CoreString& file)
-    {
-        std::string archive, scene;
-        if (!GetAssetBundleManager().FindSceneInBundles(name, archive, scene))
-            return false;
-        path = CoreString(scene.c_str());
-        file = CoreString(archive.c_str());
-        return true;
-    };
 }
 
 class SceneBundlesOnEngine : public testing::Test
@@ -122,8 +104,8 @@ TEST_F(SceneBundlesOnEngine, TheArenasBundleLoadsAndItsSceneIsRequestedOnce)
             CHILD_CHECK(!flow.progressValues.empty() &&
                         flow.progressValues.back() == SceneLoader::kProgressSceneRequested);
             CHILD_CHECK(flow.startCallback != nullptr && started == 0);
-            // The scene itself from the loaded bundle, through the engine's scene manager.
-            InstallSceneInBundlesLookup();
+            // The scene itself from the loaded bundle, by name through the
+            // scene manager as the player's start-up set it up.
             CHILD_CHECK(!ZazavEngine::Object::op_Implicit(
                 ZazavEngine::GameObject::Find(script::StringNew(kSampleArenaRootName))));
             SceneLoadPtr op = flow.ISceneLoaderServices::LoadSceneAsync(kSampleArenaScene, true);
@@ -179,6 +161,64 @@ TEST_F(SceneBundlesOnEngine, ADependencyWithoutABundleIsRecordedButNotCounted)
             CHILD_CHECK(SceneBundleEntry::FindLoadedAsset("scenes/arena_sample_absent") == nullptr);
             SceneBundleEntry::UnloadAllDependencies();
             CHILD_CHECK(SceneBundleEntry::loadedDependencies().empty());
+            SceneLoader::SetServices(nullptr);
+            return 0;
+        });
+    EXPECT_EQ(r.status, 0) << r.output;
+}
+
+TEST_F(SceneBundlesOnEngine, TheArenasManifestComesFromItsShippedResource)
+{
+    ChildResult r = RunInChild(
+        [&]
+        {
+            Boot();
+            RecordingFlow flow;
+            SceneLoader::SetServices(&flow);
+            SceneBundleEntry::dependencyInfos().clear();
+            int ready = 0;
+            SceneBundleEntry entry(SceneLoader::mainRootKey, nullptr, [&] { ++ready; });
+            entry.sceneName = kSampleArenaScene;
+            entry.LoadDependencyBundles(entry.DependencyHandler());
+            CHILD_CHECK(entry.dependencies != nullptr);
+            CHILD_CHECK(entry.dependencies->bundlesA == std::vector<std::string>{kSampleArenaDependencyBundle});
+            CHILD_CHECK(entry.pendingDependencies == 1);
+            PumpUntil([&] { return !SceneBundleEntry::loadedDependencies().empty(); });
+            CHILD_CHECK(entry.pendingDependencies == 0);
+            AssetRef props = SceneBundleEntry::FindLoadedAsset(kSampleArenaDependencyBundle);
+            CHILD_CHECK(props != nullptr && props->Name() == kSampleArenaPropsAsset);
+            CHILD_CHECK(flow.errors.empty());
+            SceneBundleEntry::UnloadAllDependencies();
+            SceneLoader::SetServices(nullptr);
+            return 0;
+        });
+    EXPECT_EQ(r.status, 0) << r.output;
+}
+
+// Off until the unused-asset sweep counts what game code holds through
+// strong handles as reached from scripts: today a single load's sweep
+// destroys the held material on every run.
+TEST_F(SceneBundlesOnEngine, DISABLED_ASingleLoadKeepsTheDependencyAssetTheGameHolds)
+{
+    ChildResult r = RunInChild(
+        [&]
+        {
+            Boot();
+            RecordingFlow flow;
+            SceneLoader::SetServices(&flow);
+            SceneBundleEntry entry(SceneLoader::mainRootKey, nullptr, [] {});
+            entry.sceneName = kSampleArenaScene;
+            entry.LoadDependencyBundles(entry.DependencyHandler());
+            PumpUntil([&] { return !SceneBundleEntry::loadedDependencies().empty(); });
+            AssetRef props = SceneBundleEntry::FindLoadedAsset(kSampleArenaDependencyBundle);
+            CHILD_CHECK(props != nullptr && props->Alive());
+            SceneLoader loader;
+            BundleRequestPtr request = loader.LoadBundledScene(kSampleArenaScene, [] {});
+            PumpUntil([&] { return !flow.scenes.empty(); });
+            SceneLoadPtr op = flow.ISceneLoaderServices::LoadSceneAsync(kSampleArenaScene, false);
+            PumpUntil([&] { return op->Progress() >= 1.0f; });
+            Ticks(10); // the sweep queued behind the scene
+            CHILD_CHECK(SceneBundleEntry::FindLoadedAsset(kSampleArenaDependencyBundle)->Alive());
             SceneLoader::SetServices(nullptr);
             return 0;
         });
