@@ -10,6 +10,7 @@
 #include "game/effects/VfxPool.h"
 #include "game/flow/EventBus.h"
 #include "game/scene/AttackInfo.h"
+#include "game/services/assets/AssetManager.h"
 #include "game/scene/HitResolver.h"
 #include "game/scene/MoverPool.h"
 #include "game/scene/SceneQuery.h"
@@ -333,6 +334,7 @@ void BattleProjectileWorld::SetupCollider(Mover& p)
     if (!p.GetPendingPlacement())
         body->SetOwner(&p);
     body->SetLayer(static_cast<CollisionLayer>(ProjectileRules::kLayer));
+    body->SetContactTag(p.hitTemplate != nullptr ? p.hitTemplate->contactTag : 0);
     if (p.moverOwner != nullptr)
         body->SetSide(SideOf(p.moverOwner));
     body->onEnter.Clear();
@@ -342,6 +344,22 @@ void BattleProjectileWorld::SetupCollider(Mover& p)
         body->onEnter.Add([self](ZazavEngine::GameObject* other) { ProjectileRules::OnContact(*self, other); });
     if (p.data.lingering)
         body->onExit.Add([self](ZazavEngine::GameObject* other) { ProjectileRules::OnContactEnd(*self, other); });
+}
+
+FixedVector3 BattleProjectileWorld::TransformPosition(Mover& p)
+{
+    ZazavEngine::Transform* t = p.get_transform();
+    if (!ZazavEngine::Object::op_Implicit(t))
+        return p.GetPosition();
+    ZazavEngine::Vector3 at = t->get_position();
+    return FixedVector3(ProjectileRules::RoundToHundredths(at.x), ProjectileRules::RoundToHundredths(at.y),
+                        ProjectileRules::RoundToHundredths(at.z));
+}
+
+void BattleProjectileWorld::ReleaseResource(Mover& p)
+{
+    if (AssetManager* assets = AssetManager::Instance())
+        assets->ReleaseResource(p.GetResourceEntry());
 }
 
 void BattleProjectileWorld::FaceAlong(Mover& p, const FixedVector3& velocity)
