@@ -8,6 +8,7 @@
 
 #include "engine-api/Application.h"
 #include "engine-api/AssetBundle.h"
+#include "engine-api/CommonClasses.h"
 #include "engine-api/EngineApi.h"
 #include "engine-api/GameObject.h"
 #include "engine-api/Input.h"
@@ -97,6 +98,14 @@ public:
         script::Class* k = script::ObjectGetClass(Raw());
         const std::string ns = script::ClassGetNamespace(k);
         return ns.empty() ? script::ClassGetName(k) : ns + "." + script::ClassGetName(k);
+    }
+    bool ReadText(std::string& out) const override
+    {
+        auto* text = Alive() ? engine_api::CastTo<ZazavEngine::TextAsset>(Raw()) : nullptr;
+        if (text == nullptr)
+            return false;
+        out = Utf8(text->get_text());
+        return true;
     }
 
 private:
