@@ -101,10 +101,14 @@ public:
     }
     bool ReadText(std::string& out) const override
     {
-        auto* text = Alive() ? engine_api::CastTo<ZazavEngine::TextAsset>(Raw()) : nullptr;
-        if (text == nullptr)
+        if (!Alive())
             return false;
-        out = Utf8(text->get_text());
+        // The checked cast raises for other types: test the class first.
+        script::Class* k = script::ObjectGetClass(Raw());
+        script::Class* text = script::ClassOf<ZazavEngine::TextAsset>();
+        if (k != text && !script::ClassIsSubclassOf(k, text, false))
+            return false;
+        out = Utf8(static_cast<ZazavEngine::TextAsset*>(Raw())->get_text());
         return true;
     }
 
