@@ -6,9 +6,9 @@
 #include "engine-api/Random.h"
 #include "game/flow/EventBus.h"
 #include "game/flow/GameDebug.h"
-#include "game/services/assets/AssetManager.h"
 #include "game/scene/triggers/GameAudio.h"
 #include "game/scene/triggers/TriggerScene.h"
+#include "game/services/assets/AssetManager.h"
 
 namespace zz::game
 {

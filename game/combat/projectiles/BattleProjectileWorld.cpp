@@ -10,10 +10,10 @@
 #include "game/effects/VfxPool.h"
 #include "game/flow/EventBus.h"
 #include "game/scene/AttackInfo.h"
-#include "game/services/assets/AssetManager.h"
 #include "game/scene/HitResolver.h"
 #include "game/scene/MoverPool.h"
 #include "game/scene/SceneQuery.h"
+#include "game/services/assets/AssetManager.h"
 #include "game/shared/EventListeners.h"
 #include "game/simulation/collision/CollisionBody.h"
 #include "game/simulation/effects/HitTemplate.h"
@@ -272,8 +272,8 @@ void BattleProjectileWorld::DeliverHit(Mover& p, FixedTransform* unit)
     HitResolver::ResolveHit(&attack, target->GetHitReceiver());
 }
 
-ISimObject* BattleProjectileWorld::AddStatusEffect(FixedTransform* unit, const std::string& key,
-                                                   FixedTransform* source, Mover* object, bool)
+ISimObject* BattleProjectileWorld::AddStatusEffect(FixedTransform* unit, const std::string& key, FixedTransform* source,
+                                                   Mover* object, bool)
 {
     Unit* u = AsUnit(unit);
     if (u == nullptr)

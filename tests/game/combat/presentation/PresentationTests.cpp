@@ -9,14 +9,14 @@
 
 #include "game/combat/presentation/CombatSceneUtilities.h"
 #include "game/combat/presentation/PresentationHelpers.h"
-#include "game/data/tables/DataTables.h"
 #include "game/combat/presentation/SoundSets.h"
+#include "game/data/tables/DataTables.h"
 #include "game/flow/EventBus.h"
 #include "game/network/encoding/KernelErrors.h"
 #include "game/services/assets/AssetManager.h"
 #include "game/shared/BitSet.h"
-#include "tests/support/game/AssetFakes.h"
 #include "tests/game/shared/GameTestWorld.h"
+#include "tests/support/game/AssetFakes.h"
 #include "tests/support/game/TriggerFakes.h"
 
 namespace
@@ -188,7 +188,7 @@ TEST_F(PresentationTest, ASoundSetTextIsReadWholeOrNotAtAll)
     const Case cases[] = {
         {"clips=A", true},
         {"clips=\nvolume=1", true}, // an empty list is still a sound set
-        {"volume=0.5", false},       // no clips line
+        {"volume=0.5", false},      // no clips line
         {"clips=A\nvolume=loud", false},
         {"clips=A\nchannelFlag=1.5", false},
         {"clips=A\nspeed=2", false}, // unknown key
