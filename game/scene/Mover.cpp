@@ -36,6 +36,21 @@ void Mover::RegisterInSimulation()
         collider->Register();
 }
 
+void Mover::Start()
+{
+    if (logic != nullptr && hasData)
+        logic->Start(*this);
+}
+
+void Mover::ReleaseResourceEntry()
+{
+    if (resourceEntry == nullptr)
+        return;
+    if (logic != nullptr)
+        logic->ReleaseResourceEntry(*this);
+    resourceEntry.reset();
+}
+
 void Mover::SetMoverOwner(FixedTransform* unit)
 {
     moverOwner = unit;

@@ -27,6 +27,7 @@ namespace zz::game
 class ProjectileRecord;
 class HitTemplate;
 class Mover;
+struct ResourceEntry;
 
 // The projectile rules the combat layer installs over the pool's hooks; a
 // mover without a definition keeps the plain mover behaviour.
@@ -39,6 +40,11 @@ public:
     virtual void Step(Mover& mover, int32_t ticks) = 0;
     virtual void Present(Mover& mover, float alpha) = 0;
     virtual void AfterRead(Mover& mover) = 0;
+    // The engine's start of the object: a mover placed in a scene takes
+    // its position from its transform.
+    virtual void Start(Mover&) {}
+    // The asset manager takes back the cache entry the mover was made from.
+    virtual void ReleaseResourceEntry(Mover&) {}
 };
 
 struct MoverState
@@ -98,6 +104,16 @@ public:
     bool IsRowFlagSet() const;
     bool IsMover() const { return true; }
     void OnReset() {}
+    // Engine callback.
+    void Start();
+    int16_t simIndex() const { return get_SimId(); }
+    // The status effects the mover added to units.
+    std::vector<ISimObject*>& appliedEffects() { return references; }
+    const std::vector<ISimObject*>& appliedEffects() const { return references; }
+    void SetResourceEntry(std::shared_ptr<ResourceEntry> entry) { resourceEntry = std::move(entry); }
+    const std::shared_ptr<ResourceEntry>& GetResourceEntry() const { return resourceEntry; }
+    // Hands the entry to the asset manager's release and forgets it.
+    void ReleaseResourceEntry();
 
     // The pool's hooks; the projectiles give spawn, step, present and
     // read their full meaning.
@@ -177,6 +193,8 @@ public:
     const void* attachTransform = nullptr;
     int32_t homingSearchRadius = 10;
     bool faceVelocity = true;
+    // The asset-manager cache entry the mover's prefab came from.
+    std::shared_ptr<ResourceEntry> resourceEntry;
     int32_t hitCount = 0;
     void* trailEffect = nullptr;
 

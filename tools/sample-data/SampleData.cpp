@@ -68,6 +68,7 @@
 #include "tools/sample-data/SampleOrbitCamera.h"
 #include "tools/sample-data/SampleParticles.h"
 #include "tools/sample-data/SamplePhysics.h"
+#include "tools/sample-data/SampleSoundSets.h"
 #include "Runtime/Physics/PhysicsManager.h"
 
 const char* const kSampleSceneObjectNames[] = {"World", "Ground", "Player", "Camera",
@@ -525,6 +526,8 @@ bool WriteManagers(const std::string& path)
             AddSampleTableResources(w, *static_cast<ResourceManager*>(manager));
         if (slot == kManagerResourceManager && g_Options.arenaBundles)
             AddSampleArenaResources(w, *static_cast<ResourceManager*>(manager));
+        if (slot == kManagerResourceManager && g_Options.actionSet)
+            AddSampleSoundSetResource(w, *static_cast<ResourceManager*>(manager));
         if (slot == kManagerBuildSettings)
         {
             dynamic_array<uint8_t> data(kMemTempAlloc);
@@ -702,6 +705,8 @@ bool WriteSharedAssets(const std::string& path)
         return false;
     if (g_Options.actionSet && !AddSampleActionAssets(w))
         return false;
+    if (g_Options.actionSet)
+        AddSampleSoundSetAssets(w);
     if (g_Options.particles)
         AddSampleParticleAssets(w, *shader);
     if (g_Options.olderParticles)

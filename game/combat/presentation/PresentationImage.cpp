@@ -9,6 +9,8 @@ namespace zz::game
 {
 void RegisterPresentationHelperClasses(script::ImageBuilder& image)
 {
+    // Sound sets come as text resources through the asset manager.
+    SoundSetLibrary::UseAssetManager();
     using Mono = ZazavEngine::MonoBehaviour;
     using E = EventSoundPlayer;
     image.Class<E>("", "EventSoundPlayer")

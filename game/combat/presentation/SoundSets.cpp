@@ -1,10 +1,14 @@
 #include "game/combat/presentation/SoundSets.h"
 
+#include <charconv>
+#include <cstdlib>
+
 #include "engine-api/Random.h"
 #include "game/flow/EventBus.h"
 #include "game/flow/GameDebug.h"
 #include "game/scene/triggers/GameAudio.h"
 #include "game/scene/triggers/TriggerScene.h"
+#include "game/services/assets/AssetManager.h"
 
 namespace zz::game
 {
@@ -43,6 +47,114 @@ std::map<std::string, std::unique_ptr<SoundSetAsset>>& SoundSetLibrary::Cache()
 {
     static std::map<std::string, std::unique_ptr<SoundSetAsset>> cache;
     return cache;
+}
+
+namespace
+{
+std::string_view Trim(std::string_view v)
+{
+    while (!v.empty() && (v.front() == ' ' || v.front() == '\t'))
+        v.remove_prefix(1);
+    while (!v.empty() && (v.back() == ' ' || v.back() == '\t' || v.back() == '\r'))
+        v.remove_suffix(1);
+    return v;
+}
+
+bool ParseFloat(std::string_view v, float& out)
+{
+    std::string text(v);
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    float value = std::strtof(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || value != value)
+        return false;
+    out = value;
+    return true;
+}
+
+bool ParseInt(std::string_view v, int32_t& out)
+{
+    auto [end, error] = std::from_chars(v.data(), v.data() + v.size(), out);
+    return error == std::errc() && end == v.data() + v.size() && !v.empty();
+}
+} // namespace
+
+bool SoundSetLibrary::Parse(std::string_view text, SoundSet& out)
+{
+    SoundSet read;
+    bool hasClips = false;
+    while (!text.empty())
+    {
+        size_t end = text.find('\n');
+        std::string_view line = Trim(text.substr(0, end));
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        if (line.empty() || line.front() == '#')
+            continue;
+        size_t eq = line.find('=');
+        if (eq == std::string_view::npos)
+            return false;
+        std::string_view key = Trim(line.substr(0, eq));
+        std::string_view value = Trim(line.substr(eq + 1));
+        bool ok = true;
+        if (key == "clips")
+        {
+            hasClips = true;
+            while (!value.empty())
+            {
+                size_t comma = value.find(',');
+                std::string_view clip = Trim(value.substr(0, comma));
+                if (!clip.empty())
+                    read.clips.emplace_back(clip);
+                value = comma == std::string_view::npos ? std::string_view{} : value.substr(comma + 1);
+            }
+        }
+        else if (key == "volume")
+            ok = ParseFloat(value, read.volume);
+        else if (key == "pitchMin")
+            ok = ParseFloat(value, read.pitchMin);
+        else if (key == "pitchMax")
+            ok = ParseFloat(value, read.pitchMax);
+        else if (key == "channelFlag")
+            ok = ParseInt(value, read.channelFlag);
+        else
+            ok = false;
+        if (!ok)
+            return false;
+    }
+    if (!hasClips)
+        return false;
+    out.clips = std::move(read.clips);
+    out.volume = read.volume;
+    out.pitchMin = read.pitchMin;
+    out.pitchMax = read.pitchMax;
+    out.channelFlag = read.channelFlag;
+    return true;
+}
+
+SoundSetLibrary::LoadResult SoundSetLibrary::LoadFromAssets(const std::string& path, SoundSetAsset& out)
+{
+    if (!HasAssetEnvironment())
+        return LoadResult::None;
+    ResourceEntryPtr entry = AssetManager::GetAssetManager()->LoadResource(path);
+    if (entry == nullptr || !IsAlive(entry->asset))
+        return LoadResult::None;
+    std::string text;
+    if (!entry->asset->ReadText(text) || !Parse(text, out.set))
+        return LoadResult::OtherType;
+    return LoadResult::SoundSet;
+}
+
+void SoundSetLibrary::ForgetInAssets(const std::string& path)
+{
+    if (AssetManager* assets = AssetManager::Instance())
+        assets->RemoveResource(path);
+}
+
+void SoundSetLibrary::UseAssetManager()
+{
+    load = &LoadFromAssets;
+    forget = &ForgetInAssets;
 }
 
 SoundSetAsset* SoundSetLibrary::Find(const std::string& name)

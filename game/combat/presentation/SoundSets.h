@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine-api/MonoBehaviour.h"
@@ -70,6 +71,17 @@ public:
     static inline LoadResult (*load)(const std::string& path, SoundSetAsset& out) = nullptr;
     // The asset manager forgets the cached resource of a path.
     static inline void (*forget)(const std::string& path) = nullptr;
+
+    // The asset manager's resource load: a sound set is a text asset of
+    // "key=value" lines (clips as a comma list, volume, pitchMin, pitchMax,
+    // channelFlag); other objects and other texts are another type.
+    static LoadResult LoadFromAssets(const std::string& path, SoundSetAsset& out);
+    static void ForgetInAssets(const std::string& path);
+    // False when the text is no sound set (no clips line, an unknown key or
+    // a bad number); `out` is then unchanged.
+    static bool Parse(std::string_view text, SoundSet& out);
+    // The asset manager's load and forget.
+    static void UseAssetManager();
 
     static SoundSetAsset* Find(const std::string& name);
     static int32_t PlayByName(const std::string& name, ZazavEngine::Transform* emitter, int32_t option);

@@ -13,6 +13,7 @@
 #include "game/scene/HitResolver.h"
 #include "game/scene/MoverPool.h"
 #include "game/scene/SceneQuery.h"
+#include "game/services/assets/AssetManager.h"
 #include "game/shared/EventListeners.h"
 #include "game/simulation/collision/CollisionBody.h"
 #include "game/simulation/effects/HitTemplate.h"
@@ -271,8 +272,8 @@ void BattleProjectileWorld::DeliverHit(Mover& p, FixedTransform* unit)
     HitResolver::ResolveHit(&attack, target->GetHitReceiver());
 }
 
-ISimObject* BattleProjectileWorld::AddStatusEffect(FixedTransform* unit, const std::string& key,
-                                                   FixedTransform* source, Mover* object, bool)
+ISimObject* BattleProjectileWorld::AddStatusEffect(FixedTransform* unit, const std::string& key, FixedTransform* source,
+                                                   Mover* object, bool)
 {
     Unit* u = AsUnit(unit);
     if (u == nullptr)
@@ -333,6 +334,7 @@ void BattleProjectileWorld::SetupCollider(Mover& p)
     if (!p.GetPendingPlacement())
         body->SetOwner(&p);
     body->SetLayer(static_cast<CollisionLayer>(ProjectileRules::kLayer));
+    body->SetContactTag(p.hitTemplate != nullptr ? p.hitTemplate->contactTag : 0);
     if (p.moverOwner != nullptr)
         body->SetSide(SideOf(p.moverOwner));
     body->onEnter.Clear();
@@ -342,6 +344,22 @@ void BattleProjectileWorld::SetupCollider(Mover& p)
         body->onEnter.Add([self](ZazavEngine::GameObject* other) { ProjectileRules::OnContact(*self, other); });
     if (p.data.lingering)
         body->onExit.Add([self](ZazavEngine::GameObject* other) { ProjectileRules::OnContactEnd(*self, other); });
+}
+
+FixedVector3 BattleProjectileWorld::TransformPosition(Mover& p)
+{
+    ZazavEngine::Transform* t = p.get_transform();
+    if (!ZazavEngine::Object::op_Implicit(t))
+        return p.GetPosition();
+    ZazavEngine::Vector3 at = t->get_position();
+    return FixedVector3(ProjectileRules::RoundToHundredths(at.x), ProjectileRules::RoundToHundredths(at.y),
+                        ProjectileRules::RoundToHundredths(at.z));
+}
+
+void BattleProjectileWorld::ReleaseResource(Mover& p)
+{
+    if (AssetManager* assets = AssetManager::Instance())
+        assets->ReleaseResource(p.GetResourceEntry());
 }
 
 void BattleProjectileWorld::FaceAlong(Mover& p, const FixedVector3& velocity)

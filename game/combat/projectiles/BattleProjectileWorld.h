@@ -53,6 +53,8 @@ public:
     void ShakeCamera(float strength, float time, int32_t count) override;
     void SetupCollider(Mover& p) override;
     void FaceAlong(Mover& p, const FixedVector3& velocity) override;
+    FixedVector3 TransformPosition(Mover& p) override;
+    void ReleaseResource(Mover& p) override;
 
     bool preview = false;
 

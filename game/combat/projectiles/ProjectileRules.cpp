@@ -1,6 +1,7 @@
 #include "game/combat/projectiles/ProjectileRules.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 
 #include "game/combat/projectiles/ProjectileWorld.h"
@@ -114,6 +115,7 @@ void ProjectileRules::OnSpawn(Mover& p)
     if (p.poolId != -1)
         MoverPool::SetSlotActive(&p, true);
     World().SetColliderEnabled(p, true);
+    World().ResetCollider(p, d.colliderParam);
     p.SetPendingPlacement(true);
     p.SetHoming(false);
     p.SetAge(0);
@@ -203,6 +205,22 @@ void ProjectileRules::PlaceFromTransform(Mover& p, const FixedVector3& enginePos
         return;
     World().Place(p, enginePosition);
     Launch(p);
+}
+
+void ProjectileRules::Start(Mover& p)
+{
+    if (p.GetPendingPlacement())
+        PlaceFromTransform(p, World().TransformPosition(p));
+}
+
+Fixed ProjectileRules::RoundToHundredths(float value)
+{
+    return Fixed::FromRaw(static_cast<int32_t>(std::nearbyint(static_cast<double>(value) * 100.0)));
+}
+
+void ProjectileRules::ReleaseResourceEntry(Mover& p)
+{
+    World().ReleaseResource(p);
 }
 
 void ProjectileRules::Step(Mover& p, int32_t ticks)
@@ -329,7 +347,7 @@ bool ProjectileRules::Steer(Mover& p)
         if (FixedVector3::Magnitude(toAim).raw <= kTenth.raw)
             return false;
         FixedVector3 dir = FixedVector3::Normalized(p.state.velocity);
-        int32_t angle = FixedVector3::Angle(dir, FixedVector3::Normalized(toAim));
+        int32_t angle = FixedVector3::AngleBetween(dir, FixedVector3::Normalized(toAim));
         int32_t magnitudeStep = p.homingConstantSpeed ? 100 : 100 - angle * 100 / 180;
         p.state.velocity =
             FixedVector3::RotateTowards(dir, toAim, p.turnRate * 35 / 100, Fixed::FromInt(magnitudeStep));
@@ -542,6 +560,8 @@ void ProjectileRules::OnDespawn(Mover& p)
         if (effect != nullptr)
             world.ReleaseEffect(effect);
     p.attachedEffects.clear();
+    // The prefab's cache entry goes back with the flight that held it.
+    p.ReleaseResourceEntry();
     if (p.poolId != -1)
         MoverPool::SetSlotActive(&p, false);
     world.SetColliderEnabled(p, false);

@@ -67,6 +67,11 @@ public:
     void Step(Mover& p, int32_t ticks) override;
     void Present(Mover& p, float alpha) override;
     void AfterRead(Mover& p) override;
+    // A scene-placed projectile's engine start.
+    void Start(Mover& p) override;
+    void ReleaseResourceEntry(Mover& p) override;
+    // An engine coordinate to hundredths, ties to even.
+    static Fixed RoundToHundredths(float value);
 
 private:
     static void Move(Mover& p);

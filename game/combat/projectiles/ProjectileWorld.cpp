@@ -3,6 +3,7 @@
 #include "game/flow/GameDebug.h"
 #include "game/scene/FixedTransform.h"
 #include "game/scene/Mover.h"
+#include "game/simulation/collision/CollisionBody.h"
 
 namespace zz::game
 {
@@ -26,6 +27,20 @@ void IProjectileWorld::SetColliderEnabled(Mover& mover, bool enabled)
 {
     if (mover.collider != nullptr)
         mover.collider->set_enabled(enabled);
+}
+
+void IProjectileWorld::ResetCollider(Mover& mover, int32_t parameter)
+{
+    if (auto* body = dynamic_cast<CollisionBody*>(mover.collider))
+    {
+        body->ClearContacts();
+        body->SetParameter(parameter);
+    }
+}
+
+FixedVector3 IProjectileWorld::TransformPosition(Mover& mover)
+{
+    return mover.GetPosition();
 }
 
 void IProjectileWorld::Place(Mover& mover, const FixedVector3& position)

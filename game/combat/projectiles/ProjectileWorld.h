@@ -77,6 +77,12 @@ public:
     // appended to `out`; none by default.
     virtual void ChildMovers(Mover&, std::vector<Mover*>& out) { (void)out; }
     virtual void SetColliderEnabled(Mover& mover, bool enabled);
+    // A spawn's collider: no contacts left, the definition's parameter.
+    virtual void ResetCollider(Mover& mover, int32_t parameter);
+    // The engine transform's position, each coordinate to hundredths.
+    virtual FixedVector3 TransformPosition(Mover& mover);
+    // The asset manager's release of the mover's cache entry.
+    virtual void ReleaseResource(Mover&) {}
     // Layer, owner, side and the contact handlers of the projectile's collider.
     virtual void SetupCollider(Mover&) {}
     // The view looks along the velocity (a frame's presentation).

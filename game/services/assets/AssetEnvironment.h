@@ -27,6 +27,8 @@ public:
     virtual void SetHideFlags(int32_t) {}
     // The exact engine type's full name ("ZazavEngine.Texture2D").
     virtual std::string TypeName() const = 0;
+    // The text of a text asset; false for any other object.
+    virtual bool ReadText(std::string&) const { return false; }
 };
 using AssetRef = std::shared_ptr<AssetObject>;
 

@@ -99,6 +99,18 @@ public:
         const std::string ns = script::ClassGetNamespace(k);
         return ns.empty() ? script::ClassGetName(k) : ns + "." + script::ClassGetName(k);
     }
+    bool ReadText(std::string& out) const override
+    {
+        if (!Alive())
+            return false;
+        // The checked cast raises for other types: test the class first.
+        script::Class* k = script::ObjectGetClass(Raw());
+        script::Class* text = script::ClassOf<ZazavEngine::TextAsset>();
+        if (k != text && !script::ClassIsSubclassOf(k, text, false))
+            return false;
+        out = Utf8(static_cast<ZazavEngine::TextAsset*>(Raw())->get_text());
+        return true;
+    }
 
 private:
     Held held_;

@@ -65,6 +65,8 @@ public:
     // Overridable operations of the kinds.
     virtual void Initialize() {}
     virtual void SetOwner(FixedTransform*) {}
+    // A kind's own parameter (a projectile's definition passes one at spawn).
+    virtual void SetParameter(int32_t) {}
     virtual FixedTransform* GetOwner() { return nullptr; }
     virtual FixedVector3 GetCenter() { return FixedVector3::Zero(); }
     virtual void SetTransform(const FixedVector3&, const FixedVector3&) {}
@@ -86,6 +88,9 @@ public:
     void SetSideFilter(int32_t value) { sideFilter = value; }
     int32_t GetSideFilter() const { return sideFilter; }
     CollisionBodyKind GetKind() const { return kind; }
+    // Given to the collider by what owns it (a projectile: its hit's tag).
+    void SetContactTag(int32_t value) { contactTag = value; }
+    int32_t GetContactTag() const { return contactTag; }
     int16_t GetSlot() const { return slot; }
 
     // Engine callbacks.
@@ -117,6 +122,7 @@ public:
     CollisionBodyKind kind = CollisionBodyKind::Box;
     int32_t side = NoSide;
     int32_t sideFilter = OtherSides;
+    int32_t contactTag = 0;
     std::vector<CollisionBody*> contacts;
     CollisionCallback onEnter;
     CollisionCallback onExit;

@@ -26,6 +26,8 @@ void RegisterCollisionClasses(script::ImageBuilder& image)
         .Method("SetSide", &C::SetSide)
         .Method("GetSide", &C::GetSide)
         .Method("SetSideFilter", &C::SetSideFilter)
+        .Method("SetContactTag", &C::SetContactTag)
+        .Method("GetContactTag", &C::GetContactTag)
         .Method("GetSideFilter", &C::GetSideFilter)
         .Method("ExitAll", &C::ExitAll)
         .Method("ClearContacts", &C::ClearContacts);

@@ -148,6 +148,7 @@ struct FixedVector3 {
     }
     // Whole degrees; the inputs are expected to be unit vectors.
     static constexpr int32_t Angle(FixedVector3 a, FixedVector3 b) { return FixedMath::Acos(Dot(a, b).raw); }
+    static constexpr int32_t AngleBetween(FixedVector3 a, FixedVector3 b) { return Angle(a, b); }
     static constexpr Fixed MoveMagnitude(Fixed a, Fixed b, Fixed d) { return FixedMath::MoveTowards(a, b, d); }
     static constexpr FixedVector3 MoveTowards(FixedVector3 current, FixedVector3 target, Fixed maxDistance) {
         FixedVector3 diff = Subtract(target, current);

@@ -162,6 +162,8 @@ public:
             if (c != &m)
                 out.push_back(c);
     }
+    FixedVector3 TransformPosition(Mover&) override { return transformPosition; }
+    void ReleaseResource(Mover& m) override { resourcesReleased.push_back(m.GetResourceEntry()); }
     // No engine objects here: the fixed positions only.
     void Place(Mover& m, const FixedVector3& at) override
     {
@@ -191,6 +193,8 @@ public:
     std::vector<Mover*> children;
     int32_t released = 0;
     int32_t shakes = 0;
+    FixedVector3 transformPosition;
+    std::vector<std::shared_ptr<ResourceEntry>> resourcesReleased;
 };
 
 } // namespace game_test

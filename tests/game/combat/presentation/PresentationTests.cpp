@@ -9,12 +9,14 @@
 
 #include "game/combat/presentation/CombatSceneUtilities.h"
 #include "game/combat/presentation/PresentationHelpers.h"
-#include "game/data/tables/DataTables.h"
 #include "game/combat/presentation/SoundSets.h"
+#include "game/data/tables/DataTables.h"
 #include "game/flow/EventBus.h"
 #include "game/network/encoding/KernelErrors.h"
+#include "game/services/assets/AssetManager.h"
 #include "game/shared/BitSet.h"
 #include "tests/game/shared/GameTestWorld.h"
+#include "tests/support/game/AssetFakes.h"
 #include "tests/support/game/TriggerFakes.h"
 
 namespace
@@ -125,6 +127,81 @@ TEST_F(PresentationTest, TheLibraryCachesLoadedSetsAndPlaysNothingForMissingOnes
     SoundSetLibrary::ReleaseAll();
     EXPECT_EQ(g_Forgotten, std::vector<std::string>{std::string(SoundSetLibrary::kResourceFolder) + "Hits"});
     EXPECT_EQ(SoundSetLibrary::CachedCount(), 0u);
+}
+
+class FakeTextAsset final : public game_test::FakeObject
+{
+public:
+    FakeTextAsset(std::string name, std::string body)
+        : FakeObject(std::move(name), "ZazavEngine.TextAsset"), body(std::move(body))
+    {
+    }
+    bool ReadText(std::string& out) const override
+    {
+        out = body;
+        return true;
+    }
+    std::string body;
+};
+
+TEST_F(PresentationTest, SoundSetsLoadAsTextResourcesThroughTheAssetManager)
+{
+    game_test::FakeAssetEnvironment env;
+    game_test::ScopedAssetEnvironment scoped(&env);
+    const std::string folder = SoundSetLibrary::kResourceFolder;
+    env.resources[folder + "Swing"] = std::make_shared<FakeTextAsset>(
+        "Swing", "# two swings\r\nclips = SwingA, SwingB\r\nvolume=0.5\npitchMin=0.9\npitchMax=1.1\nchannelFlag=2\n");
+    env.resources[folder + "Notes"] = std::make_shared<FakeTextAsset>("Notes", "volume=0.5\n");
+    env.resources[folder + "Crate"] = std::make_shared<game_test::FakeObject>("Crate", "ZazavEngine.Texture2D");
+    SoundSetLibrary::UseAssetManager();
+    AssetManager::SetHostHooks(nullptr, nullptr); // no engine root object in this world
+
+    SoundSetAsset* swing = SoundSetLibrary::Find("Swing");
+    ASSERT_NE(swing, nullptr);
+    EXPECT_EQ(swing->set.clips, (std::vector<std::string>{"SwingA", "SwingB"}));
+    EXPECT_FLOAT_EQ(swing->set.volume, 0.5f);
+    EXPECT_FLOAT_EQ(swing->set.pitchMin, 0.9f);
+    EXPECT_FLOAT_EQ(swing->set.pitchMax, 1.1f);
+    EXPECT_EQ(swing->set.channelFlag, 2);
+    ASSERT_NE(AssetManager::Instance(), nullptr);
+    EXPECT_NE(AssetManager::Instance()->GetCachedResource(folder + "Swing"), nullptr);
+    EXPECT_GT(SoundSetLibrary::PlayByName("Swing", nullptr, 0), 0);
+    EXPECT_EQ(audio.calls.size(), 1u);
+
+    // A text that is no sound set, another object type and a missing path.
+    for (const char* name : {"Notes", "Crate", "Missing"})
+        EXPECT_EQ(SoundSetLibrary::Find(name), nullptr) << name;
+    EXPECT_EQ(SoundSetLibrary::CachedCount(), 1u);
+
+    SoundSetLibrary::ReleaseAll();
+    EXPECT_EQ(AssetManager::Instance()->GetCachedResource(folder + "Swing"), nullptr) << "the manager forgets it";
+    AssetManager::UnloadAll();
+}
+
+TEST_F(PresentationTest, ASoundSetTextIsReadWholeOrNotAtAll)
+{
+    struct Case
+    {
+        const char* text;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"clips=A", true},
+        {"clips=\nvolume=1", true}, // an empty list is still a sound set
+        {"volume=0.5", false},      // no clips line
+        {"clips=A\nvolume=loud", false},
+        {"clips=A\nchannelFlag=1.5", false},
+        {"clips=A\nspeed=2", false}, // unknown key
+        {"clips=A\nA B", false},     // no '='
+    };
+    for (const Case& c : cases)
+    {
+        SoundSet set;
+        set.volume = 7;
+        EXPECT_EQ(SoundSetLibrary::Parse(c.text, set), c.ok) << c.text;
+        if (!c.ok)
+            EXPECT_EQ(set.volume, 7) << "unchanged: " << c.text;
+    }
 }
 
 TEST_F(PresentationTest, EventSoundPlayerPlaysOnItsEventAtOnceOrAfterRealTime)

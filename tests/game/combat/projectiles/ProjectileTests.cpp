@@ -6,11 +6,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include "game/combat/projectiles/BattleProjectileWorld.h"
 #include "game/combat/projectiles/ProjectileRules.h"
 #include "game/combat/projectiles/ProjectileWorld.h"
 #include "game/network/encoding/GameBinary.h"
 #include "game/scene/MoverPool.h"
+#include "game/services/assets/AssetManager.h"
 #include "game/simulation/SimObjectTable.h"
+#include "game/simulation/collision/BoxCollisionBody.h"
+#include "game/simulation/effects/HitTemplate.h"
+#include "platform/scriptruntime/ScriptRuntime.h"
 #include "tests/game/shared/GameTestWorld.h"
 #include "tests/support/game/MoverFakes.h"
 #include "tests/support/game/ProjectileFakes.h"
@@ -356,6 +361,84 @@ TEST_F(ProjectileTest, StateRoundTripsThroughASnapshot)
     EXPECT_EQ(copy.data.name, "shot");
     EXPECT_EQ(copy.hitName, "Bolt");
     EXPECT_EQ(copy.GetLifetime(), 31);
+}
+
+TEST_F(ProjectileTest, TheColliderTakesLayerFiveAndTheHitsContactTag)
+{
+    script::Rooted<script::Object> rooted(script::New<BoxCollisionBody>());
+    auto* body = static_cast<BoxCollisionBody*>(rooted.Get());
+    HitTemplate hit;
+    hit.contactTag = 42;
+    struct Case
+    {
+        HitTemplate* hit;
+        bool hitsUnits, lingering;
+        int32_t tag;
+    };
+    const Case cases[] = {{&hit, true, false, 42}, {nullptr, false, true, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.tag);
+        ProjectileDefinition d = Shot(2);
+        d.hitsUnits = c.hitsUnits;
+        d.lingering = c.lingering;
+        Mover* p = Fire(d);
+        p->collider = body;
+        p->hitTemplate = c.hit;
+        body->SetContactTag(-1);
+        BattleProjectileWorld::Instance().SetupCollider(*p);
+        EXPECT_EQ(body->GetLayer(), 5);
+        EXPECT_EQ(body->GetContactTag(), c.tag);
+        EXPECT_EQ(body->onEnter.IsSet(), c.hitsUnits);
+        EXPECT_EQ(body->onExit.IsSet(), c.lingering);
+        p->collider = nullptr;
+    }
+}
+
+TEST_F(ProjectileTest, ASceneProjectileTakesItsTransformAtStartOnlyWhilePlacementIsPending)
+{
+    ProjectileDefinition d = Shot(2);
+    d.trailEffectName = "Trail";
+    Mover* p = Fire(d);
+    world.started.clear();
+
+    world.transformPosition = Raw(125, -30, 7);
+    p->SetPendingPlacement(true);
+    p->Start();
+    EXPECT_EQ(p->GetPosition(), Raw(125, -30, 7));
+    EXPECT_EQ(world.started, std::vector<std::string>{"Trail"}) << "placed, then launched";
+
+    world.transformPosition = Raw(900, 0, 0);
+    p->SetPendingPlacement(false);
+    p->Start();
+    EXPECT_EQ(p->GetPosition(), Raw(125, -30, 7)) << "a spawned projectile keeps its place";
+    EXPECT_EQ(world.started.size(), 1u);
+
+    // Engine coordinates to hundredths, ties to even.
+    const std::pair<float, int32_t> rounding[] = {{0.125f, 12}, {0.375f, 38}, {-0.125f, -12}, {2.5f, 250}, {0.014f, 1}};
+    for (const auto& [value, raw] : rounding)
+        EXPECT_EQ(ProjectileRules::RoundToHundredths(value).raw, raw) << value;
+}
+
+TEST_F(ProjectileTest, TheResourceEntryGoesBackToTheAssetManagerOnDespawn)
+{
+    Mover* p = Fire(Shot(2));
+    auto entry = std::make_shared<ResourceEntry>(ResourceEntry{nullptr, "Projectiles/Arrow"});
+    p->SetResourceEntry(entry);
+    MoverPool::StepAll(1);
+    EXPECT_TRUE(world.resourcesReleased.empty());
+    ProjectileRules::Finish(*p);
+    MoverPool::StepAll(1);
+    ASSERT_EQ(world.resourcesReleased.size(), 1u);
+    EXPECT_EQ(world.resourcesReleased[0], entry);
+    EXPECT_EQ(p->GetResourceEntry(), nullptr);
+
+    // Released once: a later despawn without an entry hands nothing.
+    p->ReleaseResourceEntry();
+    Mover* q = Fire(Shot(2));
+    ProjectileRules::Finish(*q);
+    MoverPool::StepAll(1);
+    EXPECT_EQ(world.resourcesReleased.size(), 1u);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // The asset manager and the report on the running engine: a resource of the
-// sample folder through the cache; a file that is no bundle and a missing
+// sample folder through the cache, the sample's sound set read as text; a file that is no bundle and a missing
 // one through the engine's download over file URLs, and the same download
 // over HTTP from the loopback server; the root object the manager lives on
 // (gone after UnloadAll); a report of the live objects; a bundle the data
@@ -16,6 +16,7 @@
 #include "engine-api/Application.h"
 #include "engine-api/EngineApi.h"
 #include "engine-api/GameObject.h"
+#include "game/combat/presentation/SoundSets.h"
 #include "game/image/GameImage.h"
 #include "game/sample/SampleGame.h"
 #include "game/services/assets/AssetImage.h"
@@ -32,6 +33,7 @@
 #include "tools/sample-data/SampleActions.h"
 #include "tools/sample-data/SampleBundles.h"
 #include "tools/sample-data/SampleData.h"
+#include "tools/sample-data/SampleSoundSets.h"
 
 using namespace zz::game;
 
@@ -98,6 +100,18 @@ TEST_F(EngineAssets, ResourcesBundlesAndTheReportOnTheEngine)
             CHILD_CHECK(first != nullptr && IsAlive(first->asset));
             CHILD_CHECK(manager->LoadResource(kSampleActionSetResourcePath) == first);
             CHILD_CHECK(manager->LoadResource("no/such/resource") == nullptr);
+
+            // The sample's sound set: a text asset the sound-set library reads;
+            // the action set is another type.
+            SoundSetAsset swing;
+            CHILD_CHECK(SoundSetLibrary::LoadFromAssets(kSampleSoundSetResourcePath, swing) ==
+                        SoundSetLibrary::LoadResult::SoundSet);
+            CHILD_CHECK(swing.set.clips.size() == 2 && swing.set.channelFlag == 1 && swing.set.volume == 0.5f);
+            SoundSetAsset other;
+            CHILD_CHECK(SoundSetLibrary::LoadFromAssets(kSampleActionSetResourcePath, other) ==
+                        SoundSetLibrary::LoadResult::OtherType);
+            SoundSetLibrary::ForgetInAssets(kSampleSoundSetResourcePath);
+            CHILD_CHECK(manager->GetCachedResource(kSampleSoundSetResourcePath) == nullptr);
 
             // A file in the streaming assets that is no bundle, and a missing one,
             // through the engine's download over file URLs.
