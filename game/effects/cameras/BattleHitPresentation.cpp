@@ -214,8 +214,7 @@ void BattleHitPresentation::SpawnOnAnchor(Hurtbox& hurtbox, const Text& effectNa
     GameObject* anchor = unit != nullptr ? unit->GetAnchor() : nullptr;
     if (!Live(anchor))
         return;
-    VfxInstance* effect = VfxPool::get_Instance()->Spawn(ToUtf8(effectName), nullptr,
-                                                         ZazavEngine::Vector3::get_zero(),
+    VfxInstance* effect = VfxPool::get_Instance()->Spawn(ToUtf8(effectName), nullptr, ZazavEngine::Vector3::get_zero(),
                                                          ZazavEngine::Quaternion::get_identity(), 1.0f);
     if (!Live(effect))
         return;

@@ -231,7 +231,8 @@ protected:
     {
         std::vector<GameObject*> found;
         for (auto& [t, p] : Scene::parents)
-            if (p == Scene::transformOf[parent] && Scene::names[Scene::objectOf[t]].find("(Clone)") != std::string::npos)
+            if (p == Scene::transformOf[parent] &&
+                Scene::names[Scene::objectOf[t]].find("(Clone)") != std::string::npos)
                 found.push_back(Scene::objectOf[t]);
         return found;
     }
