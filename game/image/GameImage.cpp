@@ -23,7 +23,7 @@
 #include "game/flow/GameDebug.h"
 #include "game/effects/SceneCameraManager.h"
 #include "game/effects/cameras/CameraRigs.h"
-#include "game/effects/cameras/HitCameraPresentation.h"
+#include "game/effects/cameras/BattleHitPresentation.h"
 #include "game/effects/VfxPool.h"
 #include "game/flow/app/AppState.h"
 #include "game/flow/app/SessionFlowServices.h"
@@ -206,7 +206,7 @@ void Register(script::ImageBuilder& image)
     // The run's seed switch fixes the autoplay's and the automatic input's draws too.
     RunSwitches::seedHook = [](uint32_t seed)
     { combat::AutoPlayDriver::Seed(seed), AutoInputRandom::Seed(static_cast<int32_t>(seed)); };
-    HitPresentation::Install(&HitCameraPresentation::Shared()); // hits shake the scene camera
+    BattleHitPresentation::Install(); // hits shake, show effects and sound
     combat::RegisterOpponentSkillClasses(image);
     combat::RegisterAutoInputTaskClasses(image);
     // Battles of kind 1 are match sessions: local against the computer or networked.

@@ -290,6 +290,9 @@ public:
     ZazavEngine::Transform* GetRenderRoot() const { return renderRoot; }
     // Child A's world position when it exists, else the unit's own.
     ZazavEngine::Vector3 GetViewPosition();
+    // The object hit effects attach to: the view child (the spawners' body
+    // point); null while the unit has none.
+    ZazavEngine::GameObject* GetAnchor() const { return childA; }
     // The pool the unit's object parks in; its game object when unset.
     const void* poolKey = nullptr;
 

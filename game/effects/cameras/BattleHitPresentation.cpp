@@ -1,0 +1,296 @@
+#include "game/effects/cameras/BattleHitPresentation.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include "engine-api/CommonClasses.h"
+#include "engine-api/GameObject.h"
+#include "engine-api/Resources.h"
+#include "engine-api/Transform.h"
+#include "engine-api/TypedObjects.h"
+#include "game/effects/VfxInstance.h"
+#include "game/effects/VfxPool.h"
+#include "game/flow/GameDebug.h"
+#include "game/scene/AttackInfo.h"
+#include "game/scene/Hurtbox.h"
+#include "game/scene/TeamLink.h"
+#include "game/services/audio/AudioManager.h"
+#include "game/services/audio/EngineAudioEnvironment.h"
+#include "game/simulation/units/CharacterModel.h"
+#include "game/simulation/units/Unit.h"
+
+namespace zz::game
+{
+namespace
+{
+using ZazavEngine::GameObject;
+using ZazavEngine::Transform;
+
+constexpr float kTicksPerSecond = 60.0f;
+
+bool Live(ZazavEngine::Object* o)
+{
+    return ZazavEngine::Object::op_Implicit(o);
+}
+
+// UTF-16 to UTF-8 and back (the resource is UTF-8, the game's texts UTF-16).
+std::string ToUtf8(const Text& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        uint32_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        if (c < 0x80)
+            out.push_back(static_cast<char>(c));
+        else if (c < 0x800)
+        {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+        else if (c < 0x10000)
+        {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+        else
+        {
+            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+// A malformed sequence gives U+FFFD for its first byte.
+Text FromUtf8(std::string_view s)
+{
+    Text out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();)
+    {
+        auto b = static_cast<unsigned char>(s[i]);
+        int n = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
+        uint32_t c = n == 0 ? b : n == 1 ? (b & 0x1Fu) : n == 2 ? (b & 0x0Fu) : (b & 0x07u);
+        bool ok = n >= 0 && i + static_cast<size_t>(n) < s.size() + (n == 0 ? 1 : 0);
+        for (int k = 1; ok && k <= n; ++k)
+        {
+            auto t = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
+            ok = (t & 0xC0) == 0x80;
+            c = (c << 6) | (t & 0x3Fu);
+        }
+        if (!ok || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000))
+        {
+            out.push_back(u'\uFFFD');
+            ++i;
+            continue;
+        }
+        if (c >= 0x10000)
+        {
+            out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+        }
+        else
+            out.push_back(static_cast<char16_t>(c));
+        i += static_cast<size_t>(n) + 1;
+    }
+    return out;
+}
+
+Unit* UnitOf(Hurtbox& hurtbox)
+{
+    if (!hurtbox.IsLive())
+        return nullptr;
+    IUnit* view = hurtbox.GetUnitView();
+    Unit* unit = view != nullptr ? view->AsUnit() : nullptr;
+    return unit != nullptr && Live(unit) ? unit : nullptr;
+}
+
+std::optional<std::string> ReadTextResource(const std::string& path)
+{
+    ZazavEngine::Object* asset = ZazavEngine::Resources::Load(script::StringNew(path.c_str()),
+                                                              engine_api::TypeOfArgument<ZazavEngine::TextAsset>());
+    auto* text = engine_api::CastTo<ZazavEngine::TextAsset>(asset);
+    if (text == nullptr)
+        return std::nullopt;
+    char* c = script::StringToCString(text->get_text());
+    std::string out = c != nullptr ? c : "";
+    std::free(c);
+    return out;
+}
+} // namespace
+
+HitFxTable& HitFxTable::Instance()
+{
+    static HitFxTable table;
+    return table;
+}
+
+const HitFxRow* HitFxTable::Find(const Text& key)
+{
+    if (!resourceRead)
+    {
+        resourceRead = true;
+        if (loadText != nullptr)
+            if (std::optional<std::string> text = loadText(kResourcePath))
+                Load(*text);
+    }
+    auto it = rows.find(key);
+    return it != rows.end() ? &it->second : nullptr;
+}
+
+int32_t HitFxTable::Load(std::string_view text)
+{
+    int32_t read = 0;
+    int32_t lineNumber = 0;
+    while (!text.empty())
+    {
+        size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        ++lineNumber;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (line.empty() || line.front() == '#')
+            continue;
+        std::vector<std::string_view> fields;
+        for (size_t start = 0;;)
+        {
+            size_t tab = line.find('\t', start);
+            fields.push_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
+            if (tab == std::string_view::npos)
+                break;
+            start = tab + 1;
+        }
+        if (fields.size() != 4 || fields[0].empty())
+        {
+            GameDebug::LogWarning((kBadLineWarning + std::to_string(lineNumber)).c_str());
+            continue;
+        }
+        HitFxRow row;
+        row.soundName = FromUtf8(fields[1]);
+        row.effectName = FromUtf8(fields[2]);
+        row.boneName = FromUtf8(fields[3]);
+        Add(FromUtf8(fields[0]), std::move(row));
+        ++read;
+    }
+    return read;
+}
+
+void HitFxTable::InstallResourceRead()
+{
+    loadText = &ReadTextResource;
+}
+
+bool BattleHitPresentation::ShakeOf(const CameraEffectDescriptor& effect, ShakeParams& out)
+{
+    // An attack's descriptors start empty: most attacks shake nothing, and
+    // an empty shake would still take the composition's random draws.
+    if (effect.ticks <= 0 || effect.strength.raw <= 0)
+        return false;
+    const float amplitude = Fixed::ToFloat(effect.strength);
+    out = ShakeParams{amplitude, static_cast<float>(effect.ticks) / kTicksPerSecond, amplitude};
+    return true;
+}
+
+void BattleHitPresentation::PlayCameraEffect(const CameraEffectDescriptor& effect)
+{
+    SceneCameraManager* manager = SceneCameraManager::get_Instance();
+    ShakeParams shake;
+    if (manager != nullptr && ShakeOf(effect, shake))
+        manager->PlayCameraEffect(shake);
+}
+
+void BattleHitPresentation::SpawnOnAnchor(Hurtbox& hurtbox, const Text& effectName)
+{
+    if (effectName.empty())
+        return;
+    Unit* unit = UnitOf(hurtbox);
+    GameObject* anchor = unit != nullptr ? unit->GetAnchor() : nullptr;
+    if (!Live(anchor))
+        return;
+    VfxInstance* effect = VfxPool::get_Instance()->Spawn(ToUtf8(effectName), nullptr, ZazavEngine::Vector3::get_zero(),
+                                                         ZazavEngine::Quaternion::get_identity(), 1.0f);
+    if (!Live(effect))
+        return;
+    // Parenting keeps the world placement; the effect's own local one is
+    // what it is authored to show relative to the anchor.
+    Transform* t = effect->get_transform();
+    ZazavEngine::Vector3 position = t->get_localPosition();
+    ZazavEngine::Quaternion rotation = t->get_localRotation();
+    ZazavEngine::Vector3 scale = t->get_localScale();
+    t->SetParent(anchor->get_transform());
+    t->set_localPosition(position);
+    t->set_localRotation(rotation);
+    t->set_localScale(scale);
+}
+
+GameObject* BattleHitPresentation::FindBone(Unit& unit, const std::string& boneName)
+{
+    GameObject* go = unit.get_gameObject();
+    CharacterModel* model = Live(go) ? go->GetComponent<CharacterModel>() : nullptr;
+    if (model != nullptr)
+        for (const BonePathMap* map : {&model->boneMapA, &model->boneMapB})
+        {
+            auto it = map->bonesByName.find(boneName);
+            if (it != map->bonesByName.end() && Live(it->second))
+                return it->second;
+        }
+    UnitEffectSpawner* spawner = unit.GetEffectSpawnerA();
+    if (spawner == nullptr && model != nullptr)
+        spawner = model->spawnerA;
+    if (spawner != nullptr)
+        if (GameObject* point = spawner->FindAttachPoint(boneName); Live(point))
+            return point;
+    return nullptr;
+}
+
+void BattleHitPresentation::SpawnAtBone(Hurtbox& hurtbox, const Text& effectName, const Text& boneName)
+{
+    // No effect: nothing to place, so no bone to miss either.
+    if (effectName.empty())
+        return;
+    Unit* unit = UnitOf(hurtbox);
+    if (unit == nullptr)
+        return;
+    std::string bone = ToUtf8(boneName);
+    GameObject* at = FindBone(*unit, bone);
+    if (at == nullptr)
+    {
+        if (warnedBones.insert(bone).second)
+            GameDebug::LogWarning((kMissingBoneWarning + bone + " on " + unit->get_Name()).c_str());
+        at = unit->get_gameObject();
+    }
+    VfxPool::get_Instance()->SpawnUnder(ToUtf8(effectName), at, nullptr, ZazavEngine::Vector3::get_zero(), 1.0f);
+}
+
+int32_t BattleHitPresentation::PlaySound(Hurtbox& hurtbox, const Text& soundName)
+{
+    AudioManager* audio = AudioManager::get_Instance();
+    if (audio == nullptr)
+        return 0;
+    std::string name = ToUtf8(soundName);
+    if (!audio->HasClip(name))
+        return -1;
+    Unit* unit = UnitOf(hurtbox);
+    Transform* at = unit != nullptr ? unit->get_transform() : nullptr;
+    return audio->PlaySound(name, WrapAudioTarget(at), false, at != nullptr);
+}
+
+BattleHitPresentation& BattleHitPresentation::Shared()
+{
+    static BattleHitPresentation presentation;
+    return presentation;
+}
+
+void BattleHitPresentation::Install()
+{
+    HitPresentation::Install(&Shared());
+    HitFxTable::InstallResourceRead();
+}
+} // namespace zz::game
