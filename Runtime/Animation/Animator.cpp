@@ -1250,6 +1250,12 @@ void Animator::RunPasses(dynamic_array<StageEntry>& entries, bool evaluate, bool
         if (e.player == nullptr || !e.player->Is<Animator>())
             continue;
         Animator* a = static_cast<Animator*>(e.player);
+        if (a->m_BoundHandle.handle != nullptr && a->GetBoundNode() == nullptr)
+        {
+            // The node was destroyed: its record may be reused or freed later.
+            a->ClearBindings();
+            a->m_BoundHandle = NullPlayableHandle();
+        }
         if (a->GetBoundNode() == nullptr || !(a->GetEnabled() || forced) || !a->EnsureBindings())
             continue;
         // Invisible ones of mode 2 cost nothing; mode 1 ones still advance.
