@@ -634,7 +634,7 @@ void Animator::CreateControllerBindingsAndPlayable(Transform& avatarRoot)
 
     if (controller == nullptr)
     {
-        // Only the graph's own controllers make behaviours.
+        // Behaviours come from the controllers inside the graph.
         m_HasStateMachineBehaviours = bound->CreateBehaviours(this);
         // The context reaches the subtree through its memory, made with it
         // before the next evaluation.
