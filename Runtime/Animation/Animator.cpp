@@ -21,8 +21,10 @@ IMPLEMENT_OBJECT_SERIALIZE(Animator)
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/ClipBindingSets.h"
 #include "Runtime/AnimationData/ValueArrayOps.h"
 #include "Runtime/AnimationData/ClipCurves.h"
 #include "Runtime/AnimationData/ClipValues.h"
@@ -320,7 +322,7 @@ void Animator::AfterLoad(int mode)
     if (m_GuardBits & kAnimatorGuardFinish)
         return;
     ClearBindings();
-    m_BoundPlayable = nullptr;
+    m_BoundHandle = NullPlayableHandle();
     CreateBindings();
     RebuildCullingRenderers();
 }
@@ -442,8 +444,8 @@ void Animator::SetVisible(bool visible)
             RunPasses(entries, m_CullingMode == 2, true, true);
         }
     }
-    if (m_BoundPlayable != nullptr)
-        m_BoundPlayable->SetPlayState(!m_Visible && m_CullingMode == 2 ? 0 : 1);
+    if (AnimationPlayable* bound = GetBoundNode())
+        bound->SetPlayState(!m_Visible && m_CullingMode == 2 ? 0 : 1);
 }
 
 void Animator::CleanupOnDestroy()
@@ -575,26 +577,71 @@ void Animator::CreateBindings()
     if (!CreateAvatarData(*root, &avatarRoot))
         return;
 
+    CreateControllerBindingsAndPlayable(*avatarRoot);
+}
+
+void Animator::CreateControllerBindingsAndPlayable(Transform& avatarRoot)
+{
     RuntimeAnimatorController* controller = GetRuntimeAnimatorController();
     const zuzuvoz::ControllerConstant* constant =
         controller != nullptr ? static_cast<const zuzuvoz::ControllerConstant*>(controller->GetAsset(true)) : nullptr;
     ClipBindings* clips = controller != nullptr ? static_cast<ClipBindings*>(controller->GetClipBindings()) : nullptr;
+    AnimationPlayable* bound = GetBoundNode();
     if (constant == nullptr || clips == nullptr)
+        controller = nullptr;
+    m_Clips.clear();
+    if (controller != nullptr)
+    {
+        for (int32_t id : controller->GetAnimationClips())
+        {
+            Object* o = DereferenceInstanceID(id);
+            m_Clips.push_back(o != nullptr && o->Is<AnimationClip>() ? static_cast<AnimationClip*>(o) : nullptr);
+        }
+        controller->GetUsers().AddUser(m_ControllerUsers);
+    }
+    else if (bound != nullptr && bound != m_OwnControllerPlayable)
+    {
+        // A graph made elsewhere: its clips make the bindings, and a change
+        // of any of them or of a controller in it clears ours.
+        bound->CollectClips(m_Clips);
+        clips = BuildClipBindings(const_cast<const AnimationClip* const*>(m_Clips.data()), uint32_t(m_Clips.size()), 0,
+                                  nullptr, m_DataAllocator);
+        if (clips == nullptr)
+            return;
+        m_Data.ownsClipBindings = true;
+        bound->AddControllerUsers(m_ControllerUsers);
+        for (AnimationClip* clip : m_Clips)
+            if (clip != nullptr)
+                clip->GetUsers().AddUser(m_ControllerUsers);
+    }
+    else
         return;
-    controller->GetUsers().AddUser(m_ControllerUsers);
     m_Data.clipBindings = clips;
+    DestroyControllerBindings(m_Data.controllerBindings, m_DataAllocator);
     m_Data.controllerBindings =
         m_HasTransformHierarchy
-            ? CreateControllerBindings(*clips, *avatarRoot, m_Data.avatarConstant, constant,
+            ? CreateControllerBindings(*clips, avatarRoot, m_Data.avatarConstant, constant,
                                        m_AllowConstantClipSamplingOptimization, m_DataAllocator)
-            : CreateFlattenedControllerBindings(*clips, *avatarRoot, m_Data.avatarConstant, constant, m_Data.avatarBindings,
-                                                m_AllowConstantClipSamplingOptimization, m_DataAllocator);
+            : CreateFlattenedControllerBindings(*clips, avatarRoot, m_Data.avatarConstant, constant,
+                                                m_Data.avatarBindings, m_AllowConstantClipSamplingOptimization,
+                                                m_DataAllocator);
     RefreshContext();
     DestroyBlendBuffer(m_Output, m_Allocator);
     m_Output = CreateBlendBuffer(m_Context, m_Allocator);
     if (m_Output != nullptr && m_Output->values != nullptr && m_Context.defaultValues != nullptr)
         zuzuvoz::CopyValueArray(*m_Context.defaultValues, *m_Output->values);
+    m_MemoryAllocated = false;
 
+    if (controller == nullptr)
+    {
+        // Behaviours come from the controllers inside the graph.
+        m_HasStateMachineBehaviours = bound->CreateBehaviours(this);
+        // The context reaches the subtree through its memory, made with it
+        // before the next evaluation.
+        bound->PrepareWithContext(m_Context, m_Output);
+        CollectControllerPlayables();
+        return;
+    }
     // The own controller playable.
     if (m_OwnControllerPlayable == nullptr)
     {
@@ -603,20 +650,128 @@ void Animator::CreateBindings()
         m_OwnControllerPlayable->SetAnimator(this);
     }
     m_OwnControllerPlayable->SetController(controller);
-    m_BoundPlayable = m_OwnControllerPlayable;
+    m_BoundHandle = m_OwnControllerPlayable->GetHandle();
     m_HasStateMachineBehaviours = m_OwnControllerPlayable->CreateBehaviours(this) &&
                                   !m_OwnControllerPlayable->GetBehaviourIds().empty();
-    m_MemoryAllocated = false;
     if (IsActiveAndEnabled() && GetGraph() == nullptr)
         PlayOwn();
     CollectControllerPlayables();
 }
 
+AnimationPlayable* Animator::GetBoundNode() const
+{
+    if (!IsValid(m_BoundHandle) || m_BoundHandle.handle->target == nullptr)
+        return nullptr;
+    return dynamic_cast<AnimationPlayable*>(m_BoundHandle.handle->target);
+}
+
+void Animator::Play(PlayableHandleRecord* handle, int32_t version, PlayableScriptObject playerData)
+{
+    DirectorPlayer::Play(handle, version, playerData);
+    const PlayableHandle played{handle, version};
+    if (!IsValid(played) || handle->target == nullptr)
+        return;
+    BindToNode(handle->target, 0);
+    if (AnimationPlayable* bound = GetBoundNode())
+        bound->SetPlayState(!m_Visible && m_CullingMode == 2 ? 0 : 1);
+}
+
+void Animator::BindToNode(Playable* node, int32_t port)
+{
+    Playable* current = node;
+    for (int step = 0; current != nullptr && current->GetKind() != kPlayableKindAnimation; ++step)
+    {
+        const int index = step == 0 ? port : 0;
+        // A cycle of pass-through nodes reaches nothing.
+        if (index < 0 || index >= current->GetInputCount() || step > 4096)
+            current = nullptr;
+        else
+            current = current->GetInput(index);
+    }
+    AnimationPlayable* result = current != nullptr ? dynamic_cast<AnimationPlayable*>(current) : nullptr;
+    AnimationPlayable* bound = GetBoundNode();
+    // A handle whose node was destroyed still leaves bindings to clear.
+    if (result == bound && (bound != nullptr || m_BoundHandle.handle == nullptr))
+        return;
+    ClearBindings();
+    if (bound != nullptr && bound == m_OwnControllerPlayable)
+    {
+        m_Controller = PPtr<RuntimeAnimatorController>();
+        // The graph now plays the other node: not stopped.
+        DestroyOwnControllerPlayable(false);
+    }
+    m_BoundHandle = result != nullptr ? result->GetHandle() : NullPlayableHandle();
+}
+
+namespace
+{
+// Rebuilds from different Animators' prepare walks may run on several job
+// workers at once; they share the clips' user lists and the event listeners.
+std::recursive_mutex g_TopologyMutex;
+} // namespace
+
+void Animator::OnGraphTopologyChanged(const FrameInfo&, Playable* root, int32_t port)
+{
+    if (m_OwnControllerPlayable != nullptr && m_OwnControllerPlayable->GetController() != nullptr)
+        return;
+    GameObject* go = GetGameObjectPtr();
+    if (go == nullptr || !go->IsActive())
+        return;
+    std::lock_guard<std::recursive_mutex> lock(g_TopologyMutex);
+    BindToNode(root, port);
+    AnimationPlayable* bound = GetBoundNode();
+    if (bound == nullptr)
+        return;
+    if (bound->HasChanges() && IsBindingsValid())
+    {
+        WriteDefaultPose();
+        // Jobs of other modules read the pose the bindings make.
+        SyncJobFence(m_JobFence);
+        ReleaseMemoryTree(bound);
+        m_PendingEvents.clear();
+        m_ControllerPlayables.clear();
+        m_ControllerUsers.Clear();
+        m_Clips.clear();
+        DestroyControllerBindings(m_Data.controllerBindings, m_DataAllocator);
+        m_Data.controllerBindings = nullptr;
+        if (m_Data.ownsClipBindings)
+            DestroyClipBindings(m_Data.clipBindings, m_DataAllocator);
+        m_Data.clipBindings = nullptr;
+        m_Data.ownsClipBindings = false;
+        Transform* avatarRoot = go->GetTransform();
+        if (avatarRoot != nullptr && m_Data.avatarConstant != nullptr)
+            avatarRoot = &FindAvatarRootBelow(*avatarRoot, *m_Data.avatarConstant, m_HasTransformHierarchy);
+        if (avatarRoot != nullptr)
+            CreateControllerBindingsAndPlayable(*avatarRoot);
+    }
+    if (IsBindingsValid())
+    {
+        RefreshContext();
+        m_MemoryAllocated = false;
+    }
+}
+
+void Animator::WriteDefaultPose()
+{
+    ControllerBindings* b = m_Data.controllerBindings;
+    if (b == nullptr || m_Output == nullptr || m_Output->values == nullptr)
+        return;
+    const zuzuvoz::ValueArray& values = *m_Output->values;
+    WriteBoundFloats(b->floatCurves, values.m_FloatValues.Get(), std::min(b->floatCurveCount, values.m_FloatCount));
+    WriteBoundObjectReferences(b->objectReferenceCurves, values.m_IntValues.Get(),
+                               std::min(b->objectReferenceCurveCount, values.m_IntCount));
+    const zuzuvoz::AvatarConstant* avatar = m_Data.avatarConstant;
+    if (m_Context.human && avatar != nullptr && m_Data.avatarBindings != nullptr && !avatar->m_AvatarSkeletonPose.IsNull())
+        WriteSkeletonPoseToTransforms(*m_Data.avatarBindings, *avatar->m_AvatarSkeletonPose, 0);
+    if (b->valueBindings != nullptr && b->valueBindings->values != nullptr)
+        WriteBoundTransforms(*b, *b->valueBindings->values, nullptr);
+}
+
 void Animator::CollectControllerPlayables()
 {
     m_ControllerPlayables.clear();
-    if (m_BoundPlayable != nullptr)
-        m_BoundPlayable->CollectControllerPlayables(m_ControllerPlayables);
+    if (AnimationPlayable* bound = GetBoundNode())
+        bound->CollectControllerPlayables(m_ControllerPlayables);
 }
 
 std::string Animator::ParameterStatusText(int32_t status, const char* name)
@@ -652,12 +807,16 @@ void Animator::ClearBindings()
     InvokeObjectEvent(this, kAnimatorBindingsCleared);
     SyncJobFence(m_JobFence);
     m_PendingEvents.clear();
+    AnimationPlayable* bound = GetBoundNode();
     if (m_OwnControllerPlayable != nullptr)
-    {
         ReleaseMemoryTree(m_OwnControllerPlayable->GetLayerMixer());
-        m_MemoryAllocated = false;
-    }
+    else if (bound != nullptr)
+        ReleaseMemoryTree(bound); // its clip memory points into our clip bindings
+    m_MemoryAllocated = false;
+    m_Clips.clear();
     DestroyControllerBindings(m_Data.controllerBindings, m_DataAllocator);
+    if (m_Data.ownsClipBindings)
+        DestroyClipBindings(m_Data.clipBindings, m_DataAllocator);
     DestroyAvatarBindings(m_Data.avatarBindings, m_DataAllocator);
     zuzuvoz::DestroyAvatarOutput(m_Data.output, m_DataAllocator);
     zuzuvoz::DestroyAvatarWorkspace(m_Data.workspace, m_DataAllocator);
@@ -671,8 +830,8 @@ void Animator::ClearBindings()
     m_Output = nullptr;
     m_ControllerPlayables.clear();
     m_HasStateMachineBehaviours = false;
-    if (m_BoundPlayable != nullptr)
-        m_BoundPlayable->ReleaseBehaviours();
+    if (bound != nullptr)
+        bound->ReleaseBehaviours();
     m_ControllerUsers.Clear();
     m_AvatarUser.Clear();
 }
@@ -686,13 +845,14 @@ bool Animator::EnsureBindings()
     return IsBindingsValid();
 }
 
-void Animator::DestroyOwnControllerPlayable()
+void Animator::DestroyOwnControllerPlayable(bool stop)
 {
     if (m_OwnControllerPlayable == nullptr)
         return;
-    if (m_BoundPlayable == m_OwnControllerPlayable)
-        m_BoundPlayable = nullptr;
-    Stop();
+    if (GetBoundNode() == m_OwnControllerPlayable)
+        m_BoundHandle = NullPlayableHandle();
+    if (stop)
+        Stop();
     m_OwnControllerPlayable->DestroySelf(m_Allocator);
     m_OwnControllerPlayable = nullptr;
     m_ControllerPlayables.clear();
@@ -700,7 +860,7 @@ void Animator::DestroyOwnControllerPlayable()
 
 int32_t Animator::SetTrigger(uint32_t id)
 {
-    if (m_BoundPlayable == nullptr)
+    if (GetBoundNode() == nullptr)
         return kAnimatorNoGraph;
     if (m_ControllerPlayables.empty())
         CollectControllerPlayables();
@@ -712,7 +872,7 @@ int32_t Animator::SetTrigger(uint32_t id)
 
 int32_t Animator::ResetTrigger(uint32_t id)
 {
-    if (m_BoundPlayable == nullptr)
+    if (GetBoundNode() == nullptr)
         return kAnimatorNoGraph;
     if (m_ControllerPlayables.empty())
         CollectControllerPlayables();
@@ -783,25 +943,26 @@ void RunStepJobs(dynamic_array<Animator*>& animators, void (Animator::*step)())
 void Animator::EvaluateStep()
 {
     m_DeltaPosition = m_Velocity = m_AngularVelocity = Vector3f(0, 0, 0);
-    if (!IsBindingsValid() || m_BoundPlayable == nullptr || m_Output == nullptr)
+    AnimationPlayable* bound = GetBoundNode();
+    if (!IsBindingsValid() || bound == nullptr || m_Output == nullptr)
         return;
-    if (!m_MemoryAllocated || m_BoundPlayable->m_NeedsMemory)
+    if (!m_MemoryAllocated || bound->m_NeedsMemory)
     {
-        AllocateMemoryTree(m_BoundPlayable, m_Context);
+        AllocateMemoryTree(bound, m_Context);
         m_MemoryAllocated = true;
-        m_BoundPlayable->m_NeedsMemory = false;
+        bound->m_NeedsMemory = false;
     }
-    if (m_BoundPlayable->m_NeedsPrepare)
-        m_BoundPlayable->PrepareWithContext(m_Context, m_Output);
+    if (bound->m_NeedsPrepare)
+        bound->PrepareWithContext(m_Context, m_Output);
     AnimationEvaluationSettings settings{&m_StepInput, false, nullptr, nullptr};
     AnimationEvaluationOutput output{m_Output, 0};
     ClearOutput(m_Context, output);
-    m_BoundPlayable->Evaluate(m_Context, settings, output);
+    bound->Evaluate(m_Context, settings, output);
     FinishOutput(m_Context, settings, output);
     EvaluateHumanRoot();
     ComputeRootMotion();
     if ((m_GuardBits & kAnimatorGuardEvents) == 0)
-        m_BoundPlayable->CollectEvents(m_PendingEvents, 1.0f);
+        bound->CollectEvents(m_PendingEvents, 1.0f);
 }
 
 namespace
@@ -882,7 +1043,7 @@ bool BindingsStillValid(void* animator)
 
 bool Animator::DeliverBehaviourMessages(uint32_t kinds)
 {
-    if (m_BoundPlayable == nullptr || !m_HasStateMachineBehaviours)
+    if (GetBoundNode() == nullptr || !m_HasStateMachineBehaviours)
         return false;
     // Callbacks may rebuild the list: work on a copy.
     dynamic_array<AnimatorControllerPlayable*> playables(m_ControllerPlayables);
@@ -1089,7 +1250,13 @@ void Animator::RunPasses(dynamic_array<StageEntry>& entries, bool evaluate, bool
         if (e.player == nullptr || !e.player->Is<Animator>())
             continue;
         Animator* a = static_cast<Animator*>(e.player);
-        if (a->m_BoundPlayable == nullptr || !(a->GetEnabled() || forced) || !a->EnsureBindings())
+        if (a->m_BoundHandle.handle != nullptr && a->GetBoundNode() == nullptr)
+        {
+            // The node was destroyed: its record may be reused or freed later.
+            a->ClearBindings();
+            a->m_BoundHandle = NullPlayableHandle();
+        }
+        if (a->GetBoundNode() == nullptr || !(a->GetEnabled() || forced) || !a->EnsureBindings())
             continue;
         // Invisible ones of mode 2 cost nothing; mode 1 ones still advance.
         if (evaluate && !a->m_Visible && a->m_CullingMode == 2)

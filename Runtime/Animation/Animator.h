@@ -90,6 +90,17 @@ public:
     void Deactivate(int mode) override;
     void AddToManager() override;
     void RemoveFromManager() override;
+    // Binds to the first animation node below the played one (port 0).
+    void Play(PlayableHandleRecord* handle, int32_t version, PlayableScriptObject playerData) override;
+    // From the director's prepare walk (possibly on a job worker): rebinds
+    // to the node below (root, port) and rebuilds the controller bindings
+    // when the bound node's inputs changed. Ignored while the Animator's own
+    // controller playable plays a controller.
+    void OnGraphTopologyChanged(const FrameInfo& info, Playable* root, int32_t port) override;
+    // The node that drives this Animator; null once it was destroyed.
+    AnimationPlayable* GetBoundNode() const;
+    // The clips of the last controller bindings.
+    const dynamic_array<AnimationClip*>& GetClips() const { return m_Clips; }
 
     void CreateBindings();
     void ClearBindings();
@@ -209,9 +220,16 @@ private:
     bool ComputeVisible() const;
     static void OnRendererEvent(void* userData, Object* sender, int kind);
     void RefreshContext();
-    void DestroyOwnControllerPlayable();
+    void DestroyOwnControllerPlayable(bool stop = true);
     void CollectControllerPlayables();
     void PlayOwn();
+    // Walks from the node through its input `port`, then input 0, to the
+    // first animation node, and binds to it (clearing the bindings when it
+    // differs from the bound one).
+    void BindToNode(Playable* node, int32_t port);
+    // Steps 3a/3b of creating the bindings on a valid data set.
+    void CreateControllerBindingsAndPlayable(Transform& avatarRoot);
+    void WriteDefaultPose();
 
     AnimatorEvaluationContext m_Context{};
     AvatarPlayback* m_AvatarPlayback = nullptr;
@@ -225,7 +243,10 @@ private:
     UserList m_ControllerUsers{this};
     dynamic_array<AnimatorControllerPlayable*> m_ControllerPlayables{kMemAnimation};
     AnimatorControllerPlayable* m_OwnControllerPlayable = nullptr;
-    AnimationPlayable* m_BoundPlayable = nullptr;
+    // A handle, not a pointer: the node belongs to whoever made the graph and
+    // may be destroyed under the Animator.
+    PlayableHandle m_BoundHandle = NullPlayableHandle();
+    dynamic_array<AnimationClip*> m_Clips{kMemDynamicArray};
     BlendBuffer* m_Output = nullptr;
     bool m_MemoryAllocated = false;
     bool m_HasStateMachineBehaviours = false;
