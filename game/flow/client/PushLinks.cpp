@@ -2,6 +2,7 @@
 
 #include "engine-api/SystemInfo.h"
 #include "engine-api/TimeScreen.h"
+#include "game/data/TextUtf.h"
 #include "game/data/models/server/GroupModels.h"
 #include "game/data/models/server/NoticeBoard.h"
 #include "game/data/models/server/TaskBoard.h"
