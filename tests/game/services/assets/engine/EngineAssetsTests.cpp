@@ -1,7 +1,8 @@
 // The asset manager and the report on the running engine: a resource of the
 // sample folder through the cache; a file that is no bundle and a missing
 // one through the engine's download over file URLs, and the same download
-// over HTTP from the loopback server; the root object the manager lives on
+// over HTTP from the loopback server; the unshipped start bank, downloaded
+// and read in place; the root object the manager lives on
 // (gone after UnloadAll); a report of the live objects; a bundle the data
 // tool wrote, loaded by the bundle cache from the streaming assets and then
 // from the download folder.
@@ -196,6 +197,41 @@ TEST_F(EngineAssets, ResourcesBundlesAndTheReportOnTheEngine)
                 CHILD_CHECK(absent->IsDone() && absent->HasError());
                 served->Dispose();
                 absent->Dispose();
+            }
+
+            // The start bank's folder is not shipped: its request ends like any
+            // missing file, once, over the download and read in place (the
+            // engine's file load answers null inside the call).
+            {
+                struct Case
+                {
+                    const char* name;
+                    bool async;
+                    BundleEntry::Error error;
+                };
+                for (const Case& c : {Case{"sounds/common", true, BundleEntry::DownloadError},
+                                      Case{"sounds/absent", false, BundleEntry::LoadError}})
+                {
+                    PlatformPaths::asyncLoading = c.async;
+                    int calls = 0;
+                    bool gaveBundle = true;
+                    BundleHandlePtr h = manager->LoadBundle(c.name,
+                                                            [&](const BundleHandlePtr& got, const BundleArgs&)
+                                                            {
+                                                                ++calls;
+                                                                gaveBundle = got->GetBundle() != nullptr;
+                                                            });
+                    CHILD_CHECK(c.async || (calls == 1 && !manager->IsBusy()));
+                    for (int i = 0; i < 2000 && manager->IsBusy(); ++i)
+                    {
+                        Ticks(1);
+                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    }
+                    Ticks(1);
+                    CHILD_CHECK(!manager->IsBusy() && calls == 1 && !gaveBundle);
+                    CHILD_CHECK(h->IsDone() && static_cast<BundleEntry*>(h.get())->error == c.error);
+                }
+                PlatformPaths::asyncLoading = true;
             }
 
             // The report sees the manager's root object and the cached resource.
