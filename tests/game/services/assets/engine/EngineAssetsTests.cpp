@@ -17,6 +17,7 @@
 #include "engine-api/Application.h"
 #include "engine-api/EngineApi.h"
 #include "engine-api/GameObject.h"
+#include "engine-api/SceneManagement.h"
 #include "game/image/GameImage.h"
 #include "game/sample/SampleGame.h"
 #include "game/services/assets/AssetImage.h"
@@ -28,6 +29,7 @@
 #include "platform/ios/HostApplication.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 #include "tests/Classes/ShellTestSupport.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/http/LocalHttpServer.h"
 #include "tests/support/player/ChildProcess.h"
 #include "tools/sample-data/SampleActions.h"
@@ -65,6 +67,7 @@ protected:
         SampleDataOptions options;
         options.actionSet = true;
         options.bundles = true;
+        options.secondScene = true;
         ChildResult written = WriteSampleInChild(m_Sandbox.File("Zazav.app/Data"), options);
         ASSERT_EQ(written.status, 0) << written.output;
     }
@@ -246,6 +249,36 @@ TEST_F(EngineAssets, ResourcesBundlesAndTheReportOnTheEngine)
             CHILD_CHECK(AssetManager::Instance() == nullptr && AssetManager::loadedBundles().empty());
             Ticks(2);
             CHILD_CHECK(RootObjects() == 0);
+            UIApplication::sharedApplication().SendWillTerminate();
+            return 0;
+        });
+    EXPECT_EQ(r.status, 0) << r.output;
+}
+
+// level0 again after another scene (the session's soft restart): its objects
+// come back with their scripts, read without a nested load.
+TEST_F(EngineAssets, TheFirstSceneLoadsAgainAfterAnother)
+{
+    ChildResult r = RunInChild(
+        [&]
+        {
+            engine_api::AddEngineApiImageRegistrar();
+            AddSampleGameImageRegistrar();
+            AddGameImageRegistrar();
+            BootShellInChild(m_Sandbox.Path(), 4);
+            LogCapture log;
+            using ZazavEngine::SceneManagement::SceneManager;
+            auto active = [] { return Utf8(SceneManager::GetActiveScene().get_name()); };
+            const std::string first = active();
+            for (const char* scene : {"level1", "level0"})
+            {
+                SceneManager::LoadScene(script::StringNew(scene));
+                Ticks(6);
+            }
+            CHILD_CHECK(active() == first);
+            CHILD_CHECK(ZazavEngine::GameObject::Find(script::StringNew("Player")) != nullptr);
+            CHILD_CHECK(!log.Contains("Recursive Serialization"));
+            CHILD_CHECK(!log.Contains("script on this Behaviour is missing"));
             UIApplication::sharedApplication().SendWillTerminate();
             return 0;
         });
