@@ -711,8 +711,8 @@ bool WriteSharedAssets(const std::string& path)
     // middle of a reloaded level0, they would be a nested load.
     SerializedFile* managers = CreateSerializedFile();
     const int32_t managerAssets = w.AddExternal("globalgamemanagers.assets");
-    if (managers->Open(AppendPathName(DeleteLastPathNameComponent(path), "globalgamemanagers.assets").c_str(),
-                       nullptr, SerializedFile::kDefaultCacheBlockSize, 0) == 0)
+    if (managers->Open(AppendPathName(DeleteLastPathNameComponent(path), "globalgamemanagers.assets").c_str(), nullptr,
+                       SerializedFile::kDefaultCacheBlockSize, 0) == 0)
         for (const SerializedObjectEntry& e : managers->GetObjects())
             if (managers->GetClassID(e.pathID) == TypeOf<MonoScript>()->persistentId)
             {

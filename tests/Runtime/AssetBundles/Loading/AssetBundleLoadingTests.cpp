@@ -1368,8 +1368,8 @@ TEST_F(BundleLoadingTest, MissingOrDamagedFilesEndWithNullAndOneError)
     };
     const Bytes empty;
     const Case cases[] = {
-        {"missing", nullptr}, {"empty", &empty}, {"bad-signature", &badHeader}, {"truncated", &truncated},
-        {"damaged-body", &noBlocks},
+        {"missing", nullptr},      {"empty", &empty},           {"bad-signature", &badHeader},
+        {"truncated", &truncated}, {"damaged-body", &noBlocks},
     };
     for (const Case& c : cases)
     {
