@@ -169,7 +169,9 @@ int AssetBundleLoadFromAsyncOperation::OpenArchive(const std::string& path, uint
 {
     DropReader();
     m_Reader = ArchiveStorageReader::Create();
-    if (m_Reader->OpenArchive(path.c_str(), offset) != 0)
+    const int opened = m_Reader->OpenArchive(path.c_str(), offset);
+    m_OpenRefusedSilently = opened > 0;
+    if (opened != 0)
     {
         DropReader();
         return -1;
@@ -576,8 +578,13 @@ void AssetBundleLoadFromFileAsyncOperation::ConvertFile()
 
 void AssetBundleLoadFromFileAsyncOperation::LoadNow()
 {
-    if (OpenArchive(m_Path, m_Offset) == 1)
+    const int opened = OpenArchive(m_Path, m_Offset);
+    if (opened == 1)
         ConvertFile();
+    else if (opened < 0 && m_OpenRefusedSilently)
+        // A whole file on disk whose header or block table does not parse is
+        // damaged: say so once instead of ending without a word.
+        SetError(kBundleErrorRead);
     CompleteNow();
 }
 

@@ -99,6 +99,9 @@ protected:
     std::string m_Name;
     bool m_CompatibilityChecks;
     std::atomic<bool> m_QueuedForIntegration;
+    // The last archive open was refused without a message of the reader's
+    // own (a header or block table it could not make sense of).
+    bool m_OpenRefusedSilently = false;
 };
 
 class AssetBundleLoadFromStreamAsyncOperation : public AssetBundleLoadFromAsyncOperation,

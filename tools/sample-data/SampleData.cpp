@@ -42,6 +42,7 @@
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Scenes/PreloadData.h"
+#include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Textures/Sprite.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Scripting/MonoBehaviour.h"
@@ -711,6 +712,20 @@ bool WriteSharedAssets(const std::string& path)
         AddSampleParticleAssets(w, *shader);
     if (g_Options.olderParticles)
         AddSampleOlderParticleAssets(w, *shader);
+    // Every script of the manager assets (written before): read again in the
+    // middle of a reloaded level0, they would be a nested load.
+    SerializedFile* managers = CreateSerializedFile();
+    const int32_t managerAssets = w.AddExternal("globalgamemanagers.assets");
+    if (managers->Open(AppendPathName(DeleteLastPathNameComponent(path), "globalgamemanagers.assets").c_str(), nullptr,
+                       SerializedFile::kDefaultCacheBlockSize, 0) == 0)
+        for (const SerializedObjectEntry& e : managers->GetObjects())
+            if (managers->GetClassID(e.pathID) == TypeOf<MonoScript>()->persistentId)
+            {
+                Object* ref = Make(TypeOf<MonoScript>());
+                w.MapReference(ref->GetInstanceID(), managerAssets, e.pathID);
+                preload->m_Assets.push_back(PPtr<Object>(ref));
+            }
+    managers->Release();
     return w.WriteToFile(path);
 }
 

@@ -22,6 +22,7 @@
 #include "Runtime/AssetBundles/CachingManager.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/FileUtilities.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/StreamTransfers.h"
@@ -1346,4 +1347,47 @@ TEST_F(ScriptBundleLoadingTest, AScriptTypeWithoutItsScriptHashIsRefusedWithTheS
                         "' could not be loaded because it references scripts that are not compatible with the "
                         "currently loaded ones. Rebuild the AssetBundle to fix this error."),
               1u);
+}
+
+// A file that is missing or damaged ends the synchronous load at once with no
+// bundle and exactly one error naming it (a layer below may add its own
+// message about what it could not read); the same path loads once it is a
+// bundle again: the failure left nothing registered or mounted.
+TEST_F(BundleLoadingTest, MissingOrDamagedFilesEndWithNullAndOneError)
+{
+    Bytes good = BuildBundle(BundleRecipe());
+    Bytes truncated(good.begin(), good.begin() + std::ptrdiff_t(good.size() / 2));
+    Bytes badHeader = good;
+    badHeader[0] = 'X';
+    Bytes noBlocks = good;
+    std::fill(noBlocks.begin() + 64, noBlocks.end(), uint8_t(0xEE));
+    struct Case
+    {
+        const char* name;
+        const Bytes* bytes; // null: no file at all
+    };
+    const Bytes empty;
+    const Case cases[] = {
+        {"missing", nullptr},      {"empty", &empty},           {"bad-signature", &badHeader},
+        {"truncated", &truncated}, {"damaged-body", &noBlocks},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string path = c.bytes ? scratch.Write(std::string(c.name) + ".bundle", *c.bytes)
+                                         : scratch.File(std::string(c.name) + ".bundle");
+        LogCapture log;
+        EXPECT_EQ(LoadAssetBundleFromFile(path), nullptr);
+        size_t naming = 0;
+        for (const LogCapture::Entry& e : log.Entries())
+            naming += e.logType == kLogTypeError && e.message.find(path) != std::string::npos ? 1 : 0;
+        EXPECT_EQ(naming, 1u);
+        if (c.bytes == nullptr)
+            EXPECT_EQ(log.Count("Unable to open archive file: " + path), 1u);
+        // The failure left nothing behind: a real bundle at the same path loads.
+        scratch.Write(std::string(c.name) + ".bundle", good);
+        AssetBundle* bundle = LoadAssetBundleFromFile(path);
+        ASSERT_NE(bundle, nullptr);
+        UnloadAssetBundle(bundle, true);
+    }
 }

@@ -1,7 +1,8 @@
 // The asset manager and the report on the running engine: a resource of the
 // sample folder through the cache, the sample's sound set read as text; a file that is no bundle and a missing
 // one through the engine's download over file URLs, and the same download
-// over HTTP from the loopback server; the root object the manager lives on
+// over HTTP from the loopback server; the unshipped start bank, downloaded
+// and read in place; the root object the manager lives on
 // (gone after UnloadAll); a report of the live objects; a bundle the data
 // tool wrote, loaded by the bundle cache from the streaming assets and then
 // from the download folder.
@@ -16,6 +17,7 @@
 #include "engine-api/Application.h"
 #include "engine-api/EngineApi.h"
 #include "engine-api/GameObject.h"
+#include "engine-api/SceneManagement.h"
 #include "game/combat/presentation/SoundSets.h"
 #include "game/image/GameImage.h"
 #include "game/sample/SampleGame.h"
@@ -28,6 +30,7 @@
 #include "platform/ios/HostApplication.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 #include "tests/Classes/ShellTestSupport.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/http/LocalHttpServer.h"
 #include "tests/support/player/ChildProcess.h"
 #include "tools/sample-data/SampleActions.h"
@@ -66,6 +69,7 @@ protected:
         SampleDataOptions options;
         options.actionSet = true;
         options.bundles = true;
+        options.secondScene = true;
         ChildResult written = WriteSampleInChild(m_Sandbox.File("Zazav.app/Data"), options);
         ASSERT_EQ(written.status, 0) << written.output;
     }
@@ -212,6 +216,41 @@ TEST_F(EngineAssets, ResourcesBundlesAndTheReportOnTheEngine)
                 absent->Dispose();
             }
 
+            // The start bank's folder is not shipped: its request ends like any
+            // missing file, once, over the download and read in place (the
+            // engine's file load answers null inside the call).
+            {
+                struct Case
+                {
+                    const char* name;
+                    bool async;
+                    BundleEntry::Error error;
+                };
+                for (const Case& c : {Case{"sounds/common", true, BundleEntry::DownloadError},
+                                      Case{"sounds/absent", false, BundleEntry::LoadError}})
+                {
+                    PlatformPaths::asyncLoading = c.async;
+                    int calls = 0;
+                    bool gaveBundle = true;
+                    BundleHandlePtr h = manager->LoadBundle(c.name,
+                                                            [&](const BundleHandlePtr& got, const BundleArgs&)
+                                                            {
+                                                                ++calls;
+                                                                gaveBundle = got->GetBundle() != nullptr;
+                                                            });
+                    CHILD_CHECK(c.async || (calls == 1 && !manager->IsBusy()));
+                    for (int i = 0; i < 2000 && manager->IsBusy(); ++i)
+                    {
+                        Ticks(1);
+                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    }
+                    Ticks(1);
+                    CHILD_CHECK(!manager->IsBusy() && calls == 1 && !gaveBundle);
+                    CHILD_CHECK(h->IsDone() && static_cast<BundleEntry*>(h.get())->error == c.error);
+                }
+                PlatformPaths::asyncLoading = true;
+            }
+
             // The report sees the manager's root object and the cached resource.
             auto report = LoadedAssetReport::Build("");
             CHILD_CHECK(report->Buckets("Cached resources").all.size() == 1);
@@ -224,6 +263,36 @@ TEST_F(EngineAssets, ResourcesBundlesAndTheReportOnTheEngine)
             CHILD_CHECK(AssetManager::Instance() == nullptr && AssetManager::loadedBundles().empty());
             Ticks(2);
             CHILD_CHECK(RootObjects() == 0);
+            UIApplication::sharedApplication().SendWillTerminate();
+            return 0;
+        });
+    EXPECT_EQ(r.status, 0) << r.output;
+}
+
+// level0 again after another scene (the session's soft restart): its objects
+// come back with their scripts, read without a nested load.
+TEST_F(EngineAssets, TheFirstSceneLoadsAgainAfterAnother)
+{
+    ChildResult r = RunInChild(
+        [&]
+        {
+            engine_api::AddEngineApiImageRegistrar();
+            AddSampleGameImageRegistrar();
+            AddGameImageRegistrar();
+            BootShellInChild(m_Sandbox.Path(), 4);
+            LogCapture log;
+            using ZazavEngine::SceneManagement::SceneManager;
+            auto active = [] { return Utf8(SceneManager::GetActiveScene().get_name()); };
+            const std::string first = active();
+            for (const char* scene : {"level1", "level0"})
+            {
+                SceneManager::LoadScene(script::StringNew(scene));
+                Ticks(6);
+            }
+            CHILD_CHECK(active() == first);
+            CHILD_CHECK(ZazavEngine::GameObject::Find(script::StringNew("Player")) != nullptr);
+            CHILD_CHECK(!log.Contains("Recursive Serialization"));
+            CHILD_CHECK(!log.Contains("script on this Behaviour is missing"));
             UIApplication::sharedApplication().SendWillTerminate();
             return 0;
         });
