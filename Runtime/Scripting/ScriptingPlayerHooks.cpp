@@ -136,9 +136,10 @@ void UnloadReportBatch(script::Object** objects, int count, void* walk)
     auto* w = static_cast<ScriptingReachabilityWalk*>(walk);
     w->batch(reinterpret_cast<ScriptingObject**>(objects), size_t(count), w->userData);
 }
-ScriptingReachabilityWalk* UnloadReachabilityBegin(ScriptingClass* filter, size_t capacity, ScriptingReachabilityBatch batch,
-                                             void* userData, ScriptingReachabilityThreadHook beforeStop,
-                                             ScriptingReachabilityThreadHook afterStop)
+ScriptingReachabilityWalk* ScriptingReachabilityBegin(ScriptingClass* filter, size_t capacity,
+                                                      ScriptingReachabilityBatch batch, void* userData,
+                                                      ScriptingReachabilityThreadHook beforeStop,
+                                                      ScriptingReachabilityThreadHook afterStop)
 {
     // Without the engine's class every managed object would pass for a wrapper.
     if (batch == nullptr || filter == nullptr)
@@ -153,26 +154,26 @@ ScriptingReachabilityWalk* UnloadReachabilityBegin(ScriptingClass* filter, size_
     walk->state = script::LivenessBegin(FromOpaque(filter), maxObjects, &UnloadReportBatch, walk);
     return walk;
 }
-void UnloadReachabilityFromObject(ScriptingObject* object, ScriptingReachabilityWalk* walk)
+void ScriptingReachabilityFromObject(ScriptingObject* object, ScriptingReachabilityWalk* walk)
 {
     if (walk != nullptr && object != nullptr)
         script::LivenessFromRoot(reinterpret_cast<script::Object*>(object), walk->state);
 }
-void UnloadReachabilityFromStatics(ScriptingReachabilityWalk* walk)
+void ScriptingReachabilityFromStatics(ScriptingReachabilityWalk* walk)
 {
     if (walk == nullptr)
         return;
     script::LivenessFromStatics(walk->state);
     script::LivenessFromHandles(walk->state);
 }
-void UnloadReachabilityEnd(ScriptingReachabilityWalk* walk)
+void ScriptingReachabilityEnd(ScriptingReachabilityWalk* walk)
 {
     if (walk == nullptr)
         return;
     script::LivenessEnd(walk->state);
     delete walk;
 }
-int32_t UnloadInstanceIDOf(ScriptingObject* object)
+int32_t ScriptingInstanceIDOf(ScriptingObject* object)
 {
     return object != nullptr ? GetInstanceIDFromScriptingWrapper(reinterpret_cast<ScriptingObjectPtr>(object)) : 0;
 }
@@ -206,16 +207,11 @@ bool UnloadPrepare(Zazav::Component* c)
     return b == nullptr || b->DisableBeforeUnload();
 }
 const UnloadUnusedAssetsScriptingHooks kUnloadHooks = {
-    &UnloadEngineObjectClass,
-    &UnloadReachabilityBegin,
-    &UnloadReachabilityFromObject,
-    &UnloadReachabilityFromStatics,
-    &UnloadReachabilityEnd,
-    &UnloadInstanceIDOf,
-    &UnloadScriptInstanceID,
-    &UnloadManagedInstance,
-    &UnloadForEachCoroutineIterator,
-    &UnloadPrepare,
+    &UnloadEngineObjectClass,         &ScriptingReachabilityBegin,
+    &ScriptingReachabilityFromObject, &ScriptingReachabilityFromStatics,
+    &ScriptingReachabilityEnd,        &ScriptingInstanceIDOf,
+    &UnloadScriptInstanceID,          &UnloadManagedInstance,
+    &UnloadForEachCoroutineIterator,  &UnloadPrepare,
 };
 } // namespace
 
