@@ -1,7 +1,7 @@
 // The unused-asset sweep with the script runtime running: what script code
-// holds through a strong handle, directly or through the managed objects the
-// handle reaches, is kept; the engine's own link to a wrapper and a weak
-// handle keep nothing. The player boots in a forked child.
+// holds through a strong handle (directly or through the managed objects the
+// handle reaches) or a static field is kept; the engine's own link to a
+// wrapper and a weak handle keep nothing. The player boots in a forked child.
 
 #include <gtest/gtest.h>
 
@@ -18,12 +18,24 @@
 #include "Runtime/Scripting/TextAsset.h"
 #include "engine-api/EngineApi.h"
 #include "game/sample/SampleGame.h"
+#include "platform/scriptruntime/ScriptRegistration.h"
 #include "platform/scriptruntime/ScriptRuntime.h"
 #include "tests/support/player/ChildProcess.h"
 #include "tests/support/scratch/ScratchFolder.h"
 
 namespace
 {
+// A script class whose static field holds an engine object.
+class AssetCache : public script::Object
+{
+public:
+    static inline script::Object* s_Kept = nullptr;
+};
+void RegisterAssetCache(script::ImageBuilder& b)
+{
+    b.Class<AssetCache>("SampleGame", "AssetCache").Static("s_Kept", &AssetCache::s_Kept);
+}
+
 bool Loaded(int32_t id)
 {
     return instance_id_map_detail::FindLive(id) != nullptr;
@@ -41,6 +53,7 @@ TEST(UnloadReachabilityPlayer, ScriptHeldAssetsSurviveTheSweepAndGoOnceReleased)
         {
             engine_api::AddEngineApiImageRegistrar();
             AddSampleGameImageRegistrar();
+            script::AddImageRegistrar("ZazavEngine.dll", &RegisterAssetCache);
             std::string managed = AppendPathName(folder, "Managed");
             const char* argv[] = {""};
             CHILD_CHECK(InitializeScriptingRuntime(managed.c_str(), managed.c_str(), 1, argv));
@@ -62,6 +75,7 @@ TEST(UnloadReachabilityPlayer, ScriptHeldAssetsSurviveTheSweepAndGoOnceReleased)
             const int32_t pinned = asset("pinned");
             const int32_t unpinned = asset("unpinned");
             const int32_t inArray = asset("in an array");
+            const int32_t inStatic = asset("in a static");
             const int32_t weakOnly = asset("weak only");
             const int32_t wrapperOnly = asset("wrapper only");
 
@@ -72,6 +86,7 @@ TEST(UnloadReachabilityPlayer, ScriptHeldAssetsSurviveTheSweepAndGoOnceReleased)
             script::Array* array = script::ArrayNew(GetCommonScriptingClasses().engineObject, 1);
             script::ArraySetReference(array, 0, ScriptingWrapperFor(instance_id_map_detail::FindLive(inArray)));
             script::GCHandle arrayHandle = script::GCHandleNew(array, false);
+            AssetCache::s_Kept = ScriptingWrapperFor(instance_id_map_detail::FindLive(inStatic));
             script::GCHandle weakHandle =
                 script::GCHandleNewWeak(ScriptingWrapperFor(instance_id_map_detail::FindLive(weakOnly)));
 
@@ -79,6 +94,7 @@ TEST(UnloadReachabilityPlayer, ScriptHeldAssetsSurviveTheSweepAndGoOnceReleased)
             CHILD_CHECK(Loaded(pinned));
             CHILD_CHECK(Loaded(unpinned));
             CHILD_CHECK(Loaded(inArray));
+            CHILD_CHECK(Loaded(inStatic));
             CHILD_CHECK(!Loaded(weakOnly));
             CHILD_CHECK(!Loaded(wrapperOnly));
             // The destroyed asset's wrapper reads as null to script code.
@@ -87,17 +103,19 @@ TEST(UnloadReachabilityPlayer, ScriptHeldAssetsSurviveTheSweepAndGoOnceReleased)
 
             // A second sweep keeps them again: the walk's marks were cleared.
             CollectUnusedAssets(true);
-            CHILD_CHECK(Loaded(pinned) && Loaded(unpinned) && Loaded(inArray));
+            CHILD_CHECK(Loaded(pinned) && Loaded(unpinned) && Loaded(inArray) && Loaded(inStatic));
 
             // Released, they go.
             script::GCHandleFree(pinnedHandle);
             script::GCHandleFree(unpinnedHandle);
             script::GCHandleFree(arrayHandle);
             script::GCHandleFree(weakHandle);
+            AssetCache::s_Kept = nullptr;
             CollectUnusedAssets(true);
             CHILD_CHECK(!Loaded(pinned));
             CHILD_CHECK(!Loaded(unpinned));
             CHILD_CHECK(!Loaded(inArray));
+            CHILD_CHECK(!Loaded(inStatic));
 
             PlayerCleanup();
             CleanupScriptingRuntime();
