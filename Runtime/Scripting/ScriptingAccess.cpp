@@ -490,9 +490,11 @@ ScriptingObjectPtr ScriptingObjectForHandleOwner(void* record, ScriptingGCHandle
 
 namespace
 {
+// The engine's own link to its wrapper: not a hold of script code, so the
+// unused-asset sweep does not count it as a reference.
 uint64_t CreatePinnedWrapperHandle(void* wrapper)
 {
-    return script::GCHandleNew(static_cast<ScriptingObjectPtr>(wrapper), true);
+    return script::GCHandleNewEngineLink(static_cast<ScriptingObjectPtr>(wrapper));
 }
 void FreeWrapperHandle(uint64_t handle)
 {

@@ -18,6 +18,17 @@
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingManagerAccess.h"
 #include "Runtime/Scripting/TextAsset.h"
+#include "platform/scriptruntime/ScriptRuntime.h"
+
+#include <cstdint>
+
+// One reachability walk of the unused-asset sweep over the script runtime.
+struct ScriptingReachabilityWalk
+{
+    script::LivenessState* state;
+    ScriptingReachabilityBatch batch;
+    void* userData;
+};
 
 namespace
 {
@@ -113,9 +124,60 @@ void InvokeStatic(void* method)
 }
 const RuntimeInitializeScriptingHooks kRuntimeInitializeHooks = {&FindClass, &FindStaticMethod, &InvokeStatic};
 
-// The unused-asset collection's script-component members; the runtime's
-// reachability walk is not installed, so script components are visited
-// through their serialized references.
+// The unused-asset collection's reachability walk: script code holds engine
+// objects through statics and through strong handles (the engine's links to
+// its own wrappers left out), and a script component through its instance.
+ScriptingClass* UnloadEngineObjectClass()
+{
+    return ToOpaque(GetCommonScriptingClasses().engineObject);
+}
+void UnloadReportBatch(script::Object** objects, int count, void* walk)
+{
+    auto* w = static_cast<ScriptingReachabilityWalk*>(walk);
+    w->batch(reinterpret_cast<ScriptingObject**>(objects), size_t(count), w->userData);
+}
+ScriptingReachabilityWalk* ScriptingReachabilityBegin(ScriptingClass* filter, size_t capacity,
+                                                      ScriptingReachabilityBatch batch, void* userData,
+                                                      ScriptingReachabilityThreadHook beforeStop,
+                                                      ScriptingReachabilityThreadHook afterStop)
+{
+    // Without the engine's class every managed object would pass for a wrapper.
+    if (batch == nullptr || filter == nullptr)
+        return nullptr;
+    // The runtime's threads take no part in a walk, so nothing stops.
+    if (beforeStop != nullptr)
+        beforeStop(userData);
+    if (afterStop != nullptr)
+        afterStop(userData);
+    auto* walk = new ScriptingReachabilityWalk{nullptr, batch, userData};
+    const int maxObjects = capacity > 0 && capacity < size_t(INT32_MAX) ? int(capacity) : INT32_MAX;
+    walk->state = script::LivenessBegin(FromOpaque(filter), maxObjects, &UnloadReportBatch, walk);
+    return walk;
+}
+void ScriptingReachabilityFromObject(ScriptingObject* object, ScriptingReachabilityWalk* walk)
+{
+    if (walk != nullptr && object != nullptr)
+        script::LivenessFromRoot(reinterpret_cast<script::Object*>(object), walk->state);
+}
+void ScriptingReachabilityFromStatics(ScriptingReachabilityWalk* walk)
+{
+    if (walk == nullptr)
+        return;
+    script::LivenessFromStatics(walk->state);
+    script::LivenessFromHandles(walk->state);
+}
+void ScriptingReachabilityEnd(ScriptingReachabilityWalk* walk)
+{
+    if (walk == nullptr)
+        return;
+    script::LivenessEnd(walk->state);
+    delete walk;
+}
+int32_t ScriptingInstanceIDOf(ScriptingObject* object)
+{
+    return object != nullptr ? GetInstanceIDFromScriptingWrapper(reinterpret_cast<ScriptingObjectPtr>(object)) : 0;
+}
+
 const MonoBehaviour* AsScriptComponent(const Zazav::Component* c)
 {
     return c != nullptr && c->Is(TypeOf<MonoBehaviour>()) ? static_cast<const MonoBehaviour*>(c) : nullptr;
@@ -145,16 +207,11 @@ bool UnloadPrepare(Zazav::Component* c)
     return b == nullptr || b->DisableBeforeUnload();
 }
 const UnloadUnusedAssetsScriptingHooks kUnloadHooks = {
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    &UnloadScriptInstanceID,
-    &UnloadManagedInstance,
-    &UnloadForEachCoroutineIterator,
-    &UnloadPrepare,
+    &UnloadEngineObjectClass,         &ScriptingReachabilityBegin,
+    &ScriptingReachabilityFromObject, &ScriptingReachabilityFromStatics,
+    &ScriptingReachabilityEnd,        &ScriptingInstanceIDOf,
+    &UnloadScriptInstanceID,          &UnloadManagedInstance,
+    &UnloadForEachCoroutineIterator,  &UnloadPrepare,
 };
 } // namespace
 

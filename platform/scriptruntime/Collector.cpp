@@ -229,6 +229,15 @@ void LivenessFromStatics(LivenessState* s) {
     Drain(s);
 }
 
+void LivenessFromHandles(LivenessState* s) {
+    if (!s) return;
+    // Copied first: a batch callback may make or free handles.
+    std::vector<Object*> roots;
+    ScriptHeldTargets(roots);
+    for (Object* o : roots) LivenessVisit(o, s);
+    Drain(s);
+}
+
 void LivenessEnd(LivenessState* s) {
     if (!s) return;
     Flush(s);

@@ -339,7 +339,7 @@ namespace {
 struct HandleSlot {
     Object* target;
     uint32_t nextFree;
-    uint8_t kind;  // 0 free, 1 strong, 2 weak
+    uint8_t kind;  // 0 free, 1 strong, 2 weak, 3 engine link (strong, not a script root)
 };
 
 struct HandleTable {
@@ -375,6 +375,7 @@ GCHandle GCHandleNew(Object* object, bool pinned) {
     return NewHandle(object, 1);
 }
 GCHandle GCHandleNewWeak(Object* object) { return NewHandle(object, 2); }
+GCHandle GCHandleNewEngineLink(Object* object) { return NewHandle(object, 3); }
 
 Object* GCHandleGetTarget(GCHandle handle) {
     if (handle == kNoGCHandle) return nullptr;
@@ -397,7 +398,14 @@ void TraceHandles(void (*visit)(Object*, void*), void* ctx) {
     HandleTable& t = Handles();
     std::lock_guard<std::mutex> lock(t.mutex);
     for (HandleSlot& s : t.slots)
-        if (s.kind == 1 && s.target) visit(s.target, ctx);
+        if ((s.kind == 1 || s.kind == 3) && s.target) visit(s.target, ctx);
+}
+
+void ScriptHeldTargets(std::vector<Object*>& out) {
+    HandleTable& t = Handles();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    for (HandleSlot& s : t.slots)
+        if (s.kind == 1 && s.target) out.push_back(s.target);
 }
 
 void WeakHandlesSweep(bool (*isLive)(Object*)) {

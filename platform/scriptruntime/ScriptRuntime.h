@@ -382,6 +382,10 @@ void ArraySetReference(Array* array, int32_t index, Object* value);
 
 GCHandle GCHandleNew(Object* object, bool pinned);  // kNoGCHandle for null
 GCHandle GCHandleNewWeak(Object* object);
+// A strong handle the engine keeps from a native object to its own managed
+// wrapper or iterator: it keeps its target through collections like any
+// strong handle, but the liveness walk from handles does not start from it.
+GCHandle GCHandleNewEngineLink(Object* object);
 Object* GCHandleGetTarget(GCHandle handle);  // null for kNoGCHandle
 void GCHandleFree(GCHandle handle);          // kNoGCHandle ignored
 
@@ -470,6 +474,9 @@ struct LivenessState;
 LivenessState* LivenessBegin(Class* filter, int maxObjects, LivenessCallback callback, void* userData);
 void LivenessFromRoot(Object* root, LivenessState* state);
 void LivenessFromStatics(LivenessState* state);
+// From the target of every strong handle (pinned or not) that is not an
+// engine link: what script code and native code holding script objects keep.
+void LivenessFromHandles(LivenessState* state);
 void LivenessEnd(LivenessState* state);
 
 // ---------------------------------------------------------------------------

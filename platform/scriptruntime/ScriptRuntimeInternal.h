@@ -246,6 +246,7 @@ Exception* NewCorlibException(const char* nameSpace, const char* name, const cha
 Object* InvokeUnchecked(Method* method, void* target, void** args);
 bool IsReferenceClass(Class* klass);
 void TraceHandles(void (*visit)(Object*, void*), void* ctx);
+void ScriptHeldTargets(std::vector<Object*>& out);  // targets of the strong handles, engine links left out
 void WeakHandlesSweep(bool (*isLive)(Object*));
 
 // Values as System.ValueType sees them (boxed primitives, enums, structures).

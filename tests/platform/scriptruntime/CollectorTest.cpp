@@ -196,6 +196,42 @@ TEST_F(CollectorTest, WalksLivenessFromRootsAndStatics) {
     Node::s_Static = nullptr;
 }
 
+TEST_F(CollectorTest, WalksLivenessFromHandlesButNotFromEngineLinks) {
+    Node* pinned = NewNode(1);
+    pinned->next = NewNode(2);  // reached through the held object
+    Node* unpinned = NewNode(3);
+    Node* weak = NewNode(4);
+    Node* linked = NewNode(5);
+    GCHandle handles[] = {GCHandleNew(pinned, true), GCHandleNew(unpinned, false), GCHandleNewWeak(weak),
+                          GCHandleNewEngineLink(linked)};
+    GCHandle freed = GCHandleNew(NewNode(6), true);
+    GCHandleFree(freed);
+
+    std::vector<Object*> seen;
+    LivenessState* s = LivenessBegin(nodeClass, 1, [](Object** objects, int count, void* user) {
+        auto* seen = static_cast<std::vector<Object*>*>(user);
+        seen->insert(seen->end(), objects, objects + count);
+    }, &seen);
+    LivenessFromHandles(s);
+    LivenessEnd(s);
+    std::vector<int32_t> values;
+    for (Object* o : seen) values.push_back(static_cast<Node*>(o)->value);
+    std::sort(values.begin(), values.end());
+    EXPECT_EQ(values, (std::vector<int32_t>{1, 2, 3}));
+
+    // An engine link is still strong for the collector; the weak target dies.
+    GCHandle linkedWeak = GCHandleNewWeak(linked);
+    pinned = unpinned = weak = linked = nullptr;
+    Collect();
+    EXPECT_TRUE(Survives(linkedWeak));
+    EXPECT_EQ(GCHandleGetTarget(handles[3]), GCHandleGetTarget(linkedWeak));
+    EXPECT_EQ(GCHandleGetTarget(handles[2]), nullptr);
+    for (GCHandle h : handles) GCHandleFree(h);
+    Collect();
+    EXPECT_FALSE(Survives(linkedWeak));
+    GCHandleFree(linkedWeak);
+}
+
 TEST_F(CollectorTest, CollectsObjectsOfOtherThreads) {
     GCHandle kept = kNoGCHandle, garbage = kNoGCHandle, keptLater = kNoGCHandle;
     std::promise<void> allocated, collected;

@@ -195,10 +195,9 @@ TEST_F(SceneBundlesOnEngine, TheArenasManifestComesFromItsShippedResource)
     EXPECT_EQ(r.status, 0) << r.output;
 }
 
-// Off until the unused-asset sweep counts what game code holds through
-// strong handles as reached from scripts: today a single load's sweep
-// destroys the held material on every run.
-TEST_F(SceneBundlesOnEngine, DISABLED_ASingleLoadKeepsTheDependencyAssetTheGameHolds)
+// The game holds the material through a strong handle only: a single
+// load's sweep must count it as reached from script code.
+TEST_F(SceneBundlesOnEngine, ASingleLoadKeepsTheDependencyAssetTheGameHolds)
 {
     ChildResult r = RunInChild(
         [&]
