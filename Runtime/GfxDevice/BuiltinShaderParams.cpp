@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -238,11 +239,26 @@ public:
     {
         if (name == nullptr || m_EntryCount == 0)
             return false;
+        // The loops pass the same constant texts every frame: the entry a text
+        // found last is tried first, keyed by the text's address and checked
+        // against the text, so a reused address costs only the search.
+        std::atomic<uint16_t>& recent = m_Recent[RecentSlot(name)];
+        const size_t kept = recent.load(std::memory_order_relaxed);
+        if (kept != 0 && kept <= m_EntryCount)
+        {
+            const NamedIndex& e = m_Entries[kept - 1];
+            if (e.name == name || std::strcmp(e.name, name) == 0)
+            {
+                outIndex = e.index;
+                return true;
+            }
+        }
         const NamedIndex* end = m_Entries + m_EntryCount;
         const NamedIndex* it = std::lower_bound(
             m_Entries, end, name, [](const NamedIndex& e, const char* n) { return std::strcmp(e.name, n) < 0; });
         if (it == end || std::strcmp(it->name, name) != 0)
             return false;
+        recent.store(uint16_t(it - m_Entries + 1), std::memory_order_relaxed);
         outIndex = it->index;
         return true;
     }
@@ -257,6 +273,14 @@ private:
     NamedIndex m_Entries[kMaxTableEntries] = {};
     size_t m_EntryCount = 0;
     uint16_t m_ArraySizes[kMaxTableEntries] = {};
+    static constexpr size_t kRecentSlots = 256;
+    static size_t RecentSlot(const char* name)
+    {
+        const uintptr_t a = reinterpret_cast<uintptr_t>(name);
+        return (a ^ a >> 8 ^ a >> 16) & (kRecentSlots - 1);
+    }
+    // Entry index + 1 of the last text hashed here; 0 none.
+    mutable std::atomic<uint16_t> m_Recent[kRecentSlots] = {};
 };
 
 NameTable g_ObjectMatrices(kObjectMatrixNames, kBuiltinObjectMatrixCount);

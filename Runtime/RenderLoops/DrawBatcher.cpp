@@ -388,7 +388,7 @@ void LODFadeState::Init(DrawBatcher& batcher)
     SetBuiltinVector(batcher, BatcherIDs().lodFade, Vector4f(0, 0, 0, 0), false);
 }
 
-void LODFadeState::Set(float fade)
+void LODFadeState::Change(float fade)
 {
     if (m_Batcher == nullptr)
         return;

@@ -108,9 +108,17 @@ class LODFadeState
 {
 public:
     void Init(DrawBatcher& batcher);
-    void Set(float fade);
+    // Asked for every draw: the usual object (no fade, none before, no
+    // instancing) returns here.
+    void Set(float fade)
+    {
+        if (fade == 0 && m_Fade == 0 && m_Batcher != nullptr && !m_Batcher->IsInstancingActive())
+            return;
+        Change(fade);
+    }
 
 private:
+    void Change(float fade);
     DrawBatcher* m_Batcher = nullptr;
     float m_Fade = 0;
 };

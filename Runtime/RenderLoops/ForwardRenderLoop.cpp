@@ -279,6 +279,10 @@ void RenderForward(RenderLoopContext& context, const dynamic_array<RenderObjectR
     // the draws see them lit alike at a glance.
     uint64_t sharedTag = 0;
     uint32_t sharedOffset = 0;
+    const ShaderLab::SubShader* previousSub = nullptr;
+    uint32_t previousFlags = 0;
+    int previousAdditive = 0;
+    size_t previousFirst = 0, previousEnd = 0;
     for (size_t i = 0; i < loop->objects.size(); ++i)
     {
         RenderObjectRecord& record = loop->objects[i];
@@ -354,6 +358,27 @@ void RenderForward(RenderLoopContext& context, const dynamic_array<RenderObjectR
             }
         }
 
+        // Neighbours drawn with one sub-shader, flags and light count get the
+        // previous object's passes: copy its entries instead of asking every
+        // pass again.
+        const int additive = lights.additiveLightCount;
+        if (&sub == previousSub && objectFlags == previousFlags && additive == previousAdditive)
+        {
+            for (size_t k = previousFirst; k < previousEnd; ++k)
+            {
+                ForwardPassEntry e = loop->entries[k];
+                e.objectIndex = uint32_t(i);
+                loop->entries.push_back(e);
+            }
+            previousFirst = previousEnd;
+            previousEnd = loop->entries.size();
+            continue;
+        }
+        previousSub = &sub;
+        previousFlags = objectFlags;
+        previousAdditive = additive;
+        previousFirst = loop->entries.size();
+
         int usable = 0;
         for (size_t p = 0; p < sub.passes.size() && usable < 2; ++p)
         {
@@ -385,6 +410,7 @@ void RenderForward(RenderLoopContext& context, const dynamic_array<RenderObjectR
             loop->entries.push_back(ForwardPassEntry{&pass, uint32_t(i), flags});
             first = false;
         }
+        previousEnd = loop->entries.size();
     }
 
     // Sort: opaque front to back unless the device removes hidden surfaces.

@@ -271,8 +271,12 @@ uint32_t OrderedDistanceDescending(float d)
     return ~ascending;
 }
 
-bool SortOpaqueByPackedKeys(ForwardPassEntry* entries, int count, const OpaqueSortKey* keys, bool frontToBack)
+// The columns come straight from the records and their nodes (the steps
+// are those of CachedOpaqueOrder): the key copies are made only when the
+// comparison sort must run.
+bool SortOpaqueByPackedKeys(ForwardPassEntry* entries, int count, const RenderSortContext& c)
 {
+    const bool frontToBack = c.frontToBack;
     if (count < 2)
         return count >= 0;
     // One column per step, so the ranges and the packing run down plain
@@ -288,22 +292,24 @@ bool SortOpaqueByPackedKeys(ForwardPassEntry* entries, int count, const OpaqueSo
     for (size_t i = 0; i < n; ++i)
     {
         const ForwardPassEntry& e = entries[i];
-        const OpaqueSortKey& k = keys[e.objectIndex];
-        if (k.batched || k.sortDistance != k.sortDistance)
+        const RenderObjectRecord& record = c.records[e.objectIndex];
+        const RenderNode& node = NodeOf(c, record);
+        const float distance = record.sortDistance;
+        if (IsStaticBatched(node) || distance != distance)
             return false;
         inObjectOrder = inObjectOrder && int32_t(e.objectIndex) >= previousObject;
         previousObject = int32_t(e.objectIndex);
-        column[0][i] = k.layeringKey;
-        column[1][i] = uint32_t(uint16_t(k.renderQueue)) ^ 0x8000u;
+        column[0][i] = node.layeringKey;
+        column[1][i] = uint32_t(uint16_t(record.renderQueue)) ^ 0x8000u;
         column[2][i] = (e.flags & kPassEntryFirstPass) != 0 ? 0u : 1u;
-        column[3][i] = frontToBack ? DistanceClass(k.sortDistance) : 0u;
-        column[4][i] = k.lightmaps;
-        column[5][i] = uint32_t(k.shaderId) ^ 0x80000000u;
-        column[6][i] = k.materialSortKey ^ 0x80000000u;
+        column[3][i] = frontToBack ? DistanceClass(distance) : 0u;
+        column[4][i] = LightmapIndices(node);
+        column[5][i] = uint32_t(ShaderID(record.shader)) ^ 0x80000000u;
+        column[6][i] = record.materialSortKey ^ 0x80000000u;
         column[7][i] = e.flags & kPassEntryIndexMask;
-        column[8][i] = ~k.batchKey;
-        column[9][i] = OrderedDistanceDescending(k.sortDistance);
-        column[10][i] = uint32_t(uint16_t(~k.secondary));
+        column[8][i] = ~record.batchKey;
+        column[9][i] = OrderedDistanceDescending(distance);
+        column[10][i] = uint32_t(uint16_t(~GetNodeSecondaryOrder(node)));
         column[11][i] = e.objectIndex ^ 0x80000000u;
     }
     uint32_t lo[kOpaqueKeyFields];
@@ -401,6 +407,8 @@ bool SortOpaqueByPackedKeys(ForwardPassEntry* entries, int count, const OpaqueSo
 
 void SortOpaqueWithKeys(ForwardPassEntry* entries, int count, const RenderSortContext& c)
 {
+    if (SortOpaqueByPackedKeys(entries, count, c))
+        return;
     uint32_t records = 0;
     for (int i = 0; i < count; ++i)
         records = std::max(records, entries[i].objectIndex + 1);
@@ -423,8 +431,7 @@ void SortOpaqueWithKeys(ForwardPassEntry* entries, int count, const RenderSortCo
         k.secondary = GetNodeSecondaryOrder(node);
         k.batched = IsStaticBatched(node);
     }
-    if (!SortOpaqueByPackedKeys(entries, count, keys.data(), c.frontToBack))
-        SortRenderObjects(entries, entries + count, CachedOpaqueOrder{keys.data(), c.frontToBack});
+    SortRenderObjects(entries, entries + count, CachedOpaqueOrder{keys.data(), c.frontToBack});
 }
 
 struct SortJob

@@ -263,6 +263,14 @@ void BaseRenderer::FlattenMaterials(RenderNode& node, PagedBuffer& buffer)
 
 bool FlattenMaterialsInJob(BaseRenderer& renderer, PagedBuffer& buffer, RenderNode& node)
 {
+    int32_t memoID = 0;
+    Material* memoMaterial = nullptr;
+    return FlattenMaterialsInJob(renderer, buffer, node, memoID, memoMaterial);
+}
+
+bool FlattenMaterialsInJob(BaseRenderer& renderer, PagedBuffer& buffer, RenderNode& node, int32_t& memoID,
+                           Material*& memoMaterial)
+{
     int n = renderer.GetMaterialCount();
     node.materialCount = n > 0 ? n : 0;
     node.materials = nullptr;
@@ -279,8 +287,14 @@ bool FlattenMaterialsInJob(BaseRenderer& renderer, PagedBuffer& buffer, RenderNo
             DefaultMaterialEntry(entries[i], true);
             continue;
         }
-        Object* o = instance_id_map_detail::FindLive(id);
-        Material* material = o != nullptr && o->Is<Material>() ? static_cast<Material*>(o) : nullptr;
+        Material* material = memoMaterial;
+        if (id != memoID)
+        {
+            Object* o = instance_id_map_detail::FindLive(id);
+            material = o != nullptr && o->Is<Material>() ? static_cast<Material*>(o) : nullptr;
+            memoID = id;
+            memoMaterial = material;
+        }
         SharedMaterialData* data = material != nullptr ? material->TryAcquireSharedMaterialData() : nullptr;
         if (data == nullptr)
         {

@@ -17,6 +17,7 @@
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Renderers/RenderNode.h"
 
+class Material;
 class ShaderPropertySheet;
 class Transform;
 class GameObject;
@@ -161,6 +162,9 @@ RenderNodeMaterial* ReserveRenderNodeMaterials(PagedBuffer& buffer, int count);
 // built makes it fail (the references taken so far are released; the
 // renderer is then filled on the main thread).
 bool FlattenMaterialsInJob(BaseRenderer& renderer, PagedBuffer& buffer, RenderNode& node);
+// The same, with a chunk's memo of the material last found for an id.
+bool FlattenMaterialsInJob(BaseRenderer& renderer, PagedBuffer& buffer, RenderNode& node, int32_t& memoID,
+                           Material*& memoMaterial);
 
 // Releases what a node holds of its property sheet and materials.
 void ReleaseRenderNodeReferences(RenderNode& node);

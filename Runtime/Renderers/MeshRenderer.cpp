@@ -357,7 +357,7 @@ void MeshRenderer::JobFill(RenderNodeChunkContext& context, const RenderNodeFill
     r.FlattenBasicData(node, item.lodFade);
     if (context.flags & kFillProbeData)
         r.FlattenProbeData(node);
-    if (!FlattenMaterialsInJob(r, *context.materialBuffer, node))
+    if (!FlattenMaterialsInJob(r, *context.materialBuffer, node, context.memoMaterialID, context.memoMaterial))
     {
         if (node.customProperties != nullptr)
             node.customProperties->Release(kMemShader);

@@ -258,6 +258,8 @@ bool RenderNodeQueue::FinishFill(RenderNodeFillJob* job)
     {
         RenderNodeChunkContext& c = job->chunks[i];
         c.mainThread = true;
+        c.memoMaterialID = 0;
+        c.memoMaterial = nullptr;
         queue.m_DeferredCount += int(c.deferred.size());
         for (size_t k = 0; k < c.deferred.size(); ++k)
         {

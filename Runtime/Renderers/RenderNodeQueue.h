@@ -20,6 +20,7 @@
 #include "Runtime/Threads/JobQueue.h"
 
 class BaseRenderer;
+class Material;
 class RenderNodeQueue;
 struct CullResults;
 
@@ -76,6 +77,10 @@ struct RenderNodeChunkContext
     int currentList = 0;
     int currentPosition = 0;
     dynamic_array<Deferred> deferred{kMemTempJobAlloc};
+    // The material object last found for an id in this chunk: neighbours
+    // mostly share their materials. Objects live through a fill's jobs.
+    int32_t memoMaterialID = 0;
+    Material* memoMaterial = nullptr;
 
     // The next node of this chunk (job) or of the queue (main thread);
     // -1 when a job chunk has no room left.

@@ -326,6 +326,75 @@ TEST_F(CameraLightingTest, AdditivePassOfAPointLightDrawsInsideItsScissorRectang
     // The scissor is back off once the light is drawn.
     EXPECT_FALSE(device.IsScissorEnabled());
 }
+// The node fill remembers the material it found last for an id: cubes
+// taking turns between two materials (one of them twice in a row) still
+// carry their own material's data, on the job fill as on the first.
+TEST_F(CameraLightingTest, EachNodeCarriesItsOwnMaterialWhenNeighboursAlternate)
+{
+    Shader* shader = MakeShader("Test/Lit", "ForwardBase");
+    Material* a = Material::CreateMaterial(shader, 0);
+    Material* b = Material::CreateMaterial(shader, 0);
+    b->SetCustomRenderQueue(2100);
+    const Material* order[] = {a, b, b, a, b, a, a};
+    std::vector<MeshRenderer*> renderers;
+    for (int i = 0; i < 7; ++i)
+    {
+        GameObject* cube = MakeCube("Cube", Vector3f(float(i) - 3.0f, 0, 10));
+        renderers.push_back(cube->QueryComponent<MeshRenderer>());
+        renderers.back()->SetMaterial(order[i]->GetInstanceID(), 0);
+    }
+    Camera* camera = MakeCamera("Main");
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        CameraCullResults results;
+        camera->Cull(results);
+        const RenderNodeQueue& queue = results.GetSharedRendererScene()->nodeQueue;
+        ASSERT_EQ(queue.GetNodeCount(), 7);
+        if (pass == 1)
+            EXPECT_EQ(queue.GetDeferredCount(), 0);
+        for (int n = 0; n < queue.GetNodeCount(); ++n)
+        {
+            const RenderNode& node = queue.GetNodes()[n];
+            const auto at = std::find(renderers.begin(), renderers.end(), node.renderer);
+            ASSERT_NE(at, renderers.end());
+            const Material* expected = order[at - renderers.begin()];
+            ASSERT_EQ(node.materialCount, 1);
+            EXPECT_EQ(node.materials[0].sharedData, expected->GetSharedData()) << pass << " " << n;
+            EXPECT_EQ(node.materials[0].customRenderQueue, expected->GetCustomRenderQueue()) << pass << " " << n;
+        }
+    }
+}
+
+// Neighbours with one shader share their passes only when they are lit
+// alike: cubes the point light reaches, listed between ones it does not,
+// each get their own additive pass and the others none.
+TEST_F(CameraLightingTest, EachObjectGetsTheAdditivePassesOfItsOwnLights)
+{
+    MakeLight(kLightDirectional, Vector3f(0, 10, 0), kDown, 10);
+    Light* lamp = MakeLight(kLightPoint, Vector3f(1, 0, 10), Quaternionf::identity(), 2);
+    lamp->UnshareLightData().m_RenderMode = kLightRenderModeImportant;
+    lamp->OnTransformChanged();
+    Shader* shader = MakeTwoPassLitShader();
+    MakeShadedCube("FarA", Vector3f(-6, 0, 10), shader);
+    MakeShadedCube("Near", Vector3f(1, 0, 10), shader);
+    MakeShadedCube("FarB", Vector3f(-6, 2, 10), shader);
+    MakeShadedCube("NearB", Vector3f(1, 1, 10), shader);
+    MakeShadedCube("FarC", Vector3f(6, 3, 10), shader);
+    Camera* camera = MakeCamera("Main");
+    std::vector<float> additiveX;
+    int draws = 0;
+    device.onDraw = [&] {
+        ++draws;
+        if (BuiltinVector("_WorldSpaceLightPos0").w == 1.0f)
+            additiveX.push_back(device.GetWorldMatrix().GetPosition().x);
+    };
+    camera->StandaloneRender(0, nullptr, "");
+    EXPECT_EQ(draws, 7);
+    ASSERT_EQ(additiveX.size(), 2u);
+    EXPECT_EQ(additiveX[0], 1.0f);
+    EXPECT_EQ(additiveX[1], 1.0f);
+}
+
 TEST_F(CameraLightingTest, ProbeVolumeValuesComeFromTheCamerasCopyOfTheVolumes)
 {
     LightProbeProxyVolumeManager* manager = LightProbeProxyVolumeManager::Get();

@@ -56,6 +56,44 @@ TEST_F(BuiltinNames, LookupsByTable)
     }
 }
 
+// Lookups remember the entry a text's address found; a buffer that holds
+// another name (or none) at the same address must still get its own answer.
+TEST_F(BuiltinNames, ReusedTextAddressesAnswerForTheirCurrentText)
+{
+    struct Step
+    {
+        const char* text;
+        bool found;
+        int index;
+    };
+    const Step steps[] = {
+        {"zazav_LightPosition3", true, 11}, {"zazav_LightPosition3", true, 11}, {"zazav_LightPosition2", true, 10},
+        {"zazav_LightPosition30", false, -1}, {"_Time", true, 70}, {"zazav_LightPos", false, -1},
+        {"zazav_LightPosition", true, 8},
+    };
+    char buffer[32];
+    for (const Step& s : steps)
+    {
+        std::strcpy(buffer, s.text);
+        int index = -1;
+        EXPECT_EQ(FindBuiltinVectorParam(buffer, index), s.found) << s.text;
+        EXPECT_EQ(index, s.index) << s.text;
+    }
+    // The same address in another table answers from that table.
+    std::strcpy(buffer, "_World2Shadow");
+    int index = -1;
+    EXPECT_TRUE(FindBuiltinMatrixParam(buffer, index));
+    EXPECT_EQ(index, 6);
+    EXPECT_FALSE(FindBuiltinVectorParam(buffer, index));
+    // Cleared tables find nothing, remembered or not; rebuilt ones answer again.
+    CleanupBuiltinShaderParamNames();
+    EXPECT_FALSE(FindBuiltinMatrixParam(buffer, index));
+    InitBuiltinShaderParamNames();
+    index = -1;
+    EXPECT_TRUE(FindBuiltinMatrixParam(buffer, index));
+    EXPECT_EQ(index, 6);
+}
+
 TEST_F(BuiltinNames, ArraySizesAndNamesByIndex)
 {
     EXPECT_EQ(GetBuiltinVectorArraySize(8), 8);
