@@ -10,11 +10,6 @@ void SetPhysicsRendererQueries(const PhysicsRendererQueries& queries)
     g_Queries = queries;
 }
 
-const PhysicsRendererQueries& GetPhysicsRendererQueries()
-{
-    return g_Queries;
-}
-
 bool GetRendererLocalBounds(GameObject& go, AABB& out)
 {
     if (g_Queries.rendererLocalBounds == nullptr || !g_Queries.rendererLocalBounds(go, out))

@@ -23,7 +23,6 @@ struct PhysicsRendererQueries
 };
 
 void SetPhysicsRendererQueries(const PhysicsRendererQueries& queries);
-const PhysicsRendererQueries& GetPhysicsRendererQueries();
 
 // False without a renderer or when its bounds have zero extents.
 bool GetRendererLocalBounds(GameObject& go, AABB& out);

@@ -1054,14 +1054,11 @@ void RenderChannel(SystemImpl* sys, ChannelImpl* ch, float* out, unsigned frames
         EndChannel(sys, ch);
 }
 
-// millibels to a linear gain; -10000 and below is silence
-float MilliBelGain(float mb) { return mb <= -10000.f ? 0.f : std::pow(10.f, mb / 2000.f); }
-
 // What a channel hands the reverb bus: its room level through the volumes
 // of its groups below the master (the master's own applies to the bus too).
 float ReverbSend(SystemImpl* sys, const ChannelImpl* ch)
 {
-    float send = MilliBelGain(float(ch->reverb.Room));
+    float send = float(zzaudio::effects::MilliBels(ch->reverb.Room));
     for (GroupImpl* g = ch->group; g != nullptr && g != sys->master && send > 0.f; g = g->parent)
         send *= g->mute ? 0.f : g->volume;
     return send;

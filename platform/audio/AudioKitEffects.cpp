@@ -6,6 +6,11 @@
 
 namespace zzaudio::effects
 {
+double MilliBels(double mb)
+{
+    return mb <= -10000.0 ? 0.0 : std::pow(10.0, mb / 2000.0);
+}
+
 namespace
 {
 constexpr double kPi = 3.14159265358979323846;
@@ -36,9 +41,6 @@ void Describe(const char* unitName, std::initializer_list<ParamRow> rows, char (
         params.push_back(d);
     }
 }
-
-// millibels to a linear gain; -10000 and below is silence
-double MilliBels(double mb) { return mb <= -10000.0 ? 0.0 : std::pow(10.0, mb / 2000.0); }
 
 class MixerUnit final : public BuiltinEffect
 {

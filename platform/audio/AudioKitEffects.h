@@ -40,6 +40,8 @@ struct BiquadCoefficients
 {
     double b0, b1, b2, a1, a2;
 };
+// Millibels to a linear gain; -10000 and below is silence.
+double MilliBels(double mb);
 BiquadCoefficients CookbookLowPass(double cutoff, double q, double sampleRate);
 BiquadCoefficients CookbookHighPass(double cutoff, double q, double sampleRate);
 } // namespace zzaudio::effects

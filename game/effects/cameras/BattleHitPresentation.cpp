@@ -8,6 +8,7 @@
 #include "engine-api/Resources.h"
 #include "engine-api/Transform.h"
 #include "engine-api/TypedObjects.h"
+#include "game/data/TextUtf.h"
 #include "game/effects/VfxInstance.h"
 #include "game/effects/VfxPool.h"
 #include "game/flow/GameDebug.h"
@@ -31,75 +32,6 @@ constexpr float kTicksPerSecond = 60.0f;
 bool Live(ZazavEngine::Object* o)
 {
     return ZazavEngine::Object::op_Implicit(o);
-}
-
-// UTF-16 to UTF-8 and back (the resource is UTF-8, the game's texts UTF-16).
-std::string ToUtf8(const Text& text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i)
-    {
-        uint32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-        if (c < 0x80)
-            out.push_back(static_cast<char>(c));
-        else if (c < 0x800)
-        {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-        else if (c < 0x10000)
-        {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-        else
-        {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
-}
-
-// A malformed sequence gives U+FFFD for its first byte.
-Text FromUtf8(std::string_view s)
-{
-    Text out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size();)
-    {
-        auto b = static_cast<unsigned char>(s[i]);
-        int n = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
-        uint32_t c = n == 0 ? b : n == 1 ? (b & 0x1Fu) : n == 2 ? (b & 0x0Fu) : (b & 0x07u);
-        bool ok = n >= 0 && i + static_cast<size_t>(n) < s.size() + (n == 0 ? 1 : 0);
-        for (int k = 1; ok && k <= n; ++k)
-        {
-            auto t = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
-            ok = (t & 0xC0) == 0x80;
-            c = (c << 6) | (t & 0x3Fu);
-        }
-        if (!ok || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000))
-        {
-            out.push_back(u'\uFFFD');
-            ++i;
-            continue;
-        }
-        if (c >= 0x10000)
-        {
-            out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-        }
-        else
-            out.push_back(static_cast<char16_t>(c));
-        i += static_cast<size_t>(n) + 1;
-    }
-    return out;
 }
 
 Unit* UnitOf(Hurtbox& hurtbox)

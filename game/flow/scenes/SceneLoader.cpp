@@ -75,11 +75,6 @@ std::vector<std::shared_ptr<LoadedDependency>>& releaseList()
     static std::vector<std::shared_ptr<LoadedDependency>> list;
     return list;
 }
-std::vector<std::shared_ptr<LoadedDependency>>& furtherList()
-{
-    static std::vector<std::shared_ptr<LoadedDependency>> list;
-    return list;
-}
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -507,7 +502,6 @@ void SceneBundleEntry::UnloadAllDependencies()
         loaded.erase(std::remove(loaded.begin(), loaded.end(), dependency), loaded.end());
     }
     release.clear();
-    furtherList().clear();
 }
 
 std::string SceneBundleEntry::GetBundleName(const std::string& scene)

@@ -5,14 +5,6 @@
 
 namespace zz::game
 {
-namespace
-{
-float Length(ZazavEngine::Vector2 v)
-{
-    return std::sqrt(v.x * v.x + v.y * v.y);
-}
-} // namespace
-
 DirectionPad::DirectionPad(IDirectionPadView& view_) : view(view_) {}
 
 DirectionPad::~DirectionPad()
@@ -68,10 +60,10 @@ bool DirectionPad::Track(ZazavEngine::Vector2 touch)
     const ZazavEngine::Vector2 offset{local.x - centre.x, local.y - centre.y};
     const float t = static_cast<float>(travel);
     knobPosition = ZazavEngine::Vector2{centre.x + std::clamp(offset.x, -t, t), centre.y + std::clamp(offset.y, -t, t)};
-    if (offset.x * offset.x + offset.y * offset.y > static_cast<float>(maxTouchDistanceSquared))
+    if (offset.get_sqrMagnitude() > static_cast<float>(maxTouchDistanceSquared))
         return false;
     direction = offset;
-    const float length = Length(direction);
+    const float length = direction.get_magnitude();
     if (length > t && length > 0.0f)
         direction = ZazavEngine::Vector2{direction.x * t / length, direction.y * t / length};
     drawnPosition = knobPosition;
@@ -80,7 +72,7 @@ bool DirectionPad::Track(ZazavEngine::Vector2 touch)
 
 bool DirectionPad::InBand() const
 {
-    const float length = Length(direction);
+    const float length = direction.get_magnitude();
     const float unit = static_cast<float>(unitScale);
     return length >= band.x * unit && length <= band.y * unit;
 }
@@ -128,7 +120,7 @@ void DirectionPad::OnDrag(ZazavEngine::Vector2 touch)
     sequenceRunning = false;
     releasePending = false;
     Track(touch);
-    const float length = Length(direction);
+    const float length = direction.get_magnitude();
     if (length > 1.0f)
         direction = ZazavEngine::Vector2{direction.x / length, direction.y / length};
     Show();
