@@ -209,6 +209,9 @@ public:
             // An exponent form without a point would read back as the
             // integer 0: give it one.
             Text t = JsonValueText(v);
+            // Negative zero as "-0" would read back as the integer 0 and
+            // then write as "0": it writes as "0" at once.
+            if (t == u"-0") t = u"0";
             size_t e = t.find(u'E');
             if (e != Text::npos && t.find(u'.') == Text::npos) t.insert(e, u".0");
             out_ += t;

@@ -77,6 +77,11 @@ TEST(CompactJson, WritesCompactEscapedText) {
     EXPECT_EQ(CompactJson::Serialize(JsonValue(1e300)), u"1.0E+300");
     EXPECT_EQ(CompactJson::Deserialize(TextView(CompactJson::Serialize(JsonValue(1e300)))), JsonValue(1e300));
     EXPECT_EQ(CompactJson::Serialize(JsonValue(2.5e-7)), u"2.5E-07");
+    // What it writes is a fixed point, negative zero included.
+    for (const char16_t* in : {u"[-.0e7]", u"-0.0", u"[0.0,-0.0]"}) {
+        const Text once = CompactJson::Serialize(CompactJson::Deserialize(TextView(in)));
+        EXPECT_EQ(CompactJson::Serialize(CompactJson::Deserialize(TextView(once))), once);
+    }
     JsonValue deep = int64_t{1};
     for (int i = 0; i < 300; ++i) deep = JsonValue(JsonArray::Make({deep}));
     EXPECT_THROW(CompactJson::Serialize(deep), NotSupportedError);
