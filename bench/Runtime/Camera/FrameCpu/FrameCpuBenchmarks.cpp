@@ -16,7 +16,10 @@
 #include <atomic>
 #include <climits>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "Runtime/Camera/Camera.h"
@@ -124,6 +127,13 @@ class RecordingDevice final : public NullGfxDevice
 public:
     bool recording = false;
     std::vector<Call> calls;
+    long drawCalls = 0;
+
+    // Buffers of its own, so meshes upload and their draws reach the device
+    // as on a real one.
+    IndexBuffer* CreateIndexBuffer() override { return new GfxBuffer(GfxBuffer::kIndexBuffer); }
+    VertexBuffer* CreateVertexBuffer() override { return new GfxBuffer(GfxBuffer::kVertexBuffer); }
+    void DeleteBuffer(GfxBuffer* buffer) override { delete buffer; }
 
     void SetWorldMatrix(const Matrix4x4f& m) override
     {
@@ -192,6 +202,7 @@ public:
     void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
                      const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration) override
     {
+        ++drawCalls;
         if (recording)
         {
             Call& c = Add(Call::kDraw);
@@ -438,6 +449,44 @@ int PlainVisibleOrder(Camera& camera, const int materialRank[kMaterials], int* o
     return n;
 }
 
+// With ZZ_FRAME_CALL_DUMP set, the recorded calls are written to that file,
+// one line each, pointers numbered by first appearance: two builds of the
+// engine that issue the same frame write the same file.
+void DumpCalls(const std::vector<Call>& calls)
+{
+    const char* path = std::getenv("ZZ_FRAME_CALL_DUMP");
+    if (path == nullptr || *path == 0)
+        return;
+    FILE* f = std::fopen(path, "w");
+    if (f == nullptr)
+        return;
+    std::map<const void*, int> ids;
+    auto id = [&](const void* p) {
+        if (p == nullptr)
+            return 0;
+        return ids.emplace(p, int(ids.size()) + 1).first->second;
+    };
+    for (const Call& c : calls)
+    {
+        std::fprintf(f, "%d cube %d value %d", int(c.kind), c.cube, c.value);
+        for (int k = 0; k < 16; ++k)
+            std::fprintf(f, " %a", c.matrix.m_Data[k]);
+        for (int i = 0; i < kShaderTypeCount; ++i)
+            std::fprintf(f, " p%d/%d", id(c.programs[i]), id(c.params[i]));
+        std::fprintf(f, " ptr %d ib %d decl %d", id(c.pointer), id(c.indexBuffer), id(c.declaration));
+        for (int i = 0; i < c.streamCount; ++i)
+            std::fprintf(f, " s%d/%u", id(c.streams[i].buffer), c.streams[i].stride);
+        std::fprintf(f, " r %d %u %u %u %u %u %u", c.range.topology, c.range.firstIndexByte, c.range.indexCount,
+                     c.range.baseVertex, c.range.firstVertex, c.range.vertexCount, c.range.instanceCount);
+        std::fprintf(f, " rect %d %d %d %d col %a %a %a %a d %a", c.rect.x, c.rect.y, c.rect.width, c.rect.height,
+                     c.color[0], c.color[1], c.color[2], c.color[3], c.depth);
+        std::fprintf(f, " rt %d %d %d %d %d %d %u %u\n", id(c.targets.color[0]), id(c.targets.depth),
+                     c.targets.colorCount, c.targets.mipLevel, c.targets.cubemapFace, c.targets.depthSlice,
+                     c.targets.loadFlags, c.targets.storeFlags);
+    }
+    std::fclose(f);
+}
+
 // One unbatched engine frame recorded; each world matrix matched to its cube.
 // Empty when a world matrix matched no cube.
 const std::vector<Call>& RecordedFrame()
@@ -452,6 +501,7 @@ const std::vector<Call>& RecordedFrame()
         SetForwardBuildDynamicBatching(true);
         std::vector<Call> calls = world.device->calls;
         world.device->calls = {};
+        DumpCalls(calls);
         for (Call& c : calls)
         {
             if (c.kind != Call::kWorld && c.kind != Call::kWorldAndType)
@@ -501,9 +551,12 @@ void EngineFrame(benchmark::State& state, bool batching)
     World& world = GetWorld();
     const std::vector<Call>& recorded = RecordedFrame();
     SetForwardBuildDynamicBatching(batching);
-    const int drawsBefore = world.device->counts.draws;
+    const long drawsBefore = world.device->drawCalls;
     for (auto _ : state)
         RenderCamerasFrame();
+    // Mesh draws through DrawBuffers (batched draws go through the dynamic
+    // buffer's chunks instead).
+    state.counters["draws"] = double(world.device->drawCalls - drawsBefore) / double(state.iterations());
     // Heap blocks per frame over 50 more frames (the memory manager's
     // observer).
     g_HeapBlocks = 0;
@@ -513,7 +566,6 @@ void EngineFrame(benchmark::State& state, bool batching)
     MemoryManager::SetHeapAllocationObserver(nullptr);
     state.counters["heap_blocks_per_frame"] = double(g_HeapBlocks.load()) / 50.0;
     SetForwardBuildDynamicBatching(true);
-    state.counters["draws"] = double(world.device->counts.draws - drawsBefore) / double(state.iterations());
     state.counters["recorded_calls"] = double(recorded.size());
     state.SetItemsProcessed(int64_t(state.iterations()) * kRenderers);
 }
@@ -596,13 +648,13 @@ void BM_PlainDeviceCallLoop(benchmark::State& state)
         return;
     }
     RecordingDevice& d = *world.device;
-    const int drawsBefore = d.counts.draws;
+    const long drawsBefore = d.drawCalls;
     for (auto _ : state)
     {
         ReplayFrame(d, calls, *world.camera, world.materialRank);
         benchmark::ClobberMemory();
     }
-    state.counters["draws"] = double(d.counts.draws - drawsBefore) / double(state.iterations());
+    state.counters["draws"] = double(d.drawCalls - drawsBefore) / double(state.iterations());
     state.counters["recorded_calls"] = double(calls.size());
     state.counters["world_matrices"] = double(CountOf(calls, Call::kWorld) + CountOf(calls, Call::kWorldAndType));
     state.SetItemsProcessed(int64_t(state.iterations()) * kRenderers);
