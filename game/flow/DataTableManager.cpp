@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "game/data/TextUtf.h"
 #include "game/data/records/TableRecords.h"
 #include "game/flow/GameDebug.h"
 #include "game/flow/GameTime.h"
@@ -27,35 +28,7 @@ void TableWarning(const std::string& message) {
     }
 }
 
-namespace {
-std::string Utf8(TextView text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        uint32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
-} // namespace
-
-std::string TableTextUtf8(TextView text) { return Utf8(text); }
+std::string TableTextUtf8(TextView text) { return ToUtf8(text); }
 
 namespace {
 template <class Map, class V> void AddOrThrow(Map& map, const std::string& key, V value, const char* list) {
@@ -120,7 +93,7 @@ bool DataTableManager::ReadConstants(GameBinaryReader& reader)
     {
         if (row.get_Key().empty())
             continue;
-        std::string key = Utf8(row.get_Key());
+        std::string key = ToUtf8(row.get_Key());
         // The first row of a key wins.
         if (!freshBase.emplace(key, row.get_Value()).second)
             Warn(kDuplicateKey + key);
@@ -130,18 +103,18 @@ bool DataTableManager::ReadConstants(GameBinaryReader& reader)
         return false;
     IntMap freshOverrides;
     for (const ConstantOverrideRecord& row : second.get_Rows())
-        AddOrThrow(freshOverrides, Utf8(row.get_Key()), row.get_Value(), "ConstantOverrideRecordList");
+        AddOrThrow(freshOverrides, ToUtf8(row.get_Key()), row.get_Value(), "ConstantOverrideRecordList");
     ExtraConstantRecordList third;
     if (!third.Read(reader))
         return false;
     for (const ExtraConstantRecord& row : third.get_Rows())
-        AddOrThrow(freshOverrides, Utf8(row.get_Key()), row.get_Value(), "ExtraConstantRecordList");
+        AddOrThrow(freshOverrides, ToUtf8(row.get_Key()), row.get_Value(), "ExtraConstantRecordList");
     StringConstantRecordList fourth;
     if (!fourth.Read(reader))
         return false;
     TextMap freshTexts;
     for (const StringConstantRecord& row : fourth.get_Rows())
-        AddOrThrow(freshTexts, Utf8(row.get_Key()), Utf8(row.get_Value()), "StringConstantRecordList");
+        AddOrThrow(freshTexts, ToUtf8(row.get_Key()), ToUtf8(row.get_Value()), "StringConstantRecordList");
     constants = std::move(freshBase);
     overrides = std::move(freshOverrides);
     texts = std::move(freshTexts);

@@ -6,31 +6,13 @@
 #include "game/scene/FixedAnchor.h"
 #include "game/scene/FixedBoxVolume.h"
 #include "game/scene/SceneQuery.h"
+#include "game/shared/ComponentLookup.h"
 
 namespace zz::game
 {
 
 namespace
 {
-std::string Utf8(script::String* s)
-{
-    std::string out;
-    int32_t n = s != nullptr ? script::StringLength(s) : 0;
-    const char16_t* c = n > 0 ? script::StringChars(s) : nullptr;
-    for (int32_t i = 0; i < n; ++i)
-    {
-        char32_t u = c[i];
-        if (u < 0x80)
-            out += static_cast<char>(u);
-        else if (u < 0x800)
-            out += static_cast<char>(0xC0 | (u >> 6)), out += static_cast<char>(0x80 | (u & 0x3F));
-        else
-            out += static_cast<char>(0xE0 | (u >> 12)), out += static_cast<char>(0x80 | ((u >> 6) & 0x3F)),
-                out += static_cast<char>(0x80 | (u & 0x3F));
-    }
-    return out;
-}
-
 template <class T> std::vector<T*> Live()
 {
     std::vector<T*> out;
@@ -57,7 +39,7 @@ std::vector<SceneSpawnPoint> EngineBattleScene::FindSpawnPoints()
         ZazavEngine::GameObject* go = anchor->get_gameObject();
         if (!ZazavEngine::Object::op_Implicit(go) || !go->get_activeInHierarchy())
             continue;
-        points.push_back({Utf8(go->get_name()), anchor->GetWorldPosition(), anchor->GetFacing()});
+        points.push_back({lookup_detail::Utf8(go->get_name()), anchor->GetWorldPosition(), anchor->GetFacing()});
     }
     return points;
 }

@@ -17,6 +17,7 @@
 #include "game/scene/TeamLink.h"
 #include "game/services/audio/AudioManager.h"
 #include "game/services/audio/EngineAudioEnvironment.h"
+#include "game/shared/TabRows.h"
 #include "game/simulation/units/CharacterModel.h"
 #include "game/simulation/units/Unit.h"
 
@@ -43,18 +44,6 @@ Unit* UnitOf(Hurtbox& hurtbox)
     return unit != nullptr && Live(unit) ? unit : nullptr;
 }
 
-std::optional<std::string> ReadTextResource(const std::string& path)
-{
-    ZazavEngine::Object* asset = ZazavEngine::Resources::Load(script::StringNew(path.c_str()),
-                                                              engine_api::TypeOfArgument<ZazavEngine::TextAsset>());
-    auto* text = engine_api::CastTo<ZazavEngine::TextAsset>(asset);
-    if (text == nullptr)
-        return std::nullopt;
-    char* c = script::StringToCString(text->get_text());
-    std::string out = c != nullptr ? c : "";
-    std::free(c);
-    return out;
-}
 } // namespace
 
 HitFxTable& HitFxTable::Instance()
@@ -79,30 +68,11 @@ const HitFxRow* HitFxTable::Find(const Text& key)
 int32_t HitFxTable::Load(std::string_view text)
 {
     int32_t read = 0;
-    int32_t lineNumber = 0;
-    while (!text.empty())
-    {
-        size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-        ++lineNumber;
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (line.empty() || line.front() == '#')
-            continue;
-        std::vector<std::string_view> fields;
-        for (size_t start = 0;;)
-        {
-            size_t tab = line.find('\t', start);
-            fields.push_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
-            if (tab == std::string_view::npos)
-                break;
-            start = tab + 1;
-        }
+    ForEachTabRow(text, [&](int32_t lineNumber, const std::vector<std::string_view>& fields) {
         if (fields.size() != 4 || fields[0].empty())
         {
             GameDebug::LogWarning((kBadLineWarning + std::to_string(lineNumber)).c_str());
-            continue;
+            return;
         }
         HitFxRow row;
         row.soundName = FromUtf8(fields[1]);
@@ -110,7 +80,7 @@ int32_t HitFxTable::Load(std::string_view text)
         row.boneName = FromUtf8(fields[3]);
         Add(FromUtf8(fields[0]), std::move(row));
         ++read;
-    }
+    });
     return read;
 }
 

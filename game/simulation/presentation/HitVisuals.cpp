@@ -1,14 +1,10 @@
 #include "game/simulation/presentation/HitVisuals.h"
 
-#include <cstdlib>
 #include <vector>
-
-#include "engine-api/CommonClasses.h"
-#include "engine-api/Resources.h"
-#include "engine-api/TypedObjects.h"
 
 #include "game/flow/GameDebug.h"
 #include "game/scene/HitRecord.h"
+#include "game/shared/TabRows.h"
 #include "game/simulation/presentation/EffectSpawners.h"
 #include "game/simulation/units/Unit.h"
 
@@ -47,53 +43,21 @@ const HitVisualsRecord* HitVisualsTable::Lookup(const std::string& baseName, con
 int32_t HitVisualsTable::Load(std::string_view text)
 {
     int32_t read = 0;
-    int32_t lineNumber = 0;
-    while (!text.empty())
-    {
-        size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-        ++lineNumber;
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (line.empty() || line.front() == '#')
-            continue;
-        std::vector<std::string> fields;
-        for (size_t start = 0;;)
-        {
-            size_t tab = line.find('\t', start);
-            fields.emplace_back(
-                line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
-            if (tab == std::string_view::npos)
-                break;
-            start = tab + 1;
-        }
+    ForEachTabRow(text, [&](int32_t lineNumber, const std::vector<std::string_view>& fields) {
         if (fields.size() != 5 || fields[0].empty())
         {
             GameDebug::LogWarning((kBadLineWarning + std::to_string(lineNumber)).c_str());
-            continue;
+            return;
         }
-        Add(fields[0], fields[1], HitVisualsRecord{fields[2], fields[3], fields[4]});
+        Add(std::string(fields[0]), std::string(fields[1]),
+            HitVisualsRecord{std::string(fields[2]), std::string(fields[3]), std::string(fields[4])});
         ++read;
-    }
+    });
     return read;
 }
 
 namespace
 {
-std::optional<std::string> ReadTextResource(const std::string& path)
-{
-    ZazavEngine::Object* asset = ZazavEngine::Resources::Load(script::StringNew(path.c_str()),
-                                                              engine_api::TypeOfArgument<ZazavEngine::TextAsset>());
-    auto* text = engine_api::CastTo<ZazavEngine::TextAsset>(asset);
-    if (text == nullptr)
-        return std::nullopt;
-    char* c = script::StringToCString(text->get_text());
-    std::string out = c != nullptr ? c : "";
-    std::free(c);
-    return out;
-}
-
 ICuePlayer g_SilentCues;
 ICuePlayer* g_CuePlayer = &g_SilentCues;
 } // namespace
