@@ -135,4 +135,16 @@ Text JsonValueText(const JsonValue& v) {
     return Text();
 }
 
+const JsonObject* ObjectOrNull(const JsonObject* o, JsonKey key) {
+    if (o == nullptr) return nullptr;
+    const JsonValue* v = o->Find(key);
+    return v != nullptr && v->Kind() == JsonKind::Object ? v->AsObject().get() : nullptr;
+}
+
+const JsonArray* ArrayOrNull(const JsonObject* o, JsonKey key) {
+    if (o == nullptr) return nullptr;
+    const JsonValue* v = o->Find(key);
+    return v != nullptr && v->Kind() == JsonKind::Array ? v->AsArray().get() : nullptr;
+}
+
 } // namespace zz::game

@@ -104,6 +104,11 @@ private:
     std::unordered_map<Text, size_t, TextHash, std::equal_to<>> index_;
 };
 
+// The object or array under `key` of `o`; none when `o` is none or the value
+// is absent or of another kind.
+const JsonObject* ObjectOrNull(const JsonObject* o, JsonKey key);
+const JsonArray* ArrayOrNull(const JsonObject* o, JsonKey key);
+
 // The value's text form: numbers in the invariant culture, Booleans "True"
 // and "False", strings as they are, an empty text for null.
 Text JsonValueText(const JsonValue& v);

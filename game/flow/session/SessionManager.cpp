@@ -28,22 +28,6 @@ Text U16(const std::string& s)
     return FromUtf8(s);
 }
 
-const JsonObject* DictOrNull(const JsonObject* o, const char16_t* key)
-{
-    if (o == nullptr)
-        return nullptr;
-    const JsonValue* v = o->Find(key);
-    return v != nullptr && v->Kind() == JsonKind::Object ? v->AsObject().get() : nullptr;
-}
-
-const JsonArray* ListOrNull(const JsonObject* o, const char16_t* key)
-{
-    if (o == nullptr)
-        return nullptr;
-    const JsonValue* v = o->Find(key);
-    return v != nullptr && v->Kind() == JsonKind::Array ? v->AsArray().get() : nullptr;
-}
-
 int32_t IntAt(const JsonArray& a, size_t i, int32_t fallback)
 {
     if (i >= a.Count())
@@ -79,15 +63,15 @@ void PlayerSummary::Parse(const JsonObject* response)
     playerId = Utf8(JsonDict::GetString(response, K::kPlayerIdKey, U16(playerId)));
     playerName = Utf8(JsonDict::GetString(response, K::kPlayerNameKey, U16(playerName)));
     altId = Utf8(JsonDict::GetString(response, K::kAltIdKey, U16(playerId)));
-    const JsonObject* profile = DictOrNull(response, K::kProfileKey);
+    const JsonObject* profile = ObjectOrNull(response, K::kProfileKey);
     if (profile == nullptr)
         return;
     valueA = JsonDict::GetInt(profile, K::kValueAKey, valueA);
     level = JsonDict::GetInt(profile, K::kLevelKey, level);
     baseAmount = JsonDict::GetInt(profile, K::kBaseAmountKey, baseAmount);
-    const JsonObject* bonus = DictOrNull(profile, K::kBonusKey);
-    const JsonObject* first = DictOrNull(bonus, K::kBonusPrimaryKey);
-    const JsonObject* second = DictOrNull(bonus, K::kBonusSecondaryKey);
+    const JsonObject* bonus = ObjectOrNull(profile, K::kBonusKey);
+    const JsonObject* first = ObjectOrNull(bonus, K::kBonusPrimaryKey);
+    const JsonObject* second = ObjectOrNull(bonus, K::kBonusSecondaryKey);
     markerA = first ? JsonDict::GetLong(first, K::kMarkerKey, 0) : 0;
     bonusA = first ? JsonDict::GetInt(first, K::kAmountKey, 0) : 0;
     markerB = second ? JsonDict::GetLong(second, K::kMarkerKey, 0) : 0;
@@ -272,19 +256,19 @@ void SessionManager::ParseProfile(const JsonObject* response)
     SaveBonusPrefs();
     altId = summary.altId;
     ParseWallet(response);
-    if (const JsonObject* chars = DictOrNull(response, kCharactersKey))
+    if (const JsonObject* chars = ObjectOrNull(response, kCharactersKey))
         ParseCharacters(chars);
     int32_t index = JsonDict::GetInt(response, kCurrentEntryKey, currentEntryIndex);
-    if (const JsonArray* list = ListOrNull(response, kEntriesKey))
+    if (const JsonArray* list = ArrayOrNull(response, kEntriesKey))
         ParseEntries(list, index);
     else
         currentEntryIndex = index;
-    if (const JsonArray* chosen = ListOrNull(response, kSelectionKey))
+    if (const JsonArray* chosen = ArrayOrNull(response, kSelectionKey))
         ParseSelection(chosen);
     ParseValues(response);
-    if (const JsonObject* acc = DictOrNull(response, kAccountKey))
+    if (const JsonObject* acc = ObjectOrNull(response, kAccountKey))
         ParseAccount(acc);
-    if (const JsonObject* step = DictOrNull(response, kProgressKey))
+    if (const JsonObject* step = ObjectOrNull(response, kProgressKey))
         ParseProgressStep(step);
     serverData.Parse(response, false);
     serverData.Read(response);
@@ -298,7 +282,7 @@ void SessionManager::ParseWallet(const JsonObject* response)
 
 void SessionManager::ParseValues(const JsonObject* response)
 {
-    const JsonObject* profile = DictOrNull(response, kProfileKey);
+    const JsonObject* profile = ObjectOrNull(response, kProfileKey);
     if (profile == nullptr)
         return;
     int32_t old = valueA;
@@ -363,7 +347,7 @@ bool SessionManager::ParseCharacterList(const JsonObject* dictionary)
             continue;
         int32_t count = JsonDict::GetInt(record, kCountKey, character.GetLevel());
         int32_t pieces = JsonDict::GetInt(record, kPiecesKey, character.get_Count());
-        const JsonObject* extra = DictOrNull(record, kExtraKey);
+        const JsonObject* extra = ObjectOrNull(record, kExtraKey);
         character.UpdateFromServer(count, pieces, extra, JsonDict::GetInt(record, kStatKey, 0),
                                    character.get_CurrentVariant(), nullptr);
         if (s_Instance != nullptr && s_Instance != this && s_Instance->playerId == playerId)
@@ -385,7 +369,7 @@ void SessionManager::ParseEntries(const JsonArray* list, int32_t index)
             const JsonObject* e = v.AsObject().get();
             SessionEntry entry;
             entry.id = static_cast<int32_t>(i);
-            if (const JsonArray* ids = ListOrNull(e, kEntryIdsKey))
+            if (const JsonArray* ids = ArrayOrNull(e, kEntryIdsKey))
                 for (size_t k = 0; k < 3; ++k)
                     entry.ids[k] = IntAt(*ids, k, 0);
             entry.kind = JsonDict::GetInt(e, kEntryKindKey, 0);

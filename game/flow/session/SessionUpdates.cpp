@@ -21,14 +21,6 @@ void Warn(const std::string& text)
     GameDebug::LogWarning(text.c_str());
 }
 
-const JsonArray* ListOrNull(const JsonObject* o, const char16_t* key)
-{
-    if (o == nullptr)
-        return nullptr;
-    const JsonValue* v = o->Find(key);
-    return v != nullptr && v->Kind() == JsonKind::Array ? v->AsArray().get() : nullptr;
-}
-
 // The action of each guided-progress step 0..17 (entry - 2).
 constexpr int32_t kStepActions[18] = {2, 2, 3, 4, 4, 3, 4, 5, 5, 6, 6, 2, 4, 7, 7, 7, 7, 7};
 
@@ -94,7 +86,7 @@ void SessionManager::ApplyFullUpdate(const JsonObject* response)
         PostEvent(514);
     }
     Services().ClientStateRead(response);
-    ParseSlots(ListOrNull(response, kSlotsKey), false);
+    ParseSlots(ArrayOrNull(response, kSlotsKey), false);
     int64_t end0 = JsonDict::GetLong(response, kLevelEndKey, 0);
     int32_t progress = JsonDict::GetInt(response, kTargetProgressKey, 0);
     int64_t end1 = JsonDict::GetLong(response, kTargetEndKey, 0);
@@ -268,7 +260,7 @@ void SessionManager::OnEntrySaved(bool error, const JsonObjectRef& response)
     LockRegistry::Release(LockKind::EntrySend, nullptr);
     if (error)
         return;
-    const JsonArray* list = ListOrNull(response.get(), kEntriesKey);
+    const JsonArray* list = ArrayOrNull(response.get(), kEntriesKey);
     // A missing entry list would fault half-way; the answer is refused and
     // the entries stay as they were.
     if (list == nullptr) {

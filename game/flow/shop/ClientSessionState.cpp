@@ -33,14 +33,6 @@ void Post(int32_t id)
     EventBus::get_Instance()->Post(id, EventBus::EmptyArgs());
 }
 
-const JsonObject* DictOrNull(const JsonObject* o, const char16_t* key)
-{
-    if (o == nullptr)
-        return nullptr;
-    const JsonValue* v = o->Find(key);
-    return v != nullptr && v->Kind() == JsonKind::Object ? v->AsObject().get() : nullptr;
-}
-
 // Ascending by the difference of the two values, as the original compares.
 bool TimingOrder(const ShopItemRef& a, const ShopItemRef& b)
 {
@@ -261,10 +253,10 @@ void ClientSessionState::ApplyCatalogue(const JsonObject* dictionary)
 {
     if (dictionary == nullptr)
         return;
-    if (const JsonObject* catalogue = DictOrNull(dictionary, kCatalogueKey)) {
+    if (const JsonObject* catalogue = ObjectOrNull(dictionary, kCatalogueKey)) {
         catalogueFlag = JsonDict::GetBool(catalogue, kCatalogueFlagKey, catalogueFlag);
         ShopItemList working = GetCategory(5);
-        if (const JsonObject* items = DictOrNull(catalogue, kCatalogueItemsKey)) {
+        if (const JsonObject* items = ObjectOrNull(catalogue, kCatalogueItemsKey)) {
             for (const auto& [key, value] : items->Entries()) {
                 if (value.Kind() != JsonKind::Object)
                     continue;
@@ -294,7 +286,7 @@ void ClientSessionState::ApplyCatalogue(const JsonObject* dictionary)
         }
         SortCategory5();
     }
-    int64_t next = JsonDict::GetLong(DictOrNull(dictionary, kCatalogueKey), kNextRefreshKey, nextRefreshTime);
+    int64_t next = JsonDict::GetLong(ObjectOrNull(dictionary, kCatalogueKey), kNextRefreshKey, nextRefreshTime);
     if (next != nextRefreshTime) {
         nextRefreshTime = next;
         StartRefreshRoutine();
