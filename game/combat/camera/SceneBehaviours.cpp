@@ -54,7 +54,7 @@ std::string NamedAsset::BaseName(const std::string& objectName)
     return at == std::string::npos ? objectName : objectName.substr(0, at);
 }
 
-const NamedEntryList::Entry* NamedEntryList::Find(const std::string& name) const
+const ScaledEntryList::Entry* ScaledEntryList::Find(const std::string& name) const
 {
     for (const Entry& e : entries)
         if (e.name == name)
@@ -62,7 +62,7 @@ const NamedEntryList::Entry* NamedEntryList::Find(const std::string& name) const
     return nullptr;
 }
 
-void NamedEntryList::Add(const std::string& name, float first, float second, bool flag)
+void ScaledEntryList::Add(const std::string& name, float first, float second, bool flag)
 {
     if (Find(name) == nullptr)
         entries.push_back({name, first, second, flag});

@@ -81,8 +81,9 @@ struct NamedAsset
     static std::string DerivedName(const std::string& objectName) { return BaseName(objectName) + kDerivedSuffix; }
 };
 
-// A list of named entries with a scale.
-struct NamedEntryList
+// A list of named entries with a scale (not the client data's NamedEntryList:
+// one name for two classes of one program would break the one-definition rule).
+struct ScaledEntryList
 {
     struct Entry
     {

@@ -89,7 +89,7 @@ TEST(SceneBehavioursTest, NamesSpinAndEntries)
     spin.Update(target, 0.0f); // a paused game clock turns nothing
     EXPECT_NEAR(target.degrees, 90.0f, 1e-3f);
 
-    NamedEntryList list;
+    ScaledEntryList list;
     EXPECT_EQ(list.scale, 1.0f);
     list.Add("a", 1, 2, true);
     list.Add("a", 9, 9, false);
