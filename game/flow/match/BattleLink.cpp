@@ -16,7 +16,7 @@ void ComputerInputSource::Relay()
     int32_t s = sequence++;
     int32_t tick = GameTime::GetSimTime().GetTick();
     int32_t delay = DataTableManager::get_Instance()->GetIntConstant(BattleLink::kInputDelayKey, 0);
-    onFrame(InputFrame{playerIndex, s, tick, tick + delay, word});
+    onFrame(TickInputFrame{playerIndex, s, tick, tick + delay, word});
 }
 
 BattleLink::BattleLink(TickDriver* driverValue, std::shared_ptr<IMatchConnection> connectionValue,
@@ -50,11 +50,11 @@ void BattleLink::Attach()
     if (connection)
     {
         connection->onServerTick = [this](int64_t timestamp, int32_t tick) { OnServerTick(timestamp, tick); };
-        connection->onInputFrame = [this](const InputFrame& frame) { OnInputFrame(frame); };
+        connection->onInputFrame = [this](const TickInputFrame& frame) { OnInputFrame(frame); };
     }
     else if (computer != nullptr)
     {
-        computer->onFrame = [this](const InputFrame& frame) { OnInputFrame(frame); };
+        computer->onFrame = [this](const TickInputFrame& frame) { OnInputFrame(frame); };
     }
 }
 
@@ -108,7 +108,7 @@ bool BattleLink::Apply(int32_t tick, int32_t input)
         if (!connection)
         {
             int32_t delay = DataTableManager::get_Instance()->GetIntConstant(kInputDelayKey, 0);
-            ApplyLocalInput(InputFrame{localIndex, 0, 0, tick + delay, input});
+            ApplyLocalInput(TickInputFrame{localIndex, 0, 0, tick + delay, input});
         }
         else if (connection->GetState() == IMatchConnection::kConnected)
         {
@@ -137,7 +137,7 @@ bool BattleLink::StepAll(int32_t tick)
     return true;
 }
 
-void BattleLink::ApplyLocalInput(const InputFrame& frame)
+void BattleLink::ApplyLocalInput(const TickInputFrame& frame)
 {
     InputHolder* holder = HolderOf(frame.side);
     if (holder == nullptr)

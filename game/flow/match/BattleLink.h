@@ -26,7 +26,7 @@ public:
 
     int32_t playerIndex;
     int32_t sequence = 0;
-    std::function<void(const InputFrame&)> onFrame;
+    std::function<void(const TickInputFrame&)> onFrame;
 };
 
 class BattleLink final : public ISimulation, public IParticipant, public INetSimulationLink
@@ -52,7 +52,7 @@ public:
     void SaveState(int32_t tick) override;
     void LoadState(int32_t tick) override;
     bool StepTick(int32_t tick) override { return StepAll(tick); }
-    void ApplyFrame(const InputFrame& frame) override { ApplyLocalInput(frame); }
+    void ApplyFrame(const TickInputFrame& frame) override { ApplyLocalInput(frame); }
     void OnRollback(int32_t currentTick, int32_t fromTick, int32_t resumeTick) override
     {
         OnResync(currentTick, fromTick, resumeTick);
@@ -61,7 +61,7 @@ public:
     void SetStepCallback(const TickCallbacks& callbacks) { stepCallback = callbacks; }
     bool Apply(int32_t tick, int32_t input);
     bool StepAll(int32_t tick);
-    void ApplyLocalInput(const InputFrame& frame);
+    void ApplyLocalInput(const TickInputFrame& frame);
     void OnResync(int32_t currentTick, int32_t fromTick, int32_t resumeTick);
     void Attach();
     void Detach();
@@ -73,7 +73,7 @@ public:
     PacerStatistics GetStatistics() const { return pacer.GetStatistics(); }
     bool IsFinished() const { return pacer.IsFinished(); }
     void OnServerTick(int64_t timestamp, int32_t tick) { pacer.OnServerTick(timestamp, tick); }
-    void OnInputFrame(const InputFrame& frame) { pacer.OnInputFrame(frame); }
+    void OnInputFrame(const TickInputFrame& frame) { pacer.OnInputFrame(frame); }
 
     NetTickPacer& GetPacer() { return pacer; }
     int32_t GetLocalIndex() const { return localIndex; }

@@ -16,8 +16,9 @@
 namespace zz::game
 {
 // side, a second value, the tick it was sent at, the tick it applies to,
-// the input word.
-struct InputFrame
+// the input word. (The socket's InputFrame is another record: a run of
+// words from a first tick.)
+struct TickInputFrame
 {
     int32_t side = 0;
     int32_t second = 0;
@@ -32,7 +33,7 @@ public:
     static constexpr int32_t kConnected = 2;
 
     using TickHandler = std::function<void(int64_t timestamp, int32_t tick)>;
-    using FrameHandler = std::function<void(const InputFrame& frame)>;
+    using FrameHandler = std::function<void(const TickInputFrame& frame)>;
     using EndReasonHandler = std::function<void(int32_t reason, bool valid)>;
 
     virtual ~IMatchConnection() = default;

@@ -76,7 +76,7 @@ void MatchSocketAdapter::StartDispatch()
     client->OnMessage75534D7A = [this](int32_t side, int32_t second, int32_t sentTick, int32_t tick, int32_t input)
     {
         if (auto f = onInputFrame; f)
-            f(InputFrame{side, second, sentTick, tick, input});
+            f(TickInputFrame{side, second, sentTick, tick, input});
     };
     client->OnMessage55742C7F = [this](int32_t reason, bool valid)
     {

@@ -246,7 +246,7 @@ void NetTickPacer::OnServerTick(int64_t timestamp, int32_t tick)
     delayPeriod.Add(sample, realClock());
 }
 
-void NetTickPacer::OnInputFrame(const InputFrame& frame)
+void NetTickPacer::OnInputFrame(const TickInputFrame& frame)
 {
     int32_t delay = frame.tick - frame.sentTick;
     if (frame.side == MatchContext::get_Instance()->GetLocalSide())

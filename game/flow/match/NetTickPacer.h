@@ -33,7 +33,7 @@ public:
     virtual void LoadState(int32_t tick) = 0;
     // Every player's input for the tick applied and one step run.
     virtual bool StepTick(int32_t tick) = 0;
-    virtual void ApplyFrame(const InputFrame& frame) = 0;
+    virtual void ApplyFrame(const TickInputFrame& frame) = 0;
     virtual void OnRollback(int32_t currentTick, int32_t fromTick, int32_t resumeTick) = 0;
 };
 
@@ -123,7 +123,7 @@ public:
     void Stop() { running = false; }
     bool Step();
     void OnServerTick(int64_t timestamp, int32_t tick);
-    void OnInputFrame(const InputFrame& frame);
+    void OnInputFrame(const TickInputFrame& frame);
     void ComputeStatistics();
     PacerStatistics GetStatistics() const { return statistics; }
     int32_t GetLocalTick() const { return localTick; }

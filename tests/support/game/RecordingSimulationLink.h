@@ -21,7 +21,7 @@ public:
             steps.push_back(tick);
         return ran;
     }
-    void ApplyFrame(const zz::game::InputFrame& frame) override { frames.push_back(frame.tick); }
+    void ApplyFrame(const zz::game::TickInputFrame& frame) override { frames.push_back(frame.tick); }
     void OnRollback(int32_t current, int32_t from, int32_t resume) override
     {
         rollbacks.push_back(std::to_string(current) + " " + std::to_string(from) + " " + std::to_string(resume));

@@ -101,7 +101,7 @@ TEST_F(BattleLinkTest, NetworkedInputGoesToTheServerOnlyWhileConnected)
     l.Apply(5, 0x9);
     EXPECT_EQ(conn->sent.size(), 1u);
     // The server's frames reach the holders through the pacer.
-    conn->onInputFrame(InputFrame{1, 0, 3, 6, 0x12});
+    conn->onInputFrame(TickInputFrame{1, 0, 3, 6, 0x12});
     EXPECT_EQ(driver.GetHolder(1)->GetInput(6), 0x12);
     driver.Dispose();
     EXPECT_FALSE(conn->onInputFrame);

@@ -117,7 +117,7 @@ TEST_F(NetTickPacerTest, ALateFrameRollsBackAndReSimulatesOnlyWhenShallow)
     RunTo(20);
     link.steps.clear();
     link.saves.clear();
-    pacer.OnInputFrame(InputFrame{1, 0, 14, 15, 0x40});
+    pacer.OnInputFrame(TickInputFrame{1, 0, 14, 15, 0x40});
     EXPECT_EQ(link.rollbacks, std::vector<std::string>{"20 15 20"});
     EXPECT_EQ(link.loads, std::vector<int32_t>{15});
     EXPECT_EQ(link.frames, std::vector<int32_t>{15});
@@ -127,13 +127,13 @@ TEST_F(NetTickPacerTest, ALateFrameRollsBackAndReSimulatesOnlyWhenShallow)
 
     // 13 back: restored, the catch-up left to later steps.
     link.steps.clear();
-    pacer.OnInputFrame(InputFrame{1, 0, 5, 7, 0x40});
+    pacer.OnInputFrame(TickInputFrame{1, 0, 5, 7, 0x40});
     EXPECT_EQ(link.rollbacks.back(), "20 7 -1");
     EXPECT_EQ(link.loads.back(), 7);
     EXPECT_TRUE(link.steps.empty());
     EXPECT_EQ(pacer.GetLocalTick(), 7);
     // A frame for a tick still ahead only records its input.
-    pacer.OnInputFrame(InputFrame{0, 0, 7, 9, 0x1});
+    pacer.OnInputFrame(TickInputFrame{0, 0, 7, 9, 0x1});
     EXPECT_EQ(link.rollbacks.size(), 2u);
     EXPECT_EQ(pacer.GetRemoteDelays(), (std::vector<int32_t>{1, 2}));
     EXPECT_EQ(pacer.GetLocalDelays(), std::vector<int32_t>{2});
