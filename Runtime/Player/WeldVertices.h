@@ -8,14 +8,9 @@
 
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Memory/DynamicArray.h"
+#include "Runtime/Meshes/Mesh.h"
 
-// A mesh's per-vertex skin record: four weights, then four bone indices.
-// Defined here until the mesh module, which owns it, exists.
-struct BoneInfluence
-{
-    float weight[4];
-    int32_t boneIndex[4];
-};
+// The mesh's skin record: four weights, then four bone indices.
 static_assert(sizeof(BoneInfluence) == 32, "skin records are 32 bytes");
 
 // The remap holds 16-bit vertex numbers, like the indices: at most this many

@@ -26,23 +26,11 @@
 #include "platform/ios/CGGeometry.h"
 #include "platform/ios/HostObjects.h"
 #include "platform/ios/LocalNotifications.h"
+#include "platform/ios/UIImage.h"
 #include "platform/ios/UIViewController.h"
 
 // ---- UIKit pieces ----
 
-// An image of a size in points with its PNG form.
-class UIImage final : public NSObject
-{
-public:
-    UIImage(CGSize size, std::vector<uint8_t> png) : m_Size(size), m_Png(std::move(png)) {}
-    const char* ClassName() const override { return "UIImage"; }
-    CGSize size() const { return m_Size; }
-    const std::vector<uint8_t>& PngBytes() const { return m_Png; }
-
-private:
-    CGSize m_Size;
-    std::vector<uint8_t> m_Png;
-};
 std::shared_ptr<NSData> UIImagePNGRepresentation(const std::shared_ptr<UIImage>& image);
 
 // ---- GameKit ----

@@ -21,6 +21,13 @@ class NSBundle;
 class UIImage final : public NSObject
 {
 public:
+    UIImage() = default;
+    // An image known by its PNG form, as the game kit hands out player and
+    // achievement photos: the size in points at scale 1.
+    UIImage(CGSize size, std::vector<uint8_t> png)
+        : m_Width(int(size.width)), m_Height(int(size.height)), m_Png(std::move(png))
+    {
+    }
     const char* ClassName() const override { return "UIImage"; }
     // Null when the file is missing or is not a readable PNG.
     static std::shared_ptr<UIImage> imageWithContentsOfFile(const std::string& path);
@@ -36,12 +43,15 @@ public:
     const std::vector<uint8_t>& pixels() const { return m_Pixels; }
     // Where it was read from.
     const std::string& path() const { return m_Path; }
+    // The PNG form it was made from; empty for an image read from a file.
+    const std::vector<uint8_t>& PngBytes() const { return m_Png; }
 
 private:
     int m_Width = 0, m_Height = 0;
     double m_Scale = 1.0;
     std::vector<uint8_t> m_Pixels;
     std::string m_Path;
+    std::vector<uint8_t> m_Png;
 };
 
 // The folder asset-catalog images are read from.
