@@ -123,6 +123,20 @@ void PrepareJob(void* userData, unsigned index)
     PrepareEntry(static_cast<StageEntry*>(userData)[index]);
 }
 
+// A root whose destruction was asked for is freed by the drain that follows:
+// its entries forget it first, so no later walk reaches freed memory.
+bool DestroyRequested(const Playable* node)
+{
+    return node != nullptr && (node->GetInternalFlags() & kPlayableDestroyRequested) != 0;
+}
+
+void ForgetDestroyedRoots(dynamic_array<StageEntry>& list)
+{
+    for (StageEntry& entry : list)
+        if (DestroyRequested(entry.root))
+            entry.root = nullptr;
+}
+
 void RemoveGraphEntries(dynamic_array<StageEntry>& list, const DirectorGraph* graph)
 {
     for (size_t i = 0; i < list.size();)
@@ -358,6 +372,22 @@ void DirectorManager::DrainPendingAdditions()
     }
 }
 
+void DirectorManager::ForgetDestroyedRoots()
+{
+    for (int stage = 0; stage < kDirectorStageCount; ++stage)
+    {
+        ::ForgetDestroyedRoots(m_JobLists[stage]);
+        ::ForgetDestroyedRoots(m_MainLists[stage]);
+        for (StageCallback& callback : m_Callbacks[stage])
+            ::ForgetDestroyedRoots(callback.entries);
+    }
+    for (dynamic_array<DirectorGraph*>* list : {&m_FrameStepList, &m_FixedStepList})
+        for (DirectorGraph* graph : *list)
+            for (Playable*& root : graph->roots)
+                if (DestroyRequested(root))
+                    root = nullptr;
+}
+
 void DirectorManager::DrainPendingRemovals()
 {
     while (DirectorGraph* graph = PopGraph(g_PendingRemovals))
@@ -400,6 +430,8 @@ void DirectorManager::FixedTimeStep()
 
 void PrepareEntry(StageEntry& entry)
 {
+    if (entry.root == nullptr)
+        return;
     PlayableVisitor visitor = {&PlayablePrepareVisit, 1, 0, 1};
     DirectorGraph& graph = *entry.graph;
     PlayableTraversal::Walk(visitor, graph.frameInfo, entry.root, nullptr, nullptr, nullptr, nullptr, 1.0f);
@@ -417,6 +449,7 @@ void DirectorManager::StagePass(int stage)
         return;
     DrainPendingAdditions();
     DrainPendingRemovals();
+    ForgetDestroyedRoots();
     DrainPendingPlayableDestroys();
     m_InStagePass = 1;
     dynamic_array<StageEntry>& jobs = m_JobLists[stage];
@@ -436,6 +469,7 @@ void DirectorManager::StagePass(int stage)
 void DirectorManager::ExitPlayMode()
 {
     DrainPendingRemovals();
+    ForgetDestroyedRoots();
     DrainPendingPlayableDestroys();
     ClearPlayableScriptMethods();
 }

@@ -95,6 +95,7 @@ private:
     void InsertGraph(DirectorGraph& graph);
     void DrainPendingAdditions();
     void DrainPendingRemovals();
+    void ForgetDestroyedRoots();
     void StepList(dynamic_array<DirectorGraph*>& list, float scaled, float unscaled, bool fixedStep);
 
     dynamic_array<StageEntry> m_JobLists[kDirectorStageCount];

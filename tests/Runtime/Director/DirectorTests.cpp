@@ -388,4 +388,24 @@ TEST_F(DirectorTest, DestroyedNodesStayUntilTheNextPass)
     player->Stop();
     GetDirectorManager().StagePass(2);
 }
+TEST_F(DirectorTest, ARootFreedByTheDrainIsNeverWalkedAgain)
+{
+    TestDirectorPlayer* player = Player();
+    CountingNode* root = Node();
+    m_Nodes.clear();
+    Play(player, root);
+    DirectorManager& director = GetDirectorManager();
+    Playable::DestroyPlayable(root);
+    // The pass frees the node first: its walk and the callbacks must not
+    // reach it, now or in later passes.
+    director.StagePass(2);
+    director.StagePass(2);
+    ASSERT_EQ(director.GetJobList(2).size(), 1u);
+    EXPECT_EQ(director.GetJobList(2)[0].root, nullptr);
+    EXPECT_EQ(director.GetStageCallbacks(2)[0].entries[0].root, nullptr);
+    EXPECT_EQ(player->GetGraph()->roots[0], nullptr);
+    EXPECT_EQ(player->topologyChanges, 0);
+    player->Stop();
+    director.StagePass(2);
+}
 } // namespace
