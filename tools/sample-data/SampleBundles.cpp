@@ -7,16 +7,21 @@
 #include "Runtime/Archives/ArchiveStorageReader.h"
 #include "Runtime/Archives/ArchiveWriter.h"
 #include "Runtime/AssetBundles/AssetBundle.h"
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Files/PathNameUtility.h"
 #include "Runtime/Shaders/Material.h"
 #include "tests/support/serialized/SerializedFileWriter.h"
+#include "tools/sample-data/SampleAudio.h"
 
 const char kSampleSlotMaterialBundle[] = "k/face/FaceRed.bundle";
 const char kSampleSlotMaterialSource[] = "FaceRed_src";
+const char kSampleSoundBankBundle[] = "sounds/common.bundle";
+const char kSampleSoundBankClip[] = "SampleTone";
 
 namespace
 {
 constexpr const char* kCab = "CAB-5a3e1f0c2b7d4e69";
+constexpr const char* kSoundCab = "CAB-9c41d27e05b83f16";
 
 Object* MakeObject(const TypeRecord* type)
 {
@@ -60,6 +65,57 @@ bool WriteSingleAssetBundle(const std::string& path, const char* cab, const char
     return archive.BeginArchive(path.c_str(), false) && archive.BeginBlock(false, 0, 0, 1u << 20) &&
            archive.AddData(file.data(), file.size()) && archive.EndBlock(true) &&
            archive.AddNode(cab, kNodeHoldsSerializedFile, 0, file.size()) && archive.EndArchive(nullptr);
+}
+
+// Local ids: 1 the bundle object, 2 the clip; the tone's bytes in the
+// resource node "<cab>.resource".
+bool WriteSampleSoundBank(const std::string& path)
+{
+    const std::vector<uint8_t> tone = SampleToneWav();
+    const std::string resourceName = std::string(kSoundCab) + ".resource";
+    AudioClip* clip = static_cast<AudioClip*>(MakeObject(TypeOf<AudioClip>()));
+    clip->SetName(kSampleSoundBankClip);
+    clip->m_LoadType = kLoadTypeDecodeOnLoad;
+    clip->m_Channels = 1;
+    clip->m_Frequency = kSampleToneRate;
+    clip->m_BitsPerSample = 16;
+    clip->m_Length = float(kSampleToneFrames) / float(kSampleToneRate);
+    clip->m_PreloadAudioData = true;
+    clip->m_Resource.m_Source = "archive:/" + std::string(kSoundCab) + "/" + resourceName;
+    clip->m_Resource.m_Offset = 0;
+    clip->m_Resource.m_Size = tone.size();
+
+    SerializedFileWriterOptions options;
+    options.typeTrees = true;
+    SerializedFileWriter w(options);
+    AssetBundle* bundle = static_cast<AssetBundle*>(MakeObject(TypeOf<AssetBundle>()));
+    bundle->m_PreloadTable.push_back(PPtr<Object>(clip));
+    AssetBundleContainerEntry entry;
+    entry.first = std::string("assets/sounds/") + kSampleSoundBankClip + ".wav";
+    entry.second.preloadIndex = 0;
+    entry.second.preloadSize = 1;
+    entry.second.asset = PPtr<Object>(clip);
+    bundle->m_Container.push_back(entry);
+    bundle->m_MainAsset.asset = PPtr<Object>(clip);
+    bundle->m_MainAsset.preloadSize = 1;
+    bundle->m_RuntimeCompatibility = 1;
+    bundle->m_AssetBundleName.Assign("sounds/common", kMemString);
+    w.AddObject(1, *bundle);
+    w.AddObject(2, *clip);
+    dynamic_array<uint8_t> file(kMemTempAlloc);
+    w.Write(file);
+
+    ArchiveWriter archive;
+    return archive.BeginArchive(path.c_str(), false) && archive.BeginBlock(false, 0, 0, 1u << 20) &&
+           archive.AddData(file.data(), file.size()) && archive.AddData(tone.data(), tone.size()) &&
+           archive.EndBlock(true) && archive.AddNode(kSoundCab, kNodeHoldsSerializedFile, 0, file.size()) &&
+           archive.AddNode(resourceName.c_str(), 0, file.size(), tone.size()) && archive.EndArchive(nullptr);
+}
+
+bool WriteSampleSoundBanks(const std::string& rawFolder)
+{
+    const std::string bank = AppendPathName(rawFolder, kSampleSoundBankBundle);
+    return MakeSampleFolders(DeleteLastPathNameComponent(bank)) && WriteSampleSoundBank(bank);
 }
 
 bool WriteSampleBundles(const std::string& rawFolder)

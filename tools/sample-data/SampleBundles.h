@@ -11,6 +11,13 @@
 extern const char kSampleSlotMaterialBundle[];
 extern const char kSampleSlotMaterialSource[];
 
+// The game's start-up sound bank ("Raw/" + this): the bundle "sounds/common"
+// whose main asset is the clip kSampleSoundBankClip (the sample's tone, the
+// first clip of the sample's sound set), its samples in the archive's
+// resource node.
+extern const char kSampleSoundBankBundle[];
+extern const char kSampleSoundBankClip[];
+
 class Object;
 
 // Writes <path> as a bundle archive named bundleName whose one asset,
@@ -19,6 +26,11 @@ class Object;
 // object model up and the asset's class registered.
 bool WriteSingleAssetBundle(const std::string& path, const char* cab, const char* bundleName,
                             const char* assetPath, Object& mainAsset);
+
+// Writes the sound bank at <path>; false on a write error.
+bool WriteSampleSoundBank(const std::string& path);
+// The sound bank under the data folder's "Raw".
+bool WriteSampleSoundBanks(const std::string& rawFolder);
 
 // Creates the folder and its parents; false on an error.
 bool MakeSampleFolders(const std::string& path);

@@ -1031,7 +1031,7 @@ bool WriteSampleDataFolder(const std::string& folder, std::string& error, const 
     Shader::RegisterClass();
     ScriptMapper::RegisterClass();
     Material::RegisterClass();
-    if (options.bundles || options.tableFiles || options.arenaBundles)
+    if (options.bundles || options.tableFiles || options.arenaBundles || options.soundBank)
         AssetBundle::RegisterClass();
     ShaderVariantCollection::RegisterClass();
     RegisterRenderSettingsClasses();
@@ -1075,6 +1075,7 @@ bool WriteSampleDataFolder(const std::string& folder, std::string& error, const 
         {"Raw", &WriteSampleBundles, options.bundles},
         {kSampleTableBundleFolder, &WriteSampleTableBundles, options.tableFiles},
         {"Raw", &WriteSampleArenaBundles, options.arenaBundles},
+        {"Raw", &WriteSampleSoundBanks, options.soundBank},
         {kSampleArenaResourceFile, &WriteSampleArenaResources, options.arenaBundles},
         {kSampleTableResourceFile, &WriteSampleTableResources, options.tableFiles},
     };

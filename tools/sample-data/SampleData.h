@@ -77,6 +77,8 @@ struct SampleDataOptions
     bool tableFiles = false;
     // The arena scene bundle and its dependency bundle in "Raw" (SampleArenaScene.h).
     bool arenaBundles = false;
+    // The game's start-up sound bank in "Raw" (SampleBundles.h).
+    bool soundBank = false;
 };
 
 // False (with the reason in error) when a file could not be written.

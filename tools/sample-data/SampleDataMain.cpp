@@ -25,6 +25,7 @@ int main(int argc, char** argv)
     options.actionSet = true; // the game's sample character
     options.tableFiles = true; // the table files as bundles and built-in text assets
     options.arenaBundles = true; // an arena scene in its bundle, with its dependency bundle
+    options.soundBank = true; // the sound bank the game's audio asks for at start-up
     int at = 1;
     if (argc >= 2 && std::strcmp(argv[1], "--damage") == 0)
     {

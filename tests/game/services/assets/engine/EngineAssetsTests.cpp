@@ -27,6 +27,7 @@
 #include "game/services/assets/EngineAssetEnvironment.h"
 #include "game/services/assets/LoadedAssetReport.h"
 #include "game/services/assets/PlatformPaths.h"
+#include "game/services/audio/AudioManager.h"
 #include "platform/ios/HostApplication.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 #include "tests/Classes/ShellTestSupport.h"
@@ -70,10 +71,23 @@ protected:
         options.actionSet = true;
         options.bundles = true;
         options.secondScene = true;
+        options.soundBank = m_SoundBank;
         ChildResult written = WriteSampleInChild(m_Sandbox.File("Zazav.app/Data"), options);
         ASSERT_EQ(written.status, 0) << written.output;
     }
     ScratchFolder m_Sandbox{"zz-engine-assets"};
+    bool m_SoundBank = false;
+};
+
+// The folder as the run writes it: the game's start-up sound bank shipped.
+class EngineSoundBank : public EngineAssets
+{
+protected:
+    void SetUp() override
+    {
+        m_SoundBank = true;
+        EngineAssets::SetUp();
+    }
 };
 
 } // namespace
@@ -293,6 +307,46 @@ TEST_F(EngineAssets, TheFirstSceneLoadsAgainAfterAnother)
             CHILD_CHECK(ZazavEngine::GameObject::Find(script::StringNew("Player")) != nullptr);
             CHILD_CHECK(!log.Contains("Recursive Serialization"));
             CHILD_CHECK(!log.Contains("script on this Behaviour is missing"));
+            UIApplication::sharedApplication().SendWillTerminate();
+            return 0;
+        });
+    EXPECT_EQ(r.status, 0) << r.output;
+}
+
+// The shipped start bank: the audio manager asks for it on its first frame,
+// the engine reads the bundle from the streaming assets, and its clip is
+// cached and plays with its samples from the archive's resource node.
+TEST_F(EngineSoundBank, TheStartBankLoadsAndPlaysItsClip)
+{
+    ChildResult r = RunInChild(
+        [&]
+        {
+            engine_api::AddEngineApiImageRegistrar();
+            AddSampleGameImageRegistrar();
+            AddGameImageRegistrar();
+            InstallWWWConnectionFunctionTable();
+            BootShellInChild(m_Sandbox.Path(), 4);
+            LogCapture log;
+            AssetManager::GetAssetManager();
+            AudioManager::StartUp();
+            AudioManager* audio = AudioManager::get_Instance();
+            for (int i = 0; i < 2000 && !audio->HasClip(kSampleSoundBankClip); ++i)
+            {
+                audio->Update();
+                Ticks(1);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            AudioClipEntryPtr entry = audio->FindClip(kSampleSoundBankClip);
+            CHILD_CHECK(entry != nullptr && entry->clip != nullptr && entry->clip->Alive());
+            CHILD_CHECK(entry != nullptr && entry->clip->Name() == kSampleSoundBankClip);
+            CHILD_CHECK(entry != nullptr && entry->clip->Length() > 0.09f && entry->clip->Length() < 0.11f);
+            CHILD_CHECK(audio->PermanentBanks() == std::vector<std::string>{AudioManager::kStartBank});
+            const int32_t play = audio->PlaySound(kSampleSoundBankClip);
+            CHILD_CHECK(play != 0);
+            Ticks(1);
+            CHILD_CHECK(audio->IsSoundPlaying(play));
+            CHILD_CHECK(log.Entries().empty());
+            AudioManager::ResetInstance();
             UIApplication::sharedApplication().SendWillTerminate();
             return 0;
         });
