@@ -80,20 +80,25 @@ bool WriteSampleToneResource(const std::string& path)
     return ok;
 }
 
-void AddSampleAudioClip(SerializedFileWriter& w)
+AudioClip* MakeSampleToneClip(const char* name, const std::string& resourceFile)
 {
     AudioClip* clip = Make<AudioClip>();
-    clip->SetName("Sample Tone");
+    clip->SetName(name);
     clip->m_LoadType = kLoadTypeDecodeOnLoad;
     clip->m_Channels = 1;
     clip->m_Frequency = kSampleToneRate;
     clip->m_BitsPerSample = 16;
     clip->m_Length = float(kSampleToneFrames) / float(kSampleToneRate);
     clip->m_PreloadAudioData = true;
-    clip->m_Resource.m_Source = kSampleToneResourceFile;
+    clip->m_Resource.m_Source = resourceFile;
     clip->m_Resource.m_Offset = 0;
     clip->m_Resource.m_Size = SampleToneWav().size();
-    w.AddObject(kToneClipLocalID, *clip);
+    return clip;
+}
+
+void AddSampleAudioClip(SerializedFileWriter& w)
+{
+    w.AddObject(kToneClipLocalID, *MakeSampleToneClip("Sample Tone", kSampleToneResourceFile));
 }
 
 void AddSampleAudioObjects(SerializedFileWriter& w, GameObject& player, GameObject& camera, int32_t sharedAssets)

@@ -23,6 +23,10 @@ extern const float kSampleToneVolume;
 // whole number of cycles, looping without a seam.
 std::vector<uint8_t> SampleToneWav();
 bool WriteSampleToneResource(const std::string& path);
+// A clip of the tone named `name` whose samples are the whole of
+// resourceFile (a file or an archive node path), from its start.
+class AudioClip;
+AudioClip* MakeSampleToneClip(const char* name, const std::string& resourceFile);
 // The clip over the resource file, in "sharedassets0.assets".
 void AddSampleAudioClip(SerializedFileWriter& w);
 // The source on `player` and the listener on `camera`, written into level0.

@@ -39,7 +39,7 @@ bool MakeSampleFolders(const std::string& path)
 
 // Local ids: 1 the bundle object, 2 its main asset.
 bool WriteSingleAssetBundle(const std::string& path, const char* cab, const char* bundleName,
-                            const char* assetPath, Object& mainAsset)
+                            const char* assetPath, Object& mainAsset, const std::vector<uint8_t>* resource)
 {
     SerializedFileWriterOptions options;
     options.typeTrees = true;
@@ -62,54 +62,28 @@ bool WriteSingleAssetBundle(const std::string& path, const char* cab, const char
     w.Write(file);
 
     ArchiveWriter archive;
+    const std::vector<uint8_t> none;
+    const std::vector<uint8_t>& extra = resource != nullptr ? *resource : none;
+    const std::string resourceName = SampleBundleResourceNode(cab);
     return archive.BeginArchive(path.c_str(), false) && archive.BeginBlock(false, 0, 0, 1u << 20) &&
-           archive.AddData(file.data(), file.size()) && archive.EndBlock(true) &&
-           archive.AddNode(cab, kNodeHoldsSerializedFile, 0, file.size()) && archive.EndArchive(nullptr);
+           archive.AddData(file.data(), file.size()) && archive.AddData(extra.data(), extra.size()) &&
+           archive.EndBlock(true) && archive.AddNode(cab, kNodeHoldsSerializedFile, 0, file.size()) &&
+           (resource == nullptr || archive.AddNode(resourceName.c_str(), 0, file.size(), extra.size())) &&
+           archive.EndArchive(nullptr);
 }
 
-// Local ids: 1 the bundle object, 2 the clip; the tone's bytes in the
-// resource node "<cab>.resource".
+std::string SampleBundleResourceNode(const char* cab)
+{
+    return std::string(cab) + ".resource";
+}
+
 bool WriteSampleSoundBank(const std::string& path)
 {
     const std::vector<uint8_t> tone = SampleToneWav();
-    const std::string resourceName = std::string(kSoundCab) + ".resource";
-    AudioClip* clip = static_cast<AudioClip*>(MakeObject(TypeOf<AudioClip>()));
-    clip->SetName(kSampleSoundBankClip);
-    clip->m_LoadType = kLoadTypeDecodeOnLoad;
-    clip->m_Channels = 1;
-    clip->m_Frequency = kSampleToneRate;
-    clip->m_BitsPerSample = 16;
-    clip->m_Length = float(kSampleToneFrames) / float(kSampleToneRate);
-    clip->m_PreloadAudioData = true;
-    clip->m_Resource.m_Source = "archive:/" + std::string(kSoundCab) + "/" + resourceName;
-    clip->m_Resource.m_Offset = 0;
-    clip->m_Resource.m_Size = tone.size();
-
-    SerializedFileWriterOptions options;
-    options.typeTrees = true;
-    SerializedFileWriter w(options);
-    AssetBundle* bundle = static_cast<AssetBundle*>(MakeObject(TypeOf<AssetBundle>()));
-    bundle->m_PreloadTable.push_back(PPtr<Object>(clip));
-    AssetBundleContainerEntry entry;
-    entry.first = std::string("assets/sounds/") + kSampleSoundBankClip + ".wav";
-    entry.second.preloadIndex = 0;
-    entry.second.preloadSize = 1;
-    entry.second.asset = PPtr<Object>(clip);
-    bundle->m_Container.push_back(entry);
-    bundle->m_MainAsset.asset = PPtr<Object>(clip);
-    bundle->m_MainAsset.preloadSize = 1;
-    bundle->m_RuntimeCompatibility = 1;
-    bundle->m_AssetBundleName.Assign("sounds/common", kMemString);
-    w.AddObject(1, *bundle);
-    w.AddObject(2, *clip);
-    dynamic_array<uint8_t> file(kMemTempAlloc);
-    w.Write(file);
-
-    ArchiveWriter archive;
-    return archive.BeginArchive(path.c_str(), false) && archive.BeginBlock(false, 0, 0, 1u << 20) &&
-           archive.AddData(file.data(), file.size()) && archive.AddData(tone.data(), tone.size()) &&
-           archive.EndBlock(true) && archive.AddNode(kSoundCab, kNodeHoldsSerializedFile, 0, file.size()) &&
-           archive.AddNode(resourceName.c_str(), 0, file.size(), tone.size()) && archive.EndArchive(nullptr);
+    AudioClip* clip = MakeSampleToneClip(kSampleSoundBankClip,
+                                         "archive:/" + std::string(kSoundCab) + "/" + SampleBundleResourceNode(kSoundCab));
+    const std::string asset = std::string("assets/sounds/") + kSampleSoundBankClip + ".wav";
+    return WriteSingleAssetBundle(path, kSoundCab, "sounds/common", asset.c_str(), *clip, &tone);
 }
 
 bool WriteSampleSoundBanks(const std::string& rawFolder)

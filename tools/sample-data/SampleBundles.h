@@ -4,7 +4,9 @@
 // ("Raw"): an archive holding one serialized file with the bundle object
 // and its main asset, as the asset manager and the bundle cache load them.
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 // The slot material's bundle ("Raw/" + this): its main asset is a material
 // named kSampleSlotMaterialSource.
@@ -24,8 +26,11 @@ class Object;
 // mainAsset (under assetPath), is its main asset; cab names the archive's
 // serialized file and must differ between bundles open at once. Needs the
 // object model up and the asset's class registered.
+// With `resource`, the archive holds those bytes as a second node,
+// SampleBundleResourceNode(cab), mounted as "archive:/<cab>/<node>".
 bool WriteSingleAssetBundle(const std::string& path, const char* cab, const char* bundleName,
-                            const char* assetPath, Object& mainAsset);
+                            const char* assetPath, Object& mainAsset, const std::vector<uint8_t>* resource = nullptr);
+std::string SampleBundleResourceNode(const char* cab);
 
 // Writes the sound bank at <path>; false on a write error.
 bool WriteSampleSoundBank(const std::string& path);
