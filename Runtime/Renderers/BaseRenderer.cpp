@@ -7,6 +7,7 @@
 #include "Runtime/Memory/PageAllocator.h"
 #include "Runtime/Objects/CallbackArray.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Renderers/RenderNodeQueue.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Transform/Transform.h"
@@ -102,6 +103,11 @@ void BaseRenderer::InvokeTypeCallbacks()
 
 void BaseRenderer::FlattenBasicData(RenderNode& node, float lodFade)
 {
+    FlattenBasicData(node, lodFade, GetLayer(), IsComponentRenderer() ? GetRendererInstanceID() : 0);
+}
+
+void BaseRenderer::FlattenBasicData(RenderNode& node, float lodFade, int layer, int32_t instanceID)
+{
     node.rendererData = 0;
     node.sortBias = 0.0f;
     node.reserved2 = 0;
@@ -137,8 +143,8 @@ void BaseRenderer::FlattenBasicData(RenderNode& node, float lodFade)
     }
     node.reserved1 = 0;
     node.lodFade = lodFade;
-    node.layer = GetLayer();
-    node.instanceID = IsComponentRenderer() ? GetRendererInstanceID() : 0;
+    node.layer = layer;
+    node.instanceID = instanceID;
     node.renderer = this;
 }
 
@@ -161,7 +167,9 @@ void BaseRenderer::FlattenProbeData(RenderNode& node)
         samplePosition = anchor->GetPosition();
         node.reflectionProbeSampleAABB = AABB(samplePosition, m_TransformInfo.worldAABB.extent);
     }
-    if (g_ReflectionProbeSampling != nullptr)
+    // Without an anchor the box is the world box and there are no fixed
+    // indices: nothing to ask.
+    if (g_ReflectionProbeSampling != nullptr && m_ProbeAnchor != 0)
     {
         int index = -1, importance = -1;
         g_ReflectionProbeSampling(*this, m_TransformInfo.worldAABB, node.reflectionProbeSampleAABB, index, importance);
@@ -310,6 +318,22 @@ bool FlattenMaterialsInJob(BaseRenderer& renderer, PagedBuffer& buffer, RenderNo
     }
     node.materials = entries;
     return true;
+}
+
+void FillRenderNodeMaterialMemo(RenderNodeMaterialMemo& memo, int32_t id)
+{
+    Material* material = nullptr;
+    if (id == 0)
+        material = Material::GetDefaultMaterial();
+    else
+    {
+        Object* o = instance_id_map_detail::FindLive(id);
+        material = o != nullptr && o->Is<Material>() ? static_cast<Material*>(o) : nullptr;
+    }
+    memo.id = id;
+    memo.material = material;
+    memo.data = material != nullptr ? material->GetReadySharedMaterialData() : nullptr;
+    memo.customRenderQueue = id != 0 && material != nullptr ? material->GetCustomRenderQueue() : -1;
 }
 
 void BaseRenderer::ResetProbeData(RenderNode& node)

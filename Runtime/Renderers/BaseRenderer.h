@@ -119,6 +119,8 @@ public:
 
     // The flattening's steps, for per-type flattenings that run them alone.
     void FlattenBasicData(RenderNode& node, float lodFade);
+    // The same with the layer and instance id the caller knows.
+    void FlattenBasicData(RenderNode& node, float lodFade, int layer, int32_t instanceID);
     void FlattenProbeData(RenderNode& node);
     void FlattenMaterials(RenderNode& node, PagedBuffer& buffer);
     static void ResetProbeData(RenderNode& node);
@@ -208,7 +210,8 @@ void SetLightProbeProxyVolumeIndexFunction(LightProbeProxyVolumeIndexFunction fu
 
 // What the reflection-probe module installs: the renderer's probe sampling
 // box over its world box and the two fixed indices (-1 unless its anchor is
-// a probe). Without it the box follows the anchor and the indices stay -1.
+// a probe); asked only for renderers with a probe anchor. Without it the box
+// follows the anchor and the indices stay -1.
 typedef void (*ReflectionProbeSamplingFunction)(const BaseRenderer& renderer, const AABB& box, AABB& outBox,
                                                 int& outIndex, int& outImportance);
 void SetReflectionProbeSamplingFunction(ReflectionProbeSamplingFunction function);

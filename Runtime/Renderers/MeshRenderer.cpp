@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/Meshes/MeshDraw.h"
+#include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Memory/PageAllocator.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageRegistry.h"
@@ -354,10 +355,23 @@ void MeshRenderer::JobFill(RenderNodeChunkContext& context, const RenderNodeFill
         return;
     }
     RenderNode& node = context.Node(index);
-    r.FlattenBasicData(node, item.lodFade);
+    r.FlattenBasicData(node, item.lodFade, r.Renderer::GetLayer(), r.GetInstanceID());
     if (context.flags & kFillProbeData)
         r.FlattenProbeData(node);
-    if (!FlattenMaterialsInJob(r, *context.materialBuffer, node, context.memoMaterialID, context.memoMaterial))
+    if (!context.CanHold())
+    {
+        if (!FlattenMaterialsInJob(r, *context.materialBuffer, node, context.memoMaterialID, context.memoMaterial))
+        {
+            if (node.customProperties != nullptr)
+                node.customProperties->Release(kMemShader);
+            --context.nodeCount;
+            RenderNodeQueue::DeferToMainThread(context);
+            return;
+        }
+        r.FillMeshNode(node, *context.materialBuffer);
+        return;
+    }
+    if (!r.FlattenMaterialsHeld(context, node))
     {
         if (node.customProperties != nullptr)
             node.customProperties->Release(kMemShader);
@@ -365,7 +379,36 @@ void MeshRenderer::JobFill(RenderNodeChunkContext& context, const RenderNodeFill
         RenderNodeQueue::DeferToMainThread(context);
         return;
     }
-    r.FillMeshNode(node, *context.materialBuffer);
+    r.FillHeldMeshNode(context, node);
+}
+
+void MeshRenderer::FillHeldMeshNode(RenderNodeChunkContext& context, RenderNode& node) const
+{
+    node.rendererData = m_CachedMesh->GetRenderID();
+    MeshNodeRenderData* record = TakeMeshNodeRecord(*context.materialBuffer);
+    if (record != nullptr)
+    {
+        record->meshData = m_CachedMesh->GetSharedMeshData();
+        record->renderingData = m_CachedMesh->GetRenderingData();
+        if (m_CachedAdditionalMesh != nullptr)
+        {
+            record->additionalData = m_CachedAdditionalMesh->GetSharedMeshData();
+            record->additionalRenderingData = m_CachedAdditionalMesh->GetRenderingData();
+        }
+        record->rendererInstanceID = GetInstanceID();
+        context.Hold(record->meshData, kMemVertexData);
+        context.Hold(record->renderingData, kMemVertexData);
+        if (record->additionalData != nullptr)
+            context.Hold(record->additionalData, kMemVertexData);
+        if (record->additionalRenderingData != nullptr)
+            context.Hold(record->additionalRenderingData, kMemVertexData);
+    }
+    node.typeRecord = record;
+    node.drawFunction = &DrawMeshRendererNode;
+    node.drawMotionVectorsFunction = nullptr;
+    node.batchDrawFunction = &DrawMeshRendererBatch;
+    node.cleanupFunction = &RenderNodeHeldByQueue;
+    node.batchFlag = (m_NoDynamicBatching ? 0u : 1u) | (m_StaticBatchInfo.subMeshCount == 0 ? 2u : 0u);
 }
 
 // ---- registration ----
