@@ -150,6 +150,15 @@ void BaseRenderer::FlattenBasicData(RenderNode& node, float lodFade, int layer, 
 
 void BaseRenderer::FlattenProbeData(RenderNode& node)
 {
+    // Most renderers: no anchor and no light probes, so nothing to sample.
+    if (m_ProbeAnchor == 0 && (node.flags & kLightProbeUsageMask) == 0)
+    {
+        node.reflectionProbeSampleAABB = m_TransformInfo.worldAABB;
+        node.reflectionProbeIndexA = -1;
+        node.reflectionProbeIndexB = -1;
+        node.lightProbeProxyVolumeIndex = -1;
+        return;
+    }
     // Reflection-probe sampling bounds: the world box, or the box moved to
     // the anchor's position.
     Transform* anchor = nullptr;
@@ -320,8 +329,14 @@ bool FlattenMaterialsInJob(BaseRenderer& renderer, PagedBuffer& buffer, RenderNo
     return true;
 }
 
-void FillRenderNodeMaterialMemo(RenderNodeMaterialMemo& memo, int32_t id)
+void FillRenderNodeMaterialMemo(RenderNodeChunkContext& context, RenderNodeMaterialMemo& memo, int32_t id)
 {
+    if (memo.held > 0)
+    {
+        RenderNodeHeldReference spilled{memo.data, memo.held, kMemMaterial};
+        context.SpillHeld(spilled);
+        memo.held = 0;
+    }
     Material* material = nullptr;
     if (id == 0)
         material = Material::GetDefaultMaterial();

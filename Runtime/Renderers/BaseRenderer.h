@@ -15,6 +15,7 @@
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector4.h"
+#include "Runtime/Memory/PageAllocator.h"
 #include "Runtime/Renderers/RenderNode.h"
 
 class Material;
@@ -158,6 +159,13 @@ protected:
 // replaced by a new one of max(n entries, 32768 bytes). Null when the page
 // allocator refuses.
 RenderNodeMaterial* ReserveRenderNodeMaterials(PagedBuffer& buffer, int count);
+// The same when the current page has room (inline), else the above.
+inline RenderNodeMaterial* ReserveRenderNodeMaterialsFast(PagedBuffer& buffer, int count)
+{
+    if (void* p = buffer.Reserve(size_t(count) * sizeof(RenderNodeMaterial)))
+        return static_cast<RenderNodeMaterial*>(p);
+    return ReserveRenderNodeMaterials(buffer, count);
+}
 
 // The material step of flattening in a form job threads may run: materials
 // are looked up without loading, and a material that is not loaded or not

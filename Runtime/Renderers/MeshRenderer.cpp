@@ -335,6 +335,36 @@ void MeshRenderer::MainThreadFill(RenderNodeChunkContext& context, const RenderN
     r.FillMeshNode(node, *context.materialBuffer);
 }
 
+inline void MeshRenderer::FillHeldMeshNode(RenderNodeChunkContext& context, RenderNode& node) const
+{
+    node.rendererData = m_CachedMesh->GetRenderID();
+    void* block = context.materialBuffer->Reserve(sizeof(MeshNodeRenderData));
+    MeshNodeRenderData* record =
+        block != nullptr ? new (block) MeshNodeRenderData() : TakeMeshNodeRecord(*context.materialBuffer);
+    if (record != nullptr)
+    {
+        record->meshData = m_CachedMesh->GetSharedMeshData();
+        record->renderingData = m_CachedMesh->GetRenderingData();
+        if (m_CachedAdditionalMesh != nullptr)
+        {
+            record->additionalData = m_CachedAdditionalMesh->GetSharedMeshData();
+            record->additionalRenderingData = m_CachedAdditionalMesh->GetRenderingData();
+        }
+        record->rendererInstanceID = GetInstanceID();
+        context.HoldPair(record->meshData, record->renderingData, kMemVertexData);
+        if (record->additionalData != nullptr)
+            context.Hold(record->additionalData, kMemVertexData);
+        if (record->additionalRenderingData != nullptr)
+            context.Hold(record->additionalRenderingData, kMemVertexData);
+    }
+    node.typeRecord = record;
+    node.drawFunction = &DrawMeshRendererNode;
+    node.drawMotionVectorsFunction = nullptr;
+    node.batchDrawFunction = &DrawMeshRendererBatch;
+    node.cleanupFunction = &RenderNodeHeldByQueue;
+    node.batchFlag = (m_NoDynamicBatching ? 0u : 1u) | (m_StaticBatchInfo.subMeshCount == 0 ? 2u : 0u);
+}
+
 void MeshRenderer::JobFill(RenderNodeChunkContext& context, const RenderNodeFillItem& item)
 {
     MeshRenderer& r = *static_cast<MeshRenderer*>(item.renderer);
@@ -371,7 +401,27 @@ void MeshRenderer::JobFill(RenderNodeChunkContext& context, const RenderNodeFill
         r.FillMeshNode(node, *context.materialBuffer);
         return;
     }
-    if (!r.FlattenMaterialsHeld(context, node))
+    bool filled;
+    if (r.m_Materials.size() == 1)
+    {
+        // The common case inline: one material, found in the chunk's memo.
+        const int32_t id = r.m_Materials[0].GetInstanceID();
+        RenderNodeMaterialMemo& memo = context.FindMaterial(id);
+        RenderNodeMaterial* entry = nullptr;
+        if (memo.data != nullptr || id == 0)
+            entry = ReserveRenderNodeMaterialsFast(*context.materialBuffer, 1);
+        filled = entry != nullptr;
+        if (filled)
+        {
+            *entry = RenderNodeMaterial{memo.data, memo.customRenderQueue, 0};
+            memo.held += memo.data != nullptr ? 1 : 0;
+        }
+        node.materials = entry;
+        node.materialCount = filled ? 1 : 0;
+    }
+    else
+        filled = r.FlattenMaterialsHeld(context, node);
+    if (!filled)
     {
         if (node.customProperties != nullptr)
             node.customProperties->Release(kMemShader);
@@ -380,35 +430,6 @@ void MeshRenderer::JobFill(RenderNodeChunkContext& context, const RenderNodeFill
         return;
     }
     r.FillHeldMeshNode(context, node);
-}
-
-void MeshRenderer::FillHeldMeshNode(RenderNodeChunkContext& context, RenderNode& node) const
-{
-    node.rendererData = m_CachedMesh->GetRenderID();
-    MeshNodeRenderData* record = TakeMeshNodeRecord(*context.materialBuffer);
-    if (record != nullptr)
-    {
-        record->meshData = m_CachedMesh->GetSharedMeshData();
-        record->renderingData = m_CachedMesh->GetRenderingData();
-        if (m_CachedAdditionalMesh != nullptr)
-        {
-            record->additionalData = m_CachedAdditionalMesh->GetSharedMeshData();
-            record->additionalRenderingData = m_CachedAdditionalMesh->GetRenderingData();
-        }
-        record->rendererInstanceID = GetInstanceID();
-        context.Hold(record->meshData, kMemVertexData);
-        context.Hold(record->renderingData, kMemVertexData);
-        if (record->additionalData != nullptr)
-            context.Hold(record->additionalData, kMemVertexData);
-        if (record->additionalRenderingData != nullptr)
-            context.Hold(record->additionalRenderingData, kMemVertexData);
-    }
-    node.typeRecord = record;
-    node.drawFunction = &DrawMeshRendererNode;
-    node.drawMotionVectorsFunction = nullptr;
-    node.batchDrawFunction = &DrawMeshRendererBatch;
-    node.cleanupFunction = &RenderNodeHeldByQueue;
-    node.batchFlag = (m_NoDynamicBatching ? 0u : 1u) | (m_StaticBatchInfo.subMeshCount == 0 ? 2u : 0u);
 }
 
 // ---- registration ----

@@ -192,6 +192,20 @@ void RenderNodeChunkContext::SpillHeld(RenderNodeHeldReference& slot)
     slot = RenderNodeHeldReference{nullptr, 0, slot.label};
 }
 
+void RenderNodeChunkContext::SwitchPair(ThreadSharedObject* first, ThreadSharedObject* second,
+                                        MemLabelIdentifier label)
+{
+    RenderNodeHeldPair& pair = scratch->pair;
+    if (pair.held > 0)
+        for (ThreadSharedObject* object : {pair.first, pair.second})
+            if (object != nullptr)
+            {
+                RenderNodeHeldReference spilled{object, pair.held, pair.label};
+                SpillHeld(spilled);
+            }
+    pair = RenderNodeHeldPair{first, second, label, 0};
+}
+
 void RenderNodeChunkContext::FlushHeld()
 {
     if (scratch == nullptr)
@@ -199,6 +213,14 @@ void RenderNodeChunkContext::FlushHeld()
     for (RenderNodeHeldReference& slot : scratch->held)
         if (slot.object != nullptr)
             SpillHeld(slot);
+    for (RenderNodeMaterialMemo& memo : scratch->materialMemo)
+        if (memo.held > 0)
+        {
+            RenderNodeHeldReference spilled{memo.data, memo.held, kMemMaterial};
+            SpillHeld(spilled);
+            memo.held = 0;
+        }
+    SwitchPair(nullptr, nullptr, kMemDefault);
     scratch = nullptr;
 }
 

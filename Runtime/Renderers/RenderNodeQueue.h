@@ -80,12 +80,24 @@ struct RenderNodeHeldBlock
 
 // What a chunk found for a material id: the material, its ready shared data
 // (null: not ready) and its custom queue.
+// `held` counts the references on `data` the chunk owes its nodes.
 struct RenderNodeMaterialMemo
 {
     int32_t id;
     int32_t customRenderQueue;
     Material* material;
     SharedMaterialData* data;
+    int32_t held;
+};
+
+// The pair of shared blocks (a mesh's data and rendering data) the chunk's
+// last nodes held, and how many nodes hold them.
+struct RenderNodeHeldPair
+{
+    ThreadSharedObject* first;
+    ThreadSharedObject* second;
+    MemLabelIdentifier label;
+    int32_t held;
 };
 
 struct RenderNodeChunkContext
@@ -123,12 +135,13 @@ struct RenderNodeChunkContext
     enum
     {
         kHeldSlots = 32,
-        kMaterialMemoSlots = 16, // the hash keeps 4 bits
+        kMaterialMemoSlots = 64, // the hash keeps 6 bits
     };
     struct Scratch
     {
         RenderNodeHeldReference held[kHeldSlots];
         RenderNodeMaterialMemo materialMemo[kMaterialMemoSlots];
+        RenderNodeHeldPair pair;
     };
     Scratch* scratch = nullptr;
     RenderNodeHeldBlock* heldBlocks = nullptr;
@@ -145,12 +158,17 @@ struct RenderNodeChunkContext
     // Takes the counted references and moves them to the chunk's blocks.
     void SpillHeld(RenderNodeHeldReference& slot);
     void FlushHeld();
-    // The memo slot of a material id, looked up (without loading) on a miss.
-    const RenderNodeMaterialMemo& FindMaterial(int32_t id);
+    // One more reference on both objects (most nodes of a chunk share them).
+    void HoldPair(ThreadSharedObject* first, ThreadSharedObject* second, MemLabelIdentifier label);
+    void SwitchPair(ThreadSharedObject* first, ThreadSharedObject* second, MemLabelIdentifier label);
+    // The memo slot of a material id, looked up (without loading) on a miss;
+    // a node that uses its data adds one to `held`.
+    RenderNodeMaterialMemo& FindMaterial(int32_t id);
 };
 
-// Looks the material up without loading (id 0: the default material).
-void FillRenderNodeMaterialMemo(RenderNodeMaterialMemo& memo, int32_t id);
+// Looks the material up without loading (id 0: the default material),
+// first taking what the slot's previous material was held for.
+void FillRenderNodeMaterialMemo(RenderNodeChunkContext& context, RenderNodeMaterialMemo& memo, int32_t id);
 
 // The cleanup of nodes whose mesh and material references the queue holds
 // (RenderNodeChunkContext::Hold): only the property sheet is the node's own.
@@ -254,12 +272,21 @@ inline void RenderNodeChunkContext::Hold(ThreadSharedObject* object, MemLabelIde
     slot = RenderNodeHeldReference{object, 1, label};
 }
 
-inline const RenderNodeMaterialMemo& RenderNodeChunkContext::FindMaterial(int32_t id)
+inline RenderNodeMaterialMemo& RenderNodeChunkContext::FindMaterial(int32_t id)
 {
     // Ids of objects made together are often a fixed stride apart: hashed.
-    RenderNodeMaterialMemo& memo = scratch->materialMemo[(uint32_t(id) * 0x9E3779B1u) >> 28];
+    RenderNodeMaterialMemo& memo = scratch->materialMemo[(uint32_t(id) * 0x9E3779B1u) >> 26];
     if (memo.id == id && memo.material != nullptr)
         return memo;
-    FillRenderNodeMaterialMemo(memo, id);
+    FillRenderNodeMaterialMemo(*this, memo, id);
     return memo;
+}
+
+inline void RenderNodeChunkContext::HoldPair(ThreadSharedObject* first, ThreadSharedObject* second,
+                                             MemLabelIdentifier label)
+{
+    RenderNodeHeldPair& pair = scratch->pair;
+    if (pair.first != first || pair.second != second || pair.label != label)
+        SwitchPair(first, second, label);
+    ++pair.held;
 }

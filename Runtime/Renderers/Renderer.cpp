@@ -482,9 +482,24 @@ bool Renderer::FlattenMaterialsHeld(RenderNodeChunkContext& context, RenderNode&
     node.materials = nullptr;
     if (n == 0)
         return true;
-    RenderNodeMaterial* entries = ReserveRenderNodeMaterials(*context.materialBuffer, n);
+    RenderNodeMaterial* entries = ReserveRenderNodeMaterialsFast(*context.materialBuffer, n);
     if (entries == nullptr)
         return false;
+    if (n == 1)
+    {
+        // The common case: nothing to undo on failure.
+        const int32_t id = m_Materials[0].GetInstanceID();
+        RenderNodeMaterialMemo& memo = context.FindMaterial(id);
+        if (memo.data == nullptr && id != 0)
+        {
+            node.materialCount = 0;
+            return false;
+        }
+        entries[0] = RenderNodeMaterial{memo.data, memo.customRenderQueue, 0};
+        memo.held += memo.data != nullptr ? 1 : 0;
+        node.materials = entries;
+        return true;
+    }
     for (int i = 0; i < n; ++i)
     {
         const int32_t id = m_Materials[size_t(i)].GetInstanceID();
@@ -495,10 +510,9 @@ bool Renderer::FlattenMaterialsHeld(RenderNodeChunkContext& context, RenderNode&
             node.materialCount = 0;
             return false;
         }
-        entries[i].sharedData = memo.data;
-        entries[i].customRenderQueue = memo.customRenderQueue;
-        entries[i].reserved = 0;
+        entries[i] = RenderNodeMaterial{memo.data, memo.customRenderQueue, 0};
     }
+    // Memo slots may have been reused within the loop: the generic slots.
     for (int i = 0; i < n; ++i)
         if (entries[i].sharedData != nullptr)
             context.Hold(entries[i].sharedData, kMemMaterial);
