@@ -150,13 +150,21 @@ void BaseRenderer::FlattenBasicData(RenderNode& node, float lodFade, int layer, 
 
 void BaseRenderer::FlattenProbeData(RenderNode& node)
 {
-    // Most renderers: no anchor and no light probes, so nothing to sample.
-    if (m_ProbeAnchor == 0 && (node.flags & kLightProbeUsageMask) == 0)
+    // Most renderers have no anchor, and either no light probes or nothing
+    // to sample them with: the general steps below reduce to these.
+    const uint32_t probeBits = node.flags & (kLightProbeUsageMask | kFixedLightProbeCellBit);
+    if (m_ProbeAnchor == 0 &&
+        (probeBits == 0 || (probeBits == 1u << kLightProbeUsageShift && g_LightProbeSampling == nullptr)))
     {
         node.reflectionProbeSampleAABB = m_TransformInfo.worldAABB;
         node.reflectionProbeIndexA = -1;
         node.reflectionProbeIndexB = -1;
         node.lightProbeProxyVolumeIndex = -1;
+        if (probeBits != 0)
+        {
+            node.lightProbeCoordinates = LightProbeSamplingCoordinates();
+            m_LastLightProbeTetIndex = -1;
+        }
         return;
     }
     // Reflection-probe sampling bounds: the world box, or the box moved to

@@ -340,17 +340,19 @@ inline void MeshRenderer::FillHeldMeshNode(RenderNodeChunkContext& context, Rend
     node.rendererData = m_CachedMesh->GetRenderID();
     void* block = context.materialBuffer->Reserve(sizeof(MeshNodeRenderData));
     MeshNodeRenderData* record =
-        block != nullptr ? new (block) MeshNodeRenderData() : TakeMeshNodeRecord(*context.materialBuffer);
+        block != nullptr ? static_cast<MeshNodeRenderData*>(block) : TakeMeshNodeRecord(*context.materialBuffer);
     if (record != nullptr)
     {
-        record->meshData = m_CachedMesh->GetSharedMeshData();
-        record->renderingData = m_CachedMesh->GetRenderingData();
+        MeshNodeRenderData data;
+        data.meshData = m_CachedMesh->GetSharedMeshData();
+        data.renderingData = m_CachedMesh->GetRenderingData();
         if (m_CachedAdditionalMesh != nullptr)
         {
-            record->additionalData = m_CachedAdditionalMesh->GetSharedMeshData();
-            record->additionalRenderingData = m_CachedAdditionalMesh->GetRenderingData();
+            data.additionalData = m_CachedAdditionalMesh->GetSharedMeshData();
+            data.additionalRenderingData = m_CachedAdditionalMesh->GetRenderingData();
         }
-        record->rendererInstanceID = GetInstanceID();
+        data.rendererInstanceID = GetInstanceID();
+        new (record) MeshNodeRenderData(data);
         context.HoldPair(record->meshData, record->renderingData, kMemVertexData);
         if (record->additionalData != nullptr)
             context.Hold(record->additionalData, kMemVertexData);
@@ -385,7 +387,8 @@ void MeshRenderer::JobFill(RenderNodeChunkContext& context, const RenderNodeFill
         return;
     }
     RenderNode& node = context.Node(index);
-    r.FlattenBasicData(node, item.lodFade, r.Renderer::GetLayer(), r.GetInstanceID());
+    const GameObject* go = r.GetGameObjectPtr();
+    r.FlattenBasicData(node, item.lodFade, go != nullptr ? int(go->GetLayer()) : 0, r.GetInstanceID());
     if (context.flags & kFillProbeData)
         r.FlattenProbeData(node);
     if (!context.CanHold())
