@@ -2,6 +2,7 @@
 // step with the filter, local bounds of whole meshes and static-batch
 // ranges, render nodes with the mesh's data, and the old field name.
 
+#include <algorithm>
 #include <vector>
 
 #include "Runtime/Memory/PageAllocator.h"
@@ -195,13 +196,18 @@ TEST_F(MeshRendererTest, QueueHoldsOneReferencePerJobFilledNodeUntilDestroyed)
         return counts;
     };
     const std::vector<int> before = refs();
+    // A moved renderer is filled on the main thread, its node holding its own
+    // references among the queue's.
+    renderers[5]->GetGameObjectPtr()->GetTransform()->SetPosition(Vector3f(0, 1, 0));
     {
         RenderNodeQueue queue;
         ASSERT_EQ(FillAll(renderers, queue), kRenderers);
-        EXPECT_EQ(queue.GetDeferredCount(), 0);
-        for (int i = 0; i < kRenderers; ++i)
+        EXPECT_EQ(queue.GetDeferredCount(), 1);
+        for (int k = 0; k < kRenderers; ++k)
         {
-            const RenderNode& node = queue.GetNode(i);
+            const RenderNode& node = queue.GetNode(k);
+            const int i = int(std::find(renderers.begin(), renderers.end(), node.renderer) - renderers.begin());
+            ASSERT_LT(i, kRenderers);
             const Material& material = *materials[size_t(i % kMaterials)];
             ASSERT_EQ(node.materialCount, 1);
             EXPECT_EQ(node.materials[0].sharedData, material.GetSharedData());
