@@ -54,12 +54,3 @@ bool PagedBuffer::AllocatePage(size_t bytes)
     m_Capacity = uint32_t(bytes);
     return true;
 }
-
-void* PagedBuffer::Reserve(size_t bytes)
-{
-    if (m_Page == nullptr || bytes > m_Capacity - m_Used)
-        return nullptr;
-    void* p = m_Page + m_Used;
-    m_Used += uint32_t(bytes);
-    return p;
-}

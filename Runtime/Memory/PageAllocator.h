@@ -46,7 +46,14 @@ public:
     // used count; false (page unchanged) when the allocator refuses.
     bool AllocatePage(size_t bytes);
     // Room in the current page, or null when the page is too full.
-    void* Reserve(size_t bytes);
+    void* Reserve(size_t bytes)
+    {
+        if (m_Page == nullptr || bytes > m_Capacity - m_Used)
+            return nullptr;
+        void* p = m_Page + m_Used;
+        m_Used += uint32_t(bytes);
+        return p;
+    }
 
     void* GetPage() const { return m_Page; }
     uint32_t GetUsed() const { return m_Used; }

@@ -23,13 +23,15 @@ public:
     // ordering. Hand-over to another thread is ordered by whatever carries
     // the pointer there.
     void AddRef() { m_RefCount.fetch_add(1, __ATOMIC_RELAXED); }
+    void AddRefs(int32_t count) { m_RefCount.fetch_add(count, __ATOMIC_RELAXED); }
     // The decrement is acq_rel: its release half orders every access this
     // thread made before letting go, its acquire half (on the last drop) makes
     // every other holder's accesses visible before the destructor runs. A
     // seq_cst fence would add nothing for this protocol.
-    void Release(MemLabelIdentifier label)
+    void Release(MemLabelIdentifier label) { ReleaseRefs(label, 1); }
+    void ReleaseRefs(MemLabelIdentifier label, int32_t count)
     {
-        if (m_RefCount.fetch_sub(1, __ATOMIC_ACQ_REL) == 1)
+        if (m_RefCount.fetch_sub(count, __ATOMIC_ACQ_REL) == count)
         {
             // The block starts at the most derived object, not necessarily here.
             void* block = dynamic_cast<void*>(this);

@@ -7,6 +7,7 @@
 #include "Runtime/Memory/PageAllocator.h"
 #include "Runtime/Objects/CallbackArray.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Renderers/RenderNodeQueue.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Transform/Transform.h"
@@ -102,6 +103,11 @@ void BaseRenderer::InvokeTypeCallbacks()
 
 void BaseRenderer::FlattenBasicData(RenderNode& node, float lodFade)
 {
+    FlattenBasicData(node, lodFade, GetLayer(), IsComponentRenderer() ? GetRendererInstanceID() : 0);
+}
+
+void BaseRenderer::FlattenBasicData(RenderNode& node, float lodFade, int layer, int32_t instanceID)
+{
     node.rendererData = 0;
     node.sortBias = 0.0f;
     node.reserved2 = 0;
@@ -137,13 +143,30 @@ void BaseRenderer::FlattenBasicData(RenderNode& node, float lodFade)
     }
     node.reserved1 = 0;
     node.lodFade = lodFade;
-    node.layer = GetLayer();
-    node.instanceID = IsComponentRenderer() ? GetRendererInstanceID() : 0;
+    node.layer = layer;
+    node.instanceID = instanceID;
     node.renderer = this;
 }
 
 void BaseRenderer::FlattenProbeData(RenderNode& node)
 {
+    // Most renderers have no anchor, and either no light probes or nothing
+    // to sample them with: the general steps below reduce to these.
+    const uint32_t probeBits = node.flags & (kLightProbeUsageMask | kFixedLightProbeCellBit);
+    if (m_ProbeAnchor == 0 &&
+        (probeBits == 0 || (probeBits == 1u << kLightProbeUsageShift && g_LightProbeSampling == nullptr)))
+    {
+        node.reflectionProbeSampleAABB = m_TransformInfo.worldAABB;
+        node.reflectionProbeIndexA = -1;
+        node.reflectionProbeIndexB = -1;
+        node.lightProbeProxyVolumeIndex = -1;
+        if (probeBits != 0)
+        {
+            node.lightProbeCoordinates = LightProbeSamplingCoordinates();
+            m_LastLightProbeTetIndex = -1;
+        }
+        return;
+    }
     // Reflection-probe sampling bounds: the world box, or the box moved to
     // the anchor's position.
     Transform* anchor = nullptr;
@@ -161,7 +184,9 @@ void BaseRenderer::FlattenProbeData(RenderNode& node)
         samplePosition = anchor->GetPosition();
         node.reflectionProbeSampleAABB = AABB(samplePosition, m_TransformInfo.worldAABB.extent);
     }
-    if (g_ReflectionProbeSampling != nullptr)
+    // Without an anchor the box is the world box and there are no fixed
+    // indices: nothing to ask.
+    if (g_ReflectionProbeSampling != nullptr && m_ProbeAnchor != 0)
     {
         int index = -1, importance = -1;
         g_ReflectionProbeSampling(*this, m_TransformInfo.worldAABB, node.reflectionProbeSampleAABB, index, importance);
@@ -310,6 +335,28 @@ bool FlattenMaterialsInJob(BaseRenderer& renderer, PagedBuffer& buffer, RenderNo
     }
     node.materials = entries;
     return true;
+}
+
+void FillRenderNodeMaterialMemo(RenderNodeChunkContext& context, RenderNodeMaterialMemo& memo, int32_t id)
+{
+    if (memo.held > 0)
+    {
+        RenderNodeHeldReference spilled{memo.data, memo.held, kMemMaterial};
+        context.SpillHeld(spilled);
+        memo.held = 0;
+    }
+    Material* material = nullptr;
+    if (id == 0)
+        material = Material::GetDefaultMaterial();
+    else
+    {
+        Object* o = instance_id_map_detail::FindLive(id);
+        material = o != nullptr && o->Is<Material>() ? static_cast<Material*>(o) : nullptr;
+    }
+    memo.id = id;
+    memo.material = material;
+    memo.data = material != nullptr ? material->GetReadySharedMaterialData() : nullptr;
+    memo.customRenderQueue = id != 0 && material != nullptr ? material->GetCustomRenderQueue() : -1;
 }
 
 void BaseRenderer::ResetProbeData(RenderNode& node)

@@ -15,6 +15,7 @@
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector4.h"
+#include "Runtime/Memory/PageAllocator.h"
 #include "Runtime/Renderers/RenderNode.h"
 
 class Material;
@@ -119,6 +120,8 @@ public:
 
     // The flattening's steps, for per-type flattenings that run them alone.
     void FlattenBasicData(RenderNode& node, float lodFade);
+    // The same with the layer and instance id the caller knows.
+    void FlattenBasicData(RenderNode& node, float lodFade, int layer, int32_t instanceID);
     void FlattenProbeData(RenderNode& node);
     void FlattenMaterials(RenderNode& node, PagedBuffer& buffer);
     static void ResetProbeData(RenderNode& node);
@@ -156,6 +159,13 @@ protected:
 // replaced by a new one of max(n entries, 32768 bytes). Null when the page
 // allocator refuses.
 RenderNodeMaterial* ReserveRenderNodeMaterials(PagedBuffer& buffer, int count);
+// The same when the current page has room (inline), else the above.
+inline RenderNodeMaterial* ReserveRenderNodeMaterialsFast(PagedBuffer& buffer, int count)
+{
+    if (void* p = buffer.Reserve(size_t(count) * sizeof(RenderNodeMaterial)))
+        return static_cast<RenderNodeMaterial*>(p);
+    return ReserveRenderNodeMaterials(buffer, count);
+}
 
 // The material step of flattening in a form job threads may run: materials
 // are looked up without loading, and a material that is not loaded or not
@@ -208,7 +218,8 @@ void SetLightProbeProxyVolumeIndexFunction(LightProbeProxyVolumeIndexFunction fu
 
 // What the reflection-probe module installs: the renderer's probe sampling
 // box over its world box and the two fixed indices (-1 unless its anchor is
-// a probe). Without it the box follows the anchor and the indices stay -1.
+// a probe); asked only for renderers with a probe anchor. Without it the box
+// follows the anchor and the indices stay -1.
 typedef void (*ReflectionProbeSamplingFunction)(const BaseRenderer& renderer, const AABB& box, AABB& outBox,
                                                 int& outIndex, int& outImportance);
 void SetReflectionProbeSamplingFunction(ReflectionProbeSamplingFunction function);

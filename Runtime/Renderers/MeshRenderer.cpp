@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/Meshes/MeshDraw.h"
+#include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Memory/PageAllocator.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageRegistry.h"
@@ -334,6 +335,38 @@ void MeshRenderer::MainThreadFill(RenderNodeChunkContext& context, const RenderN
     r.FillMeshNode(node, *context.materialBuffer);
 }
 
+inline void MeshRenderer::FillHeldMeshNode(RenderNodeChunkContext& context, RenderNode& node) const
+{
+    node.rendererData = m_CachedMesh->GetRenderID();
+    void* block = context.materialBuffer->Reserve(sizeof(MeshNodeRenderData));
+    MeshNodeRenderData* record =
+        block != nullptr ? static_cast<MeshNodeRenderData*>(block) : TakeMeshNodeRecord(*context.materialBuffer);
+    if (record != nullptr)
+    {
+        MeshNodeRenderData data;
+        data.meshData = m_CachedMesh->GetSharedMeshData();
+        data.renderingData = m_CachedMesh->GetRenderingData();
+        if (m_CachedAdditionalMesh != nullptr)
+        {
+            data.additionalData = m_CachedAdditionalMesh->GetSharedMeshData();
+            data.additionalRenderingData = m_CachedAdditionalMesh->GetRenderingData();
+        }
+        data.rendererInstanceID = GetInstanceID();
+        new (record) MeshNodeRenderData(data);
+        context.HoldPair(record->meshData, record->renderingData, kMemVertexData);
+        if (record->additionalData != nullptr)
+            context.Hold(record->additionalData, kMemVertexData);
+        if (record->additionalRenderingData != nullptr)
+            context.Hold(record->additionalRenderingData, kMemVertexData);
+    }
+    node.typeRecord = record;
+    node.drawFunction = &DrawMeshRendererNode;
+    node.drawMotionVectorsFunction = nullptr;
+    node.batchDrawFunction = &DrawMeshRendererBatch;
+    node.cleanupFunction = &RenderNodeHeldByQueue;
+    node.batchFlag = (m_NoDynamicBatching ? 0u : 1u) | (m_StaticBatchInfo.subMeshCount == 0 ? 2u : 0u);
+}
+
 void MeshRenderer::JobFill(RenderNodeChunkContext& context, const RenderNodeFillItem& item)
 {
     MeshRenderer& r = *static_cast<MeshRenderer*>(item.renderer);
@@ -354,10 +387,44 @@ void MeshRenderer::JobFill(RenderNodeChunkContext& context, const RenderNodeFill
         return;
     }
     RenderNode& node = context.Node(index);
-    r.FlattenBasicData(node, item.lodFade);
+    const GameObject* go = r.GetGameObjectPtr();
+    r.FlattenBasicData(node, item.lodFade, go != nullptr ? int(go->GetLayer()) : 0, r.GetInstanceID());
     if (context.flags & kFillProbeData)
         r.FlattenProbeData(node);
-    if (!FlattenMaterialsInJob(r, *context.materialBuffer, node, context.memoMaterialID, context.memoMaterial))
+    if (!context.CanHold())
+    {
+        if (!FlattenMaterialsInJob(r, *context.materialBuffer, node, context.memoMaterialID, context.memoMaterial))
+        {
+            if (node.customProperties != nullptr)
+                node.customProperties->Release(kMemShader);
+            --context.nodeCount;
+            RenderNodeQueue::DeferToMainThread(context);
+            return;
+        }
+        r.FillMeshNode(node, *context.materialBuffer);
+        return;
+    }
+    bool filled;
+    if (r.m_Materials.size() == 1)
+    {
+        // The common case inline: one material, found in the chunk's memo.
+        const int32_t id = r.m_Materials[0].GetInstanceID();
+        RenderNodeMaterialMemo& memo = context.FindMaterial(id);
+        RenderNodeMaterial* entry = nullptr;
+        if (memo.data != nullptr || id == 0)
+            entry = ReserveRenderNodeMaterialsFast(*context.materialBuffer, 1);
+        filled = entry != nullptr;
+        if (filled)
+        {
+            *entry = RenderNodeMaterial{memo.data, memo.customRenderQueue, 0};
+            memo.held += memo.data != nullptr ? 1 : 0;
+        }
+        node.materials = entry;
+        node.materialCount = filled ? 1 : 0;
+    }
+    else
+        filled = r.FlattenMaterialsHeld(context, node);
+    if (!filled)
     {
         if (node.customProperties != nullptr)
             node.customProperties->Release(kMemShader);
@@ -365,7 +432,7 @@ void MeshRenderer::JobFill(RenderNodeChunkContext& context, const RenderNodeFill
         RenderNodeQueue::DeferToMainThread(context);
         return;
     }
-    r.FillMeshNode(node, *context.materialBuffer);
+    r.FillHeldMeshNode(context, node);
 }
 
 // ---- registration ----

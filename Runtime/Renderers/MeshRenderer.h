@@ -74,6 +74,8 @@ public:
 
     // The mesh part of a node after the base flattening.
     void FillMeshNode(RenderNode& node, PagedBuffer& pages);
+    // The same for a job-filled node whose references the queue holds.
+    void FillHeldMeshNode(RenderNodeChunkContext& context, RenderNode& node) const;
 
     // The node fills of renderer type 1.
     static void MainThreadFill(RenderNodeChunkContext& context, const RenderNodeFillItem& item);

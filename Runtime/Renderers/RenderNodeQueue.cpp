@@ -123,12 +123,105 @@ RenderNodeQueue::~RenderNodeQueue()
     for (size_t i = 0; i < m_Nodes.size(); ++i)
     {
         RenderNode& node = m_Nodes[i];
+        if (node.cleanupFunction == &RenderNodeHeldByQueue)
+        {
+            if (node.customProperties != nullptr)
+                node.customProperties->Release(kMemShader);
+            continue;
+        }
         if (node.cleanupFunction != nullptr)
             node.cleanupFunction(*this, uint32_t(i));
         ReleaseRenderNodeReferences(node);
     }
     m_Nodes.clear();
+    for (RenderNodeHeldBlock* block = m_Held; block != nullptr; block = block->next)
+        for (int i = 0; i < block->count; ++i)
+            block->entries[i].object->ReleaseRefs(block->entries[i].label, block->entries[i].count);
+    m_Held = nullptr;
     m_Pages.ReleasePages();
+}
+
+void RenderNodeHeldByQueue(RenderNodeQueue&, uint32_t)
+{
+    // The queue's destructor recognises the function; the node's own part
+    // (its property sheet) is released there.
+}
+
+void RenderNodeQueue::AdoptHeldReferences(RenderNodeHeldBlock* chain)
+{
+    while (chain != nullptr)
+    {
+        RenderNodeHeldBlock* next = chain->next;
+        chain->next = m_Held;
+        m_Held = chain;
+        chain = next;
+    }
+}
+
+void RenderNodeChunkContext::ResetHeld()
+{
+    heldBlocks = nullptr;
+    scratch = static_cast<Scratch*>(materialBuffer->Reserve(sizeof(Scratch)));
+    if (scratch != nullptr)
+        std::memset(static_cast<void*>(scratch), 0, sizeof(Scratch));
+}
+
+void RenderNodeChunkContext::SpillHeld(RenderNodeHeldReference& slot)
+{
+    // References are taken here, before the fill ends, while the objects'
+    // owners still keep them alive.
+    slot.object->AddRefs(slot.count);
+    if (heldBlocks == nullptr || heldBlocks->count == RenderNodeHeldBlock::kCapacity)
+    {
+        void* p = materialBuffer->Reserve(sizeof(RenderNodeHeldBlock));
+        if (p == nullptr && materialBuffer->AllocatePage(PagedBuffer::kFirstPageSize))
+            p = materialBuffer->Reserve(sizeof(RenderNodeHeldBlock));
+        if (p == nullptr)
+        {
+            // The page allocator has logged its refusal; the references stay
+            // taken (leaked) rather than dropped under nodes that use them.
+            slot = RenderNodeHeldReference{nullptr, 0, slot.label};
+            return;
+        }
+        RenderNodeHeldBlock* block = static_cast<RenderNodeHeldBlock*>(p);
+        block->next = heldBlocks;
+        block->count = 0;
+        heldBlocks = block;
+    }
+    heldBlocks->entries[heldBlocks->count++] = slot;
+    slot = RenderNodeHeldReference{nullptr, 0, slot.label};
+}
+
+void RenderNodeChunkContext::SwitchPair(ThreadSharedObject* first, ThreadSharedObject* second,
+                                        MemLabelIdentifier label)
+{
+    RenderNodeHeldPair& pair = scratch->pair;
+    if (pair.held > 0)
+        for (ThreadSharedObject* object : {pair.first, pair.second})
+            if (object != nullptr)
+            {
+                RenderNodeHeldReference spilled{object, pair.held, pair.label};
+                SpillHeld(spilled);
+            }
+    pair = RenderNodeHeldPair{first, second, label, 0};
+}
+
+void RenderNodeChunkContext::FlushHeld()
+{
+    if (scratch == nullptr)
+        return;
+    for (RenderNodeHeldReference& slot : scratch->held)
+        if (slot.object != nullptr)
+            SpillHeld(slot);
+    for (RenderNodeMaterialMemo& memo : scratch->materialMemo)
+        if (memo.held > 0)
+        {
+            RenderNodeHeldReference spilled{memo.data, memo.held, kMemMaterial};
+            SpillHeld(spilled);
+            memo.held = 0;
+        }
+    SwitchPair(nullptr, nullptr, kMemDefault);
+    scratch = nullptr;
 }
 
 int RenderNodeFillChunkCount(int items)
@@ -185,6 +278,7 @@ void FillChunkJob(void* userData, unsigned index)
         }
         base += count;
     }
+    context.FlushHeld();
 }
 
 void FillCombine(void* userData)
@@ -241,6 +335,7 @@ RenderNodeFillJob* RenderNodeQueue::ScheduleFill(const RenderNodeSourceList list
         c.firstItem = job->ranges[i].startIndex;
         c.itemCount = job->ranges[i].rangeSize;
         c.firstNodeIndex = c.firstItem;
+        c.ResetHeld();
     }
     ScheduleJobForEach(job->fence, &FillChunkJob, job, job->chunkCount, &FillCombine);
     return job;
@@ -257,6 +352,8 @@ bool RenderNodeQueue::FinishFill(RenderNodeFillJob* job)
     for (int i = 0; i < job->chunkCount; ++i)
     {
         RenderNodeChunkContext& c = job->chunks[i];
+        queue.AdoptHeldReferences(c.heldBlocks);
+        c.heldBlocks = nullptr;
         c.mainThread = true;
         c.memoMaterialID = 0;
         c.memoMaterial = nullptr;

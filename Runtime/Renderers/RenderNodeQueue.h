@@ -22,6 +22,8 @@
 class BaseRenderer;
 class Material;
 class RenderNodeQueue;
+class SharedMaterialData;
+class ThreadSharedObject;
 struct CullResults;
 
 // One visible list of a fill: the nodes its indices address.
@@ -56,6 +58,48 @@ enum RenderNodeFillFlags : uint32_t
     kFillShadowCasters = 4,
 };
 
+// References a queue holds for its nodes as a whole: `count` references
+// on `object`, dropped under `label` when the queue is destroyed.
+struct RenderNodeHeldReference
+{
+    ThreadSharedObject* object;
+    int32_t count;
+    MemLabelIdentifier label;
+};
+
+struct RenderNodeHeldBlock
+{
+    enum
+    {
+        kCapacity = 62
+    };
+    RenderNodeHeldBlock* next;
+    int32_t count;
+    RenderNodeHeldReference entries[kCapacity];
+};
+
+// What a chunk found for a material id: the material, its ready shared data
+// (null: not ready) and its custom queue.
+// `held` counts the references on `data` the chunk owes its nodes.
+struct RenderNodeMaterialMemo
+{
+    int32_t id;
+    int32_t customRenderQueue;
+    Material* material;
+    SharedMaterialData* data;
+    int32_t held;
+};
+
+// The pair of shared blocks (a mesh's data and rendering data) the chunk's
+// last nodes held, and how many nodes hold them.
+struct RenderNodeHeldPair
+{
+    ThreadSharedObject* first;
+    ThreadSharedObject* second;
+    MemLabelIdentifier label;
+    int32_t held;
+};
+
 struct RenderNodeChunkContext
 {
     struct Deferred
@@ -82,11 +126,53 @@ struct RenderNodeChunkContext
     int32_t memoMaterialID = 0;
     Material* memoMaterial = nullptr;
 
+    // References a job fill counts for nodes it marks with
+    // RenderNodeHeldByQueue, one slot per object address; they are taken in
+    // bulk (a spilled slot, the chunk's end) and handed to the queue by
+    // FinishFill. Until then the objects' owners keep them alive: nothing
+    // edits meshes or materials while a fill runs. The slots and the memo
+    // live on the chunk's pages (ResetHeld); null when none could be had.
+    enum
+    {
+        kHeldSlots = 32,
+        kMaterialMemoSlots = 64, // the hash keeps 6 bits
+    };
+    struct Scratch
+    {
+        RenderNodeHeldReference held[kHeldSlots];
+        RenderNodeMaterialMemo materialMemo[kMaterialMemoSlots];
+        RenderNodeHeldPair pair;
+    };
+    Scratch* scratch = nullptr;
+    RenderNodeHeldBlock* heldBlocks = nullptr;
+
     // The next node of this chunk (job) or of the queue (main thread);
     // -1 when a job chunk has no room left.
     int AppendNode();
     RenderNode& Node(int index);
+
+    bool CanHold() const { return scratch != nullptr; }
+    void ResetHeld();
+    // One more reference on `object` for the queue to hold.
+    void Hold(ThreadSharedObject* object, MemLabelIdentifier label);
+    // Takes the counted references and moves them to the chunk's blocks.
+    void SpillHeld(RenderNodeHeldReference& slot);
+    void FlushHeld();
+    // One more reference on both objects (most nodes of a chunk share them).
+    void HoldPair(ThreadSharedObject* first, ThreadSharedObject* second, MemLabelIdentifier label);
+    void SwitchPair(ThreadSharedObject* first, ThreadSharedObject* second, MemLabelIdentifier label);
+    // The memo slot of a material id, looked up (without loading) on a miss;
+    // a node that uses its data adds one to `held`.
+    RenderNodeMaterialMemo& FindMaterial(int32_t id);
 };
+
+// Looks the material up without loading (id 0: the default material),
+// first taking what the slot's previous material was held for.
+void FillRenderNodeMaterialMemo(RenderNodeChunkContext& context, RenderNodeMaterialMemo& memo, int32_t id);
+
+// The cleanup of nodes whose mesh and material references the queue holds
+// (RenderNodeChunkContext::Hold): only the property sheet is the node's own.
+void RenderNodeHeldByQueue(RenderNodeQueue& queue, uint32_t nodeIndex);
 
 typedef void (*RenderNodeFillFunction)(RenderNodeChunkContext& context, const RenderNodeFillItem& item);
 typedef void* (*RenderNodeCreateStateFunction)();
@@ -138,9 +224,12 @@ public:
     PageAllocator& GetPageStorage() { return m_Pages; }
     dynamic_array<RenderNode>& GetNodeArray() { return m_Nodes; }
     void SetRendererNodeCount(int count) { m_RendererNodeCount = count; }
+    // Makes the queue hold a chain of reference blocks (from its pages).
+    void AdoptHeldReferences(RenderNodeHeldBlock* chain);
 
 private:
     dynamic_array<RenderNode> m_Nodes;
+    RenderNodeHeldBlock* m_Held = nullptr;
     MemLabelIdentifier m_Label;
     PageAllocator m_Pages;
     int m_RendererNodeCount = 0;
@@ -168,4 +257,36 @@ inline int RenderNodeChunkContext::AppendNode()
 inline RenderNode& RenderNodeChunkContext::Node(int index)
 {
     return queue->GetNode(index);
+}
+
+inline void RenderNodeChunkContext::Hold(ThreadSharedObject* object, MemLabelIdentifier label)
+{
+    RenderNodeHeldReference& slot = scratch->held[(uintptr_t(object) >> 6) & (kHeldSlots - 1)];
+    if (slot.object == object)
+    {
+        ++slot.count;
+        return;
+    }
+    if (slot.object != nullptr)
+        SpillHeld(slot);
+    slot = RenderNodeHeldReference{object, 1, label};
+}
+
+inline RenderNodeMaterialMemo& RenderNodeChunkContext::FindMaterial(int32_t id)
+{
+    // Ids of objects made together are often a fixed stride apart: hashed.
+    RenderNodeMaterialMemo& memo = scratch->materialMemo[(uint32_t(id) * 0x9E3779B1u) >> 26];
+    if (memo.id == id && memo.material != nullptr)
+        return memo;
+    FillRenderNodeMaterialMemo(*this, memo, id);
+    return memo;
+}
+
+inline void RenderNodeChunkContext::HoldPair(ThreadSharedObject* first, ThreadSharedObject* second,
+                                             MemLabelIdentifier label)
+{
+    RenderNodeHeldPair& pair = scratch->pair;
+    if (pair.first != first || pair.second != second || pair.label != label)
+        SwitchPair(first, second, label);
+    ++pair.held;
 }

@@ -14,6 +14,7 @@
 #include "Runtime/Renderers/LODGroupManager.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/OcclusionCulling.h"
+#include "Runtime/Renderers/RenderNodeQueue.h"
 #include "Runtime/Renderers/RendererScene.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/StreamTransfers.h"
@@ -472,6 +473,51 @@ Material* Renderer::GetMaterialInstance(int index, int flags)
     if (index >= 0)
         m_Materials[size_t(index)] = PPtr<Material>(copy->GetInstanceID());
     return copy;
+}
+
+bool Renderer::FlattenMaterialsHeld(RenderNodeChunkContext& context, RenderNode& node) const
+{
+    const int n = int(m_Materials.size());
+    node.materialCount = n;
+    node.materials = nullptr;
+    if (n == 0)
+        return true;
+    RenderNodeMaterial* entries = ReserveRenderNodeMaterialsFast(*context.materialBuffer, n);
+    if (entries == nullptr)
+        return false;
+    if (n == 1)
+    {
+        // The common case: nothing to undo on failure.
+        const int32_t id = m_Materials[0].GetInstanceID();
+        RenderNodeMaterialMemo& memo = context.FindMaterial(id);
+        if (memo.data == nullptr && id != 0)
+        {
+            node.materialCount = 0;
+            return false;
+        }
+        entries[0] = RenderNodeMaterial{memo.data, memo.customRenderQueue, 0};
+        memo.held += memo.data != nullptr ? 1 : 0;
+        node.materials = entries;
+        return true;
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        const int32_t id = m_Materials[size_t(i)].GetInstanceID();
+        const RenderNodeMaterialMemo& memo = context.FindMaterial(id);
+        // An empty slot takes the default material, whose data may be missing.
+        if (memo.data == nullptr && id != 0)
+        {
+            node.materialCount = 0;
+            return false;
+        }
+        entries[i] = RenderNodeMaterial{memo.data, memo.customRenderQueue, 0};
+    }
+    // Memo slots may have been reused within the loop: the generic slots.
+    for (int i = 0; i < n; ++i)
+        if (entries[i].sharedData != nullptr)
+            context.Hold(entries[i].sharedData, kMemMaterial);
+    node.materials = entries;
+    return true;
 }
 
 void Renderer::SetSortingLayerID(int32_t id)

@@ -20,6 +20,7 @@
 
 class Material;
 class LODGroup;
+struct RenderNodeChunkContext;
 class Renderer;
 class ShaderPropertySheet;
 
@@ -107,6 +108,10 @@ public:
     void SetMaterial(int32_t materialID, int index);
     Material* GetMaterialInstance(int index, int flags = 0);
     const dynamic_array<PPtr<Material>>& GetMaterialArray() const { return m_Materials; }
+    // The material step of a job fill for a node the queue holds the
+    // references of (context.Hold); false, holding nothing, when a material
+    // is not loaded or not ready (the node is then filled on the main thread).
+    bool FlattenMaterialsHeld(RenderNodeChunkContext& context, RenderNode& node) const;
 
     // Sorting.
     int32_t GetSortingLayerID() const { return m_SortingLayerID; }

@@ -768,10 +768,10 @@ SharedMaterialData* Material::AcquireSharedMaterialData()
 
 SharedMaterialData* Material::TryAcquireSharedMaterialData()
 {
-    if (m_Shared == nullptr || !m_Shared->propertiesValid || m_Shared->stateDirty)
-        return nullptr;
-    m_Shared->AddRef();
-    return m_Shared;
+    SharedMaterialData* data = GetReadySharedMaterialData();
+    if (data != nullptr)
+        data->AddRef();
+    return data;
 }
 
 // ---- checksum ----

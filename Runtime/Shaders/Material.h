@@ -134,6 +134,13 @@ public:
     // One added reference, built and with a current state key.
     SharedMaterialData* AcquireSharedMaterialData();
     SharedMaterialData* TryAcquireSharedMaterialData();
+    // The shared data when built with a current key (what
+    // TryAcquireSharedMaterialData would take a reference on), else null;
+    // no reference: the caller takes one while the material still holds it.
+    SharedMaterialData* GetReadySharedMaterialData() const
+    {
+        return m_Shared != nullptr && m_Shared->propertiesValid && !m_Shared->stateDirty ? m_Shared : nullptr;
+    }
     // Applies a pass with data acquired earlier: no build, no key update.
     static const ShaderLab::ChannelAssigns* ApplyPassWithSharedData(SharedMaterialData& data,
                                                                     ShaderPassContext& context, Shader* shader,

@@ -2,8 +2,16 @@
 // step with the filter, local bounds of whole meshes and static-batch
 // ranges, render nodes with the mesh's data, and the old field name.
 
+#include <algorithm>
+#include <vector>
+
 #include "Runtime/Memory/PageAllocator.h"
+#include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Renderers/RenderNodeQueue.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/MemoryCacher.h"
 #include "Runtime/Serialize/StreamTransfers.h"
@@ -37,6 +45,45 @@ int FillOne(MeshRenderer& r, RenderNodeQueue& queue, uint32_t flags = kFillProbe
     lists[1] = RenderNodeSourceList{&node, &index, 1};
     RenderNodeQueue::FinishFill(queue.ScheduleFill(lists, nullptr, flags));
     return queue.GetNodeCount();
+}
+
+int FillAll(const std::vector<MeshRenderer*>& renderers, RenderNodeQueue& queue)
+{
+    std::vector<SceneNode> nodes(renderers.size());
+    std::vector<int> indices(renderers.size());
+    for (size_t i = 0; i < renderers.size(); ++i)
+    {
+        nodes[i].renderer = renderers[i];
+        indices[i] = int(i);
+    }
+    RenderNodeSourceList lists[kCullingListCount];
+    lists[1] = RenderNodeSourceList{nodes.data(), indices.data(), int(nodes.size())};
+    RenderNodeQueue::FinishFill(queue.ScheduleFill(lists, nullptr, kFillProbeData));
+    return queue.GetNodeCount();
+}
+
+// A shader with a bare runtime form, so that its materials build (job
+// fills take only built materials); the runtime form is the test's.
+struct BuildableShader
+{
+    Shader* shader = NewTestObject<Shader>();
+    BuildableShader() { shader->SetRuntimeShader(new ShaderLab::RuntimeShader); }
+    ~BuildableShader()
+    {
+        delete shader->GetRuntimeShader();
+        shader->SetRuntimeShader(nullptr);
+    }
+    Material* MakeMaterial(int customQueue)
+    {
+        Material* m = Material::CreateMaterial(shader, 0);
+        m->SetCustomRenderQueue(customQueue);
+        return m;
+    }
+};
+
+const MeshNodeRenderData& MeshRecordOf(const RenderNode& node)
+{
+    return *static_cast<const MeshNodeRenderData*>(node.typeRecord);
 }
 } // namespace
 
@@ -109,6 +156,137 @@ TEST_F(MeshRendererTest, NodeCarriesTheMeshAndItsDrawFunctions)
     EXPECT_NE(node.drawFunction, nullptr);
     EXPECT_NE(node.cleanupFunction, nullptr);
     EXPECT_EQ(node.batchFlag, 3u);
+}
+
+// Job-filled nodes do not take references one by one: the queue holds them
+// for all its nodes and drops them when destroyed. Many materials and two
+// meshes make lookups and reference slots collide within one fill.
+TEST_F(MeshRendererTest, QueueHoldsOneReferencePerJobFilledNodeUntilDestroyed)
+{
+    const int kMaterials = 40, kRenderers = 120;
+    BuildableShader shader;
+    Mesh* meshes[2] = {MakeMesh(), MakeMesh(2)};
+    std::vector<Material*> materials;
+    for (int i = 0; i < kMaterials; ++i)
+        materials.push_back(shader.MakeMaterial(2000 + i));
+    std::vector<MeshRenderer*> renderers;
+    for (int i = 0; i < kRenderers; ++i)
+    {
+        GameObject* go = MakeRendererObject("Held");
+        go->QueryComponent<MeshFilter>()->SetSharedMeshObject(meshes[i % 2]);
+        MeshRenderer* r = RendererOf(go);
+        r->SetMaterial(materials[size_t(i % kMaterials)]->GetInstanceID(), 0);
+        renderers.push_back(r);
+    }
+    {
+        // The first fill runs on the main thread: it builds the materials,
+        // uploads the meshes and refreshes the transforms.
+        RenderNodeQueue warm;
+        ASSERT_EQ(FillAll(renderers, warm), kRenderers);
+    }
+    auto refs = [&]() {
+        std::vector<int> counts;
+        for (Mesh* m : meshes)
+        {
+            counts.push_back(m->GetSharedMeshData()->GetRefCount());
+            counts.push_back(m->GetRenderingData()->GetRefCount());
+        }
+        for (Material* m : materials)
+            counts.push_back(m->GetSharedData()->GetRefCount());
+        return counts;
+    };
+    const std::vector<int> before = refs();
+    // A moved renderer is filled on the main thread, its node holding its own
+    // references among the queue's.
+    renderers[5]->GetGameObjectPtr()->GetTransform()->SetPosition(Vector3f(0, 1, 0));
+    {
+        RenderNodeQueue queue;
+        ASSERT_EQ(FillAll(renderers, queue), kRenderers);
+        EXPECT_EQ(queue.GetDeferredCount(), 1);
+        for (int k = 0; k < kRenderers; ++k)
+        {
+            const RenderNode& node = queue.GetNode(k);
+            const int i = int(std::find(renderers.begin(), renderers.end(), node.renderer) - renderers.begin());
+            ASSERT_LT(i, kRenderers);
+            const Material& material = *materials[size_t(i % kMaterials)];
+            ASSERT_EQ(node.materialCount, 1);
+            EXPECT_EQ(node.materials[0].sharedData, material.GetSharedData());
+            EXPECT_EQ(node.materials[0].customRenderQueue, 2000 + i % kMaterials);
+            EXPECT_EQ(MeshRecordOf(node).meshData, meshes[i % 2]->GetSharedMeshData());
+            EXPECT_EQ(MeshRecordOf(node).renderingData, meshes[i % 2]->GetRenderingData());
+            EXPECT_EQ(MeshRecordOf(node).rendererInstanceID, renderers[size_t(i)]->GetInstanceID());
+        }
+        std::vector<int> during = refs();
+        for (size_t k = 0; k < 4; ++k)
+            EXPECT_EQ(during[k], before[k] + kRenderers / 2) << k;
+        for (size_t k = 4; k < during.size(); ++k)
+            EXPECT_EQ(during[k], before[k] + kRenderers / kMaterials) << k;
+    }
+    EXPECT_EQ(refs(), before);
+}
+
+// Between two fills the renderer, its material or its mesh changes (the
+// earlier queue still alive, holding the old data): the later fill follows.
+TEST_F(MeshRendererTest, JobFillFollowsChangesBetweenFills)
+{
+    struct Case
+    {
+        const char* name;
+        void (*change)(MeshRenderer& r, Material& other, Mesh& otherMesh);
+    };
+    const Case cases[] = {
+        {"material slot", [](MeshRenderer& r, Material& other, Mesh&) { r.SetMaterial(other.GetInstanceID(), 0); }},
+        {"custom queue",
+         [](MeshRenderer& r, Material&, Mesh&) {
+             Material* m = static_cast<Material*>(DereferenceInstanceID(r.GetMaterial(0)));
+             m->SetCustomRenderQueue(3100);
+         }},
+        {"material property",
+         [](MeshRenderer& r, Material&, Mesh&) {
+             Material* m = static_cast<Material*>(DereferenceInstanceID(r.GetMaterial(0)));
+             m->SetFloat(11, 2.0f);
+         }},
+        {"mesh",
+         [](MeshRenderer& r, Material&, Mesh& otherMesh) {
+             r.GetGameObjectPtr()->QueryComponent<MeshFilter>()->SetSharedMeshObject(&otherMesh);
+         }},
+        {"transform",
+         [](MeshRenderer& r, Material&, Mesh&) { r.GetGameObjectPtr()->GetTransform()->SetPosition(Vector3f(4, 5, 6)); }},
+    };
+    BuildableShader shader;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GameObject* go = MakeRendererObject("Changing");
+        MeshRenderer* r = RendererOf(go);
+        Material* material = shader.MakeMaterial(2000);
+        Material* other = shader.MakeMaterial(2200);
+        Mesh* otherMesh = MakeMesh(2);
+        r->SetMaterial(material->GetInstanceID(), 0);
+        std::vector<MeshRenderer*> one{r};
+        {
+            RenderNodeQueue warm;
+            FillAll(one, warm);
+            RenderNodeQueue warmOther;
+            r->SetMaterial(other->GetInstanceID(), 0);
+            FillAll(one, warmOther);
+            r->SetMaterial(material->GetInstanceID(), 0);
+        }
+        RenderNodeQueue first;
+        ASSERT_EQ(FillAll(one, first), 1);
+        c.change(*r, *other, *otherMesh);
+        RenderNodeQueue second;
+        ASSERT_EQ(FillAll(one, second), 1);
+        EXPECT_EQ(first.GetDeferredCount(), 0);
+        const RenderNode& node = second.GetNode(0);
+        Material* now = static_cast<Material*>(DereferenceInstanceID(r->GetMaterial(0)));
+        ASSERT_EQ(node.materialCount, 1);
+        EXPECT_EQ(node.materials[0].sharedData, now->GetSharedData());
+        EXPECT_EQ(node.materials[0].customRenderQueue, now->GetCustomRenderQueue());
+        EXPECT_EQ(MeshRecordOf(node).meshData, r->GetCachedMesh()->GetSharedMeshData());
+        EXPECT_EQ(node.rendererData, r->GetCachedMesh()->GetRenderID());
+        EXPECT_EQ(node.worldMatrix.GetPosition(), go->GetTransform()->GetPosition());
+    }
 }
 
 TEST_F(MeshRendererTest, ShadowPassSkipsRenderersThatCastNoShadows)

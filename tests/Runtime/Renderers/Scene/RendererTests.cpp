@@ -189,6 +189,75 @@ TEST_F(BaseRendererTest, ProbeUsageTwoWithoutVolumesBlendsProbes)
     EXPECT_EQ(node.reflectionProbeIndexA, -1);
 }
 
+namespace
+{
+int g_ReflectionAsked = 0, g_LightAsked = 0;
+// Leaves the box as the renderer made it (moved to the anchor).
+void FakeReflectionSampling(const BaseRenderer&, const AABB&, AABB&, int& outIndex, int& outImportance)
+{
+    ++g_ReflectionAsked;
+    outIndex = 7;
+    outImportance = 2;
+}
+bool FakeLightSampling(const Vector3f&, int, LightProbeSamplingCoordinates& out)
+{
+    ++g_LightAsked;
+    out = LightProbeSamplingCoordinates();
+    out.cellIndex = 3;
+    return true;
+}
+} // namespace
+
+// The probe hooks are asked only when the renderer has an anchor (reflection)
+// or blends light probes (light); otherwise the node gets what they'd give.
+TEST_F(BaseRendererTest, ProbeHooksAreAskedOnlyWhenTheyDecideSomething)
+{
+    struct Case
+    {
+        bool anchored;
+        int lightUsage;
+        bool lightHook;
+        int reflectionAsked, lightAsked;
+        int16_t indexA;
+        int32_t cell;
+    };
+    const Case cases[] = {
+        {false, 0, true, 0, 0, -1, 0x5a5a5a5a},
+        {false, 1, true, 0, 1, -1, 3},
+        {false, 1, false, 0, 0, -1, -1},
+        {true, 0, true, 1, 0, 7, 0x5a5a5a5a},
+        {true, 1, true, 1, 1, 7, 3},
+    };
+    GameObject* anchor = MakeTestGameObject("Anchor");
+    anchor->GetTransform()->SetPosition(Vector3f(9, 0, 0));
+    SetReflectionProbeSamplingFunction(&FakeReflectionSampling);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.anchored << c.lightUsage << c.lightHook);
+        SetLightProbeSamplingFunction(c.lightHook ? &FakeLightSampling : nullptr);
+        MeshRenderer* r = RendererOf(MakeRendererObject("Probed", Vector3f(1, 2, 3)));
+        r->SetLightProbeUsage(c.lightUsage);
+        r->SetProbeAnchor(c.anchored ? anchor->GetTransform()->GetInstanceID() : 0);
+        AABB world;
+        r->GetWorldAABB(world);
+        g_ReflectionAsked = g_LightAsked = 0;
+        RenderNode node;
+        std::memset(static_cast<void*>(&node), 0x5a, sizeof node);
+        r->FlattenBasicData(node, 0);
+        r->FlattenProbeData(node);
+        EXPECT_EQ(g_ReflectionAsked, c.reflectionAsked);
+        EXPECT_EQ(g_LightAsked, c.lightAsked);
+        EXPECT_EQ(node.reflectionProbeIndexA, c.indexA);
+        EXPECT_EQ(node.lightProbeProxyVolumeIndex, -1);
+        EXPECT_EQ(node.lightProbeCoordinates.cellIndex, c.cell);
+        EXPECT_FLOAT_EQ(node.reflectionProbeSampleAABB.center.x, c.anchored ? 9.0f : world.center.x);
+        if (c.lightUsage == 1)
+            EXPECT_EQ(r->GetLastLightProbeTetIndex(), c.cell);
+    }
+    SetReflectionProbeSamplingFunction(nullptr);
+    SetLightProbeSamplingFunction(nullptr);
+}
+
 TEST_F(BaseRendererTest, IntermediateRendererNodeHasNoInstanceID)
 {
     Mesh* mesh = MakeMesh(2);

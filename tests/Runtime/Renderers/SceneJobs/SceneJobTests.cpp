@@ -78,17 +78,26 @@ TEST_F(SceneJobTest, FillOnWorkersMatchesTheVisibleOrder)
     std::vector<BaseRenderer*> expected(renderers.begin(), renderers.end());
     // The first fill uploads the mesh on the main thread (deferred items);
     // the second fills every node on the workers.
+    // Each node holds one reference on the mesh's data, however the chunks
+    // took them, until the queue goes.
+    Mesh* mesh = renderers[0]->GetCachedMesh();
     for (int pass = 0; pass < 2; ++pass)
     {
         CullResults results;
         camera.Cull(results);
         ASSERT_EQ(results.output.visible[kCullDynamicRenderers].count, 1000);
-        RenderNodeQueue queue;
-        render_node_queue::FillFromResults(results, kFillProbeData, queue);
-        EXPECT_EQ(queue.GetRendererNodeCount(), 1000);
-        EXPECT_EQ(NodeRenderers(queue), expected) << pass;
-        EXPECT_EQ(queue.GetDeferredCount(), pass == 0 ? 1000 : 0);
-        EXPECT_NE(queue.GetNodes()[999].typeRecord, nullptr);
+        int refs = 0;
+        {
+            RenderNodeQueue queue;
+            render_node_queue::FillFromResults(results, kFillProbeData, queue);
+            EXPECT_EQ(queue.GetRendererNodeCount(), 1000);
+            EXPECT_EQ(NodeRenderers(queue), expected) << pass;
+            EXPECT_EQ(queue.GetDeferredCount(), pass == 0 ? 1000 : 0);
+            EXPECT_NE(queue.GetNodes()[999].typeRecord, nullptr);
+            refs = mesh->GetSharedMeshData()->GetRefCount();
+            EXPECT_GE(refs, 1001) << pass;
+        }
+        EXPECT_EQ(mesh->GetSharedMeshData()->GetRefCount(), refs - 1000) << pass;
     }
     RenderNodeQueue empty;
     RenderNodeSourceList none[kCullingListCount];
