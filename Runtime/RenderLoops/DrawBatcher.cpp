@@ -212,8 +212,10 @@ void DrawBatcher::Add(const DrawBatchEntry& entry)
         m_Sheet.Clear(true);
         return;
     }
-    ApplySheet();
-    const RenderNode& node = m_Queue->GetNode(int(entry.nodeIndex));
+    if (m_Sheet.GetPendingCount() != 0)
+        ApplySheet();
+    const RenderNode& node = m_Queue->GetNodes()[entry.nodeIndex];
+    const RenderNodeBatchItem item{int32_t(entry.nodeIndex), int32_t(entry.subsetIndex)};
     if (DrawKey(node.drawFunction) != m_CachedDraw || BatchKey(node.batchDrawFunction) != m_CachedBatchDraw ||
         node.batchFlag != m_CachedBatchFlags)
     {
@@ -240,38 +242,38 @@ void DrawBatcher::Add(const DrawBatchEntry& entry)
             if (!fits && node.customProperties != nullptr)
                 m_Device->ApplyBuiltinsToBoundProgramsShared(*node.customProperties);
         }
-        m_Pending.push_back(entry);
+        m_Pending.push_back(item);
         return;
     }
     const int mode = (m_PassFlags >> kPassBatchingModeShift) & 3;
     const bool joins = (m_PassFlags & kPassAllowsBatching) && (node.batchFlag & 1) && mode != 1 &&
                        (mode != 2 || node.lodFade == 0.0f);
-    // A run draws one subset through its batch callback, with the first
-    // node's own values: other values start another run.
-    if (joins && !m_Pending.empty())
+    if (!joins)
     {
-        const ShaderPropertySheet* first = m_Queue->GetNode(int(m_Pending[0].nodeIndex)).customProperties;
-        const bool sameValues = node.customProperties == first || JoinsRun(node, nullptr);
-        if (m_Pending[0].subsetIndex != entry.subsetIndex || !sameValues)
-            Flush();
-    }
-    if (joins)
-    {
-        if (m_Pending.empty())
-            StartRun(node, false);
-        m_Pending.push_back(entry);
+        Flush();
+        DrawItems(&item, 1);
+        StartRun(node, false);
         return;
     }
-    Flush();
-    DrawRange(&entry, 1);
-    StartRun(node, false);
+    // A run draws one subset through its batch callback, with the first
+    // node's own values: other values start another run.
+    if (!m_Pending.empty() && (m_RunSubset != entry.subsetIndex ||
+                               (node.customProperties != m_RunProperties && !JoinsRun(node, nullptr))))
+        Flush();
+    if (m_Pending.empty())
+    {
+        StartRun(node, false);
+        m_RunSubset = entry.subsetIndex;
+        m_RunProperties = node.customProperties;
+    }
+    m_Pending.push_back(item);
 }
 
 void DrawBatcher::Flush()
 {
     if (m_Pending.empty())
         return;
-    DrawRange(m_Pending.data(), int(m_Pending.size()));
+    DrawItems(m_Pending.data(), int(m_Pending.size()));
     m_Pending.clear();
 }
 
@@ -279,10 +281,21 @@ void DrawBatcher::DrawRange(const DrawBatchEntry* entries, int count)
 {
     if (m_Channels == nullptr || count < 1)
         return;
+    dynamic_array<RenderNodeBatchItem> items(kMemTempAlloc);
+    items.resize_uninitialized(size_t(count));
+    for (int i = 0; i < count; ++i)
+        items[size_t(i)] = RenderNodeBatchItem{int32_t(entries[i].nodeIndex), int32_t(entries[i].subsetIndex)};
+    DrawItems(items.data(), count);
+}
+
+void DrawBatcher::DrawItems(const RenderNodeBatchItem* items, int count)
+{
+    if (m_Channels == nullptr || count < 1)
+        return;
     ChannelAssigns channels;
     channels.channelMask = m_Channels->sourceMap;
     const RenderNode* nodes = m_Queue->GetNodes();
-    const RenderNode& first = nodes[entries[0].nodeIndex];
+    const RenderNode& first = nodes[items[0].nodeIndex];
     const bool dynamic = m_AllowDynamicBatching && (m_PassFlags & kPassMultiPass) == 0;
     // Instanced runs of mesh nodes, even of one node: the applied variant
     // reads its transforms from the instance arrays. Other mesh runs go to
@@ -291,20 +304,13 @@ void DrawBatcher::DrawRange(const DrawBatchEntry* entries, int count)
     const bool instanced = m_InstancingActive && GetNodeMeshData(first) != nullptr;
     if (instanced || (count > 1 && GetNodeMeshData(first) != nullptr))
     {
-        dynamic_array<RenderNodeBatchItem> items(kMemTempAlloc);
-        items.resize_uninitialized(size_t(count));
-        for (int i = 0; i < count; ++i)
-        {
-            items[size_t(i)].nodeIndex = int32_t(entries[i].nodeIndex);
-            items[size_t(i)].subMeshIndex = int32_t(entries[i].subsetIndex);
-        }
         RenderNodeBatchPass pass;
         pass.channelMask = channels.channelMask;
         if (instanced)
             pass.instancing = &m_Layout;
         else
             pass.dynamicBatching = dynamic;
-        RenderMultipleMeshes(nodes, items.data(), count, pass);
+        RenderMultipleMeshes(nodes, items, count, pass);
         ++m_Draws;
         return;
     }
@@ -313,8 +319,8 @@ void DrawBatcher::DrawRange(const DrawBatchEntry* entries, int count)
         dynamic_array<int> indices(kMemTempAlloc);
         indices.resize_uninitialized(size_t(count));
         for (int i = 0; i < count; ++i)
-            indices[size_t(i)] = int(entries[i].nodeIndex);
-        first.batchDrawFunction(nodes, indices.data(), count, channels, int(entries[0].subsetIndex));
+            indices[size_t(i)] = int(items[i].nodeIndex);
+        first.batchDrawFunction(nodes, indices.data(), count, channels, int(items[0].subMeshIndex));
         ++m_Draws;
         return;
     }
@@ -322,11 +328,11 @@ void DrawBatcher::DrawRange(const DrawBatchEntry* entries, int count)
     // transform.
     for (int i = 0; i < count; ++i)
     {
-        const RenderNode& node = nodes[entries[i].nodeIndex];
+        const RenderNode& node = nodes[items[i].nodeIndex];
         if (node.drawFunction == nullptr)
             continue;
         ApplyNodeTransform(*m_Device, node, int(node.transformType));
-        node.drawFunction(node, channels, int(entries[i].subsetIndex));
+        node.drawFunction(node, channels, int(items[i].subMeshIndex));
         ++m_Draws;
     }
 }
@@ -342,7 +348,7 @@ void DrawBatcher::DrawSingle(ShaderPassContext& context, SharedMaterialData& mat
     ApplySheet();
     if (m_Channels == nullptr)
         return;
-    const RenderNode& node = m_Queue->GetNode(int(nodeIndex));
+    const RenderNode& node = m_Queue->GetNodes()[nodeIndex];
     if (customDraw && node.drawMotionVectorsFunction != nullptr)
     {
         ChannelAssigns channels;
@@ -352,8 +358,8 @@ void DrawBatcher::DrawSingle(ShaderPassContext& context, SharedMaterialData& mat
         ++m_Draws;
         return;
     }
-    const DrawBatchEntry entry{nodeIndex, subsetIndex};
-    DrawRange(&entry, 1);
+    const RenderNodeBatchItem item{int32_t(nodeIndex), int32_t(subsetIndex)};
+    DrawItems(&item, 1);
 }
 
 void SetFrontFaceSign(GfxDevice& device, bool oddNegativeScale)

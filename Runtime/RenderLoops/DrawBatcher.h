@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "Runtime/GfxDevice/Batching/DrawBatching.h"
 #include "Runtime/GfxDevice/Batching/InstancedDrawing.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
@@ -23,6 +24,7 @@
 class GfxDevice;
 class RenderNodeQueue;
 class Shader;
+class ShaderPropertySheet;
 class SharedMaterialData;
 struct RenderNode;
 struct ShaderPassContext;
@@ -70,7 +72,7 @@ public:
 private:
     GfxDevice* m_Device;
     DynamicPropertySheet m_Sheet{kMemTempAlloc};
-    dynamic_array<DrawBatchEntry> m_Pending{kMemTempAlloc};
+    dynamic_array<RenderNodeBatchItem> m_Pending{kMemTempAlloc};
     bool m_AllowDynamicBatching;
     bool m_AllowInstancing;
     void* m_UserData;
@@ -82,6 +84,9 @@ private:
     uint8_t m_PassFlags = 0;
     // The run being collected: what a further node joins it by.
     BatchJoinState m_Join;
+    // The subset and own values of the pending run's first node.
+    uint32_t m_RunSubset = 0;
+    const ShaderPropertySheet* m_RunProperties = nullptr;
     bool m_InstancingActive = false;
     // The layout is rebuilt only when the pass's parameter sets change.
     InstancingLayout m_Layout;
@@ -91,6 +96,7 @@ private:
     bool m_PendingFits = true;
     int m_Draws = 0;
 
+    void DrawItems(const RenderNodeBatchItem* items, int count);
     void ResetInstancing();
     void StartRun(const RenderNode& node, bool instancing);
     bool JoinsRun(const RenderNode& node, bool (*compatible)(const void*, const void*));

@@ -13,6 +13,7 @@
 #include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Meshes/VertexData.h"
 #include "Runtime/Meshes/VertexTransform.h"
+#include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/RenderNode.h"
 #include "Runtime/Threads/JobQueue.h"
 
@@ -719,11 +720,35 @@ void RenderMultipleMeshes(const RenderNode* nodes, const RenderNodeBatchItem* it
     MeshNodeDrawRunScope meshDraws;
 
     int i = 0;
+    if (!pass.dynamicBatching)
+    {
+        // Without dynamic batching only a static batch joins neighbours:
+        // anything else draws alone, whatever its mesh.
+        // Mesh renderer nodes draw their records here, as their callback
+        // would.
+        ChannelAssigns channels;
+        channels.channelMask = pass.channelMask;
+        const RenderNodeDrawFunction meshNodeDraw = GetMeshRendererNodeDrawFunction();
+        MeshRecordRunDrawer records(device, pass.channelMask);
+        for (; i < count; ++i)
+        {
+            const RenderNode& node = nodes[items[i].nodeIndex];
+            if (node.staticBatchInfo.subMeshCount > 0)
+                break;
+            device.SetWorldMatrixAndType(node.worldMatrix, int(node.transformType));
+            if (node.drawFunction == meshNodeDraw)
+                records.Draw(static_cast<const MeshNodeRenderData*>(node.typeRecord), node.customProperties,
+                             items[i].subMeshIndex);
+            else if (node.drawFunction != nullptr)
+            {
+                node.drawFunction(node, channels, items[i].subMeshIndex);
+                records.Forget();
+            }
+        }
+    }
     while (i < count)
     {
         const RenderNode& node = nodes[items[i].nodeIndex];
-        // Without dynamic batching only a static batch joins neighbours:
-        // anything else draws alone, whatever its mesh.
         if (!pass.dynamicBatching && !IsNodeStaticBatched(node))
         {
             DrawAlone(device, nodes, items[i], pass);
