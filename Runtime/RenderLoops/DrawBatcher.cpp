@@ -77,15 +77,6 @@ int ShaderBatchingMode(Shader* shader)
     return r != nullptr ? (r->disableBatching & 3) : 0;
 }
 
-// The single-draw and batch-draw callbacks as they compare.
-const void* DrawKey(RenderNodeDrawFunction f)
-{
-    return reinterpret_cast<const void*>(f);
-}
-const void* BatchKey(RenderNodeBatchDrawFunction f)
-{
-    return reinterpret_cast<const void*>(f);
-}
 } // namespace
 
 int GetBuiltinVectorID(const char* name)
@@ -118,6 +109,7 @@ DrawBatcher::~DrawBatcher() = default;
 void DrawBatcher::ApplyPass(ShaderPassContext& context, SharedMaterialData& material, Shader* shader,
                             ShaderLab::Pass* pass, int passIndex, uint32_t batchFlags, bool multiPass)
 {
+    m_Appendable = false;
     const bool usable = m_AllowInstancing && pass != nullptr && pass->hasInstancingVariant;
     const bool instanced = usable && (batchFlags & 2) != 0;
     if (instanced)
@@ -204,8 +196,9 @@ void DrawBatcher::ApplySheet()
     m_Sheet.Clear(true);
 }
 
-void DrawBatcher::Add(const DrawBatchEntry& entry)
+void DrawBatcher::AddNode(const DrawBatchEntry& entry)
 {
+    m_Appendable = false;
     if (m_Channels == nullptr)
     {
         m_Sheet.CommitPendingProperties();
@@ -216,12 +209,12 @@ void DrawBatcher::Add(const DrawBatchEntry& entry)
         ApplySheet();
     const RenderNode& node = m_Queue->GetNodes()[entry.nodeIndex];
     const RenderNodeBatchItem item{int32_t(entry.nodeIndex), int32_t(entry.subsetIndex)};
-    if (DrawKey(node.drawFunction) != m_CachedDraw || BatchKey(node.batchDrawFunction) != m_CachedBatchDraw ||
+    if (node.drawFunction != m_CachedDraw || node.batchDrawFunction != m_CachedBatchDraw ||
         node.batchFlag != m_CachedBatchFlags)
     {
         Flush();
-        m_CachedDraw = DrawKey(node.drawFunction);
-        m_CachedBatchDraw = BatchKey(node.batchDrawFunction);
+        m_CachedDraw = node.drawFunction;
+        m_CachedBatchDraw = node.batchDrawFunction;
         m_CachedBatchFlags = node.batchFlag;
     }
     if (m_InstancingActive)
@@ -238,6 +231,8 @@ void DrawBatcher::Add(const DrawBatchEntry& entry)
         {
             const bool fits = IsInstancingCompatible(m_Layout, node.customProperties);
             StartRun(node, true);
+            m_RunSubset = entry.subsetIndex;
+            m_RunProperties = node.customProperties;
             m_PendingFits = fits;
             if (!fits && node.customProperties != nullptr)
                 m_Device->ApplyBuiltinsToBoundProgramsShared(*node.customProperties);
@@ -267,12 +262,15 @@ void DrawBatcher::Add(const DrawBatchEntry& entry)
         m_RunProperties = node.customProperties;
     }
     m_Pending.push_back(item);
+    m_Appendable = true;
+    m_AppendNeedsNoFade = mode == 2;
 }
 
 void DrawBatcher::Flush()
 {
     if (m_Pending.empty())
         return;
+    m_Appendable = false;
     DrawItems(m_Pending.data(), int(m_Pending.size()));
     m_Pending.clear();
 }
