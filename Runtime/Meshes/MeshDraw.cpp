@@ -201,7 +201,7 @@ void DrawMeshNodeRecord(const MeshNodeRenderData* data, const ShaderPropertyShee
         if (properties != nullptr)
             device->ApplyBuiltinsToBoundProgramsShared(*properties);
         if (cache.draw.indexCount != 0)
-                device->DrawBuffers(cache.buffers.indexBuffer, cache.buffers.streams, cache.streamCount, &cache.draw, 1,
+            device->DrawBuffers(cache.buffers.indexBuffer, cache.buffers.streams, cache.streamCount, &cache.draw, 1,
                                 cache.buffers.declaration);
         return;
     }

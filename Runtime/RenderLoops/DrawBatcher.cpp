@@ -252,8 +252,8 @@ void DrawBatcher::AddNode(const DrawBatchEntry& entry)
     }
     // A run draws one subset through its batch callback, with the first
     // node's own values: other values start another run.
-    if (!m_Pending.empty() && (m_RunSubset != entry.subsetIndex ||
-                               (node.customProperties != m_RunProperties && !JoinsRun(node, nullptr))))
+    if (!m_Pending.empty() &&
+        (m_RunSubset != entry.subsetIndex || (node.customProperties != m_RunProperties && !JoinsRun(node, nullptr))))
         Flush();
     if (m_Pending.empty())
     {

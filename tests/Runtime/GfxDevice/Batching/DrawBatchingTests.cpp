@@ -393,9 +393,8 @@ TEST_F(DrawBatchingTest, MeshRendererRunsDrawEachNodeWithItsOwnMatrixMeshAndValu
     };
     // Neighbours switch meshes, one brings its own values, one has no mesh
     // record and a static-batched one sits between the others.
-    std::vector<RenderNode> nodes = {Node(one, 0, 1.0f), Node(one, 1, 2.0f), Node(two, 2, 3.0f),
-                                     Node(nullptr, 3, 4.0f), Node(one, 4, 5.0f), Node(two, 5, 6.0f),
-                                     Node(one, 6, 7.0f)};
+    std::vector<RenderNode> nodes = {Node(one, 0, 1.0f), Node(one, 1, 2.0f), Node(two, 2, 3.0f), Node(nullptr, 3, 4.0f),
+                                     Node(one, 4, 5.0f), Node(two, 5, 6.0f), Node(one, 6, 7.0f)};
     nodes[1].customProperties = &values;
     nodes[5].staticBatchInfo.subMeshCount = 1;
     using Draws = std::vector<std::pair<float, uint32_t>>;
