@@ -540,7 +540,9 @@ void DrawDynamicBatch(GfxDevice& device, const RenderNode* nodes, const RenderNo
     // that on one thread.
     const bool strips = topology == kPrimitiveTriangleStrip;
 
+    // At most one reference per item: grown once, not while the groups fill.
     dynamic_array<const SharedMeshData*> references(kMemTempAlloc);
+    references.reserve(size_t(count));
     int next = 0;
     while (next < count)
     {
@@ -549,6 +551,12 @@ void DrawDynamicBatch(GfxDevice& device, const RenderNode* nodes, const RenderNo
         group->layout = layout;
         dynamic_array<DynamicBatchJobRecord>& records = group->records;
         dynamic_array<DynamicVBOGeometryJobRecord>& vboRecords = group->vboRecords;
+        // Records fill by meshes mostly: room for what the items left need
+        // so, more only when index limits split them.
+        const size_t expected = std::min<size_t>(kDynamicBatchMaxRecords,
+                                                 size_t(count - next) / kDynamicBatchMeshesPerRecord + 1);
+        records.reserve(expected);
+        vboRecords.reserve(expected);
         uint32_t groupIndices = 0, groupVertices = 0, groupMeshes = 0;
         int recordIndices = 0;
         while (next < count)
