@@ -738,21 +738,24 @@ void RenderMultipleMeshes(const RenderNode* nodes, const RenderNodeBatchItem* it
         channels.channelMask = pass.channelMask;
         const RenderNodeDrawFunction meshNodeDraw = GetMeshRendererNodeDrawFunction();
         MeshRecordRunDrawer records(device, pass.channelMask);
-        for (; i < count; ++i)
+        const RenderNodeBatchItem* item = items;
+        const RenderNodeBatchItem* const end = items + count;
+        for (; item != end; ++item)
         {
-            const RenderNode& node = nodes[items[i].nodeIndex];
+            const RenderNode& node = nodes[item->nodeIndex];
             if (node.staticBatchInfo.subMeshCount > 0)
                 break;
             device.SetWorldMatrixAndType(node.worldMatrix, int(node.transformType));
             if (node.drawFunction == meshNodeDraw)
                 records.Draw(static_cast<const MeshNodeRenderData*>(node.typeRecord), node.customProperties,
-                             items[i].subMeshIndex);
+                             item->subMeshIndex);
             else if (node.drawFunction != nullptr)
             {
-                node.drawFunction(node, channels, items[i].subMeshIndex);
+                node.drawFunction(node, channels, item->subMeshIndex);
                 records.Forget();
             }
         }
+        i = int(item - items);
     }
     while (i < count)
     {
