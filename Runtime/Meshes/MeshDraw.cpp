@@ -104,10 +104,14 @@ MeshNodeRenderData* GetMeshNodeRenderData(const MeshRenderNode* nodes, int index
 
 namespace
 {
+// The draw worked out for the last node of the open scope. The key is what
+// the draw depends on: the node's mesh records, the pass's channels, the
+// sub-mesh, whether the bound programs tessellate and the device.
 struct MeshNodeDrawCache
 {
     int depth = 0;
     bool valid = false;
+    bool drawable = false;
     const GfxDevice* device = nullptr;
     const SharedMeshData* meshData = nullptr;
     const SharedMeshData* additionalData = nullptr;
@@ -117,19 +121,48 @@ struct MeshNodeDrawCache
     uint32_t channelMask = 0;
     int submesh = 0;
     bool tessellation = false;
-    bool drawable = false;
+    int streamCount = 0;
     MeshBuffers buffers;
-    MeshSubMeshDrawRange range;
+    DrawBuffersRange draw;
 };
 thread_local MeshNodeDrawCache t_MeshNodeDraws;
 
-bool SameDraw(const MeshNodeDrawCache& c, const GfxDevice* device, const MeshNodeRenderData& d, uint32_t channelMask,
-              int submesh, bool tessellation)
+inline bool SameDraw(const MeshNodeDrawCache& c, const GfxDevice* device, const MeshNodeRenderData& d,
+                     uint32_t channelMask, int submesh, bool tessellation)
 {
     return c.valid && c.meshData == d.meshData && c.renderingData == d.renderingData &&
            c.additionalData == d.additionalData && c.additionalRenderingData == d.additionalRenderingData &&
            c.skinnedVertexBuffer == d.skinnedVertexBuffer && c.channelMask == channelMask && c.submesh == submesh &&
            c.tessellation == tessellation && c.device == device;
+}
+
+void FillDraw(MeshNodeDrawCache& c, const GfxDevice* device, const MeshNodeRenderData& d, uint32_t channelMask,
+              int submesh, bool tessellation)
+{
+    // Default streams included: the device keeps its default buffers and
+    // only grows them, so they stay good for the run. A mesh with nothing to
+    // draw stays so for the run as well.
+    MeshSubMeshDrawRange range;
+    c.drawable = d.GetSubMeshDrawRange(channelMask, submesh, c.buffers, range);
+    c.draw = DrawBuffersRange();
+    c.draw.topology = range.topology;
+    c.draw.firstIndexByte = range.firstIndexByte;
+    c.draw.indexCount = range.indexCount;
+    c.draw.baseVertex = range.baseVertex;
+    c.draw.firstVertex = range.firstVertex;
+    c.draw.vertexCount = range.vertexCount;
+    c.draw.instanceCount = 1;
+    c.streamCount = int(std::min<uint32_t>(c.buffers.streamCount, 6));
+    c.valid = true;
+    c.device = device;
+    c.meshData = d.meshData;
+    c.renderingData = d.renderingData;
+    c.additionalData = d.additionalData;
+    c.additionalRenderingData = d.additionalRenderingData;
+    c.skinnedVertexBuffer = d.skinnedVertexBuffer;
+    c.channelMask = channelMask;
+    c.submesh = submesh;
+    c.tessellation = tessellation;
 }
 
 } // namespace
@@ -151,48 +184,64 @@ void ForgetMeshNodeDraws()
     t_MeshNodeDraws.valid = false;
 }
 
-void DrawMeshNode(const MeshRenderNode* nodes, int index, const ChannelAssigns& channels, int submesh)
+void DrawMeshNodeRecord(const MeshNodeRenderData* data, const ShaderPropertySheet* properties,
+                        const ChannelAssigns& channels, int submesh)
 {
     GfxDevice* device = GetGfxDeviceUnchecked();
-    const MeshRenderNode& node = nodes[index];
-    if (device == nullptr || node.meshData == nullptr)
+    if (device == nullptr || data == nullptr)
         return;
     MeshNodeDrawCache& cache = t_MeshNodeDraws;
-    const MeshNodeRenderData& data = *node.meshData;
     if (cache.depth > 0)
     {
         const bool tessellation = TessellationActive(*device);
-        if (!SameDraw(cache, device, data, channels.channelMask, submesh, tessellation))
-        {
-            // Default streams included: the device keeps its default
-            // buffers and only grows them, so they stay good for the run.
-            // A mesh with nothing to draw stays so for the run as well.
-            cache.drawable = data.GetSubMeshDrawRange(channels.channelMask, submesh, cache.buffers, cache.range);
-            cache.valid = true;
-            cache.device = device;
-            cache.meshData = data.meshData;
-            cache.renderingData = data.renderingData;
-            cache.additionalData = data.additionalData;
-            cache.additionalRenderingData = data.additionalRenderingData;
-            cache.skinnedVertexBuffer = data.skinnedVertexBuffer;
-            cache.channelMask = channels.channelMask;
-            cache.submesh = submesh;
-            cache.tessellation = tessellation;
-        }
+        if (!SameDraw(cache, device, *data, channels.channelMask, submesh, tessellation))
+            FillDraw(cache, device, *data, channels.channelMask, submesh, tessellation);
         if (!cache.drawable)
             return;
-        if (node.properties != nullptr)
-            device->ApplyBuiltinsToBoundProgramsShared(*node.properties);
-        DrawRange(*device, cache.buffers, cache.range);
+        if (properties != nullptr)
+            device->ApplyBuiltinsToBoundProgramsShared(*properties);
+        if (cache.draw.indexCount != 0)
+            device->DrawBuffers(cache.buffers.indexBuffer, cache.buffers.streams, cache.streamCount, &cache.draw, 1,
+                                cache.buffers.declaration);
         return;
     }
     MeshBuffers buffers;
     MeshSubMeshDrawRange range;
-    if (!data.GetSubMeshDrawRange(channels.channelMask, submesh, buffers, range))
+    if (!data->GetSubMeshDrawRange(channels.channelMask, submesh, buffers, range))
         return;
-    if (node.properties != nullptr)
-        device->ApplyBuiltinsToBoundProgramsShared(*node.properties);
+    if (properties != nullptr)
+        device->ApplyBuiltinsToBoundProgramsShared(*properties);
     DrawRange(*device, buffers, range);
+}
+
+void MeshRecordRunDrawer::Prepare(const MeshNodeRenderData& data, int submesh)
+{
+    // Default streams included: the device keeps its default buffers and
+    // only grows them, so they stay good for the run. A mesh with nothing to
+    // draw stays so for the run as well.
+    MeshSubMeshDrawRange range;
+    m_Drawable = data.GetSubMeshDrawRange(m_ChannelMask, submesh, m_Buffers, range);
+    m_Range = DrawBuffersRange();
+    m_Range.topology = range.topology;
+    m_Range.firstIndexByte = range.firstIndexByte;
+    m_Range.indexCount = range.indexCount;
+    m_Range.baseVertex = range.baseVertex;
+    m_Range.firstVertex = range.firstVertex;
+    m_Range.vertexCount = range.vertexCount;
+    m_Range.instanceCount = 1;
+    m_StreamCount = int(std::min<uint32_t>(m_Buffers.streamCount, 6));
+    m_Valid = true;
+    m_MeshData = data.meshData;
+    m_AdditionalData = data.additionalData;
+    m_RenderingData = data.renderingData;
+    m_AdditionalRenderingData = data.additionalRenderingData;
+    m_SkinnedVertexBuffer = data.skinnedVertexBuffer;
+    m_Submesh = submesh;
+}
+
+void DrawMeshNode(const MeshRenderNode* nodes, int index, const ChannelAssigns& channels, int submesh)
+{
+    DrawMeshNodeRecord(nodes[index].meshData, nodes[index].properties, channels, submesh);
 }
 
 namespace

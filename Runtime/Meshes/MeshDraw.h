@@ -5,7 +5,10 @@
 
 #include <cstdint>
 
-class GfxDevice;
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshVertexFormat.h"
+
 class Mesh;
 class Matrix4x4f;
 class ShaderPropertySheet;
@@ -62,9 +65,63 @@ public:
     MeshNodeDrawRunScope(const MeshNodeDrawRunScope&) = delete;
     MeshNodeDrawRunScope& operator=(const MeshNodeDrawRunScope&) = delete;
 };
+// Draws mesh records one after another with the pass bound now, each as
+// DrawMeshNodeRecord does: the buffers, declaration and range are worked out
+// again only when a record's meshes or the sub-mesh differ from the previous
+// record's (the records of one run are held, so equal pointers are the same
+// data). One lives for one run of one pass on one thread, and the programs
+// bound when it works a draw out stay bound while it reuses it: whoever draws
+// anything else between two of its draws calls Forget() first.
+class MeshRecordRunDrawer
+{
+public:
+    MeshRecordRunDrawer(GfxDevice& device, uint32_t channelMask) : m_Device(device), m_ChannelMask(channelMask) {}
+    MeshRecordRunDrawer(const MeshRecordRunDrawer&) = delete;
+    MeshRecordRunDrawer& operator=(const MeshRecordRunDrawer&) = delete;
+
+    void Draw(const MeshNodeRenderData* data, const ShaderPropertySheet* properties, int submesh)
+    {
+        if (data == nullptr)
+            return;
+        if (!m_Valid || data->meshData != m_MeshData || data->renderingData != m_RenderingData ||
+            data->additionalData != m_AdditionalData || data->additionalRenderingData != m_AdditionalRenderingData ||
+            data->skinnedVertexBuffer != m_SkinnedVertexBuffer || submesh != m_Submesh)
+            Prepare(*data, submesh);
+        if (!m_Drawable)
+            return;
+        if (properties != nullptr)
+            m_Device.ApplyBuiltinsToBoundProgramsShared(*properties);
+        if (m_Range.indexCount != 0)
+            m_Device.DrawBuffers(m_Buffers.indexBuffer, m_Buffers.streams, m_StreamCount, &m_Range, 1,
+                                 m_Buffers.declaration);
+    }
+
+    void Forget() { m_Valid = false; }
+
+private:
+    void Prepare(const MeshNodeRenderData& data, int submesh);
+
+    GfxDevice& m_Device;
+    const uint32_t m_ChannelMask;
+    bool m_Valid = false;
+    bool m_Drawable = false;
+    int m_Submesh = 0;
+    int m_StreamCount = 0;
+    const SharedMeshData* m_MeshData = nullptr;
+    const SharedMeshData* m_AdditionalData = nullptr;
+    const SharedMeshRenderingData* m_RenderingData = nullptr;
+    const SharedMeshRenderingData* m_AdditionalRenderingData = nullptr;
+    const GfxBuffer* m_SkinnedVertexBuffer = nullptr;
+    DrawBuffersRange m_Range;
+    MeshBuffers m_Buffers;
+};
+
 // Drops what the open scope keeps (before draws of another kind).
 void ForgetMeshNodeDraws();
 void DrawMeshNode(const MeshRenderNode* nodes, int index, const ChannelAssigns& channels, int submesh);
+// The same for one node's mesh record and own values (either may be null).
+void DrawMeshNodeRecord(const MeshNodeRenderData* data, const ShaderPropertySheet* properties,
+                        const ChannelAssigns& channels, int submesh);
 void DrawDynamicGeometryNode(const MeshRenderNode* nodes, int index, const ChannelAssigns& channels);
 void DrawDynamicGeometryNodes(const MeshRenderNode* nodes, const int* indices, int count,
                               const ChannelAssigns& channels);

@@ -77,15 +77,6 @@ int ShaderBatchingMode(Shader* shader)
     return r != nullptr ? (r->disableBatching & 3) : 0;
 }
 
-// The single-draw and batch-draw callbacks as they compare.
-const void* DrawKey(RenderNodeDrawFunction f)
-{
-    return reinterpret_cast<const void*>(f);
-}
-const void* BatchKey(RenderNodeBatchDrawFunction f)
-{
-    return reinterpret_cast<const void*>(f);
-}
 } // namespace
 
 int GetBuiltinVectorID(const char* name)
@@ -118,6 +109,7 @@ DrawBatcher::~DrawBatcher() = default;
 void DrawBatcher::ApplyPass(ShaderPassContext& context, SharedMaterialData& material, Shader* shader,
                             ShaderLab::Pass* pass, int passIndex, uint32_t batchFlags, bool multiPass)
 {
+    m_Appendable = false;
     const bool usable = m_AllowInstancing && pass != nullptr && pass->hasInstancingVariant;
     const bool instanced = usable && (batchFlags & 2) != 0;
     if (instanced)
@@ -204,22 +196,25 @@ void DrawBatcher::ApplySheet()
     m_Sheet.Clear(true);
 }
 
-void DrawBatcher::Add(const DrawBatchEntry& entry)
+void DrawBatcher::AddNode(const DrawBatchEntry& entry)
 {
+    m_Appendable = false;
     if (m_Channels == nullptr)
     {
         m_Sheet.CommitPendingProperties();
         m_Sheet.Clear(true);
         return;
     }
-    ApplySheet();
-    const RenderNode& node = m_Queue->GetNode(int(entry.nodeIndex));
-    if (DrawKey(node.drawFunction) != m_CachedDraw || BatchKey(node.batchDrawFunction) != m_CachedBatchDraw ||
+    if (m_Sheet.GetPendingCount() != 0)
+        ApplySheet();
+    const RenderNode& node = m_Queue->GetNodes()[entry.nodeIndex];
+    const RenderNodeBatchItem item{int32_t(entry.nodeIndex), int32_t(entry.subsetIndex)};
+    if (node.drawFunction != m_CachedDraw || node.batchDrawFunction != m_CachedBatchDraw ||
         node.batchFlag != m_CachedBatchFlags)
     {
         Flush();
-        m_CachedDraw = DrawKey(node.drawFunction);
-        m_CachedBatchDraw = BatchKey(node.batchDrawFunction);
+        m_CachedDraw = node.drawFunction;
+        m_CachedBatchDraw = node.batchDrawFunction;
         m_CachedBatchFlags = node.batchFlag;
     }
     if (m_InstancingActive)
@@ -236,42 +231,47 @@ void DrawBatcher::Add(const DrawBatchEntry& entry)
         {
             const bool fits = IsInstancingCompatible(m_Layout, node.customProperties);
             StartRun(node, true);
+            m_RunSubset = entry.subsetIndex;
+            m_RunProperties = node.customProperties;
             m_PendingFits = fits;
             if (!fits && node.customProperties != nullptr)
                 m_Device->ApplyBuiltinsToBoundProgramsShared(*node.customProperties);
         }
-        m_Pending.push_back(entry);
+        m_Pending.push_back(item);
         return;
     }
     const int mode = (m_PassFlags >> kPassBatchingModeShift) & 3;
     const bool joins = (m_PassFlags & kPassAllowsBatching) && (node.batchFlag & 1) && mode != 1 &&
                        (mode != 2 || node.lodFade == 0.0f);
-    // A run draws one subset through its batch callback, with the first
-    // node's own values: other values start another run.
-    if (joins && !m_Pending.empty())
+    if (!joins)
     {
-        const ShaderPropertySheet* first = m_Queue->GetNode(int(m_Pending[0].nodeIndex)).customProperties;
-        const bool sameValues = node.customProperties == first || JoinsRun(node, nullptr);
-        if (m_Pending[0].subsetIndex != entry.subsetIndex || !sameValues)
-            Flush();
-    }
-    if (joins)
-    {
-        if (m_Pending.empty())
-            StartRun(node, false);
-        m_Pending.push_back(entry);
+        Flush();
+        DrawItems(&item, 1);
+        StartRun(node, false);
         return;
     }
-    Flush();
-    DrawRange(&entry, 1);
-    StartRun(node, false);
+    // A run draws one subset through its batch callback, with the first
+    // node's own values: other values start another run.
+    if (!m_Pending.empty() &&
+        (m_RunSubset != entry.subsetIndex || (node.customProperties != m_RunProperties && !JoinsRun(node, nullptr))))
+        Flush();
+    if (m_Pending.empty())
+    {
+        StartRun(node, false);
+        m_RunSubset = entry.subsetIndex;
+        m_RunProperties = node.customProperties;
+    }
+    m_Pending.push_back(item);
+    m_Appendable = true;
+    m_AppendNeedsNoFade = mode == 2;
 }
 
 void DrawBatcher::Flush()
 {
     if (m_Pending.empty())
         return;
-    DrawRange(m_Pending.data(), int(m_Pending.size()));
+    m_Appendable = false;
+    DrawItems(m_Pending.data(), int(m_Pending.size()));
     m_Pending.clear();
 }
 
@@ -279,10 +279,21 @@ void DrawBatcher::DrawRange(const DrawBatchEntry* entries, int count)
 {
     if (m_Channels == nullptr || count < 1)
         return;
+    dynamic_array<RenderNodeBatchItem> items(kMemTempAlloc);
+    items.resize_uninitialized(size_t(count));
+    for (int i = 0; i < count; ++i)
+        items[size_t(i)] = RenderNodeBatchItem{int32_t(entries[i].nodeIndex), int32_t(entries[i].subsetIndex)};
+    DrawItems(items.data(), count);
+}
+
+void DrawBatcher::DrawItems(const RenderNodeBatchItem* items, int count)
+{
+    if (m_Channels == nullptr || count < 1)
+        return;
     ChannelAssigns channels;
     channels.channelMask = m_Channels->sourceMap;
     const RenderNode* nodes = m_Queue->GetNodes();
-    const RenderNode& first = nodes[entries[0].nodeIndex];
+    const RenderNode& first = nodes[items[0].nodeIndex];
     const bool dynamic = m_AllowDynamicBatching && (m_PassFlags & kPassMultiPass) == 0;
     // Instanced runs of mesh nodes, even of one node: the applied variant
     // reads its transforms from the instance arrays. Other mesh runs go to
@@ -291,20 +302,13 @@ void DrawBatcher::DrawRange(const DrawBatchEntry* entries, int count)
     const bool instanced = m_InstancingActive && GetNodeMeshData(first) != nullptr;
     if (instanced || (count > 1 && GetNodeMeshData(first) != nullptr))
     {
-        dynamic_array<RenderNodeBatchItem> items(kMemTempAlloc);
-        items.resize_uninitialized(size_t(count));
-        for (int i = 0; i < count; ++i)
-        {
-            items[size_t(i)].nodeIndex = int32_t(entries[i].nodeIndex);
-            items[size_t(i)].subMeshIndex = int32_t(entries[i].subsetIndex);
-        }
         RenderNodeBatchPass pass;
         pass.channelMask = channels.channelMask;
         if (instanced)
             pass.instancing = &m_Layout;
         else
             pass.dynamicBatching = dynamic;
-        RenderMultipleMeshes(nodes, items.data(), count, pass);
+        RenderMultipleMeshes(nodes, items, count, pass);
         ++m_Draws;
         return;
     }
@@ -313,8 +317,8 @@ void DrawBatcher::DrawRange(const DrawBatchEntry* entries, int count)
         dynamic_array<int> indices(kMemTempAlloc);
         indices.resize_uninitialized(size_t(count));
         for (int i = 0; i < count; ++i)
-            indices[size_t(i)] = int(entries[i].nodeIndex);
-        first.batchDrawFunction(nodes, indices.data(), count, channels, int(entries[0].subsetIndex));
+            indices[size_t(i)] = int(items[i].nodeIndex);
+        first.batchDrawFunction(nodes, indices.data(), count, channels, int(items[0].subMeshIndex));
         ++m_Draws;
         return;
     }
@@ -322,11 +326,11 @@ void DrawBatcher::DrawRange(const DrawBatchEntry* entries, int count)
     // transform.
     for (int i = 0; i < count; ++i)
     {
-        const RenderNode& node = nodes[entries[i].nodeIndex];
+        const RenderNode& node = nodes[items[i].nodeIndex];
         if (node.drawFunction == nullptr)
             continue;
         ApplyNodeTransform(*m_Device, node, int(node.transformType));
-        node.drawFunction(node, channels, int(entries[i].subsetIndex));
+        node.drawFunction(node, channels, int(items[i].subMeshIndex));
         ++m_Draws;
     }
 }
@@ -342,7 +346,7 @@ void DrawBatcher::DrawSingle(ShaderPassContext& context, SharedMaterialData& mat
     ApplySheet();
     if (m_Channels == nullptr)
         return;
-    const RenderNode& node = m_Queue->GetNode(int(nodeIndex));
+    const RenderNode& node = m_Queue->GetNodes()[nodeIndex];
     if (customDraw && node.drawMotionVectorsFunction != nullptr)
     {
         ChannelAssigns channels;
@@ -352,8 +356,8 @@ void DrawBatcher::DrawSingle(ShaderPassContext& context, SharedMaterialData& mat
         ++m_Draws;
         return;
     }
-    const DrawBatchEntry entry{nodeIndex, subsetIndex};
-    DrawRange(&entry, 1);
+    const RenderNodeBatchItem item{int32_t(nodeIndex), int32_t(subsetIndex)};
+    DrawItems(&item, 1);
 }
 
 void SetFrontFaceSign(GfxDevice& device, bool oddNegativeScale)

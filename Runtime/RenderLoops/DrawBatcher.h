@@ -13,16 +13,19 @@
 
 #include <cstdint>
 
+#include "Runtime/GfxDevice/Batching/DrawBatching.h"
 #include "Runtime/GfxDevice/Batching/InstancedDrawing.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Memory/DynamicArray.h"
 #include "Runtime/RenderLoops/RenderNodeRoutines.h"
+#include "Runtime/Renderers/RenderNodeQueue.h"
 
 class GfxDevice;
 class RenderNodeQueue;
 class Shader;
+class ShaderPropertySheet;
 class SharedMaterialData;
 struct RenderNode;
 struct ShaderPassContext;
@@ -48,7 +51,23 @@ public:
 
     void ApplyPass(ShaderPassContext& context, SharedMaterialData& material, Shader* shader, ShaderLab::Pass* pass,
                    int passIndex, uint32_t batchFlags, bool multiPass);
-    void Add(const DrawBatchEntry& entry);
+    void Add(const DrawBatchEntry& entry)
+    {
+        // The usual node: it joins the pending run as it is, the run's
+        // first node having settled everything else.
+        if (m_Appendable && m_Sheet.GetPendingCount() == 0 && entry.subsetIndex == m_RunSubset)
+        {
+            const RenderNode& node = m_Queue->GetNodes()[entry.nodeIndex];
+            if (node.customProperties == m_RunProperties && node.drawFunction == m_CachedDraw &&
+                node.batchDrawFunction == m_CachedBatchDraw && node.batchFlag == m_CachedBatchFlags &&
+                (!m_AppendNeedsNoFade || node.lodFade == 0.0f))
+            {
+                m_Pending.push_back(RenderNodeBatchItem{int32_t(entry.nodeIndex), int32_t(entry.subsetIndex)});
+                return;
+            }
+        }
+        AddNode(entry);
+    }
     void Flush();
     void DrawRange(const DrawBatchEntry* entries, int count);
     void DrawSingle(ShaderPassContext& context, SharedMaterialData& material, Shader* shader, ShaderLab::Pass* pass,
@@ -70,18 +89,26 @@ public:
 private:
     GfxDevice* m_Device;
     DynamicPropertySheet m_Sheet{kMemTempAlloc};
-    dynamic_array<DrawBatchEntry> m_Pending{kMemTempAlloc};
+    dynamic_array<RenderNodeBatchItem> m_Pending{kMemTempAlloc};
     bool m_AllowDynamicBatching;
     bool m_AllowInstancing;
     void* m_UserData;
     RenderNodeQueue* m_Queue;
-    const void* m_CachedDraw = nullptr;
-    const void* m_CachedBatchDraw = nullptr;
+    RenderNodeDrawFunction m_CachedDraw = nullptr;
+    RenderNodeBatchDrawFunction m_CachedBatchDraw = nullptr;
     uint32_t m_CachedBatchFlags = 0;
     const ShaderLab::ChannelAssigns* m_Channels = nullptr;
     uint8_t m_PassFlags = 0;
     // The run being collected: what a further node joins it by.
     BatchJoinState m_Join;
+    // The subset and own values of the pending run's first node.
+    uint32_t m_RunSubset = 0;
+    const ShaderPropertySheet* m_RunProperties = nullptr;
+    // The pending run is a plain one of the applied pass: a node with the
+    // run's callbacks, flags, subset and values joins it (with no fade when
+    // the shader asks so) without anything else to decide.
+    bool m_Appendable = false;
+    bool m_AppendNeedsNoFade = false;
     bool m_InstancingActive = false;
     // The layout is rebuilt only when the pass's parameter sets change.
     InstancingLayout m_Layout;
@@ -91,6 +118,8 @@ private:
     bool m_PendingFits = true;
     int m_Draws = 0;
 
+    void AddNode(const DrawBatchEntry& entry);
+    void DrawItems(const RenderNodeBatchItem* items, int count);
     void ResetInstancing();
     void StartRun(const RenderNode& node, bool instancing);
     bool JoinsRun(const RenderNode& node, bool (*compatible)(const void*, const void*));

@@ -237,10 +237,8 @@ namespace
 
 void DrawMeshRendererNode(const RenderNode& node, const ChannelAssigns& channels, int subsetIndex)
 {
-    MeshRenderNode view;
-    view.meshData = static_cast<MeshNodeRenderData*>(node.typeRecord);
-    view.properties = node.customProperties;
-    DrawMeshNode(&view, 0, channels, subsetIndex);
+    DrawMeshNodeRecord(static_cast<const MeshNodeRenderData*>(node.typeRecord), node.customProperties, channels,
+                       subsetIndex);
 }
 
 void DrawMeshRendererBatch(const RenderNode* nodes, const int* indices, int count, const ChannelAssigns& channels,
@@ -258,6 +256,11 @@ void ReleaseMeshRendererNode(RenderNodeQueue& queue, uint32_t nodeIndex)
     node.typeRecord = nullptr;
 }
 } // namespace
+
+RenderNodeDrawFunction GetMeshRendererNodeDrawFunction()
+{
+    return &DrawMeshRendererNode;
+}
 
 void SetMeshRendererNodeFunctions(RenderNode& node)
 {

@@ -93,6 +93,10 @@ private:
 
 // The mesh renderers' draw, batch-draw and release functions.
 void SetMeshRendererNodeFunctions(RenderNode& node);
+// The draw callback those nodes get: it draws the node's mesh record with its
+// own values (DrawMeshNodeRecord) and nothing else, so runs may do the same
+// without calling it.
+RenderNodeDrawFunction GetMeshRendererNodeDrawFunction();
 // A mesh node record from the frame's pages (a new page when the current one is full).
 MeshNodeRenderData* TakeMeshNodeRecord(PagedBuffer& pages);
 

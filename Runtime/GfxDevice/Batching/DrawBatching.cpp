@@ -13,6 +13,7 @@
 #include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Meshes/VertexData.h"
 #include "Runtime/Meshes/VertexTransform.h"
+#include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/RenderNode.h"
 #include "Runtime/Threads/JobQueue.h"
 
@@ -539,7 +540,9 @@ void DrawDynamicBatch(GfxDevice& device, const RenderNode* nodes, const RenderNo
     // that on one thread.
     const bool strips = topology == kPrimitiveTriangleStrip;
 
+    // At most one reference per item: grown once, not while the groups fill.
     dynamic_array<const SharedMeshData*> references(kMemTempAlloc);
+    references.reserve(size_t(count));
     int next = 0;
     while (next < count)
     {
@@ -548,6 +551,12 @@ void DrawDynamicBatch(GfxDevice& device, const RenderNode* nodes, const RenderNo
         group->layout = layout;
         dynamic_array<DynamicBatchJobRecord>& records = group->records;
         dynamic_array<DynamicVBOGeometryJobRecord>& vboRecords = group->vboRecords;
+        // Records fill by meshes mostly: room for what the items left need
+        // so, more only when index limits split them.
+        const size_t expected = std::min<size_t>(kDynamicBatchMaxRecords,
+                                                 size_t(count - next) / kDynamicBatchMeshesPerRecord + 1);
+        records.reserve(expected);
+        vboRecords.reserve(expected);
         uint32_t groupIndices = 0, groupVertices = 0, groupMeshes = 0;
         int recordIndices = 0;
         while (next < count)
@@ -719,11 +728,38 @@ void RenderMultipleMeshes(const RenderNode* nodes, const RenderNodeBatchItem* it
     MeshNodeDrawRunScope meshDraws;
 
     int i = 0;
+    if (!pass.dynamicBatching)
+    {
+        // Without dynamic batching only a static batch joins neighbours:
+        // anything else draws alone, whatever its mesh.
+        // Mesh renderer nodes draw their records here, as their callback
+        // would.
+        ChannelAssigns channels;
+        channels.channelMask = pass.channelMask;
+        const RenderNodeDrawFunction meshNodeDraw = GetMeshRendererNodeDrawFunction();
+        MeshRecordRunDrawer records(device, pass.channelMask);
+        const RenderNodeBatchItem* item = items;
+        const RenderNodeBatchItem* const end = items + count;
+        for (; item != end; ++item)
+        {
+            const RenderNode& node = nodes[item->nodeIndex];
+            if (node.staticBatchInfo.subMeshCount > 0)
+                break;
+            device.SetWorldMatrixAndType(node.worldMatrix, int(node.transformType));
+            if (node.drawFunction == meshNodeDraw)
+                records.Draw(static_cast<const MeshNodeRenderData*>(node.typeRecord), node.customProperties,
+                             item->subMeshIndex);
+            else if (node.drawFunction != nullptr)
+            {
+                node.drawFunction(node, channels, item->subMeshIndex);
+                records.Forget();
+            }
+        }
+        i = int(item - items);
+    }
     while (i < count)
     {
         const RenderNode& node = nodes[items[i].nodeIndex];
-        // Without dynamic batching only a static batch joins neighbours:
-        // anything else draws alone, whatever its mesh.
         if (!pass.dynamicBatching && !IsNodeStaticBatched(node))
         {
             DrawAlone(device, nodes, items[i], pass);

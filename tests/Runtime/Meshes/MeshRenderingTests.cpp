@@ -1,4 +1,5 @@
 #include <cstring>
+#include <memory>
 
 #include "Runtime/Meshes/MeshDraw.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
@@ -235,13 +236,41 @@ TEST_F(MeshTest, DrawRunsGiveEachNodeItsOwnDraw)
         delete scope;
         return device.draws;
     };
+    // A run drawer holds one pass's channels; it is told when the bound
+    // programs change.
+    auto runDrawer = [&]()
+    {
+        device.draws.clear();
+        std::unique_ptr<MeshRecordRunDrawer> drawer;
+        uint32_t channels = ~0u;
+        bool stage = false;
+        for (const Step& s : steps)
+        {
+            device.tessellation = s.tessellation;
+            if (s.channels != channels)
+                drawer = std::make_unique<MeshRecordRunDrawer>(device, s.channels);
+            else if (s.tessellation != stage)
+                drawer->Forget();
+            channels = s.channels;
+            stage = s.tessellation;
+            drawer->Draw(nodes[s.node].meshData, nullptr, s.submesh);
+        }
+        return device.draws;
+    };
     const std::vector<MeshTestDevice::DrawCall> alone = run(false);
     const std::vector<MeshTestDevice::DrawCall> inRun = run(true);
+    const std::vector<MeshTestDevice::DrawCall> byDrawer = runDrawer();
     ASSERT_EQ(alone.size(), 8u);
     ASSERT_EQ(inRun.size(), alone.size());
+    ASSERT_EQ(byDrawer.size(), alone.size());
     for (size_t i = 0; i < alone.size(); ++i)
     {
         SCOPED_TRACE(i);
+        EXPECT_EQ(byDrawer[i].indexBuffer, alone[i].indexBuffer);
+        EXPECT_EQ(byDrawer[i].declaration, alone[i].declaration);
+        EXPECT_EQ(byDrawer[i].streams.size(), alone[i].streams.size());
+        ASSERT_EQ(byDrawer[i].ranges.size(), 1u);
+        EXPECT_EQ(std::memcmp(&byDrawer[i].ranges[0], &alone[i].ranges[0], sizeof(DrawBuffersRange)), 0);
         EXPECT_EQ(inRun[i].indexBuffer, alone[i].indexBuffer);
         EXPECT_EQ(inRun[i].declaration, alone[i].declaration);
         ASSERT_EQ(inRun[i].streams.size(), alone[i].streams.size());

@@ -14,7 +14,9 @@
 #include "Runtime/Meshes/MeshDraw.h"
 #include "Runtime/Meshes/VertexData.h"
 #include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/RenderNode.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "tests/support/gfx/RecordingGfxDevice.h"
 #include "tests/support/gfx/TextureRecordingGfxDevice.h"
 #include "tests/support/objects/TestObjectWorld.h"
@@ -31,10 +33,16 @@ public:
     };
     std::vector<Draw> draws;
     std::vector<int> contexts;
+    // Each shared sheet with the number of draws made before it.
+    std::vector<std::pair<const ShaderPropertySheet*, size_t>> sharedSheets;
     void DrawBuffers(GfxBuffer*, const VertexStreamSource*, int, const DrawBuffersRange* ranges, int rangeCount,
                      VertexDeclaration*) override
     {
         draws.push_back({std::vector<DrawBuffersRange>(ranges, ranges + rangeCount), GetWorldMatrix()});
+    }
+    void SetShaderPropertiesShared(const ShaderPropertySheet& sheet) override
+    {
+        sharedSheets.push_back({&sheet, draws.size()});
     }
     void SetBatchingContext(int kind) override { contexts.push_back(kind); }
 };
@@ -364,6 +372,44 @@ TEST_F(DrawBatchingTest, StripMeshesBatchAsOneJoinedStrip)
     ASSERT_EQ(Vbo().draws.size(), 1u);
     EXPECT_EQ(Vbo().draws[0].topology, kPrimitiveTriangleStrip);
     EXPECT_EQ(Vbo().draws[0].indices, (std::vector<uint16_t>{0, 1, 2, 3, 4, 4, 4, 5, 5, 6, 7, 8, 9, 9}));
+}
+
+TEST_F(DrawBatchingTest, MeshRendererRunsDrawEachNodeWithItsOwnMatrixMeshAndValues)
+{
+    Mesh* one = MakeMesh(3, Triangle(3));
+    Mesh* two = MakeMesh(6, Triangle(6));
+    ShaderPropertySheet values;
+    auto run = [&](std::vector<RenderNode>& nodes)
+    {
+        for (RenderNode& n : nodes)
+            SetMeshRendererNodeFunctions(n);
+        device.draws.clear();
+        device.sharedSheets.clear();
+        RenderMultipleMeshes(nodes.data(), Items(nodes.size()).data(), int(nodes.size()), Pass(0x1, false));
+        std::vector<std::pair<float, uint32_t>> out; // x of the world matrix, index count
+        for (const BatchDevice::Draw& d : device.draws)
+            out.push_back({d.world.Get(0, 3), d.ranges.empty() ? 0u : d.ranges[0].indexCount});
+        return out;
+    };
+    // Neighbours switch meshes, one brings its own values, one has no mesh
+    // record and a static-batched one sits between the others.
+    std::vector<RenderNode> nodes = {Node(one, 0, 1.0f), Node(one, 1, 2.0f), Node(two, 2, 3.0f), Node(nullptr, 3, 4.0f),
+                                     Node(one, 4, 5.0f), Node(two, 5, 6.0f), Node(one, 6, 7.0f)};
+    nodes[1].customProperties = &values;
+    nodes[5].staticBatchInfo.subMeshCount = 1;
+    using Draws = std::vector<std::pair<float, uint32_t>>;
+    EXPECT_EQ(run(nodes), (Draws{{1.0f, 3}, {2.0f, 3}, {3.0f, 6}, {5.0f, 3}, {6.0f, 6}, {7.0f, 3}}));
+    ASSERT_EQ(device.sharedSheets.size(), 1u);
+    EXPECT_EQ(device.sharedSheets[0].first, &values);
+    EXPECT_EQ(device.sharedSheets[0].second, 1u); // just before the second node's draw
+
+    // The next frame: the first mesh got a second triangle, the second
+    // node moved. The new records draw what the mesh holds now.
+    EXPECT_TRUE(one->SetVertices(std::vector<Vector3f>(6, Vector3f(0, 0, 0)).data(), 6));
+    EXPECT_TRUE(one->SetIndicesFromInt32(Triangle(6).data(), 6, 0, kMeshTopologyTriangles, false));
+    one->UploadToGfxDevice();
+    std::vector<RenderNode> next = {Node(one, 0, 1.0f), Node(one, 1, 8.0f), Node(two, 2, 3.0f)};
+    EXPECT_EQ(run(next), (Draws{{1.0f, 6}, {8.0f, 6}, {3.0f, 6}}));
 }
 
 TEST_F(DrawBatchingTest, StaticItemsOfOneRootDrawOnceWithTheFirstMatrix)

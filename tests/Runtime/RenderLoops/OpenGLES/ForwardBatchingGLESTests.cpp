@@ -214,3 +214,76 @@ TEST_F(ForwardBatchingGLESTest, BatchedQuadsDrawTheSamePixelsAsQuadsDrawnOneByOn
     EXPECT_GT(lit, 0u);
     EXPECT_EQ(differing, 0u);
 }
+
+// Without batching each quad draws alone out of runs the loop keeps while
+// nothing tells their nodes apart; what changes between two frames must
+// still show: a material's colour, a move and a renderer switched off.
+TEST_F(ForwardBatchingGLESTest, UnbatchedRunsFollowChangesBetweenFrames)
+{
+    GfxDeviceGLES& d = Start();
+    Camera* camera = NewTestObject<Camera>();
+    camera->Reset();
+    GameObject* cameraObject = MakeTestGameObject("Camera", nullptr, camera);
+    cameraObject->GetTransform()->SetPosition(Vector3f(0, 0, -5));
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(1.0f);
+    camera->SetClearFlags(kClearSolidColor);
+    camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
+    Mesh* mesh = NewTestObject<Mesh>();
+    const Vector3f p[4] = {{-0.1f, -0.1f, 0}, {-0.1f, 0.1f, 0}, {0.1f, 0.1f, 0}, {0.1f, -0.1f, 0}};
+    const int32_t indices[6] = {0, 1, 2, 0, 2, 3};
+    ASSERT_TRUE(mesh->SetVertices(p, 4));
+    ASSERT_TRUE(mesh->SetIndicesFromInt32(indices, 6, 0, kMeshTopologyTriangles, true));
+    mesh->RecalculateBounds();
+    Material* red = RedMaterial();
+    Material* other = RedMaterial();
+    const Vector3f at[4] = {{-0.6f, 0.5f, 0}, {0.5f, 0.4f, 0}, {-0.4f, -0.5f, 0}, {0.6f, -0.5f, 0}};
+    std::vector<MeshRenderer*> renderers;
+    std::vector<GameObject*> objects;
+    for (const Vector3f& position : at)
+    {
+        GameObject* go = MakeTestGameObject("Quad");
+        go->GetTransform()->SetPosition(position);
+        MeshFilter* filter = NewTestObject<MeshFilter>();
+        go->AddComponentInternal(filter);
+        MeshRenderer* renderer = NewTestObject<MeshRenderer>();
+        go->AddComponentInternal(renderer);
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial((renderers.size() == 1 ? other : red)->GetInstanceID(), 0);
+        filter->SetSharedMeshObject(mesh);
+        renderers.push_back(renderer);
+        objects.push_back(go);
+    }
+    SetForwardBuildDynamicBatching(false);
+    const double aspect = double(width) / double(height);
+    auto frame = [&]()
+    {
+        GetRenderManager().RenderCameras(0);
+        std::vector<uint8_t> pixels(size_t(width) * height * 4);
+        EXPECT_TRUE(d.ReadPixels(0, 0, width, height, pixels.data()));
+        return pixels;
+    };
+    auto colourAt = [&](const std::vector<uint8_t>& pixels, const Vector3f& position)
+    {
+        const int x = int((position.x / aspect + 1.0) * 0.5 * width);
+        const int y = int((position.y + 1.0) * 0.5 * height);
+        const uint8_t* px = &pixels[(size_t(y) * width + x) * 4];
+        return std::vector<int>{px[0] > 127, px[1] > 127, px[2] > 127};
+    };
+    const std::vector<int> black{0, 0, 0}, redOnly{1, 0, 0}, greenOnly{0, 1, 0};
+    const std::vector<uint8_t> first = frame();
+    for (const Vector3f& position : at)
+        EXPECT_EQ(colourAt(first, position), redOnly);
+
+    const float green[4] = {0, 1, 0, 1};
+    other->SetColor(FastPropertyName("_Color").index, green);
+    const Vector3f moved(0.0f, 0.0f, 0.0f);
+    objects[2]->GetTransform()->SetPosition(moved);
+    renderers[3]->SetEnabled(false);
+    const std::vector<uint8_t> second = frame();
+    EXPECT_EQ(colourAt(second, at[0]), redOnly);
+    EXPECT_EQ(colourAt(second, at[1]), greenOnly);
+    EXPECT_EQ(colourAt(second, at[2]), black);
+    EXPECT_EQ(colourAt(second, moved), redOnly);
+    EXPECT_EQ(colourAt(second, at[3]), black);
+}
