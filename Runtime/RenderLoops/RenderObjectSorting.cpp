@@ -271,6 +271,104 @@ uint32_t OrderedDistanceDescending(float d)
     return ~ascending;
 }
 
+// ForwardOpaqueOrder's steps for an entry outside static batches with a
+// distance that is a number, up to the distance: each step an unsigned
+// field ordered as the step orders it, concatenated most significant first
+// into words compared in turn, then the distance as its step compares it.
+struct OpaqueStepKey
+{
+    uint64_t queue;    // layering, queue, first pass, distance class
+    uint64_t shading;  // lightmaps, shader
+    uint64_t material; // material, pass
+    uint32_t batch;    // batch key, descending
+    float distance;    // descending
+};
+static_assert(sizeof(OpaqueStepKey) == 32, "step keys are 32 bytes");
+
+// False for an entry the key cannot order.
+bool MakeStepKey(const ForwardPassEntry& e, const RenderObjectRecord* records, const RenderNode* nodes,
+                 uint32_t classMask, OpaqueStepKey& k)
+{
+    const RenderObjectRecord& record = records[e.objectIndex];
+    const RenderNode& node = nodes[record.nodeIndex];
+    const float distance = record.sortDistance;
+    k.queue = uint64_t(node.layeringKey) << 32 | (uint32_t(uint16_t(record.renderQueue)) ^ 0x8000u) << 16 |
+              (~e.flags & kPassEntryFirstPass) >> 16 | (DistanceClass(distance) & classMask);
+    k.shading = uint64_t(LightmapIndices(node)) << 32 | (uint32_t(ShaderID(record.shader)) ^ 0x80000000u);
+    k.material = uint64_t(record.materialSortKey ^ 0x80000000u) << 32 | (e.flags & kPassEntryIndexMask);
+    k.batch = ~record.batchKey;
+    k.distance = distance;
+    return !IsStaticBatched(node) && distance == distance;
+}
+
+// -1, 0 or 1 as `a` goes before, level with or after `b`.
+int CompareSteps(const OpaqueStepKey& a, const OpaqueStepKey& b)
+{
+    if (a.queue != b.queue)
+        return a.queue < b.queue ? -1 : 1;
+    if (a.shading != b.shading)
+        return a.shading < b.shading ? -1 : 1;
+    if (a.material != b.material)
+        return a.material < b.material ? -1 : 1;
+    if (a.batch != b.batch)
+        return a.batch < b.batch ? -1 : 1;
+    if (a.distance != b.distance)
+        return a.distance > b.distance ? -1 : 1;
+    return 0;
+}
+
+// The last steps, which few neighbours reach.
+uint64_t LastSteps(const RenderSortContext& c, const ForwardPassEntry& e)
+{
+    const RenderNode& node = NodeOf(c, c.records[e.objectIndex]);
+    return uint64_t(uint16_t(~GetNodeSecondaryOrder(node))) << 32 | (e.objectIndex ^ 0x80000000u);
+}
+
+// Last frame's order applied to this frame's entries, kept when every
+// neighbour pair is strictly in ForwardOpaqueOrder. The keys admit only
+// entries on which that order is total (it ends on the object and pass), so
+// a sequence strictly in order is the one sorted sequence: exactly what
+// sorting gives, whatever changed since. Otherwise the entries stay as they
+// came and the answer is false.
+bool SortOpaqueByHistory(ForwardPassEntry* entries, int count, const RenderSortContext& c)
+{
+    ForwardSortHistory* history = c.history;
+    if (history == nullptr || count < 2 || history->rank.size() != size_t(count))
+        return false;
+    const size_t n = size_t(count);
+    dynamic_array<ForwardPassEntry> sorted(kMemTempJobAlloc);
+    sorted.resize_uninitialized(n);
+    dynamic_array<OpaqueStepKey> keys(kMemTempJobAlloc);
+    keys.resize_uninitialized(n);
+    if (sorted.size() != n || keys.size() != n)
+        return false;
+    // Read in input order (records and nodes in their own order), each
+    // entry and key written at its place in last frame's order.
+    const uint32_t* rank = history->rank.data();
+    ForwardPassEntry* out = sorted.data();
+    OpaqueStepKey* key = keys.data();
+    const RenderObjectRecord* records = c.records;
+    const RenderNode* nodes = c.nodes;
+    const uint32_t classMask = c.frontToBack ? 0xffu : 0u;
+    bool orderable = true;
+    for (size_t i = 0; i < n; ++i)
+    {
+        const uint32_t r = rank[i];
+        out[r] = entries[i];
+        orderable &= MakeStepKey(entries[i], records, nodes, classMask, key[r]);
+    }
+    if (!orderable)
+        return false;
+    for (size_t i = 1; i < n; ++i)
+    {
+        const int step = CompareSteps(key[i - 1], key[i]);
+        if (step > 0 || (step == 0 && LastSteps(c, out[i - 1]) >= LastSteps(c, out[i])))
+            return false;
+    }
+    std::memcpy(static_cast<void*>(entries), out, sizeof(ForwardPassEntry) * n);
+    return true;
+}
+
 // The columns come straight from the records and their nodes (the steps
 // are those of CachedOpaqueOrder): the key copies are made only when the
 // comparison sort must run.
@@ -402,13 +500,25 @@ bool SortOpaqueByPackedKeys(ForwardPassEntry* entries, int count, const RenderSo
     original.assign(entries, entries + count);
     for (int i = 0; i < count; ++i)
         entries[i] = original[from[i].index];
+    if (ForwardSortHistory* history = c.history)
+    {
+        history->rank.resize_uninitialized(n);
+        if (history->rank.size() == n)
+            for (size_t i = 0; i < n; ++i)
+                history->rank[from[i].index] = uint32_t(i);
+        else
+            history->rank.clear();
+    }
     return true;
 }
 
 void SortOpaqueWithKeys(ForwardPassEntry* entries, int count, const RenderSortContext& c)
 {
-    if (SortOpaqueByPackedKeys(entries, count, c))
+    if (SortOpaqueByHistory(entries, count, c) || SortOpaqueByPackedKeys(entries, count, c))
         return;
+    // Ties the comparison sort leaves as it finds them: no order to keep.
+    if (c.history != nullptr)
+        c.history->rank.clear();
     uint32_t records = 0;
     for (int i = 0; i < count; ++i)
         records = std::max(records, entries[i].objectIndex + 1);
