@@ -144,35 +144,38 @@ void CollectRenderObjects(RenderLoopContext& context, Shader* replacement, int r
             int renderQueue = materials[j].customRenderQueue;
             if (renderQueue < 0)
                 renderQueue = kReplace ? runtime->GetSubShaderQueue(subShader) : runtime->queue;
-            RenderObjectRecord transparent;
-            RenderObjectRecord* r = &transparent;
-            if (renderQueue <= kOpaqueQueueLast)
-            {
-                if (used == room)
-                {
-                    opaque.resize_uninitialized(used * 2);
-                    out = opaque.data();
-                    room = opaque.size();
-                    if (used == room)
-                        continue;
-                }
-                r = out + used++;
-            }
-            r->shader = shader;
-            r->materialSortKey = uint32_t(material->materialInstanceID);
-            r->nodeIndex = uint32_t(i);
-            r->renderQueue = int16_t(renderQueue);
             const uint16_t subset =
                 staticCount > 0 ? uint16_t(node.staticBatchInfo.firstSubMesh + (j < staticCount ? j : staticCount - 1))
                                 : uint16_t(j);
-            r->subsetIndex = subset;
-            r->subShaderIndex = int16_t(subShader);
-            r->materialSlot = uint16_t(j);
-            r->sortDistance = sortDistance;
-            r->distanceAlongView = -z;
-            r->batchKey = uint32_t(subset) | staticKey;
-            if (r == &transparent)
-                context.transparent.push_back(transparent);
+            auto fill = [&](RenderObjectRecord& r)
+            {
+                r.shader = shader;
+                r.materialSortKey = uint32_t(material->materialInstanceID);
+                r.nodeIndex = uint32_t(i);
+                r.renderQueue = int16_t(renderQueue);
+                r.subsetIndex = subset;
+                r.subShaderIndex = int16_t(subShader);
+                r.materialSlot = uint16_t(j);
+                r.sortDistance = sortDistance;
+                r.distanceAlongView = -z;
+                r.batchKey = uint32_t(subset) | staticKey;
+            };
+            if (renderQueue > kOpaqueQueueLast)
+            {
+                RenderObjectRecord r;
+                fill(r);
+                context.transparent.push_back(r);
+                continue;
+            }
+            if (used == room)
+            {
+                opaque.resize_uninitialized(used * 2);
+                out = opaque.data();
+                room = opaque.size();
+                if (used == room)
+                    continue;
+            }
+            fill(out[used++]);
         }
     }
     opaque.resize_uninitialized(used);

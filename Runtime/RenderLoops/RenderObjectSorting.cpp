@@ -502,6 +502,9 @@ bool SortOpaqueByPackedKeys(ForwardPassEntry* entries, int count, const RenderSo
         entries[i] = original[from[i].index];
     if (ForwardSortHistory* history = c.history)
     {
+        // Doubling: a camera whose count creeps up allocates rarely.
+        if (history->rank.capacity() < n)
+            history->rank.reserve(std::max(n, 2 * history->rank.capacity()));
         history->rank.resize_uninitialized(n);
         if (history->rank.size() == n)
             for (size_t i = 0; i < n; ++i)

@@ -1,5 +1,7 @@
 // The forward loop's sort of 10,000 pass entries by the opaque order,
-// against std::sort on the same entries and comparator.
+// against std::sort on the same entries and comparator; and the scheduled
+// opaque sort, once fresh and once on a frame like the last one (the
+// camera's kept order checked instead of sorting).
 
 #include <benchmark/benchmark.h>
 
@@ -76,4 +78,35 @@ void BM_StdSortBaseline(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kEntries);
 }
 BENCHMARK(BM_StdSortBaseline);
+
+void ScheduledOpaqueSort(benchmark::State& state, bool coherent)
+{
+    Scene scene;
+    ForwardSortHistory history;
+    scene.context.history = coherent ? &history : nullptr;
+    std::vector<ForwardPassEntry> work;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        work = scene.entries;
+        state.ResumeTiming();
+        JobFence fence, none;
+        ScheduleForwardSort(fence, none, work.data(), int(work.size()), scene.context, true);
+        SyncJobFence(fence);
+        benchmark::DoNotOptimize(work.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kEntries);
+}
+
+void BM_ScheduledOpaqueSortFresh(benchmark::State& state)
+{
+    ScheduledOpaqueSort(state, false);
+}
+BENCHMARK(BM_ScheduledOpaqueSortFresh);
+
+void BM_ScheduledOpaqueSortCoherent(benchmark::State& state)
+{
+    ScheduledOpaqueSort(state, true);
+}
+BENCHMARK(BM_ScheduledOpaqueSortCoherent);
 } // namespace

@@ -337,6 +337,8 @@ struct SortFrames
         for (int p = 0; p < passes; ++p)
             entries.push_back(ForwardPassEntry{nullptr, i, uint32_t(p) | (p == 0 ? kPassEntryFirstPass : 0u)});
     }
+    // Object k of the first ones (small scenes have fewer).
+    size_t Pick(size_t k) const { return k % records.size(); }
     // Drops an object's records' entries (its record stays, unused).
     void Remove(uint32_t object)
     {
@@ -374,24 +376,24 @@ TEST(ForwardOrders, AKeptOrderFollowsEveryChangeBetweenFrames)
     };
     const Case cases[] = {
         {"unchanged", [](SortFrames&) {}},
-        {"moved past others", [](SortFrames& f) { f.records[7].sortDistance = -1.0f; }},
-        {"moved in its place", [](SortFrames& f) { f.records[7].sortDistance -= 0.01f; }},
+        {"moved past others", [](SortFrames& f) { f.records[f.Pick(7)].sortDistance = -1.0f; }},
+        {"moved in its place", [](SortFrames& f) { f.records[f.Pick(7)].sortDistance -= 0.01f; }},
         {"camera moved", [](SortFrames& f) {
              for (size_t i = 0; i < f.records.size(); ++i)
                  f.records[i].sortDistance = -float((i * 37) % 41);
          }},
-        {"material changed", [](SortFrames& f) { f.records[3].materialSortKey = 0x80000001u; }},
-        {"lightmap changed", [](SortFrames& f) { f.nodes[5].lightmapIndex = 2; }},
-        {"layer changed", [](SortFrames& f) { f.nodes[9].layeringKey = 1; }},
+        {"material changed", [](SortFrames& f) { f.records[f.Pick(3)].materialSortKey = 0x80000001u; }},
+        {"lightmap changed", [](SortFrames& f) { f.nodes[f.Pick(5)].lightmapIndex = 2; }},
+        {"layer changed", [](SortFrames& f) { f.nodes[f.Pick(9)].layeringKey = 1; }},
         {"object added", [](SortFrames& f) { f.Add(-2.0f, 1, 1); }},
-        {"object removed", [](SortFrames& f) { f.Remove(4); }},
+        {"object removed", [](SortFrames& f) { f.Remove(uint32_t(f.Pick(4))); }},
         {"one removed one added", [](SortFrames& f) {
-             f.Remove(4);
+             f.Remove(uint32_t(f.Pick(4)));
              f.Add(-6.0f, 1, 2);
          }},
         {"pass added", [](SortFrames& f) {
              f.entries.insert(f.entries.begin() + 1, ForwardPassEntry{nullptr, f.entries[0].objectIndex, 1u});
-             f.Remove(8);
+             f.Remove(uint32_t(f.Pick(8)));
          }},
         {"input reordered", [](SortFrames& f) { std::reverse(f.entries.begin(), f.entries.end()); }},
         {"equal keys", [](SortFrames& f) {
@@ -412,8 +414,8 @@ TEST(ForwardOrders, AKeptOrderFollowsEveryChangeBetweenFrames)
              for (size_t i = 0; i < f.records.size(); ++i)
                  f.records[i].sortDistance = i % 2 == 0 ? 0.0f : -0.0f;
          }},
-        {"static batch", [](SortFrames& f) { f.nodes[2].staticBatchInfo.subMeshCount = 1; }},
-        {"nan", [](SortFrames& f) { f.records[2].sortDistance = std::nanf(""); }},
+        {"static batch", [](SortFrames& f) { f.nodes[f.Pick(2)].staticBatchInfo.subMeshCount = 1; }},
+        {"nan", [](SortFrames& f) { f.records[f.Pick(2)].sortDistance = std::nanf(""); }},
         {"direction switched", [](SortFrames& f) { f.frontToBack = false; }},
     };
     for (const Case& c : cases)
