@@ -125,21 +125,22 @@ void CollectRenderObjects(RenderLoopContext& context, Shader* replacement, int r
         const int staticCount = node.staticBatchInfo.subMeshCount;
         const uint32_t staticKey = uint32_t(GetNodeStaticBatchKey(node)) << 16;
         const int materialCount = node.materialCount;
-        for (int j = 0; j < materialCount; ++j)
+        // One record's worth of a material slot.
+        auto emit = [&](int j)
         {
             const SharedMaterialData* material = materials[j].sharedData;
             if (material == nullptr)
-                continue;
+                return;
             Shader* shader = kReplace ? replacement : material->shader;
             const ShaderLab::RuntimeShader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
             if (runtime == nullptr)
-                continue;
+                return;
             int subShader = -1;
             if constexpr (kReplace)
             {
                 subShader = GetReplacementSubShaderIndex(material->shader, replacement, replacementTag, material);
                 if (subShader < 0)
-                    continue;
+                    return;
             }
             int renderQueue = materials[j].customRenderQueue;
             if (renderQueue < 0)
@@ -165,7 +166,7 @@ void CollectRenderObjects(RenderLoopContext& context, Shader* replacement, int r
                 RenderObjectRecord r;
                 fill(r);
                 context.transparent.push_back(r);
-                continue;
+                return;
             }
             if (used == room)
             {
@@ -173,10 +174,16 @@ void CollectRenderObjects(RenderLoopContext& context, Shader* replacement, int r
                 out = opaque.data();
                 room = opaque.size();
                 if (used == room)
-                    continue;
+                    return;
             }
             fill(out[used++]);
-        }
+        };
+        // Mostly a single material: no loop around it.
+        if (materialCount == 1)
+            emit(0);
+        else
+            for (int j = 0; j < materialCount; ++j)
+                emit(j);
     }
     opaque.resize_uninitialized(used);
 }

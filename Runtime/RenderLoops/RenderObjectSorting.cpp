@@ -359,13 +359,20 @@ bool SortOpaqueByHistory(ForwardPassEntry* entries, int count, const RenderSortC
     }
     if (!orderable)
         return false;
+    // The sorted entries go back as they check out; a pair out of order
+    // puts the input back (entry i sits at out[rank[i]]).
+    entries[0] = out[0];
     for (size_t i = 1; i < n; ++i)
     {
         const int step = CompareSteps(key[i - 1], key[i]);
         if (step > 0 || (step == 0 && LastSteps(c, out[i - 1]) >= LastSteps(c, out[i])))
+        {
+            for (size_t k = 0; k < i; ++k)
+                entries[k] = out[rank[k]];
             return false;
+        }
+        entries[i] = out[i];
     }
-    std::memcpy(static_cast<void*>(entries), out, sizeof(ForwardPassEntry) * n);
     return true;
 }
 
