@@ -324,12 +324,50 @@ uint64_t LastSteps(const RenderSortContext& c, const ForwardPassEntry& e)
     return uint64_t(uint16_t(~GetNodeSecondaryOrder(node))) << 32 | (e.objectIndex ^ 0x80000000u);
 }
 
-// Last frame's order applied to this frame's entries, kept when every
-// neighbour pair is strictly in ForwardOpaqueOrder. The keys admit only
-// entries on which that order is total (it ends on the object and pass), so
-// a sequence strictly in order is the one sorted sequence: exactly what
-// sorting gives, whatever changed since. Otherwise the entries stay as they
-// came and the answer is false.
+// -1 or 1 as the first entry goes before or after the second; 0 for two
+// that no step tells apart.
+int CompareEntries(const RenderSortContext& c, const OpaqueStepKey& ka, const ForwardPassEntry& a,
+                   const OpaqueStepKey& kb, const ForwardPassEntry& b)
+{
+    const int step = CompareSteps(ka, kb);
+    if (step != 0)
+        return step;
+    const uint64_t la = LastSteps(c, a), lb = LastSteps(c, b);
+    return la < lb ? -1 : (la > lb ? 1 : 0);
+}
+
+// Moves the entry at `i` back past the ones that go after it (key, entry
+// and input position together); answers the places moved, or -1 when it
+// meets one no step tells it apart from.
+[[gnu::noinline]] long MendBack(const RenderSortContext& c, OpaqueStepKey* key, ForwardPassEntry* out,
+                                uint32_t* source, size_t i)
+{
+    const OpaqueStepKey k = key[i];
+    const ForwardPassEntry e = out[i];
+    const uint32_t from = source[i];
+    size_t j = i;
+    int before;
+    do
+    {
+        key[j] = key[j - 1];
+        out[j] = out[j - 1];
+        source[j] = source[j - 1];
+        --j;
+        before = j > 0 ? CompareEntries(c, k, e, key[j - 1], out[j - 1]) : 1;
+    } while (before < 0);
+    key[j] = k;
+    out[j] = e;
+    source[j] = from;
+    return before == 0 ? -1 : long(i - j);
+}
+
+// Last frame's order applied to this frame's entries, then mended by
+// insertion where neighbours came out of order (a camera or objects that
+// moved a little). The keys admit only entries on which ForwardOpaqueOrder
+// is total (it ends on the object and pass), so the sequence in order is
+// the one sorted sequence: exactly what sorting gives, whatever changed
+// since. Entries no step tells apart, or more mending than the order saves,
+// leave the entries as they came and answer false.
 bool SortOpaqueByHistory(ForwardPassEntry* entries, int count, const RenderSortContext& c)
 {
     ForwardSortHistory* history = c.history;
@@ -340,13 +378,17 @@ bool SortOpaqueByHistory(ForwardPassEntry* entries, int count, const RenderSortC
     sorted.resize_uninitialized(n);
     dynamic_array<OpaqueStepKey> keys(kMemTempJobAlloc);
     keys.resize_uninitialized(n);
-    if (sorted.size() != n || keys.size() != n)
+    dynamic_array<uint32_t> sources(kMemTempJobAlloc);
+    sources.resize_uninitialized(n);
+    if (sorted.size() != n || keys.size() != n || sources.size() != n)
         return false;
     // Read in input order (records and nodes in their own order), each
-    // entry and key written at its place in last frame's order.
-    const uint32_t* rank = history->rank.data();
+    // entry, key and input position written at its place in last frame's
+    // order.
+    uint32_t* rank = history->rank.data();
     ForwardPassEntry* out = sorted.data();
     OpaqueStepKey* key = keys.data();
+    uint32_t* source = sources.data();
     const RenderObjectRecord* records = c.records;
     const RenderNode* nodes = c.nodes;
     const uint32_t classMask = c.frontToBack ? 0xffu : 0u;
@@ -355,24 +397,42 @@ bool SortOpaqueByHistory(ForwardPassEntry* entries, int count, const RenderSortC
     {
         const uint32_t r = rank[i];
         out[r] = entries[i];
+        source[r] = uint32_t(i);
         orderable &= MakeStepKey(entries[i], records, nodes, classMask, key[r]);
     }
     if (!orderable)
         return false;
-    // The sorted entries go back as they check out; a pair out of order
-    // puts the input back (entry i sits at out[rank[i]]).
+    // Each shift is cheap next to a sort, but a frame unlike the last one
+    // stops early. The entries go back as they check out; stopping puts the
+    // input back (the entry at out[p] came from source[p]).
+    const size_t budget = 2 * n + 64;
+    size_t moves = 0;
     entries[0] = out[0];
-    for (size_t i = 1; i < n; ++i)
+    size_t i = 1;
+    for (; i < n; ++i)
     {
-        const int step = CompareSteps(key[i - 1], key[i]);
-        if (step > 0 || (step == 0 && LastSteps(c, out[i - 1]) >= LastSteps(c, out[i])))
+        const int order = CompareEntries(c, key[i - 1], out[i - 1], key[i], out[i]);
+        if (order == 0)
+            break;
+        if (order > 0)
         {
-            for (size_t k = 0; k < i; ++k)
-                entries[k] = out[rank[k]];
-            return false;
+            const long shifted = MendBack(c, key, out, source, i);
+            if (shifted < 0 || (moves += size_t(shifted)) > budget)
+                break;
+            for (size_t p = i - size_t(shifted); p < i; ++p)
+                entries[p] = out[p];
         }
         entries[i] = out[i];
     }
+    if (i < n)
+    {
+        for (size_t p = 0; p < n; ++p)
+            entries[source[p]] = out[p];
+        return false;
+    }
+    if (moves != 0)
+        for (size_t p = 0; p < n; ++p)
+            rank[source[p]] = uint32_t(p);
     return true;
 }
 
