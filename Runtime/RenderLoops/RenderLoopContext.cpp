@@ -97,8 +97,7 @@ namespace
 // and camera from locals (stores into the records cannot alias them) and
 // writes opaque records in place; the replacement form is its own copy so
 // the common one carries none of its state.
-template <bool kReplace>
-void CollectRenderObjects(RenderLoopContext& context, Shader* replacement, int replacementTag)
+template <bool kReplace> void CollectRenderObjects(RenderLoopContext& context, Shader* replacement, int replacementTag)
 {
     const RenderNodeQueue& queue = *context.nodeQueue;
     const RenderNode* nodes = queue.GetNodes();
@@ -170,7 +169,7 @@ void CollectRenderObjects(RenderLoopContext& context, Shader* replacement, int r
             }
             if (used == room)
             {
-                opaque.resize_uninitialized(used * 2);
+                opaque.resize_uninitialized(used * 2 + 16);
                 out = opaque.data();
                 room = opaque.size();
                 if (used == room)

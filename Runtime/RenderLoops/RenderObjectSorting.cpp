@@ -339,8 +339,8 @@ int CompareEntries(const RenderSortContext& c, const OpaqueStepKey& ka, const Fo
 // Moves the entry at `i` back past the ones that go after it (key, entry
 // and input position together); answers the places moved, or -1 when it
 // meets one no step tells it apart from.
-[[gnu::noinline]] long MendBack(const RenderSortContext& c, OpaqueStepKey* key, ForwardPassEntry* out,
-                                uint32_t* source, size_t i)
+[[gnu::noinline]] long MendBack(const RenderSortContext& c, OpaqueStepKey* key, ForwardPassEntry* out, uint32_t* source,
+                                size_t i)
 {
     const OpaqueStepKey k = key[i];
     const ForwardPassEntry e = out[i];
