@@ -92,7 +92,7 @@ class CameraRenderLoop;
 
 // The order the opaque forward sort gave a camera's last frame (for each
 // entry of that frame's input, its place in the sorted order). The next
-// frame tries it first and keeps it only when it checks out in order.
+// frame starts from it and keeps it only as far as it checks out in order.
 struct ForwardSortHistory
 {
     dynamic_array<uint32_t> rank{kMemRenderer};
