@@ -419,6 +419,7 @@ void RenderForward(RenderLoopContext& context, const dynamic_array<RenderObjectR
     sortContext.nodes = queue.GetNodes();
     const int sortMode = context.parameters.opaqueSortMode;
     sortContext.frontToBack = sortMode == 1 || (sortMode == 0 && !DeviceRemovesHiddenSurfaces());
+    sortContext.history = opaque && context.loop != nullptr ? &context.loop->opaqueSort : nullptr;
     JobFence sortFence;
     ScheduleForwardSort(sortFence, JobFence(), loop->entries.data(), int(loop->entries.size()), sortContext, opaque);
 

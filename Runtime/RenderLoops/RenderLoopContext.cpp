@@ -91,62 +91,111 @@ RenderLoopContext* CreateRenderLoopContext(void* camera, const CameraRenderingPa
     return context;
 }
 
+namespace
+{
+// One record per visible (node, material) pair. The loop reads the view
+// and camera from locals (stores into the records cannot alias them) and
+// writes opaque records in place; the replacement form is its own copy so
+// the common one carries none of its state.
+template <bool kReplace> void CollectRenderObjects(RenderLoopContext& context, Shader* replacement, int replacementTag)
+{
+    const RenderNodeQueue& queue = *context.nodeQueue;
+    const RenderNode* nodes = queue.GetNodes();
+    const int count = queue.GetRendererNodeCount();
+    const Matrix4x4f& view = context.worldToCamera;
+    const float v0 = view.Get(2, 0), v1 = view.Get(2, 1), v2 = view.Get(2, 2), v3 = view.Get(2, 3);
+    const Vector3f eye = context.cameraPosition;
+    const bool orthographic = context.orthographicSort;
+    dynamic_array<RenderObjectRecord>& opaque = context.opaque;
+    // Mostly one opaque record per node: room for that, trimmed at the end.
+    opaque.resize_uninitialized(size_t(count));
+    RenderObjectRecord* out = opaque.data();
+    size_t used = 0, room = opaque.size();
+    for (int i = 0; i < count; ++i)
+    {
+        const RenderNode& node = nodes[i];
+        const RenderNodeMaterial* materials = node.materials;
+        if (GetNodeShadowCastingMode(node.flags) == 3 || materials == nullptr)
+            continue;
+        const Vector3f c = node.worldAABB.center;
+        const float z = v0 * c.x + v1 * c.y + v2 * c.z + v3;
+        const float dx = c.x - eye.x, dy = c.y - eye.y, dz = c.z - eye.z;
+        const float sortDistance = (orthographic ? z : -(dx * dx + dy * dy + dz * dz)) - node.sortBias;
+        const int staticCount = node.staticBatchInfo.subMeshCount;
+        const uint32_t staticKey = uint32_t(GetNodeStaticBatchKey(node)) << 16;
+        const int materialCount = node.materialCount;
+        // One record's worth of a material slot.
+        auto emit = [&](int j)
+        {
+            const SharedMaterialData* material = materials[j].sharedData;
+            if (material == nullptr)
+                return;
+            Shader* shader = kReplace ? replacement : material->shader;
+            const ShaderLab::RuntimeShader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
+            if (runtime == nullptr)
+                return;
+            int subShader = -1;
+            if constexpr (kReplace)
+            {
+                subShader = GetReplacementSubShaderIndex(material->shader, replacement, replacementTag, material);
+                if (subShader < 0)
+                    return;
+            }
+            int renderQueue = materials[j].customRenderQueue;
+            if (renderQueue < 0)
+                renderQueue = kReplace ? runtime->GetSubShaderQueue(subShader) : runtime->queue;
+            const uint16_t subset =
+                staticCount > 0 ? uint16_t(node.staticBatchInfo.firstSubMesh + (j < staticCount ? j : staticCount - 1))
+                                : uint16_t(j);
+            auto fill = [&](RenderObjectRecord& r)
+            {
+                r.shader = shader;
+                r.materialSortKey = uint32_t(material->materialInstanceID);
+                r.nodeIndex = uint32_t(i);
+                r.renderQueue = int16_t(renderQueue);
+                r.subsetIndex = subset;
+                r.subShaderIndex = int16_t(subShader);
+                r.materialSlot = uint16_t(j);
+                r.sortDistance = sortDistance;
+                r.distanceAlongView = -z;
+                r.batchKey = uint32_t(subset) | staticKey;
+            };
+            if (renderQueue > kOpaqueQueueLast)
+            {
+                RenderObjectRecord r;
+                fill(r);
+                context.transparent.push_back(r);
+                return;
+            }
+            if (used == room)
+            {
+                opaque.resize_uninitialized(used * 2 + 16);
+                out = opaque.data();
+                room = opaque.size();
+                if (used == room)
+                    return;
+            }
+            fill(out[used++]);
+        };
+        // Mostly a single material: no loop around it.
+        if (materialCount == 1)
+            emit(0);
+        else
+            for (int j = 0; j < materialCount; ++j)
+                emit(j);
+    }
+    opaque.resize_uninitialized(used);
+}
+} // namespace
+
 void BuildRenderObjectLists(RenderLoopContext& context, Shader* replacement, int replacementTag)
 {
     context.opaque.clear();
     context.transparent.clear();
-    RenderNodeQueue& queue = *context.nodeQueue;
-    const Matrix4x4f& view = context.worldToCamera;
-    const int count = queue.GetRendererNodeCount();
-    // Mostly one opaque record per node: one block instead of a doubling
-    // series of copies.
-    context.opaque.reserve(size_t(count));
-    for (int i = 0; i < count; ++i)
-    {
-        const RenderNode& node = queue.GetNode(i);
-        if (GetNodeShadowCastingMode(node.flags) == 3 || node.materials == nullptr)
-            continue;
-        const Vector3f c = node.worldAABB.center;
-        const float z = view.Get(2, 0) * c.x + view.Get(2, 1) * c.y + view.Get(2, 2) * c.z + view.Get(2, 3);
-        const Vector3f d = c - context.cameraPosition;
-        const float sortDistance = (context.orthographicSort ? z : -Dot(d, d)) - node.sortBias;
-        const int staticCount = node.staticBatchInfo.subMeshCount;
-        for (int j = 0; j < node.materialCount; ++j)
-        {
-            SharedMaterialData* material = node.materials[j].sharedData;
-            if (material == nullptr)
-                continue;
-            Shader* shader = replacement != nullptr ? replacement : material->shader;
-            ShaderLab::RuntimeShader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
-            if (runtime == nullptr)
-                continue;
-            int subShader = -1;
-            if (replacement != nullptr)
-            {
-                subShader = GetReplacementSubShaderIndex(material->shader, replacement, replacementTag, material);
-                if (subShader < 0)
-                    continue;
-            }
-            int renderQueue = node.materials[j].customRenderQueue;
-            if (renderQueue < 0)
-                renderQueue = subShader >= 0 ? runtime->GetSubShaderQueue(subShader) : runtime->queue;
-            RenderObjectRecord r;
-            r.shader = shader;
-            r.materialSortKey = uint32_t(material->materialInstanceID);
-            r.nodeIndex = uint32_t(i);
-            r.renderQueue = int16_t(renderQueue);
-            if (staticCount > 0)
-                r.subsetIndex = uint16_t(node.staticBatchInfo.firstSubMesh + (j < staticCount ? j : staticCount - 1));
-            else
-                r.subsetIndex = uint16_t(j);
-            r.subShaderIndex = int16_t(subShader);
-            r.materialSlot = uint16_t(j);
-            r.sortDistance = sortDistance;
-            r.distanceAlongView = -z;
-            r.batchKey = uint32_t(r.subsetIndex) | uint32_t(GetNodeStaticBatchKey(node)) << 16;
-            (renderQueue <= kOpaqueQueueLast ? context.opaque : context.transparent).push_back(r);
-        }
-    }
+    if (replacement != nullptr)
+        CollectRenderObjects<true>(context, replacement, replacementTag);
+    else
+        CollectRenderObjects<false>(context, nullptr, replacementTag);
 }
 
 void RenderImageFilters(CameraRenderLoop& loop, RenderTexture* source, bool opaque)

@@ -90,6 +90,14 @@ struct CameraRenderingParameters
 
 class CameraRenderLoop;
 
+// The order the opaque forward sort gave a camera's last frame (for each
+// entry of that frame's input, its place in the sorted order). The next
+// frame starts from it and keeps it only as far as it checks out in order.
+struct ForwardSortHistory
+{
+    dynamic_array<uint32_t> rank{kMemRenderer};
+};
+
 class RenderLoopContext : public ThreadSharedObject
 {
 public:
@@ -122,6 +130,8 @@ class CameraRenderLoop
 public:
     RenderLoopContext* context = nullptr;
     RenderTexture* builtinTextures[kBuiltinRenderTextureSlots] = {};
+    // Written by the opaque sort job, which the loop waits for.
+    ForwardSortHistory opaqueSort;
 };
 
 // ---- hooks ----

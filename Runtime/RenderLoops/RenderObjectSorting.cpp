@@ -271,6 +271,171 @@ uint32_t OrderedDistanceDescending(float d)
     return ~ascending;
 }
 
+// ForwardOpaqueOrder's steps for an entry outside static batches with a
+// distance that is a number, up to the distance: each step an unsigned
+// field ordered as the step orders it, concatenated most significant first
+// into words compared in turn, then the distance as its step compares it.
+struct OpaqueStepKey
+{
+    uint64_t queue;    // layering, queue, first pass, distance class
+    uint64_t shading;  // lightmaps, shader
+    uint64_t material; // material, pass
+    uint32_t batch;    // batch key, descending
+    float distance;    // descending
+};
+static_assert(sizeof(OpaqueStepKey) == 32, "step keys are 32 bytes");
+
+// False for an entry the key cannot order.
+bool MakeStepKey(const ForwardPassEntry& e, const RenderObjectRecord* records, const RenderNode* nodes,
+                 uint32_t classMask, OpaqueStepKey& k)
+{
+    const RenderObjectRecord& record = records[e.objectIndex];
+    const RenderNode& node = nodes[record.nodeIndex];
+    const float distance = record.sortDistance;
+    k.queue = uint64_t(node.layeringKey) << 32 | (uint32_t(uint16_t(record.renderQueue)) ^ 0x8000u) << 16 |
+              (~e.flags & kPassEntryFirstPass) >> 16 | (DistanceClass(distance) & classMask);
+    k.shading = uint64_t(LightmapIndices(node)) << 32 | (uint32_t(ShaderID(record.shader)) ^ 0x80000000u);
+    k.material = uint64_t(record.materialSortKey ^ 0x80000000u) << 32 | (e.flags & kPassEntryIndexMask);
+    k.batch = ~record.batchKey;
+    k.distance = distance;
+    return !IsStaticBatched(node) && distance == distance;
+}
+
+// -1, 0 or 1 as `a` goes before, level with or after `b`.
+int CompareSteps(const OpaqueStepKey& a, const OpaqueStepKey& b)
+{
+    if (a.queue != b.queue)
+        return a.queue < b.queue ? -1 : 1;
+    if (a.shading != b.shading)
+        return a.shading < b.shading ? -1 : 1;
+    if (a.material != b.material)
+        return a.material < b.material ? -1 : 1;
+    if (a.batch != b.batch)
+        return a.batch < b.batch ? -1 : 1;
+    if (a.distance != b.distance)
+        return a.distance > b.distance ? -1 : 1;
+    return 0;
+}
+
+// The last steps, which few neighbours reach.
+uint64_t LastSteps(const RenderSortContext& c, const ForwardPassEntry& e)
+{
+    const RenderNode& node = NodeOf(c, c.records[e.objectIndex]);
+    return uint64_t(uint16_t(~GetNodeSecondaryOrder(node))) << 32 | (e.objectIndex ^ 0x80000000u);
+}
+
+// -1 or 1 as the first entry goes before or after the second; 0 for two
+// that no step tells apart.
+int CompareEntries(const RenderSortContext& c, const OpaqueStepKey& ka, const ForwardPassEntry& a,
+                   const OpaqueStepKey& kb, const ForwardPassEntry& b)
+{
+    const int step = CompareSteps(ka, kb);
+    if (step != 0)
+        return step;
+    const uint64_t la = LastSteps(c, a), lb = LastSteps(c, b);
+    return la < lb ? -1 : (la > lb ? 1 : 0);
+}
+
+// Moves the entry at `i` back past the ones that go after it (key, entry
+// and input position together); answers the places moved, or -1 when it
+// meets one no step tells it apart from.
+[[gnu::noinline]] long MendBack(const RenderSortContext& c, OpaqueStepKey* key, ForwardPassEntry* out, uint32_t* source,
+                                size_t i)
+{
+    const OpaqueStepKey k = key[i];
+    const ForwardPassEntry e = out[i];
+    const uint32_t from = source[i];
+    size_t j = i;
+    int before;
+    do
+    {
+        key[j] = key[j - 1];
+        out[j] = out[j - 1];
+        source[j] = source[j - 1];
+        --j;
+        before = j > 0 ? CompareEntries(c, k, e, key[j - 1], out[j - 1]) : 1;
+    } while (before < 0);
+    key[j] = k;
+    out[j] = e;
+    source[j] = from;
+    return before == 0 ? -1 : long(i - j);
+}
+
+// Last frame's order applied to this frame's entries, then mended by
+// insertion where neighbours came out of order (a camera or objects that
+// moved a little). The keys admit only entries on which ForwardOpaqueOrder
+// is total (it ends on the object and pass), so the sequence in order is
+// the one sorted sequence: exactly what sorting gives, whatever changed
+// since. Entries no step tells apart, or more mending than the order saves,
+// leave the entries as they came and answer false.
+bool SortOpaqueByHistory(ForwardPassEntry* entries, int count, const RenderSortContext& c)
+{
+    ForwardSortHistory* history = c.history;
+    if (history == nullptr || count < 2 || history->rank.size() != size_t(count))
+        return false;
+    const size_t n = size_t(count);
+    dynamic_array<ForwardPassEntry> sorted(kMemTempJobAlloc);
+    sorted.resize_uninitialized(n);
+    dynamic_array<OpaqueStepKey> keys(kMemTempJobAlloc);
+    keys.resize_uninitialized(n);
+    dynamic_array<uint32_t> sources(kMemTempJobAlloc);
+    sources.resize_uninitialized(n);
+    if (sorted.size() != n || keys.size() != n || sources.size() != n)
+        return false;
+    // Read in input order (records and nodes in their own order), each
+    // entry, key and input position written at its place in last frame's
+    // order.
+    uint32_t* rank = history->rank.data();
+    ForwardPassEntry* out = sorted.data();
+    OpaqueStepKey* key = keys.data();
+    uint32_t* source = sources.data();
+    const RenderObjectRecord* records = c.records;
+    const RenderNode* nodes = c.nodes;
+    const uint32_t classMask = c.frontToBack ? 0xffu : 0u;
+    bool orderable = true;
+    for (size_t i = 0; i < n; ++i)
+    {
+        const uint32_t r = rank[i];
+        out[r] = entries[i];
+        source[r] = uint32_t(i);
+        orderable &= MakeStepKey(entries[i], records, nodes, classMask, key[r]);
+    }
+    if (!orderable)
+        return false;
+    // Each shift is cheap next to a sort, but a frame unlike the last one
+    // stops early. The entries go back as they check out; stopping puts the
+    // input back (the entry at out[p] came from source[p]).
+    const size_t budget = 2 * n + 64;
+    size_t moves = 0;
+    entries[0] = out[0];
+    size_t i = 1;
+    for (; i < n; ++i)
+    {
+        const int order = CompareEntries(c, key[i - 1], out[i - 1], key[i], out[i]);
+        if (order == 0)
+            break;
+        if (order > 0)
+        {
+            const long shifted = MendBack(c, key, out, source, i);
+            if (shifted < 0 || (moves += size_t(shifted)) > budget)
+                break;
+            for (size_t p = i - size_t(shifted); p < i; ++p)
+                entries[p] = out[p];
+        }
+        entries[i] = out[i];
+    }
+    if (i < n)
+    {
+        for (size_t p = 0; p < n; ++p)
+            entries[source[p]] = out[p];
+        return false;
+    }
+    if (moves != 0)
+        for (size_t p = 0; p < n; ++p)
+            rank[source[p]] = uint32_t(p);
+    return true;
+}
+
 // The columns come straight from the records and their nodes (the steps
 // are those of CachedOpaqueOrder): the key copies are made only when the
 // comparison sort must run.
@@ -402,13 +567,28 @@ bool SortOpaqueByPackedKeys(ForwardPassEntry* entries, int count, const RenderSo
     original.assign(entries, entries + count);
     for (int i = 0; i < count; ++i)
         entries[i] = original[from[i].index];
+    if (ForwardSortHistory* history = c.history)
+    {
+        // Doubling: a camera whose count creeps up allocates rarely.
+        if (history->rank.capacity() < n)
+            history->rank.reserve(std::max(n, 2 * history->rank.capacity()));
+        history->rank.resize_uninitialized(n);
+        if (history->rank.size() == n)
+            for (size_t i = 0; i < n; ++i)
+                history->rank[from[i].index] = uint32_t(i);
+        else
+            history->rank.clear();
+    }
     return true;
 }
 
 void SortOpaqueWithKeys(ForwardPassEntry* entries, int count, const RenderSortContext& c)
 {
-    if (SortOpaqueByPackedKeys(entries, count, c))
+    if (SortOpaqueByHistory(entries, count, c) || SortOpaqueByPackedKeys(entries, count, c))
         return;
+    // Ties the comparison sort leaves as it finds them: no order to keep.
+    if (c.history != nullptr)
+        c.history->rank.clear();
     uint32_t records = 0;
     for (int i = 0; i < count; ++i)
         records = std::max(records, entries[i].objectIndex + 1);

@@ -151,6 +151,9 @@ struct RenderSortContext
     const RenderObjectRecord* records = nullptr;
     const RenderNode* nodes = nullptr;
     bool frontToBack = false;
+    // Opaque sorts only: last frame's order, tried first and replaced by
+    // this frame's (null: sort afresh, keep nothing).
+    ForwardSortHistory* history = nullptr;
 };
 
 // Deferred and pre-pass orders over records; forward orders over pass

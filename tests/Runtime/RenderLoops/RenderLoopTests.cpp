@@ -13,7 +13,9 @@
 #include "Runtime/RenderLoops/RenderObjectSorting.h"
 #include "Runtime/Renderers/RenderNode.h"
 #include "Runtime/Renderers/RenderNodeQueue.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "tests/support/gfx/RecordingGfxDevice.h"
 #include "tests/support/gfx/TextureRecordingGfxDevice.h"
@@ -296,6 +298,234 @@ TEST(ForwardOrders, PackedOpaqueSortMatchesTheOrder)
                         << (input == &shuffled) << " at " << i;
             }
         }
+}
+
+// A camera's opaque sort keeps its last order and tries it on the next
+// frame. Whatever changes between two frames, each frame's order must be
+// the one ForwardOpaqueOrder gives: unchanged frames, objects moving with
+// and without passing others, the camera moving, materials, lightmaps and
+// layers changing, objects and passes coming and going, the input arriving
+// in another order, ties, signed zeros, static batches, NaN distances and
+// the sort direction.
+struct SortFrames
+{
+    std::vector<RenderNode> nodes;
+    std::vector<RenderObjectRecord> records;
+    std::vector<ForwardPassEntry> entries;
+    bool frontToBack = true;
+
+    explicit SortFrames(int n)
+    {
+        std::mt19937 rng(153);
+        for (int i = 0; i < n; ++i)
+            Add(float(-int(rng() % 40u) * 4), rng() % 3u == 0 ? 2 : 1, uint32_t(rng() % 4u));
+    }
+    void Add(float distance, int passes, uint32_t material)
+    {
+        const uint32_t i = uint32_t(records.size());
+        RenderNode node;
+        std::memset(static_cast<void*>(&node), 0, sizeof node);
+        node.reserved2 = i % 3u;
+        nodes.push_back(node);
+        RenderObjectRecord r;
+        std::memset(static_cast<void*>(&r), 0, sizeof r);
+        r.nodeIndex = i;
+        r.renderQueue = 2000;
+        r.materialSortKey = material;
+        r.sortDistance = distance;
+        records.push_back(r);
+        for (int p = 0; p < passes; ++p)
+            entries.push_back(ForwardPassEntry{nullptr, i, uint32_t(p) | (p == 0 ? kPassEntryFirstPass : 0u)});
+    }
+    // Object k of the first ones (small scenes have fewer).
+    size_t Pick(size_t k) const { return k % records.size(); }
+    // Drops an object's records' entries (its record stays, unused).
+    void Remove(uint32_t object)
+    {
+        entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                     [&](const ForwardPassEntry& e) { return e.objectIndex == object; }),
+                      entries.end());
+    }
+    // One frame through the scheduled sort with `history`; false when it
+    // differs from the comparison sort anywhere.
+    bool Frame(ForwardSortHistory& history) const
+    {
+        RenderSortContext context;
+        context.records = records.data();
+        context.nodes = nodes.data();
+        context.frontToBack = frontToBack;
+        context.history = &history;
+        std::vector<ForwardPassEntry> expected = entries, scheduled = entries;
+        SortRenderObjects(expected.data(), expected.data() + expected.size(), ForwardOpaqueOrder{&context});
+        JobFence fence, none;
+        ScheduleForwardSort(fence, none, scheduled.data(), int(scheduled.size()), context, true);
+        SyncJobFence(fence);
+        for (size_t i = 0; i < expected.size(); ++i)
+            if (expected[i].objectIndex != scheduled[i].objectIndex || expected[i].flags != scheduled[i].flags)
+                return false;
+        return true;
+    }
+};
+
+TEST(ForwardOrders, AKeptOrderFollowsEveryChangeBetweenFrames)
+{
+    struct Case
+    {
+        const char* name;
+        void (*change)(SortFrames&);
+    };
+    const Case cases[] = {
+        {"unchanged", [](SortFrames&) {}},
+        {"moved past others", [](SortFrames& f) { f.records[f.Pick(7)].sortDistance = -1.0f; }},
+        {"moved in its place", [](SortFrames& f) { f.records[f.Pick(7)].sortDistance -= 0.01f; }},
+        {"camera moved", [](SortFrames& f) {
+             for (size_t i = 0; i < f.records.size(); ++i)
+                 f.records[i].sortDistance = -float((i * 37) % 41);
+         }},
+        {"material changed", [](SortFrames& f) { f.records[f.Pick(3)].materialSortKey = 0x80000001u; }},
+        {"lightmap changed", [](SortFrames& f) { f.nodes[f.Pick(5)].lightmapIndex = 2; }},
+        {"layer changed", [](SortFrames& f) { f.nodes[f.Pick(9)].layeringKey = 1; }},
+        {"object added", [](SortFrames& f) { f.Add(-2.0f, 1, 1); }},
+        {"object removed", [](SortFrames& f) { f.Remove(uint32_t(f.Pick(4))); }},
+        {"one removed one added", [](SortFrames& f) {
+             f.Remove(uint32_t(f.Pick(4)));
+             f.Add(-6.0f, 1, 2);
+         }},
+        {"pass added", [](SortFrames& f) {
+             f.entries.insert(f.entries.begin() + 1, ForwardPassEntry{nullptr, f.entries[0].objectIndex, 1u});
+             f.Remove(uint32_t(f.Pick(8)));
+         }},
+        {"input reordered", [](SortFrames& f) { std::reverse(f.entries.begin(), f.entries.end()); }},
+        {"equal keys", [](SortFrames& f) {
+             for (RenderObjectRecord& r : f.records)
+                 r.sortDistance = -8.0f;
+         }},
+        {"distances meet", [](SortFrames& f) {
+             // Each distance to its class's least: ties that the later steps decide.
+             for (RenderObjectRecord& r : f.records)
+             {
+                 uint32_t bits;
+                 std::memcpy(&bits, &r.sortDistance, 4);
+                 bits &= 0xff000000u;
+                 std::memcpy(&r.sortDistance, &bits, 4);
+             }
+         }},
+        {"signed zeros", [](SortFrames& f) {
+             for (size_t i = 0; i < f.records.size(); ++i)
+                 f.records[i].sortDistance = i % 2 == 0 ? 0.0f : -0.0f;
+         }},
+        {"static batch", [](SortFrames& f) { f.nodes[f.Pick(2)].staticBatchInfo.subMeshCount = 1; }},
+        {"nan", [](SortFrames& f) { f.records[f.Pick(2)].sortDistance = std::nanf(""); }},
+        {"direction switched", [](SortFrames& f) { f.frontToBack = false; }},
+    };
+    for (const Case& c : cases)
+        for (int n : {2, 60})
+        {
+            SortFrames frames(n);
+            ForwardSortHistory history;
+            ASSERT_TRUE(frames.Frame(history)) << c.name << " n " << n << " first frame";
+            ASSERT_TRUE(frames.Frame(history)) << c.name << " n " << n << " kept frame";
+            c.change(frames);
+            EXPECT_TRUE(frames.Frame(history)) << c.name << " n " << n << " changed frame";
+            EXPECT_TRUE(frames.Frame(history)) << c.name << " n " << n << " frame after";
+        }
+}
+
+// The lists take one record per drawable (node, material) pair: nodes that
+// only cast shadows or have no materials, empty slots and shaders without a
+// runtime give none; custom queues split opaque from transparent; static
+// batches shift the subset. Three materials a node overflow the room the
+// lists start with (one record a node).
+TEST(RenderObjectLists, OneRecordPerDrawablePairInNodeAndSlotOrder)
+{
+    ShaderLab::RuntimeShader runtime;
+    runtime.queue = 2450;
+    Shader shader(kMemShader, kCreateObjectFromLoadingThread), bare(kMemShader, kCreateObjectFromLoadingThread);
+    shader.SetRuntimeShader(&runtime);
+    bare.SetRuntimeShader(nullptr);
+    SharedMaterialData plain, noRuntime;
+    plain.shader = &shader;
+    plain.materialInstanceID = -42;
+    noRuntime.shader = &bare;
+    const int n = 40;
+    std::vector<RenderNodeMaterial> slots;
+    for (int i = 0; i < n; ++i)
+    {
+        slots.push_back(RenderNodeMaterial{&plain, -1, 0});
+        slots.push_back(RenderNodeMaterial{i % 5 == 1 ? nullptr : &plain, i % 4 == 0 ? 3000 : 2000, 0});
+        slots.push_back(RenderNodeMaterial{i % 7 == 2 ? &noRuntime : &plain, i % 3 == 0 ? 2500 : 2501, 0});
+    }
+    RenderNodeQueue queue(kMemTempAlloc);
+    queue.GetNodeArray().resize_uninitialized(n);
+    std::memset(static_cast<void*>(queue.GetNodes()), 0, sizeof(RenderNode) * n);
+    queue.SetRendererNodeCount(n);
+    for (int i = 0; i < n; ++i)
+    {
+        RenderNode& node = queue.GetNode(i);
+        node.worldAABB.center = Vector3f(float(i), 1.0f, float(2 * i));
+        node.sortBias = 0.5f;
+        node.materials = i == 11 ? nullptr : &slots[size_t(3 * i)];
+        node.materialCount = 3;
+        if (i == 13)
+            node.flags = 3u << kCastShadowsShift;
+        if (i % 6 == 5)
+            node.staticBatchInfo = StaticBatchInfo{uint16_t(10 + i), 2};
+    }
+    for (const bool orthographic : {false, true})
+    {
+        RenderLoopContext context;
+        context.nodeQueue = &queue;
+        context.cameraPosition = Vector3f(1, 2, 3);
+        context.worldToCamera.SetTranslate(Vector3f(0, 0, -4));
+        context.orthographicSort = orthographic;
+        BuildRenderObjectLists(context, nullptr, -1);
+        std::vector<RenderObjectRecord> opaque, transparent;
+        for (int i = 0; i < n; ++i)
+        {
+            const RenderNode& node = queue.GetNode(i);
+            if (i == 11 || i == 13)
+                continue;
+            for (int j = 0; j < 3; ++j)
+            {
+                const RenderNodeMaterial& slot = slots[size_t(3 * i + j)];
+                if (slot.sharedData == nullptr || slot.sharedData == &noRuntime)
+                    continue;
+                RenderObjectRecord r;
+                std::memset(static_cast<void*>(&r), 0, sizeof r);
+                r.shader = &shader;
+                r.materialSortKey = uint32_t(-42);
+                r.nodeIndex = uint32_t(i);
+                r.renderQueue = int16_t(slot.customRenderQueue < 0 ? 2450 : slot.customRenderQueue);
+                const int batched = node.staticBatchInfo.subMeshCount;
+                r.subsetIndex = uint16_t(batched > 0 ? node.staticBatchInfo.firstSubMesh + std::min(j, batched - 1) : j);
+                r.subShaderIndex = -1;
+                r.materialSlot = uint16_t(j);
+                const Vector3f c = node.worldAABB.center, d = c - context.cameraPosition;
+                const float z = c.z - 4.0f;
+                r.sortDistance = (orthographic ? z : -Dot(d, d)) - 0.5f;
+                r.distanceAlongView = -z;
+                r.batchKey = r.subsetIndex;
+                (r.renderQueue <= kOpaqueQueueLast ? opaque : transparent).push_back(r);
+            }
+        }
+        ASSERT_GT(opaque.size(), size_t(n));
+        ASSERT_EQ(context.opaque.size(), opaque.size()) << orthographic;
+        ASSERT_EQ(context.transparent.size(), transparent.size()) << orthographic;
+        auto same = [](const RenderObjectRecord& a, const RenderObjectRecord& b)
+        {
+            return a.shader == b.shader && a.materialSortKey == b.materialSortKey && a.nodeIndex == b.nodeIndex &&
+                   a.renderQueue == b.renderQueue && a.subsetIndex == b.subsetIndex &&
+                   a.subShaderIndex == b.subShaderIndex && a.materialSlot == b.materialSlot &&
+                   a.sortDistance == b.sortDistance && a.distanceAlongView == b.distanceAlongView &&
+                   a.batchKey == b.batchKey;
+        };
+        for (size_t k = 0; k < opaque.size(); ++k)
+            EXPECT_TRUE(same(context.opaque[k], opaque[k])) << orthographic << " opaque " << k;
+        for (size_t k = 0; k < transparent.size(); ++k)
+            EXPECT_TRUE(same(context.transparent[k], transparent[k])) << orthographic << " transparent " << k;
+    }
+    // The nodes hold no references here.
+    queue.GetNodeArray().clear();
 }
 
 TEST(ForwardOrders, TransparentGoesByQueueThenFarthestFirst)
