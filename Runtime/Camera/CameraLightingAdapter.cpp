@@ -46,7 +46,8 @@ struct CameraLightingRecord
     struct NoListLights
     {
         bool valid = false;
-        uint8_t flags = 0;
+        // The object flags the collection flags come from.
+        uint32_t objectFlags = 0;
         int32_t layer = 0;
         int32_t maxPixelLights = 0;
         uint64_t tag = 0;
@@ -195,29 +196,15 @@ void WaitForCameraLightCulling(const CullResults& results)
     BuildPerObjectLightLists(p, record->lists);
 }
 
-void AssignObjectLights(const ObjectLightRequest& request, ObjectLightData& out)
+// The loop's object flags that decide the collection flags.
+const uint32_t kCollectionObjectFlags = kObjectLightmapped | kObjectVertexLit | kObjectUsesProbes | kObjectNoAutoForwardAdd;
+
+// Collects the object's lights; an object without a light list and without
+// probe lighting becomes the record's shared answer.
+__attribute__((noinline)) void CollectObjectLights(const ObjectLightRequest& request, CameraLightingRecord& record,
+                                                   const LightListEntry* entries, int count, bool offscreen,
+                                                   ObjectLightData& out)
 {
-    if (request.sharedTag != nullptr)
-        *request.sharedTag = 0;
-    CameraLightingRecord* record = FindRecord(request.cullResults);
-    if (record == nullptr || request.node == nullptr)
-        return;
-    const PerObjectLightLists& lists = record->lists;
-    const int node = int(request.nodeIndex);
-    const LightListEntry* entries = nullptr;
-    int count = 0;
-    bool offscreen = false;
-    if (size_t(node) + 1 < lists.offsets.size() && size_t(node >> 5) < lists.hasList.size() && lists.NodeHasList(node))
-    {
-        const int begin = lists.Begin(node);
-        const int end = std::min(lists.End(node), int(lists.entries.size()));
-        if (begin < end)
-        {
-            entries = &lists.entries[size_t(begin)];
-            count = end - begin;
-        }
-        offscreen = lists.HasOffscreenLights(node);
-    }
     PerObjectLightParameters p;
     if (request.objectFlags & kObjectLightmapped)
         p.flags |= kPerObjectLightmapped;
@@ -230,23 +217,12 @@ void AssignObjectLights(const ObjectLightRequest& request, ObjectLightData& out)
     if (request.objectFlags & kObjectNoAutoForwardAdd)
         p.flags |= kPerObjectNoPixelLights;
     p.maxPixelLights = request.maxPixelLights;
-    p.probeContext = &record->probes;
-    CameraLightingRecord::NoListLights& memo = record->noList;
-    const bool alike = count == 0 && (p.flags & kPerObjectProbeLighting) == 0;
-    if (alike && memo.valid && memo.flags == p.flags && memo.layer == request.node->layer &&
-        memo.maxPixelLights == p.maxPixelLights)
-    {
-        if (request.sharedTag != nullptr)
-            *request.sharedTag = memo.tag;
-        if (request.knownTag != memo.tag || request.sharedTag == nullptr)
-            out = memo.out;
-        return;
-    }
+    p.probeContext = &record.probes;
 
     alignas(16) uint8_t scratch[sizeof(PerObjectLights) + sizeof(const ActiveLight*) * 32];
     PerObjectLightBuffer buffer(scratch, sizeof scratch);
     const size_t at =
-        CollectPerObjectLights(buffer, entries, count, record->lights.activeLights, *request.node, offscreen, p);
+        CollectPerObjectLights(buffer, entries, count, record.lights.activeLights, *request.node, offscreen, p);
     const PerObjectLights& block = buffer.At(at);
     std::memcpy(out.probeCoefficients, block.sh.sh, sizeof out.probeCoefficients);
     out.mainLight = block.mainLight;
@@ -261,10 +237,11 @@ void AssignObjectLights(const ObjectLightRequest& request, ObjectLightData& out)
     out.lastAdditiveFade = block.pixelLightFade;
     out.vertexLightFade = block.vertexLightFade;
     out.mainLightOcclusion = block.mainLightOcclusion;
-    if (alike)
+    if (count == 0 && (request.objectFlags & kObjectUsesProbes) == 0)
     {
+        CameraLightingRecord::NoListLights& memo = record.noList;
         memo.valid = true;
-        memo.flags = p.flags;
+        memo.objectFlags = request.objectFlags & kCollectionObjectFlags;
         memo.layer = request.node->layer;
         memo.maxPixelLights = p.maxPixelLights;
         memo.tag = ++g_SharedLightsTags;
@@ -272,6 +249,45 @@ void AssignObjectLights(const ObjectLightRequest& request, ObjectLightData& out)
         if (request.sharedTag != nullptr)
             *request.sharedTag = memo.tag;
     }
+}
+
+void AssignObjectLights(const ObjectLightRequest& request, ObjectLightData& out)
+{
+    if (request.sharedTag != nullptr)
+        *request.sharedTag = 0;
+    CameraLightingRecord* record = FindRecord(request.cullResults);
+    if (record == nullptr || request.node == nullptr)
+        return;
+    const PerObjectLightLists& lists = record->lists;
+    const int node = int(request.nodeIndex);
+    const bool listed = size_t(node) + 1 < lists.offsets.size() && size_t(node >> 5) < lists.hasList.size() &&
+                        lists.NodeHasList(node);
+    const LightListEntry* entries = nullptr;
+    int count = 0;
+    bool offscreen = false;
+    if (listed)
+    {
+        const int begin = lists.Begin(node);
+        const int end = std::min(lists.End(node), int(lists.entries.size()));
+        if (begin < end)
+        {
+            entries = &lists.entries[size_t(begin)];
+            count = end - begin;
+        }
+        offscreen = lists.HasOffscreenLights(node);
+    }
+    const CameraLightingRecord::NoListLights& memo = record->noList;
+    if (count == 0 && (request.objectFlags & kObjectUsesProbes) == 0 && memo.valid &&
+        memo.objectFlags == (request.objectFlags & kCollectionObjectFlags) && memo.layer == request.node->layer &&
+        memo.maxPixelLights == request.maxPixelLights)
+    {
+        if (request.sharedTag != nullptr)
+            *request.sharedTag = memo.tag;
+        if (request.knownTag != memo.tag || request.sharedTag == nullptr)
+            out = memo.out;
+        return;
+    }
+    CollectObjectLights(request, *record, entries, count, offscreen, out);
 }
 
 // A per-object block rebuilt from the loop's light record, its references

@@ -395,6 +395,73 @@ TEST_F(CameraLightingTest, EachObjectGetsTheAdditivePassesOfItsOwnLights)
     EXPECT_EQ(additiveX[1], 1.0f);
 }
 
+// Unlit neighbours share one light record within a frame; each frame builds
+// its own, so what changed in between shows in the next frame's draws: the
+// lamp moved to another cube, the sun's colour, a lamp switched off, a lamp
+// added.
+TEST_F(CameraLightingTest, SharedLightRecordsFollowTheLightsFromFrameToFrame)
+{
+    Light* sun = MakeLight(kLightDirectional, Vector3f(0, 10, 0), kDown, 10, ColorRGBAf(1, 0, 0, 1));
+    Light* lamp = MakeLight(kLightPoint, Vector3f(1, 0, 10), Quaternionf::identity(), 2);
+    lamp->UnshareLightData().m_RenderMode = kLightRenderModeImportant;
+    lamp->OnTransformChanged();
+    Shader* shader = MakeTwoPassLitShader();
+    MakeShadedCube("FarA", Vector3f(-6, 0, 10), shader);
+    MakeShadedCube("Near", Vector3f(1, 0, 10), shader);
+    MakeShadedCube("FarB", Vector3f(-6, 2, 10), shader);
+    Camera* camera = MakeCamera("Main");
+    std::vector<float> additiveX;
+    std::vector<float> baseRed;
+    device.onDraw = [&] {
+        if (BuiltinVector("_WorldSpaceLightPos0").w == 1.0f)
+            additiveX.push_back(device.GetWorldMatrix().GetPosition().x);
+        else
+            baseRed.push_back(BuiltinVector("_LightColor0").x);
+    };
+    Light* second = nullptr;
+    const struct
+    {
+        const char* change;
+        std::vector<float> additive;
+        bool red;
+    } frames[] = {
+        {"first frame", {1.0f}, true},
+        {"lamp moved onto FarA", {-6.0f}, true},
+        {"sun turned blue", {-6.0f}, false},
+        {"lamp switched off", {}, false},
+        {"lamp added at Near", {1.0f}, false},
+    };
+    for (int f = 0; f < int(sizeof frames / sizeof frames[0]); ++f)
+    {
+        if (f == 1)
+        {
+            lamp->GetGameObject().GetTransform()->SetPosition(Vector3f(-6, -1, 10));
+            lamp->OnTransformChanged();
+        }
+        if (f == 2)
+            sun->SetColor(ColorRGBAf(0, 0, 1, 1));
+        if (f == 3)
+            lamp->SetEnabled(false);
+        if (f == 4)
+        {
+            second = MakeLight(kLightPoint, Vector3f(1, 0, 10), Quaternionf::identity(), 2);
+            second->UnshareLightData().m_RenderMode = kLightRenderModeImportant;
+            second->OnTransformChanged();
+        }
+        SCOPED_TRACE(frames[f].change);
+        additiveX.clear();
+        baseRed.clear();
+        camera->StandaloneRender(0, nullptr, "");
+        EXPECT_EQ(additiveX, frames[f].additive);
+        ASSERT_EQ(baseRed.size(), 3u);
+        for (float red : baseRed)
+        {
+            EXPECT_EQ(red > 0.0f, frames[f].red);
+            EXPECT_FLOAT_EQ(red, sun->GetLightData().m_PerObject.color.x);
+        }
+    }
+}
+
 TEST_F(CameraLightingTest, ProbeVolumeValuesComeFromTheCamerasCopyOfTheVolumes)
 {
     LightProbeProxyVolumeManager* manager = LightProbeProxyVolumeManager::Get();
