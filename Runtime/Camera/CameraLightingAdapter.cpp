@@ -37,6 +37,8 @@ struct CameraLightingRecord
     LightCullResults lights;
     PerObjectLightLists lists;
     bool listsBuilt = false;
+    // Some node got a list (else every node goes without one).
+    bool anyList = false;
     int renderingPath = kRenderPathForwardValue;
     LightProbeContext probes;
     // The lights of the last node without a light list and without probe
@@ -194,6 +196,8 @@ void WaitForCameraLightCulling(const CullResults& results)
     p.lights = &record->lights.activeLights;
     p.renderingPath = record->renderingPath;
     BuildPerObjectLightLists(p, record->lists);
+    for (uint32_t word : record->lists.hasList)
+        record->anyList = record->anyList || word != 0;
 }
 
 // The loop's object flags that decide the collection flags.
@@ -260,8 +264,8 @@ void AssignObjectLights(const ObjectLightRequest& request, ObjectLightData& out)
         return;
     const PerObjectLightLists& lists = record->lists;
     const int node = int(request.nodeIndex);
-    const bool listed = size_t(node) + 1 < lists.offsets.size() && size_t(node >> 5) < lists.hasList.size() &&
-                        lists.NodeHasList(node);
+    const bool listed = record->anyList && size_t(node) + 1 < lists.offsets.size() &&
+                        size_t(node >> 5) < lists.hasList.size() && lists.NodeHasList(node);
     const LightListEntry* entries = nullptr;
     int count = 0;
     bool offscreen = false;

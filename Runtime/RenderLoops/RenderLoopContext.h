@@ -166,8 +166,8 @@ struct ObjectLightRequest
     const LightingSnapshot* snapshot = nullptr;
     // Optional sharing of one answer between objects: an assignment whose
     // answer is a shared one writes its tag (never 0) to *sharedTag, else 0;
-    // when that tag is `knownTag` it may leave `out` unwritten, the caller
-    // having the answer already.
+    // when that tag is `knownTag` it leaves `out` unwritten (the caller has
+    // the answer already and reuses the record it passed).
     uint64_t knownTag = 0;
     uint64_t* sharedTag = nullptr;
 };
