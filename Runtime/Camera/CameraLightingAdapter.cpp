@@ -255,6 +255,44 @@ __attribute__((noinline)) void CollectObjectLights(const ObjectLightRequest& req
     }
 }
 
+// The node's own light list (none: count 0).
+struct NodeLightList
+{
+    const LightListEntry* entries = nullptr;
+    int count = 0;
+    bool offscreen = false;
+};
+
+inline NodeLightList FindNodeLightList(const CameraLightingRecord& record, int node)
+{
+    NodeLightList list;
+    const PerObjectLightLists& lists = record.lists;
+    if (record.anyList && size_t(node) + 1 < lists.offsets.size() && size_t(node >> 5) < lists.hasList.size() &&
+        lists.NodeHasList(node))
+    {
+        const int begin = lists.Begin(node);
+        const int end = std::min(lists.End(node), int(lists.entries.size()));
+        if (begin < end)
+        {
+            list.entries = &lists.entries[size_t(begin)];
+            list.count = end - begin;
+        }
+        list.offscreen = lists.HasOffscreenLights(node);
+    }
+    return list;
+}
+
+// Whether the record's shared answer is the one an object without a list of
+// its own gets.
+inline bool TakesSharedAnswer(const CameraLightingRecord& record, uint32_t objectFlags, const RenderNode& node,
+                              int maxPixelLights)
+{
+    const CameraLightingRecord::NoListLights& memo = record.noList;
+    return (objectFlags & kObjectUsesProbes) == 0 && memo.valid &&
+           memo.objectFlags == (objectFlags & kCollectionObjectFlags) && memo.layer == node.layer &&
+           memo.maxPixelLights == maxPixelLights;
+}
+
 void AssignObjectLights(const ObjectLightRequest& request, ObjectLightData& out)
 {
     if (request.sharedTag != nullptr)
@@ -262,36 +300,88 @@ void AssignObjectLights(const ObjectLightRequest& request, ObjectLightData& out)
     CameraLightingRecord* record = FindRecord(request.cullResults);
     if (record == nullptr || request.node == nullptr)
         return;
-    const PerObjectLightLists& lists = record->lists;
-    const int node = int(request.nodeIndex);
-    const bool listed = record->anyList && size_t(node) + 1 < lists.offsets.size() &&
-                        size_t(node >> 5) < lists.hasList.size() && lists.NodeHasList(node);
-    const LightListEntry* entries = nullptr;
-    int count = 0;
-    bool offscreen = false;
-    if (listed)
+    const NodeLightList list = FindNodeLightList(*record, int(request.nodeIndex));
+    if (list.count == 0 && TakesSharedAnswer(*record, request.objectFlags, *request.node, request.maxPixelLights))
     {
-        const int begin = lists.Begin(node);
-        const int end = std::min(lists.End(node), int(lists.entries.size()));
-        if (begin < end)
-        {
-            entries = &lists.entries[size_t(begin)];
-            count = end - begin;
-        }
-        offscreen = lists.HasOffscreenLights(node);
-    }
-    const CameraLightingRecord::NoListLights& memo = record->noList;
-    if (count == 0 && (request.objectFlags & kObjectUsesProbes) == 0 && memo.valid &&
-        memo.objectFlags == (request.objectFlags & kCollectionObjectFlags) && memo.layer == request.node->layer &&
-        memo.maxPixelLights == request.maxPixelLights)
-    {
+        const CameraLightingRecord::NoListLights& memo = record->noList;
         if (request.sharedTag != nullptr)
             *request.sharedTag = memo.tag;
         if (request.knownTag != memo.tag || request.sharedTag == nullptr)
             out = memo.out;
         return;
     }
-    CollectObjectLights(request, *record, entries, count, offscreen, out);
+    CollectObjectLights(request, *record, list.entries, list.count, list.offscreen, out);
+}
+
+int AssignObjectLightsBatch(const ObjectLightBatch& batch)
+{
+    const CameraLightingRecord* record = FindRecord(batch.cullResults);
+    ObjectLightRequest request;
+    request.cullResults = batch.cullResults;
+    request.maxPixelLights = batch.maxPixelLights;
+    request.snapshot = batch.snapshot;
+    uint64_t tag = 0;
+    request.sharedTag = &tag;
+    int written = 0;
+    uint64_t sharedTag = 0;
+    uint32_t sharedOffset = 0;
+    for (int i = 0; i < batch.count; ++i)
+    {
+        // A run of objects taking the shared answer the last ones took: in a
+        // cull where no node has a list of its own, an object whose flags
+        // and layer are the answer's takes it (the memo never holds probe
+        // lighting, so a probe-lit or a skipped object ends the run).
+        if (record != nullptr && sharedTag != 0 && record->noList.tag == sharedTag && record->noList.valid &&
+            !record->anyList && record->noList.maxPixelLights == batch.maxPixelLights)
+        {
+            const uint32_t runFlags = record->noList.objectFlags;
+            const int32_t runLayer = record->noList.layer;
+            const uint32_t* objectFlags = batch.objectFlags;
+            const RenderObjectRecord* objects = batch.objects;
+            const RenderNode* nodes = batch.nodes;
+            uint32_t* offsets = batch.offsets;
+            while (i < batch.count &&
+                   (objectFlags[i] & (kCollectionObjectFlags | kObjectNoLights)) == runFlags &&
+                   nodes[objects[i].nodeIndex].layer == runLayer)
+                offsets[i++] = sharedOffset;
+            if (i == batch.count)
+                break;
+        }
+        const uint32_t flags = batch.objectFlags[i];
+        batch.offsets[i] = 0;
+        if (flags & kObjectNoLights)
+            continue;
+        const uint32_t nodeIndex = batch.objects[i].nodeIndex;
+        const RenderNode& node = batch.nodes[nodeIndex];
+        // The shared answer the last objects took, still theirs: no call.
+        if (record != nullptr && sharedTag != 0 && record->noList.tag == sharedTag &&
+            TakesSharedAnswer(*record, flags, node, batch.maxPixelLights) &&
+            FindNodeLightList(*record, int(nodeIndex)).count == 0)
+        {
+            batch.offsets[i] = sharedOffset;
+            continue;
+        }
+        ObjectLightData& out = batch.records[written];
+        out = ObjectLightData();
+        request.node = &node;
+        request.nodeIndex = nodeIndex;
+        request.objectFlags = flags;
+        request.knownTag = sharedTag;
+        tag = 0;
+        AssignObjectLights(request, out);
+        if (tag != 0 && tag == sharedTag)
+            batch.offsets[i] = sharedOffset;
+        else
+        {
+            batch.offsets[i] = uint32_t(written++);
+            if (tag != 0)
+            {
+                sharedTag = tag;
+                sharedOffset = batch.offsets[i];
+            }
+        }
+    }
+    return written;
 }
 
 // A per-object block rebuilt from the loop's light record, its references
@@ -401,6 +491,7 @@ void InstallCameraLighting()
     lighting.releaseShadowCulling = &ReleaseCameraShadowCulling;
     lighting.loops.waitForLightCulling = &WaitForCameraLightCulling;
     lighting.loops.assignObjectLights = &AssignObjectLights;
+    lighting.loops.assignObjectLightsBatch = &AssignObjectLightsBatch;
     lighting.loops.setMainLight = &SetMainLight;
     lighting.loops.setAdditiveLight = &SetAdditiveLight;
     lighting.loops.setAdditiveLightScissor = &SetAdditiveLightScissor;

@@ -46,6 +46,10 @@ struct ForwardShaderRenderLoop
     dynamic_array<RenderObjectRecord> objects{kMemTempJobAlloc};
     dynamic_array<uint32_t> lightOffsets{kMemTempJobAlloc};
     dynamic_array<ObjectLightData> lights{kMemTempJobAlloc};
+    // Per object: its flags (kObjectNoLights when it draws nothing) and its
+    // sub-shader.
+    dynamic_array<uint32_t> objectFlags{kMemTempJobAlloc};
+    dynamic_array<const ShaderLab::SubShader*> objectSubs{kMemTempJobAlloc};
     dynamic_array<ForwardPassEntry> entries{kMemTempJobAlloc};
     LightingSnapshot snapshot;
     dynamic_array<LightmapTexturePair> lightmapPairs{kMemTempJobAlloc};
@@ -327,38 +331,117 @@ void RenderForward(RenderLoopContext& context, const dynamic_array<RenderObjectR
 
     RenderNodeQueue& queue = *context.nodeQueue;
     const RenderNode* nodes = queue.GetNodes();
-    // Both probe tests of a node need the probes in use.
-    const bool probesInUse = (loop->snapshot.flags & 1) != 0;
-    const auto assignLights = lighting.assignObjectLights;
-    ObjectLightRequest request;
-    request.cullResults = &cullResults;
-    request.maxPixelLights = maxPixelLights;
-    request.snapshot = &loop->snapshot;
-    uint64_t tag = 0;
-    request.sharedTag = &tag;
-    // Light records are packed: objects given one shared light answer point
-    // at one record of it, so the draws see them lit alike at a glance. The
-    // next free record is zeroed once and stays so until an answer is
-    // written into it (a known shared answer leaves it untouched).
+    const size_t objectCount = loop->objects.size();
+    loop->objectFlags.resize_uninitialized(objectCount);
+    loop->objectSubs.resize_uninitialized(objectCount);
+    uint32_t* allFlags = loop->objectFlags.data();
+    const ShaderLab::SubShader** subs = loop->objectSubs.data();
+
+    // Each object's sub-shader and flags. Neighbours of one shader and
+    // sub-shader whose nodes are lit alike resolve alike: one lookup a run.
+    {
+        // Both probe tests of a node need the probes in use.
+        const bool probesInUse = (loop->snapshot.flags & 1) != 0;
+        ForwardObjectClass objectClass;
+        bool classKnown = false;
+        const Shader* classShader = nullptr;
+        int16_t classSubShader = 0;
+        uint32_t classNodeFlags = 0;
+        for (size_t i = 0; i < objectCount; ++i)
+        {
+            RenderObjectRecord& record = loop->objects[i];
+            const RenderNode& node = nodes[record.nodeIndex];
+            uint32_t nodeFlags = node.lightmapIndex < 0xFFFE ? uint32_t(kObjectLightmapped) : 0u;
+            if (probesInUse && UsesLightProbes(node, 1, int(loop->snapshot.flags)))
+                nodeFlags |= kObjectUsesProbes;
+            if (!classKnown || record.shader != classShader || record.subShaderIndex != classSubShader ||
+                nodeFlags != classNodeFlags)
+            {
+                classKnown = true;
+                classShader = record.shader;
+                classSubShader = record.subShaderIndex;
+                classNodeFlags = nodeFlags;
+                objectClass = ResolveForwardObjectClass(record.shader, record.subShaderIndex, nodeFlags, vertexLit);
+            }
+            if (objectClass.hasRuntime)
+                record.subShaderIndex = objectClass.subShaderIndex;
+            subs[i] = objectClass.sub;
+            allFlags[i] = objectClass.sub != nullptr ? objectClass.flags : uint32_t(kObjectNoLights);
+        }
+    }
+
+    // The lights. Records are packed: objects given one shared light answer
+    // point at one record of it, so the draws see them lit alike at a glance.
     ObjectLightData* lightRecords = loop->lights.data();
     uint32_t* lightOffsets = loop->lightOffsets.data();
-    uint32_t lightCount = 0;
-    bool nextRecordClear = false;
-    uint64_t sharedTag = 0;
-    uint32_t sharedOffset = 0;
-    // Without an assignment every object is unlit: one zeroed record for all.
-    if (assignLights == nullptr && !list.empty())
+    if (lighting.assignObjectLightsBatch != nullptr)
     {
-        ClearObjectLights(lightRecords[0]);
-        lightCount = 1;
+        ObjectLightBatch batch;
+        batch.cullResults = &cullResults;
+        batch.nodes = nodes;
+        batch.objects = loop->objects.data();
+        batch.objectFlags = allFlags;
+        batch.count = int(objectCount);
+        batch.maxPixelLights = maxPixelLights;
+        batch.snapshot = &loop->snapshot;
+        batch.records = lightRecords;
+        batch.offsets = lightOffsets;
+        lighting.assignObjectLightsBatch(batch);
     }
-    // The previous object's shader class: neighbours of one shader and
-    // sub-shader whose nodes are lit alike resolve alike.
-    ForwardObjectClass objectClass;
-    bool classKnown = false;
-    const Shader* classShader = nullptr;
-    int16_t classSubShader = 0;
-    uint32_t classNodeFlags = 0;
+    else if (lighting.assignObjectLights != nullptr)
+    {
+        ObjectLightRequest request;
+        request.cullResults = &cullResults;
+        request.maxPixelLights = maxPixelLights;
+        request.snapshot = &loop->snapshot;
+        uint64_t tag = 0;
+        request.sharedTag = &tag;
+        // The next free record is zeroed once and stays so until an answer
+        // is written into it (a known shared answer leaves it untouched).
+        uint32_t lightCount = 0;
+        bool nextRecordClear = false;
+        uint64_t sharedTag = 0;
+        uint32_t sharedOffset = 0;
+        for (size_t i = 0; i < objectCount; ++i)
+        {
+            lightOffsets[i] = 0;
+            if (allFlags[i] & kObjectNoLights)
+                continue;
+            const RenderObjectRecord& record = loop->objects[i];
+            if (!nextRecordClear)
+            {
+                ClearObjectLights(lightRecords[lightCount]);
+                nextRecordClear = true;
+            }
+            request.node = &nodes[record.nodeIndex];
+            request.nodeIndex = record.nodeIndex;
+            request.objectFlags = allFlags[i];
+            request.knownTag = sharedTag;
+            tag = 0;
+            lighting.assignObjectLights(request, lightRecords[lightCount]);
+            if (tag != 0 && tag == sharedTag)
+                lightOffsets[i] = sharedOffset;
+            else
+            {
+                lightOffsets[i] = lightCount++;
+                nextRecordClear = false;
+                if (tag != 0)
+                {
+                    sharedTag = tag;
+                    sharedOffset = lightOffsets[i];
+                }
+            }
+        }
+    }
+    else
+    {
+        // Without an assignment every object is unlit: one zeroed record.
+        if (objectCount != 0)
+            ClearObjectLights(lightRecords[0]);
+        for (size_t i = 0; i < objectCount; ++i)
+            lightOffsets[i] = 0;
+    }
+
     // Entries written through a local pointer: stores into them cannot then
     // alias the array's own fields.
     ForwardPassEntry* entries = loop->entries.data();
@@ -380,60 +463,29 @@ void RenderForward(RenderLoopContext& context, const dynamic_array<RenderObjectR
     uint32_t previousFlags = 0;
     int previousAdditive = 0;
     size_t previousFirst = 0, previousEnd = 0;
-    const size_t objectCount = loop->objects.size();
+    uint32_t previousOffset = ~0u;
     for (size_t i = 0; i < objectCount; ++i)
     {
-        RenderObjectRecord& record = loop->objects[i];
-        const RenderNode& node = nodes[record.nodeIndex];
-        lightOffsets[i] = 0;
-        uint32_t nodeFlags = node.lightmapIndex < 0xFFFE ? uint32_t(kObjectLightmapped) : 0u;
-        if (probesInUse && UsesLightProbes(node, 1, int(loop->snapshot.flags)))
-            nodeFlags |= kObjectUsesProbes;
-        if (!classKnown || record.shader != classShader || record.subShaderIndex != classSubShader ||
-            nodeFlags != classNodeFlags)
-        {
-            classKnown = true;
-            classShader = record.shader;
-            classSubShader = record.subShaderIndex;
-            classNodeFlags = nodeFlags;
-            objectClass = ResolveForwardObjectClass(record.shader, record.subShaderIndex, nodeFlags, vertexLit);
-        }
-        if (!objectClass.hasRuntime)
+        const uint32_t objectFlags = allFlags[i];
+        if (objectFlags & kObjectNoLights)
             continue;
-        record.subShaderIndex = objectClass.subShaderIndex;
-        if (objectClass.sub == nullptr)
-            continue;
-        const ShaderLab::SubShader& sub = *objectClass.sub;
-        const uint32_t objectFlags = objectClass.flags;
-        uint32_t offset = 0;
-        if (assignLights != nullptr)
+        const uint32_t offset = lightOffsets[i];
+        // The usual neighbour: one pass, as the previous object, with its
+        // light record; no receiver box to grow.
+        if (!shadows && offset == previousOffset && subs[i] == previousSub && objectFlags == previousFlags &&
+            previousEnd - previousFirst == 1)
         {
-            if (!nextRecordClear)
-            {
-                ClearObjectLights(lightRecords[lightCount]);
-                nextRecordClear = true;
-            }
-            request.node = &node;
-            request.nodeIndex = record.nodeIndex;
-            request.objectFlags = objectFlags;
-            request.knownTag = sharedTag;
-            tag = 0;
-            assignLights(request, lightRecords[lightCount]);
-            if (tag != 0 && tag == sharedTag)
-                offset = sharedOffset;
-            else
-            {
-                offset = lightCount++;
-                nextRecordClear = false;
-                if (tag != 0)
-                {
-                    sharedTag = tag;
-                    sharedOffset = offset;
-                }
-            }
+            ForwardPassEntry e = entries[previousFirst];
+            e.objectIndex = uint32_t(i);
+            pushEntry(e);
+            previousFirst = previousEnd;
+            previousEnd = entryCount;
+            continue;
         }
-        lightOffsets[i] = offset;
+        previousOffset = offset;
+        const ShaderLab::SubShader& sub = *subs[i];
         const ObjectLightData& lights = lightRecords[offset];
+        const RenderNode& node = nodes[loop->objects[i].nodeIndex];
         if (shadows && lights.mainLight != nullptr && (node.flags & kReceiveShadowsBit) != 0 &&
             (loop->mainShadowLight == nullptr || loop->mainShadowLight == lights.mainLight))
         {
@@ -676,26 +728,40 @@ void ForwardRenderJob(GfxAsyncJobRecord* record, void* userData)
             __builtin_prefetch(&aheadNode.materials);
             __builtin_prefetch(&aheadNode.worldMatrix);
         }
-        const ForwardPassEntry& entry = entries[e];
-        const RenderObjectRecord& object = objects[entry.objectIndex];
-        // The usual entry draws with all the previous one applied: same pass,
-        // material, light record, node state and probe volume, and nothing
-        // asked per draw. It joins the batch.
-        if (previousJoinable && object.renderQueue <= currentQueue && entry.pass == previousPass &&
-            object.shader == previousShader && lightOffsets[entry.objectIndex] == previousLightOffset)
+        // The usual entries draw with all the previous one applied: same
+        // pass, material, light record, node state and probe volume, and
+        // nothing asked per draw. They join the batch.
+        if (previousJoinable)
         {
-            const RenderNode& node = nodes[object.nodeIndex];
-            if (node.materials != nullptr && int(object.materialSlot) < node.materialCount &&
-                node.materials[object.materialSlot].sharedData == previousMaterial &&
-                RawEntryState(object, node, shadowsRendered) == previousRawState &&
-                NodeLightmapKey(node) == previousLightmaps &&
-                (uint16_t(node.lightProbeProxyVolumeIndex) == state.probeVolumeIndex || setProbeVolume == nullptr))
+            for (; e < s.end; ++e)
             {
+                const ForwardPassEntry& entry = entries[e];
+                const RenderObjectRecord& object = objects[entry.objectIndex];
+                if (!(object.renderQueue <= currentQueue && entry.pass == previousPass &&
+                      object.shader == previousShader && lightOffsets[entry.objectIndex] == previousLightOffset))
+                    break;
+                const RenderNode& node = nodes[object.nodeIndex];
+                if (!(node.materials != nullptr && int(object.materialSlot) < node.materialCount &&
+                      node.materials[object.materialSlot].sharedData == previousMaterial &&
+                      RawEntryState(object, node, shadowsRendered) == previousRawState &&
+                      NodeLightmapKey(node) == previousLightmaps &&
+                      (uint16_t(node.lightProbeProxyVolumeIndex) == state.probeVolumeIndex ||
+                       setProbeVolume == nullptr)))
+                    break;
+                if (e < prefetchEnd)
+                {
+                    const RenderNode& aheadNode = nodes[objects[entries[e + kPrefetchAhead].objectIndex].nodeIndex];
+                    __builtin_prefetch(&aheadNode.materials);
+                    __builtin_prefetch(&aheadNode.worldMatrix);
+                }
                 lod.Set(node.lodFade);
                 batcher.Add(DrawBatchEntry{object.nodeIndex, object.subsetIndex});
-                continue;
             }
+            if (e == s.end)
+                break;
         }
+        const ForwardPassEntry& entry = entries[e];
+        const RenderObjectRecord& object = objects[entry.objectIndex];
         if (object.renderQueue > currentQueue)
         {
             batcher.Flush();

@@ -172,6 +172,24 @@ struct ObjectLightRequest
     uint64_t* sharedTag = nullptr;
 };
 
+// The lights of many objects at once: object i is the node of
+// objects[i].nodeIndex with objectFlags[i] (kObjectNoLights: none wanted).
+// Each object's offsets[i] names its record in `records` (room for `count`):
+// objects given the shared answer last written point at its record, the
+// others at a zeroed record of their own. Returns the records written.
+struct ObjectLightBatch
+{
+    const CullResults* cullResults = nullptr;
+    const RenderNode* nodes = nullptr;
+    const RenderObjectRecord* objects = nullptr;
+    const uint32_t* objectFlags = nullptr;
+    int count = 0;
+    int maxPixelLights = 0;
+    const LightingSnapshot* snapshot = nullptr;
+    ObjectLightData* records = nullptr;
+    uint32_t* offsets = nullptr;
+};
+
 // Lighting as the loops reach it: light assignment, shadows, the lighting
 // globals and probes. Installed by the lighting module; every empty slot
 // behaves as a scene without lights.
@@ -181,6 +199,8 @@ struct RenderLoopLightingHooks
     void (*waitForLightCulling)(const CullResults& results) = nullptr;
     // Fills the object's light data (the record at `out` is zeroed first).
     void (*assignObjectLights)(const ObjectLightRequest& request, ObjectLightData& out) = nullptr;
+    // Optional: the same for a whole list (the loops then use it instead).
+    int (*assignObjectLightsBatch)(const ObjectLightBatch& batch) = nullptr;
     // Quality, distance and device allow shadows for this camera.
     bool (*shadowsEnabled)(const CullResults& results) = nullptr;
     // Light built-ins for a pass: the main light and ambient (forward base),

@@ -462,6 +462,58 @@ TEST_F(CameraLightingTest, SharedLightRecordsFollowTheLightsFromFrameToFrame)
     }
 }
 
+// A lamp reaching one cube of a row of one material gives that cube lights of
+// its own: it alone takes the lamp's additive pass, its neighbours the shared
+// answer, frame after frame as the lamp comes, moves and goes; by the list
+// assignment and by the one-object one alike.
+TEST_F(CameraLightingTest, AnObjectLitApartFromItsNeighboursDrawsWithItsOwnLights)
+{
+    Light* lamp = MakeLight(kLightPoint, Vector3f(3, 0, 10), Quaternionf::identity(), 1.2f);
+    lamp->UnshareLightData().m_RenderMode = kLightRenderModeImportant;
+    Material* material = Material::CreateMaterial(MakeTwoPassLitShader(), 0);
+    for (int x = 1; x <= 5; x += 2)
+        MakeCube("Cube", Vector3f(float(x), 0, 10))->QueryComponent<MeshRenderer>()->SetMaterial(
+            material->GetInstanceID(), 0);
+    Camera* camera = MakeCamera("Main");
+    int draws = 0;
+    std::vector<float> additiveX;
+    device.onDraw = [&] {
+        ++draws;
+        if (BuiltinVector("_WorldSpaceLightPos0").w == 1.0f)
+            additiveX.push_back(device.GetWorldMatrix().GetPosition().x);
+    };
+    // Batched cubes draw from the dynamic buffer, past onDraw: one draw each.
+    SetForwardBuildDynamicBatching(false);
+    const RenderLoopLightingHooks installed = GetRenderLoopLightingHooks();
+    ASSERT_NE(installed.assignObjectLightsBatch, nullptr);
+    for (bool byList : {true, false})
+    {
+        SCOPED_TRACE(byList ? "list assignment" : "one by one");
+        RenderLoopLightingHooks hooks = installed;
+        if (!byList)
+            hooks.assignObjectLightsBatch = nullptr;
+        SetRenderLoopLightingHooks(hooks);
+        const struct
+        {
+            bool on;
+            float lampX;
+        } frames[] = {{false, 3}, {true, 3}, {true, 5}, {true, 1}, {false, 1}};
+        for (const auto& f : frames)
+        {
+            lamp->SetEnabled(f.on);
+            lamp->GetGameObject().GetTransform()->SetPosition(Vector3f(f.lampX, 0, 10));
+            lamp->OnTransformChanged();
+            draws = 0;
+            additiveX.clear();
+            camera->StandaloneRender(0, nullptr, "");
+            EXPECT_EQ(draws, f.on ? 4 : 3) << f.lampX;
+            EXPECT_EQ(additiveX, f.on ? std::vector<float>{f.lampX} : std::vector<float>{}) << f.lampX;
+        }
+    }
+    SetRenderLoopLightingHooks(installed);
+    SetForwardBuildDynamicBatching(true);
+}
+
 TEST_F(CameraLightingTest, ProbeVolumeValuesComeFromTheCamerasCopyOfTheVolumes)
 {
     LightProbeProxyVolumeManager* manager = LightProbeProxyVolumeManager::Get();
