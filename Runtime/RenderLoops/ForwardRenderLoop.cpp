@@ -342,31 +342,40 @@ void RenderForward(RenderLoopContext& context, const dynamic_array<RenderObjectR
     {
         // Both probe tests of a node need the probes in use.
         const bool probesInUse = (loop->snapshot.flags & 1) != 0;
-        ForwardObjectClass objectClass;
-        bool classKnown = false;
+        const uint32_t snapshotFlags = loop->snapshot.flags;
+        RenderObjectRecord* records = loop->objects.data();
+        // The class: its inputs (node flags never all ones, so the first
+        // object resolves) and what it resolved to.
         const Shader* classShader = nullptr;
         int16_t classSubShader = 0;
-        uint32_t classNodeFlags = 0;
+        uint32_t classNodeFlags = ~0u;
+        int16_t classSubOut = 0;
+        bool classRuntime = false;
+        const ShaderLab::SubShader* classSub = nullptr;
+        uint32_t classFlags = 0;
         for (size_t i = 0; i < objectCount; ++i)
         {
-            RenderObjectRecord& record = loop->objects[i];
+            RenderObjectRecord& record = records[i];
             const RenderNode& node = nodes[record.nodeIndex];
             uint32_t nodeFlags = node.lightmapIndex < 0xFFFE ? uint32_t(kObjectLightmapped) : 0u;
-            if (probesInUse && UsesLightProbes(node, 1, int(loop->snapshot.flags)))
+            if (probesInUse && UsesLightProbes(node, 1, int(snapshotFlags)))
                 nodeFlags |= kObjectUsesProbes;
-            if (!classKnown || record.shader != classShader || record.subShaderIndex != classSubShader ||
-                nodeFlags != classNodeFlags)
+            if (record.shader != classShader || record.subShaderIndex != classSubShader || nodeFlags != classNodeFlags)
             {
-                classKnown = true;
                 classShader = record.shader;
                 classSubShader = record.subShaderIndex;
                 classNodeFlags = nodeFlags;
-                objectClass = ResolveForwardObjectClass(record.shader, record.subShaderIndex, nodeFlags, vertexLit);
+                const ForwardObjectClass c =
+                    ResolveForwardObjectClass(record.shader, record.subShaderIndex, nodeFlags, vertexLit);
+                classRuntime = c.hasRuntime;
+                classSubOut = c.subShaderIndex;
+                classSub = c.sub;
+                classFlags = c.sub != nullptr ? c.flags : uint32_t(kObjectNoLights);
             }
-            if (objectClass.hasRuntime)
-                record.subShaderIndex = objectClass.subShaderIndex;
-            subs[i] = objectClass.sub;
-            allFlags[i] = objectClass.sub != nullptr ? objectClass.flags : uint32_t(kObjectNoLights);
+            if (classRuntime)
+                record.subShaderIndex = classSubOut;
+            subs[i] = classSub;
+            allFlags[i] = classFlags;
         }
     }
 
