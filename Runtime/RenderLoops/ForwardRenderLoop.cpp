@@ -475,22 +475,30 @@ void RenderForward(RenderLoopContext& context, const dynamic_array<RenderObjectR
     uint32_t previousOffset = ~0u;
     for (size_t i = 0; i < objectCount; ++i)
     {
+        // The usual neighbours: one pass, as the previous object, with its
+        // light record; no receiver box to grow. They copy its entry.
+        if (!shadows && previousEnd - previousFirst == 1)
+        {
+            ForwardPassEntry model = entries[previousFirst];
+            const size_t runStart = entryCount;
+            while (i < objectCount && entryCount < entryCapacity && allFlags[i] == previousFlags &&
+                   lightOffsets[i] == previousOffset && subs[i] == previousSub)
+            {
+                model.objectIndex = uint32_t(i++);
+                entries[entryCount++] = model;
+            }
+            if (entryCount != runStart)
+            {
+                previousFirst = entryCount - 1;
+                previousEnd = entryCount;
+            }
+            if (i == objectCount)
+                break;
+        }
         const uint32_t objectFlags = allFlags[i];
         if (objectFlags & kObjectNoLights)
             continue;
         const uint32_t offset = lightOffsets[i];
-        // The usual neighbour: one pass, as the previous object, with its
-        // light record; no receiver box to grow.
-        if (!shadows && offset == previousOffset && subs[i] == previousSub && objectFlags == previousFlags &&
-            previousEnd - previousFirst == 1)
-        {
-            ForwardPassEntry e = entries[previousFirst];
-            e.objectIndex = uint32_t(i);
-            pushEntry(e);
-            previousFirst = previousEnd;
-            previousEnd = entryCount;
-            continue;
-        }
         previousOffset = offset;
         const ShaderLab::SubShader& sub = *subs[i];
         const ObjectLightData& lights = lightRecords[offset];
@@ -700,8 +708,10 @@ void ForwardRenderJob(GfxAsyncJobRecord* record, void* userData)
     bool askProbes = probes != nullptr;
     const auto setProbeVolume = lighting.setProbeVolume;
     const bool shadowsRendered = loop.shadowsRendered;
-    const ShaderKeyword fadePercentage = Keyword("LOD_FADE_PERCENTAGE");
-    const ShaderKeyword fadeCrossfade = Keyword("LOD_FADE_CROSSFADE");
+    // Built-in keywords keep their index for the run: looked up once.
+    static const ShaderKeyword fadePercentage = Keyword("LOD_FADE_PERCENTAGE");
+    static const ShaderKeyword fadeCrossfade = Keyword("LOD_FADE_CROSSFADE");
+    static const ShaderKeyword instancingOn = Keyword("INSTANCING_ON");
     const float zeros[27] = {};
     const float* pushed = nullptr;
 
@@ -921,7 +931,7 @@ void ForwardRenderJob(GfxAsyncJobRecord* record, void* userData)
         previousJoinable = mode != ShaderLab::kLightModeForwardAdd && !askProbes;
     }
     batcher.Flush();
-    s.passContext.keywords.Disable(Keyword("INSTANCING_ON"));
+    s.passContext.keywords.Disable(instancingOn);
     if (s.last && !context.skipCallbackNodes)
         RunCallbackNodes(queue, callbackCursor, s.endQueue - 1, s.passContext);
     if (userData != nullptr)
