@@ -514,6 +514,38 @@ TEST_F(CameraLightingTest, AnObjectLitApartFromItsNeighboursDrawsWithItsOwnLight
     SetForwardBuildDynamicBatching(true);
 }
 
+// Cubes of one lit material draw as one run; a cube given an unlit material
+// between frames leaves the run and draws without the sun, and back in the
+// lit material it joins again.
+TEST_F(CameraLightingTest, ACubeGivenAnotherMaterialLeavesItsNeighboursRun)
+{
+    MakeLight(kLightDirectional, Vector3f(0, 10, 0), kDown, 10, ColorRGBAf(1, 0.5f, 0.25f, 1));
+    Material* lit = Material::CreateMaterial(MakeShader("Test/Lit", "ForwardBase"), 0);
+    Material* unlit = Material::CreateMaterial(MakeShader("Test/Unlit", nullptr), 0);
+    std::vector<MeshRenderer*> cubes;
+    for (int x = -2; x <= 2; x += 2)
+    {
+        cubes.push_back(MakeCube("Cube", Vector3f(float(x), 0, 10))->QueryComponent<MeshRenderer>());
+        cubes.back()->SetMaterial(lit->GetInstanceID(), 0);
+    }
+    Camera* camera = MakeCamera("Main");
+    std::vector<std::pair<float, float>> seen; // drawn x, the sun's red
+    device.onDraw = [&] {
+        seen.emplace_back(device.GetWorldMatrix().GetPosition().x, BuiltinVector("_LightColor0").x);
+    };
+    SetForwardBuildDynamicBatching(false);
+    for (const Material* middle : {lit, unlit, lit})
+    {
+        cubes[1]->SetMaterial(middle->GetInstanceID(), 0);
+        seen.clear();
+        camera->StandaloneRender(0, nullptr, "");
+        ASSERT_EQ(seen.size(), 3u);
+        for (const auto& [x, red] : seen)
+            EXPECT_EQ(red > 0.0f, x != 0.0f || middle == lit) << "cube " << x;
+    }
+    SetForwardBuildDynamicBatching(true);
+}
+
 TEST_F(CameraLightingTest, ProbeVolumeValuesComeFromTheCamerasCopyOfTheVolumes)
 {
     LightProbeProxyVolumeManager* manager = LightProbeProxyVolumeManager::Get();
