@@ -37,6 +37,8 @@ struct CameraLightingRecord
     LightCullResults lights;
     PerObjectLightLists lists;
     bool listsBuilt = false;
+    // Some node got a list (else every node goes without one).
+    bool anyList = false;
     int renderingPath = kRenderPathForwardValue;
     LightProbeContext probes;
     // The lights of the last node without a light list and without probe
@@ -46,7 +48,8 @@ struct CameraLightingRecord
     struct NoListLights
     {
         bool valid = false;
-        uint8_t flags = 0;
+        // The object flags the collection flags come from.
+        uint32_t objectFlags = 0;
         int32_t layer = 0;
         int32_t maxPixelLights = 0;
         uint64_t tag = 0;
@@ -193,31 +196,19 @@ void WaitForCameraLightCulling(const CullResults& results)
     p.lights = &record->lights.activeLights;
     p.renderingPath = record->renderingPath;
     BuildPerObjectLightLists(p, record->lists);
+    for (uint32_t word : record->lists.hasList)
+        record->anyList = record->anyList || word != 0;
 }
 
-void AssignObjectLights(const ObjectLightRequest& request, ObjectLightData& out)
+// The loop's object flags that decide the collection flags.
+const uint32_t kCollectionObjectFlags = kObjectLightmapped | kObjectVertexLit | kObjectUsesProbes | kObjectNoAutoForwardAdd;
+
+// Collects the object's lights; an object without a light list and without
+// probe lighting becomes the record's shared answer.
+__attribute__((noinline)) void CollectObjectLights(const ObjectLightRequest& request, CameraLightingRecord& record,
+                                                   const LightListEntry* entries, int count, bool offscreen,
+                                                   ObjectLightData& out)
 {
-    if (request.sharedTag != nullptr)
-        *request.sharedTag = 0;
-    CameraLightingRecord* record = FindRecord(request.cullResults);
-    if (record == nullptr || request.node == nullptr)
-        return;
-    const PerObjectLightLists& lists = record->lists;
-    const int node = int(request.nodeIndex);
-    const LightListEntry* entries = nullptr;
-    int count = 0;
-    bool offscreen = false;
-    if (size_t(node) + 1 < lists.offsets.size() && size_t(node >> 5) < lists.hasList.size() && lists.NodeHasList(node))
-    {
-        const int begin = lists.Begin(node);
-        const int end = std::min(lists.End(node), int(lists.entries.size()));
-        if (begin < end)
-        {
-            entries = &lists.entries[size_t(begin)];
-            count = end - begin;
-        }
-        offscreen = lists.HasOffscreenLights(node);
-    }
     PerObjectLightParameters p;
     if (request.objectFlags & kObjectLightmapped)
         p.flags |= kPerObjectLightmapped;
@@ -230,23 +221,12 @@ void AssignObjectLights(const ObjectLightRequest& request, ObjectLightData& out)
     if (request.objectFlags & kObjectNoAutoForwardAdd)
         p.flags |= kPerObjectNoPixelLights;
     p.maxPixelLights = request.maxPixelLights;
-    p.probeContext = &record->probes;
-    CameraLightingRecord::NoListLights& memo = record->noList;
-    const bool alike = count == 0 && (p.flags & kPerObjectProbeLighting) == 0;
-    if (alike && memo.valid && memo.flags == p.flags && memo.layer == request.node->layer &&
-        memo.maxPixelLights == p.maxPixelLights)
-    {
-        if (request.sharedTag != nullptr)
-            *request.sharedTag = memo.tag;
-        if (request.knownTag != memo.tag || request.sharedTag == nullptr)
-            out = memo.out;
-        return;
-    }
+    p.probeContext = &record.probes;
 
     alignas(16) uint8_t scratch[sizeof(PerObjectLights) + sizeof(const ActiveLight*) * 32];
     PerObjectLightBuffer buffer(scratch, sizeof scratch);
     const size_t at =
-        CollectPerObjectLights(buffer, entries, count, record->lights.activeLights, *request.node, offscreen, p);
+        CollectPerObjectLights(buffer, entries, count, record.lights.activeLights, *request.node, offscreen, p);
     const PerObjectLights& block = buffer.At(at);
     std::memcpy(out.probeCoefficients, block.sh.sh, sizeof out.probeCoefficients);
     out.mainLight = block.mainLight;
@@ -261,10 +241,11 @@ void AssignObjectLights(const ObjectLightRequest& request, ObjectLightData& out)
     out.lastAdditiveFade = block.pixelLightFade;
     out.vertexLightFade = block.vertexLightFade;
     out.mainLightOcclusion = block.mainLightOcclusion;
-    if (alike)
+    if (count == 0 && (request.objectFlags & kObjectUsesProbes) == 0)
     {
+        CameraLightingRecord::NoListLights& memo = record.noList;
         memo.valid = true;
-        memo.flags = p.flags;
+        memo.objectFlags = request.objectFlags & kCollectionObjectFlags;
         memo.layer = request.node->layer;
         memo.maxPixelLights = p.maxPixelLights;
         memo.tag = ++g_SharedLightsTags;
@@ -272,6 +253,135 @@ void AssignObjectLights(const ObjectLightRequest& request, ObjectLightData& out)
         if (request.sharedTag != nullptr)
             *request.sharedTag = memo.tag;
     }
+}
+
+// The node's own light list (none: count 0).
+struct NodeLightList
+{
+    const LightListEntry* entries = nullptr;
+    int count = 0;
+    bool offscreen = false;
+};
+
+inline NodeLightList FindNodeLightList(const CameraLightingRecord& record, int node)
+{
+    NodeLightList list;
+    const PerObjectLightLists& lists = record.lists;
+    if (record.anyList && size_t(node) + 1 < lists.offsets.size() && size_t(node >> 5) < lists.hasList.size() &&
+        lists.NodeHasList(node))
+    {
+        const int begin = lists.Begin(node);
+        const int end = std::min(lists.End(node), int(lists.entries.size()));
+        if (begin < end)
+        {
+            list.entries = &lists.entries[size_t(begin)];
+            list.count = end - begin;
+        }
+        list.offscreen = lists.HasOffscreenLights(node);
+    }
+    return list;
+}
+
+// Whether the record's shared answer is the one an object without a list of
+// its own gets.
+inline bool TakesSharedAnswer(const CameraLightingRecord& record, uint32_t objectFlags, const RenderNode& node,
+                              int maxPixelLights)
+{
+    const CameraLightingRecord::NoListLights& memo = record.noList;
+    return (objectFlags & kObjectUsesProbes) == 0 && memo.valid &&
+           memo.objectFlags == (objectFlags & kCollectionObjectFlags) && memo.layer == node.layer &&
+           memo.maxPixelLights == maxPixelLights;
+}
+
+void AssignObjectLights(const ObjectLightRequest& request, ObjectLightData& out)
+{
+    if (request.sharedTag != nullptr)
+        *request.sharedTag = 0;
+    CameraLightingRecord* record = FindRecord(request.cullResults);
+    if (record == nullptr || request.node == nullptr)
+        return;
+    const NodeLightList list = FindNodeLightList(*record, int(request.nodeIndex));
+    if (list.count == 0 && TakesSharedAnswer(*record, request.objectFlags, *request.node, request.maxPixelLights))
+    {
+        const CameraLightingRecord::NoListLights& memo = record->noList;
+        if (request.sharedTag != nullptr)
+            *request.sharedTag = memo.tag;
+        if (request.knownTag != memo.tag || request.sharedTag == nullptr)
+            out = memo.out;
+        return;
+    }
+    CollectObjectLights(request, *record, list.entries, list.count, list.offscreen, out);
+}
+
+int AssignObjectLightsBatch(const ObjectLightBatch& batch)
+{
+    const CameraLightingRecord* record = FindRecord(batch.cullResults);
+    ObjectLightRequest request;
+    request.cullResults = batch.cullResults;
+    request.maxPixelLights = batch.maxPixelLights;
+    request.snapshot = batch.snapshot;
+    uint64_t tag = 0;
+    request.sharedTag = &tag;
+    int written = 0;
+    uint64_t sharedTag = 0;
+    uint32_t sharedOffset = 0;
+    for (int i = 0; i < batch.count; ++i)
+    {
+        // A run of objects taking the shared answer the last ones took: in a
+        // cull where no node has a list of its own, an object whose flags
+        // and layer are the answer's takes it (the memo never holds probe
+        // lighting, so a probe-lit or a skipped object ends the run).
+        if (record != nullptr && sharedTag != 0 && record->noList.tag == sharedTag && record->noList.valid &&
+            !record->anyList && record->noList.maxPixelLights == batch.maxPixelLights)
+        {
+            const uint32_t runFlags = record->noList.objectFlags;
+            const int32_t runLayer = record->noList.layer;
+            const uint32_t* objectFlags = batch.objectFlags;
+            const RenderObjectRecord* objects = batch.objects;
+            const RenderNode* nodes = batch.nodes;
+            uint32_t* offsets = batch.offsets;
+            while (i < batch.count &&
+                   (objectFlags[i] & (kCollectionObjectFlags | kObjectNoLights)) == runFlags &&
+                   nodes[objects[i].nodeIndex].layer == runLayer)
+                offsets[i++] = sharedOffset;
+            if (i == batch.count)
+                break;
+        }
+        const uint32_t flags = batch.objectFlags[i];
+        batch.offsets[i] = 0;
+        if (flags & kObjectNoLights)
+            continue;
+        const uint32_t nodeIndex = batch.objects[i].nodeIndex;
+        const RenderNode& node = batch.nodes[nodeIndex];
+        // The shared answer the last objects took, still theirs: no call.
+        if (record != nullptr && sharedTag != 0 && record->noList.tag == sharedTag &&
+            TakesSharedAnswer(*record, flags, node, batch.maxPixelLights) &&
+            FindNodeLightList(*record, int(nodeIndex)).count == 0)
+        {
+            batch.offsets[i] = sharedOffset;
+            continue;
+        }
+        ObjectLightData& out = batch.records[written];
+        out = ObjectLightData();
+        request.node = &node;
+        request.nodeIndex = nodeIndex;
+        request.objectFlags = flags;
+        request.knownTag = sharedTag;
+        tag = 0;
+        AssignObjectLights(request, out);
+        if (tag != 0 && tag == sharedTag)
+            batch.offsets[i] = sharedOffset;
+        else
+        {
+            batch.offsets[i] = uint32_t(written++);
+            if (tag != 0)
+            {
+                sharedTag = tag;
+                sharedOffset = batch.offsets[i];
+            }
+        }
+    }
+    return written;
 }
 
 // A per-object block rebuilt from the loop's light record, its references
@@ -381,6 +491,7 @@ void InstallCameraLighting()
     lighting.releaseShadowCulling = &ReleaseCameraShadowCulling;
     lighting.loops.waitForLightCulling = &WaitForCameraLightCulling;
     lighting.loops.assignObjectLights = &AssignObjectLights;
+    lighting.loops.assignObjectLightsBatch = &AssignObjectLightsBatch;
     lighting.loops.setMainLight = &SetMainLight;
     lighting.loops.setAdditiveLight = &SetAdditiveLight;
     lighting.loops.setAdditiveLightScissor = &SetAdditiveLightScissor;

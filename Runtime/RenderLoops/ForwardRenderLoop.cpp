@@ -1,6 +1,7 @@
 #include "Runtime/RenderLoops/ForwardRenderLoop.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 
@@ -45,6 +46,10 @@ struct ForwardShaderRenderLoop
     dynamic_array<RenderObjectRecord> objects{kMemTempJobAlloc};
     dynamic_array<uint32_t> lightOffsets{kMemTempJobAlloc};
     dynamic_array<ObjectLightData> lights{kMemTempJobAlloc};
+    // Per object: its flags (kObjectNoLights when it draws nothing) and its
+    // sub-shader.
+    dynamic_array<uint32_t> objectFlags{kMemTempJobAlloc};
+    dynamic_array<const ShaderLab::SubShader*> objectSubs{kMemTempJobAlloc};
     dynamic_array<ForwardPassEntry> entries{kMemTempJobAlloc};
     LightingSnapshot snapshot;
     dynamic_array<LightmapTexturePair> lightmapPairs{kMemTempJobAlloc};
@@ -244,6 +249,56 @@ bool IsForwardPassUsable(int mode, uint32_t objectFlags, int additiveLights, boo
     return mode == ShaderLab::kLightModeForwardAdd && additiveLights > 0;
 }
 
+namespace
+{
+// What a shader, a record's sub-shader index and the node's lighting kind
+// (lightmapped, probe-lit) decide of an object in this loop.
+struct ForwardObjectClass
+{
+    bool hasRuntime = false;
+    int16_t subShaderIndex = -1;
+    // Null when the index names no sub-shader.
+    const ShaderLab::SubShader* sub = nullptr;
+    uint32_t flags = 0;
+};
+
+ForwardObjectClass ResolveForwardObjectClass(const Shader* shader, int16_t subShaderIndex, uint32_t nodeFlags,
+                                             bool vertexLit)
+{
+    ForwardObjectClass c;
+    ShaderLab::RuntimeShader* runtime = RuntimeOf(shader);
+    if (runtime == nullptr)
+        return c;
+    c.hasRuntime = true;
+    c.flags = nodeFlags;
+    c.subShaderIndex = subShaderIndex;
+    if (subShaderIndex == -1)
+    {
+        const int forward = runtime->pathSubShaders[ShaderLab::kRenderPathForward];
+        if (vertexLit || forward == -1)
+        {
+            c.subShaderIndex =
+                int16_t(runtime->pathSubShaders[(nodeFlags & kObjectLightmapped) ? ShaderLab::kRenderPathVertexLightmapped
+                                                                                  : ShaderLab::kRenderPathVertex]);
+            c.flags |= kObjectVertexLit;
+        }
+        else
+            c.subShaderIndex = int16_t(forward);
+    }
+    if (c.subShaderIndex < 0 || c.subShaderIndex >= int(runtime->subShaders.size()))
+        return c;
+    c.sub = runtime->subShaders[size_t(c.subShaderIndex)];
+    if ((c.flags & kObjectVertexLit) == 0)
+    {
+        if (c.sub->forwardBaseOnlyDirectional)
+            c.flags |= kObjectOnlyDirectionalBase;
+        if (!c.sub->hasForwardAddPass)
+            c.flags |= kObjectNoAutoForwardAdd;
+    }
+    return c;
+}
+} // namespace
+
 void RenderForward(RenderLoopContext& context, const dynamic_array<RenderObjectRecord>& list, CullResults& cullResults,
                    bool opaque, bool disableDynamicBatching, bool clearTarget, uint32_t setupFlags, int renderingPath,
                    ForwardLoopStats* stats)
@@ -275,76 +330,179 @@ void RenderForward(RenderLoopContext& context, const dynamic_array<RenderObjectR
         lighting.waitForLightCulling(cullResults);
 
     RenderNodeQueue& queue = *context.nodeQueue;
-    // Objects given one shared light answer point at one record of it, so
-    // the draws see them lit alike at a glance.
-    uint64_t sharedTag = 0;
-    uint32_t sharedOffset = 0;
+    const RenderNode* nodes = queue.GetNodes();
+    const size_t objectCount = loop->objects.size();
+    loop->objectFlags.resize_uninitialized(objectCount);
+    loop->objectSubs.resize_uninitialized(objectCount);
+    uint32_t* allFlags = loop->objectFlags.data();
+    const ShaderLab::SubShader** subs = loop->objectSubs.data();
+
+    // Each object's sub-shader and flags. Neighbours of one shader and
+    // sub-shader whose nodes are lit alike resolve alike: one lookup a run.
+    {
+        // Both probe tests of a node need the probes in use.
+        const bool probesInUse = (loop->snapshot.flags & 1) != 0;
+        const uint32_t snapshotFlags = loop->snapshot.flags;
+        RenderObjectRecord* records = loop->objects.data();
+        // The class: its inputs (node flags never all ones, so the first
+        // object resolves) and what it resolved to.
+        const Shader* classShader = nullptr;
+        int16_t classSubShader = 0;
+        uint32_t classNodeFlags = ~0u;
+        int16_t classSubOut = 0;
+        bool classRuntime = false;
+        const ShaderLab::SubShader* classSub = nullptr;
+        uint32_t classFlags = 0;
+        for (size_t i = 0; i < objectCount; ++i)
+        {
+            RenderObjectRecord& record = records[i];
+            const RenderNode& node = nodes[record.nodeIndex];
+            uint32_t nodeFlags = node.lightmapIndex < 0xFFFE ? uint32_t(kObjectLightmapped) : 0u;
+            if (probesInUse && UsesLightProbes(node, 1, int(snapshotFlags)))
+                nodeFlags |= kObjectUsesProbes;
+            if (record.shader != classShader || record.subShaderIndex != classSubShader || nodeFlags != classNodeFlags)
+            {
+                classShader = record.shader;
+                classSubShader = record.subShaderIndex;
+                classNodeFlags = nodeFlags;
+                const ForwardObjectClass c =
+                    ResolveForwardObjectClass(record.shader, record.subShaderIndex, nodeFlags, vertexLit);
+                classRuntime = c.hasRuntime;
+                classSubOut = c.subShaderIndex;
+                classSub = c.sub;
+                classFlags = c.sub != nullptr ? c.flags : uint32_t(kObjectNoLights);
+            }
+            if (classRuntime)
+                record.subShaderIndex = classSubOut;
+            subs[i] = classSub;
+            allFlags[i] = classFlags;
+        }
+    }
+
+    // The lights. Records are packed: objects given one shared light answer
+    // point at one record of it, so the draws see them lit alike at a glance.
+    ObjectLightData* lightRecords = loop->lights.data();
+    uint32_t* lightOffsets = loop->lightOffsets.data();
+    if (lighting.assignObjectLightsBatch != nullptr)
+    {
+        ObjectLightBatch batch;
+        batch.cullResults = &cullResults;
+        batch.nodes = nodes;
+        batch.objects = loop->objects.data();
+        batch.objectFlags = allFlags;
+        batch.count = int(objectCount);
+        batch.maxPixelLights = maxPixelLights;
+        batch.snapshot = &loop->snapshot;
+        batch.records = lightRecords;
+        batch.offsets = lightOffsets;
+        lighting.assignObjectLightsBatch(batch);
+    }
+    else if (lighting.assignObjectLights != nullptr)
+    {
+        ObjectLightRequest request;
+        request.cullResults = &cullResults;
+        request.maxPixelLights = maxPixelLights;
+        request.snapshot = &loop->snapshot;
+        uint64_t tag = 0;
+        request.sharedTag = &tag;
+        // The next free record is zeroed once and stays so until an answer
+        // is written into it (a known shared answer leaves it untouched).
+        uint32_t lightCount = 0;
+        bool nextRecordClear = false;
+        uint64_t sharedTag = 0;
+        uint32_t sharedOffset = 0;
+        for (size_t i = 0; i < objectCount; ++i)
+        {
+            lightOffsets[i] = 0;
+            if (allFlags[i] & kObjectNoLights)
+                continue;
+            const RenderObjectRecord& record = loop->objects[i];
+            if (!nextRecordClear)
+            {
+                ClearObjectLights(lightRecords[lightCount]);
+                nextRecordClear = true;
+            }
+            request.node = &nodes[record.nodeIndex];
+            request.nodeIndex = record.nodeIndex;
+            request.objectFlags = allFlags[i];
+            request.knownTag = sharedTag;
+            tag = 0;
+            lighting.assignObjectLights(request, lightRecords[lightCount]);
+            if (tag != 0 && tag == sharedTag)
+                lightOffsets[i] = sharedOffset;
+            else
+            {
+                lightOffsets[i] = lightCount++;
+                nextRecordClear = false;
+                if (tag != 0)
+                {
+                    sharedTag = tag;
+                    sharedOffset = lightOffsets[i];
+                }
+            }
+        }
+    }
+    else
+    {
+        // Without an assignment every object is unlit: one zeroed record.
+        if (objectCount != 0)
+            ClearObjectLights(lightRecords[0]);
+        for (size_t i = 0; i < objectCount; ++i)
+            lightOffsets[i] = 0;
+    }
+
+    // Entries written through a local pointer: stores into them cannot then
+    // alias the array's own fields.
+    ForwardPassEntry* entries = loop->entries.data();
+    size_t entryCount = 0, entryCapacity = loop->entries.capacity();
+    auto pushEntry = [&](const ForwardPassEntry& e)
+    {
+        if (entryCount == entryCapacity)
+        {
+            loop->entries.resize_uninitialized(entryCount);
+            loop->entries.reserve(std::max<size_t>(16, entryCapacity * 2));
+            entries = loop->entries.data();
+            entryCapacity = loop->entries.capacity();
+            if (entryCount == entryCapacity)
+                return;
+        }
+        entries[entryCount++] = e;
+    };
     const ShaderLab::SubShader* previousSub = nullptr;
     uint32_t previousFlags = 0;
     int previousAdditive = 0;
     size_t previousFirst = 0, previousEnd = 0;
-    for (size_t i = 0; i < loop->objects.size(); ++i)
+    uint32_t previousOffset = ~0u;
+    for (size_t i = 0; i < objectCount; ++i)
     {
-        RenderObjectRecord& record = loop->objects[i];
-        const RenderNode& node = queue.GetNode(int(record.nodeIndex));
-        ShaderLab::RuntimeShader* runtime = RuntimeOf(record.shader);
-        loop->lightOffsets[i] = uint32_t(i);
-        ObjectLightData* lightRecord = &loop->lights[i];
-        ClearObjectLights(*lightRecord);
-        if (runtime == nullptr)
-            continue;
-        uint32_t objectFlags = 0;
-        if (node.lightmapIndex < 0xFFFE)
-            objectFlags |= kObjectLightmapped;
-        if (UsesLightProbes(node, int(loop->snapshot.flags & 1), int(loop->snapshot.flags)))
-            objectFlags |= kObjectUsesProbes;
-        if (record.subShaderIndex == -1)
+        // The usual neighbours: one pass, as the previous object, with its
+        // light record; no receiver box to grow. They copy its entry.
+        if (!shadows && previousEnd - previousFirst == 1)
         {
-            const int forward = runtime->pathSubShaders[ShaderLab::kRenderPathForward];
-            if (vertexLit || forward == -1)
-                record.subShaderIndex = int16_t(
-                    runtime->pathSubShaders[(objectFlags & kObjectLightmapped) ? ShaderLab::kRenderPathVertexLightmapped
-                                                                               : ShaderLab::kRenderPathVertex]);
-            else
-                record.subShaderIndex = int16_t(forward);
-            if (vertexLit || forward == -1)
-                objectFlags |= kObjectVertexLit;
-        }
-        if (record.subShaderIndex < 0 || record.subShaderIndex >= int(runtime->subShaders.size()))
-            continue;
-        const ShaderLab::SubShader& sub = *runtime->subShaders[size_t(record.subShaderIndex)];
-        if ((objectFlags & kObjectVertexLit) == 0)
-        {
-            if (sub.forwardBaseOnlyDirectional)
-                objectFlags |= kObjectOnlyDirectionalBase;
-            if (!sub.hasForwardAddPass)
-                objectFlags |= kObjectNoAutoForwardAdd;
-        }
-        if (lighting.assignObjectLights != nullptr)
-        {
-            ObjectLightRequest request;
-            request.cullResults = &cullResults;
-            request.node = &node;
-            request.nodeIndex = record.nodeIndex;
-            request.objectFlags = objectFlags;
-            request.maxPixelLights = maxPixelLights;
-            request.snapshot = &loop->snapshot;
-            uint64_t tag = 0;
-            request.knownTag = sharedTag;
-            request.sharedTag = &tag;
-            lighting.assignObjectLights(request, *lightRecord);
-            if (tag != 0 && tag == sharedTag)
+            ForwardPassEntry model = entries[previousFirst];
+            const size_t runStart = entryCount;
+            while (i < objectCount && entryCount < entryCapacity && allFlags[i] == previousFlags &&
+                   lightOffsets[i] == previousOffset && subs[i] == previousSub)
             {
-                loop->lightOffsets[i] = sharedOffset;
-                lightRecord = &loop->lights[sharedOffset];
+                model.objectIndex = uint32_t(i++);
+                entries[entryCount++] = model;
             }
-            else if (tag != 0)
+            if (entryCount != runStart)
             {
-                sharedTag = tag;
-                sharedOffset = uint32_t(i);
+                previousFirst = entryCount - 1;
+                previousEnd = entryCount;
             }
+            if (i == objectCount)
+                break;
         }
-        const ObjectLightData& lights = *lightRecord;
+        const uint32_t objectFlags = allFlags[i];
+        if (objectFlags & kObjectNoLights)
+            continue;
+        const uint32_t offset = lightOffsets[i];
+        previousOffset = offset;
+        const ShaderLab::SubShader& sub = *subs[i];
+        const ObjectLightData& lights = lightRecords[offset];
+        const RenderNode& node = nodes[loop->objects[i].nodeIndex];
         if (shadows && lights.mainLight != nullptr && (node.flags & kReceiveShadowsBit) != 0 &&
             (loop->mainShadowLight == nullptr || loop->mainShadowLight == lights.mainLight))
         {
@@ -366,18 +524,18 @@ void RenderForward(RenderLoopContext& context, const dynamic_array<RenderObjectR
         {
             for (size_t k = previousFirst; k < previousEnd; ++k)
             {
-                ForwardPassEntry e = loop->entries[k];
+                ForwardPassEntry e = entries[k];
                 e.objectIndex = uint32_t(i);
-                loop->entries.push_back(e);
+                pushEntry(e);
             }
             previousFirst = previousEnd;
-            previousEnd = loop->entries.size();
+            previousEnd = entryCount;
             continue;
         }
         previousSub = &sub;
         previousFlags = objectFlags;
         previousAdditive = additive;
-        previousFirst = loop->entries.size();
+        previousFirst = entryCount;
 
         int usable = 0;
         for (size_t p = 0; p < sub.passes.size() && usable < 2; ++p)
@@ -407,11 +565,12 @@ void RenderForward(RenderLoopContext& context, const dynamic_array<RenderObjectR
             }
             if (objectFlags & (kObjectLightmapped | kObjectUsesProbes))
                 flags |= kPassEntryLightmappedOrProbes;
-            loop->entries.push_back(ForwardPassEntry{&pass, uint32_t(i), flags});
+            pushEntry(ForwardPassEntry{&pass, uint32_t(i), flags});
             first = false;
         }
-        previousEnd = loop->entries.size();
+        previousEnd = entryCount;
     }
+    loop->entries.resize_uninitialized(entryCount);
 
     // Sort: opaque front to back unless the device removes hidden surfaces.
     RenderSortContext sortContext;
@@ -501,6 +660,35 @@ void RenderForward(RenderLoopContext& context, const dynamic_array<RenderObjectR
 
 namespace
 {
+// What of an entry's object and node decides its keywords, face order and
+// shadow receiving: entries of one key draw with one set-up.
+inline uint32_t EntryStateKey(const RenderObjectRecord& object, const RenderNode& node, bool shadowsRendered)
+{
+    const bool receives = shadowsRendered && (node.flags & kReceiveShadowsBit) != 0;
+    return (uint32_t(object.subShaderIndex) & 0x7fff) | (node.transformType & 4) << 13 |
+           uint32_t(node.lodFade != 0) << 16 | uint32_t(node.lodFade < 0) << 17 | uint32_t(receives) << 18;
+}
+
+// The fields the key is made of as they are: equal raw states give equal
+// keys (the fade by its bits, not its sign).
+inline uint64_t RawEntryState(const RenderObjectRecord& object, const RenderNode& node, bool shadowsRendered)
+{
+    uint32_t fade;
+    std::memcpy(&fade, &node.lodFade, sizeof fade);
+    const bool receives = shadowsRendered && (node.flags & kReceiveShadowsBit) != 0;
+    return uint64_t(fade) << 32 | uint64_t(uint16_t(object.subShaderIndex)) << 16 | (node.transformType & 4) |
+           uint32_t(receives);
+}
+
+inline uint32_t NodeLightmapKey(const RenderNode& node)
+{
+    // The two indices side by side: one load.
+    static_assert(offsetof(RenderNode, lightmapIndexDynamic) == offsetof(RenderNode, lightmapIndex) + 2);
+    uint32_t key;
+    std::memcpy(&key, &node.lightmapIndex, sizeof key);
+    return key;
+}
+
 void ForwardRenderJob(GfxAsyncJobRecord* record, void* userData)
 {
     ForwardRenderScratch& s = *static_cast<ForwardRenderScratch*>(record);
@@ -515,20 +703,35 @@ void ForwardRenderJob(GfxAsyncJobRecord* record, void* userData)
     InitObjectLightingState(state, batcher);
     const auto probes = GetRenderLoopCameraHooks().getObjectReflectionProbes;
     const auto probesUniform = GetRenderLoopCameraHooks().reflectionProbesUniform;
-    // One answer for the whole job when no node's position matters.
+    // One answer for the whole job when no node's position matters: asked
+    // for the first drawn node, then no more.
     const bool uniformProbes = probes != nullptr && probesUniform != nullptr && probesUniform();
-    bool uniformProbesAsked = false;
-    const ShaderKeyword fadePercentage = Keyword("LOD_FADE_PERCENTAGE");
-    const ShaderKeyword fadeCrossfade = Keyword("LOD_FADE_CROSSFADE");
+    bool askProbes = probes != nullptr;
+    const auto setProbeVolume = lighting.setProbeVolume;
+    const bool shadowsRendered = loop.shadowsRendered;
+    // Built-in keywords keep their index for the run: looked up once.
+    static const ShaderKeyword fadePercentage = Keyword("LOD_FADE_PERCENTAGE");
+    static const ShaderKeyword fadeCrossfade = Keyword("LOD_FADE_CROSSFADE");
+    static const ShaderKeyword instancingOn = Keyword("INSTANCING_ON");
     const float zeros[27] = {};
     const float* pushed = nullptr;
 
+    const ForwardPassEntry* entries = loop.entries.data();
+    const RenderObjectRecord* objects = loop.objects.data();
+    const uint32_t* lightOffsets = loop.lightOffsets.data();
+    const ObjectLightData* lightRecords = loop.lights.data();
+    // Callback nodes may grow the queue: the pointer is taken again after them.
+    const RenderNode* nodes = queue.GetNodes();
     uint32_t previousKey = ~0u;
     const SharedMaterialData* previousMaterial = nullptr;
     const Shader* previousShader = nullptr;
     const void* previousPass = nullptr;
     const ObjectLightData* previousLights = nullptr;
     uint32_t previousLightmaps = ~0u;
+    bool previousJoinable = false;
+    // The previous entry's light record and raw node state, for the join.
+    uint32_t previousLightOffset = 0;
+    uint64_t previousRawState = 0;
     int callbackCursor = s.callbackCursor;
     while (callbackCursor < queue.GetNodeCount() && queue.GetNode(callbackCursor).GetCallbackQueue() < s.startQueue)
         ++callbackCursor;
@@ -536,71 +739,93 @@ void ForwardRenderJob(GfxAsyncJobRecord* record, void* userData)
     // The sorted order visits nodes out of memory order: ask for a node a
     // few entries ahead while this one draws.
     const int kPrefetchAhead = 4;
+    const int prefetchEnd = s.end - kPrefetchAhead;
     for (int e = s.first; e < s.end; ++e)
     {
-        if (e + kPrefetchAhead < s.end)
+        if (e < prefetchEnd)
         {
-            const RenderObjectRecord& ahead = loop.objects[loop.entries[size_t(e + kPrefetchAhead)].objectIndex];
-            const RenderNode& aheadNode = queue.GetNodes()[ahead.nodeIndex];
+            const RenderNode& aheadNode = nodes[objects[entries[e + kPrefetchAhead].objectIndex].nodeIndex];
             __builtin_prefetch(&aheadNode.materials);
             __builtin_prefetch(&aheadNode.worldMatrix);
         }
-        const ForwardPassEntry& entry = loop.entries[size_t(e)];
-        const RenderObjectRecord& object = loop.objects[entry.objectIndex];
+        // The usual entries draw with all the previous one applied: same
+        // pass, material, light record, node state and probe volume, and
+        // nothing asked per draw. They join the batch.
+        if (previousJoinable)
+        {
+            for (; e < s.end; ++e)
+            {
+                const ForwardPassEntry& entry = entries[e];
+                const RenderObjectRecord& object = objects[entry.objectIndex];
+                if (!(object.renderQueue <= currentQueue && entry.pass == previousPass &&
+                      object.shader == previousShader && lightOffsets[entry.objectIndex] == previousLightOffset))
+                    break;
+                const RenderNode& node = nodes[object.nodeIndex];
+                if (!(node.materials != nullptr && int(object.materialSlot) < node.materialCount &&
+                      node.materials[object.materialSlot].sharedData == previousMaterial &&
+                      RawEntryState(object, node, shadowsRendered) == previousRawState &&
+                      NodeLightmapKey(node) == previousLightmaps &&
+                      (uint16_t(node.lightProbeProxyVolumeIndex) == state.probeVolumeIndex ||
+                       setProbeVolume == nullptr)))
+                    break;
+                if (e < prefetchEnd)
+                {
+                    const RenderNode& aheadNode = nodes[objects[entries[e + kPrefetchAhead].objectIndex].nodeIndex];
+                    __builtin_prefetch(&aheadNode.materials);
+                    __builtin_prefetch(&aheadNode.worldMatrix);
+                }
+                lod.Set(node.lodFade);
+                batcher.Add(DrawBatchEntry{object.nodeIndex, object.subsetIndex});
+            }
+            if (e == s.end)
+                break;
+        }
+        const ForwardPassEntry& entry = entries[e];
+        const RenderObjectRecord& object = objects[entry.objectIndex];
         if (object.renderQueue > currentQueue)
         {
             batcher.Flush();
             if (!context.skipCallbackNodes && callbackCursor < queue.GetNodeCount())
             {
                 callbackCursor = RunCallbackNodes(queue, callbackCursor, object.renderQueue, s.passContext);
+                nodes = queue.GetNodes();
                 previousKey = ~0u;
                 previousMaterial = nullptr;
                 previousShader = nullptr;
                 previousPass = nullptr;
                 previousLights = nullptr;
                 previousLightmaps = ~0u;
+                previousJoinable = false;
                 pushed = nullptr;
             }
             currentQueue = object.renderQueue;
         }
-        const RenderNode& node = queue.GetNode(int(object.nodeIndex));
+        const RenderNode& node = nodes[object.nodeIndex];
         if (node.materials == nullptr || int(object.materialSlot) >= node.materialCount)
             continue;
         SharedMaterialData* material = node.materials[object.materialSlot].sharedData;
         if (material == nullptr)
             continue;
-        const ObjectLightData& lights = loop.lights[loop.lightOffsets[entry.objectIndex]];
+        const ObjectLightData& lights = lightRecords[lightOffsets[entry.objectIndex]];
         ShaderLab::Pass* pass = const_cast<ShaderLab::Pass*>(static_cast<const ShaderLab::Pass*>(entry.pass));
-        const int passIndex = int(entry.flags & kPassEntryIndexMask);
         const int mode = int((entry.flags >> kPassEntryLightModeShift) & 0xff);
         const bool oddNegative = (node.transformType & 4) != 0;
-
-        uint32_t key = uint32_t(object.subShaderIndex) & 0x7fff;
-        if (oddNegative)
-            key |= 1u << 15;
-        if (node.lodFade != 0)
-            key |= 1u << 16;
-        if (node.lodFade < 0)
-            key |= 1u << 17;
-        const bool receives = loop.shadowsRendered && (node.flags & kReceiveShadowsBit) != 0;
-        if (receives)
-            key |= 1u << 18;
-        uint32_t batchFlags = node.batchFlag;
-        if (entry.flags & kPassEntryLightmappedOrProbes)
-            batchFlags &= ~2u;
-        const uint32_t lightmapKey = uint32_t(node.lightmapIndex) | uint32_t(node.lightmapIndexDynamic) << 16;
-        const bool same = key == previousKey && material == previousMaterial && object.shader == previousShader &&
-                          pass == previousPass && previousLights != nullptr && SameLights(lights, *previousLights) &&
-                          lightmapKey == previousLightmaps;
+        const float lodFade = node.lodFade;
+        const bool receives = shadowsRendered && (node.flags & kReceiveShadowsBit) != 0;
+        const uint32_t key = EntryStateKey(object, node, shadowsRendered);
+        const uint32_t lightmapKey = NodeLightmapKey(node);
+        const bool same = pass == previousPass && material == previousMaterial && key == previousKey &&
+                          lightmapKey == previousLightmaps && object.shader == previousShader &&
+                          previousLights != nullptr && SameLights(lights, *previousLights);
         if (!same)
         {
             batcher.Flush();
-            if (node.lodFade < 0)
+            if (lodFade < 0)
             {
                 s.passContext.keywords.Enable(fadePercentage);
                 s.passContext.keywords.Disable(fadeCrossfade);
             }
-            else if (node.lodFade > 0)
+            else if (lodFade > 0)
             {
                 s.passContext.keywords.Enable(fadeCrossfade);
                 s.passContext.keywords.Disable(fadePercentage);
@@ -611,29 +836,29 @@ void ForwardRenderJob(GfxAsyncJobRecord* record, void* userData)
                 s.passContext.keywords.Disable(fadeCrossfade);
             }
             SetFrontFaceSign(batcher.GetDevice(), oddNegative);
-            if (loop.shadowsRendered)
+            if (shadowsRendered)
                 for (int w = 0; w < 4; ++w)
                     s.passContext.keywords.words[w] = receives
                                                           ? s.passContext.keywords.words[w] | loop.shadowKeywords.words[w]
                                                           : s.passContext.keywords.words[w] & ~loop.shadowKeywords.words[w];
         }
-        lod.Set(node.lodFade);
+        lod.Set(lodFade);
         const float* sh = mode == ShaderLab::kLightModeForwardBase ? lights.probeCoefficients : zeros;
-        if (pushed == nullptr || (sh != pushed && std::memcmp(sh, pushed, sizeof zeros) != 0))
+        if (sh != pushed && (pushed == nullptr || std::memcmp(sh, pushed, sizeof zeros) != 0))
         {
             SetLightProbeSH(batcher, sh, mode == ShaderLab::kLightModeForwardBase);
             pushed = sh;
         }
         const uint16_t volume = uint16_t(node.lightProbeProxyVolumeIndex);
-        if (volume != state.probeVolumeIndex && lighting.setProbeVolume != nullptr)
+        if (volume != state.probeVolumeIndex && setProbeVolume != nullptr)
         {
             batcher.Flush();
-            lighting.setProbeVolume(*loop.cullResults, node.lightProbeProxyVolumeIndex, batcher.GetDevice());
+            setProbeVolume(*loop.cullResults, node.lightProbeProxyVolumeIndex, batcher.GetDevice());
             state.probeVolumeIndex = volume;
         }
-        if (probes != nullptr && !(uniformProbes && uniformProbesAsked))
+        if (askProbes)
         {
-            uniformProbesAsked = true;
+            askProbes = !uniformProbes;
             ReflectionProbePair pair;
             if (probes(node, pair) && (!state.reflectionSent || !SameReflectionProbePair(pair, state.reflection)))
             {
@@ -642,6 +867,7 @@ void ForwardRenderJob(GfxAsyncJobRecord* record, void* userData)
                 state.reflectionSent = true;
             }
         }
+        const int passIndex = int(entry.flags & kPassEntryIndexMask);
         if (mode == ShaderLab::kLightModeForwardAdd)
         {
             GfxDevice& device = batcher.GetDevice();
@@ -687,6 +913,9 @@ void ForwardRenderJob(GfxAsyncJobRecord* record, void* userData)
                 SetLightmapScaleOffset(state, batcher, node);
                 BindNodeLightmaps(loop.lightmaps, node.lightmapIndex, node.lightmapIndexDynamic,
                                   s.passContext.keywords);
+                uint32_t batchFlags = node.batchFlag;
+                if (entry.flags & kPassEntryLightmappedOrProbes)
+                    batchFlags &= ~2u;
                 batcher.ApplyPass(s.passContext, *material, object.shader, pass, passIndex, batchFlags,
                                   (entry.flags & kPassEntryMultiPass) != 0);
             }
@@ -697,10 +926,13 @@ void ForwardRenderJob(GfxAsyncJobRecord* record, void* userData)
         previousShader = object.shader;
         previousPass = pass;
         previousLights = &lights;
+        previousLightOffset = lightOffsets[entry.objectIndex];
+        previousRawState = RawEntryState(object, node, shadowsRendered);
         previousLightmaps = lightmapKey;
+        previousJoinable = mode != ShaderLab::kLightModeForwardAdd && !askProbes;
     }
     batcher.Flush();
-    s.passContext.keywords.Disable(Keyword("INSTANCING_ON"));
+    s.passContext.keywords.Disable(instancingOn);
     if (s.last && !context.skipCallbackNodes)
         RunCallbackNodes(queue, callbackCursor, s.endQueue - 1, s.passContext);
     if (userData != nullptr)

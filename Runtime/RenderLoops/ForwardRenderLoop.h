@@ -42,6 +42,8 @@ enum ForwardObjectFlags : uint32_t
     kObjectUsesProbes = 4,
     kObjectNoAutoForwardAdd = 8,
     kObjectOnlyDirectionalBase = 16,
+    // The object draws nothing in this loop and takes no lights.
+    kObjectNoLights = 1u << 31,
 };
 
 struct ForwardJobRange

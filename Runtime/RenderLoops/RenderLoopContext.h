@@ -176,10 +176,28 @@ struct ObjectLightRequest
     const LightingSnapshot* snapshot = nullptr;
     // Optional sharing of one answer between objects: an assignment whose
     // answer is a shared one writes its tag (never 0) to *sharedTag, else 0;
-    // when that tag is `knownTag` it may leave `out` unwritten, the caller
-    // having the answer already.
+    // when that tag is `knownTag` it leaves `out` unwritten (the caller has
+    // the answer already and reuses the record it passed).
     uint64_t knownTag = 0;
     uint64_t* sharedTag = nullptr;
+};
+
+// The lights of many objects at once: object i is the node of
+// objects[i].nodeIndex with objectFlags[i] (kObjectNoLights: none wanted).
+// Each object's offsets[i] names its record in `records` (room for `count`):
+// objects given the shared answer last written point at its record, the
+// others at a zeroed record of their own. Returns the records written.
+struct ObjectLightBatch
+{
+    const CullResults* cullResults = nullptr;
+    const RenderNode* nodes = nullptr;
+    const RenderObjectRecord* objects = nullptr;
+    const uint32_t* objectFlags = nullptr;
+    int count = 0;
+    int maxPixelLights = 0;
+    const LightingSnapshot* snapshot = nullptr;
+    ObjectLightData* records = nullptr;
+    uint32_t* offsets = nullptr;
 };
 
 // Lighting as the loops reach it: light assignment, shadows, the lighting
@@ -191,6 +209,8 @@ struct RenderLoopLightingHooks
     void (*waitForLightCulling)(const CullResults& results) = nullptr;
     // Fills the object's light data (the record at `out` is zeroed first).
     void (*assignObjectLights)(const ObjectLightRequest& request, ObjectLightData& out) = nullptr;
+    // Optional: the same for a whole list (the loops then use it instead).
+    int (*assignObjectLightsBatch)(const ObjectLightBatch& batch) = nullptr;
     // Quality, distance and device allow shadows for this camera.
     bool (*shadowsEnabled)(const CullResults& results) = nullptr;
     // Light built-ins for a pass: the main light and ambient (forward base),

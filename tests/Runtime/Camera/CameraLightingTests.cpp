@@ -395,6 +395,157 @@ TEST_F(CameraLightingTest, EachObjectGetsTheAdditivePassesOfItsOwnLights)
     EXPECT_EQ(additiveX[1], 1.0f);
 }
 
+// Unlit neighbours share one light record within a frame; each frame builds
+// its own, so what changed in between shows in the next frame's draws: the
+// lamp moved to another cube, the sun's colour, a lamp switched off, a lamp
+// added.
+TEST_F(CameraLightingTest, SharedLightRecordsFollowTheLightsFromFrameToFrame)
+{
+    Light* sun = MakeLight(kLightDirectional, Vector3f(0, 10, 0), kDown, 10, ColorRGBAf(1, 0, 0, 1));
+    Light* lamp = MakeLight(kLightPoint, Vector3f(1, 0, 10), Quaternionf::identity(), 2);
+    lamp->UnshareLightData().m_RenderMode = kLightRenderModeImportant;
+    lamp->OnTransformChanged();
+    Shader* shader = MakeTwoPassLitShader();
+    MakeShadedCube("FarA", Vector3f(-6, 0, 10), shader);
+    MakeShadedCube("Near", Vector3f(1, 0, 10), shader);
+    MakeShadedCube("FarB", Vector3f(-6, 2, 10), shader);
+    Camera* camera = MakeCamera("Main");
+    std::vector<float> additiveX;
+    std::vector<float> baseRed;
+    device.onDraw = [&] {
+        if (BuiltinVector("_WorldSpaceLightPos0").w == 1.0f)
+            additiveX.push_back(device.GetWorldMatrix().GetPosition().x);
+        else
+            baseRed.push_back(BuiltinVector("_LightColor0").x);
+    };
+    Light* second = nullptr;
+    const struct
+    {
+        const char* change;
+        std::vector<float> additive;
+        bool red;
+    } frames[] = {
+        {"first frame", {1.0f}, true},
+        {"lamp moved onto FarA", {-6.0f}, true},
+        {"sun turned blue", {-6.0f}, false},
+        {"lamp switched off", {}, false},
+        {"lamp added at Near", {1.0f}, false},
+    };
+    for (int f = 0; f < int(sizeof frames / sizeof frames[0]); ++f)
+    {
+        if (f == 1)
+        {
+            lamp->GetGameObject().GetTransform()->SetPosition(Vector3f(-6, -1, 10));
+            lamp->OnTransformChanged();
+        }
+        if (f == 2)
+            sun->SetColor(ColorRGBAf(0, 0, 1, 1));
+        if (f == 3)
+            lamp->SetEnabled(false);
+        if (f == 4)
+        {
+            second = MakeLight(kLightPoint, Vector3f(1, 0, 10), Quaternionf::identity(), 2);
+            second->UnshareLightData().m_RenderMode = kLightRenderModeImportant;
+            second->OnTransformChanged();
+        }
+        SCOPED_TRACE(frames[f].change);
+        additiveX.clear();
+        baseRed.clear();
+        camera->StandaloneRender(0, nullptr, "");
+        EXPECT_EQ(additiveX, frames[f].additive);
+        ASSERT_EQ(baseRed.size(), 3u);
+        for (float red : baseRed)
+        {
+            EXPECT_EQ(red > 0.0f, frames[f].red);
+            EXPECT_FLOAT_EQ(red, sun->GetLightData().m_PerObject.color.x);
+        }
+    }
+}
+
+// A lamp reaching one cube of a row of one material gives that cube lights of
+// its own: it alone takes the lamp's additive pass, its neighbours the shared
+// answer, frame after frame as the lamp comes, moves and goes; by the list
+// assignment and by the one-object one alike.
+TEST_F(CameraLightingTest, AnObjectLitApartFromItsNeighboursDrawsWithItsOwnLights)
+{
+    Light* lamp = MakeLight(kLightPoint, Vector3f(3, 0, 10), Quaternionf::identity(), 1.2f);
+    lamp->UnshareLightData().m_RenderMode = kLightRenderModeImportant;
+    Material* material = Material::CreateMaterial(MakeTwoPassLitShader(), 0);
+    for (int x = 1; x <= 5; x += 2)
+        MakeCube("Cube", Vector3f(float(x), 0, 10))->QueryComponent<MeshRenderer>()->SetMaterial(
+            material->GetInstanceID(), 0);
+    Camera* camera = MakeCamera("Main");
+    int draws = 0;
+    std::vector<float> additiveX;
+    device.onDraw = [&] {
+        ++draws;
+        if (BuiltinVector("_WorldSpaceLightPos0").w == 1.0f)
+            additiveX.push_back(device.GetWorldMatrix().GetPosition().x);
+    };
+    // Batched cubes draw from the dynamic buffer, past onDraw: one draw each.
+    SetForwardBuildDynamicBatching(false);
+    const RenderLoopLightingHooks installed = GetRenderLoopLightingHooks();
+    ASSERT_NE(installed.assignObjectLightsBatch, nullptr);
+    for (bool byList : {true, false})
+    {
+        SCOPED_TRACE(byList ? "list assignment" : "one by one");
+        RenderLoopLightingHooks hooks = installed;
+        if (!byList)
+            hooks.assignObjectLightsBatch = nullptr;
+        SetRenderLoopLightingHooks(hooks);
+        const struct
+        {
+            bool on;
+            float lampX;
+        } frames[] = {{false, 3}, {true, 3}, {true, 5}, {true, 1}, {false, 1}};
+        for (const auto& f : frames)
+        {
+            lamp->SetEnabled(f.on);
+            lamp->GetGameObject().GetTransform()->SetPosition(Vector3f(f.lampX, 0, 10));
+            lamp->OnTransformChanged();
+            draws = 0;
+            additiveX.clear();
+            camera->StandaloneRender(0, nullptr, "");
+            EXPECT_EQ(draws, f.on ? 4 : 3) << f.lampX;
+            EXPECT_EQ(additiveX, f.on ? std::vector<float>{f.lampX} : std::vector<float>{}) << f.lampX;
+        }
+    }
+    SetRenderLoopLightingHooks(installed);
+    SetForwardBuildDynamicBatching(true);
+}
+
+// Cubes of one lit material draw as one run; a cube given an unlit material
+// between frames leaves the run and draws without the sun, and back in the
+// lit material it joins again.
+TEST_F(CameraLightingTest, ACubeGivenAnotherMaterialLeavesItsNeighboursRun)
+{
+    MakeLight(kLightDirectional, Vector3f(0, 10, 0), kDown, 10, ColorRGBAf(1, 0.5f, 0.25f, 1));
+    Material* lit = Material::CreateMaterial(MakeShader("Test/Lit", "ForwardBase"), 0);
+    Material* unlit = Material::CreateMaterial(MakeShader("Test/Unlit", nullptr), 0);
+    std::vector<MeshRenderer*> cubes;
+    for (int x = -2; x <= 2; x += 2)
+    {
+        cubes.push_back(MakeCube("Cube", Vector3f(float(x), 0, 10))->QueryComponent<MeshRenderer>());
+        cubes.back()->SetMaterial(lit->GetInstanceID(), 0);
+    }
+    Camera* camera = MakeCamera("Main");
+    std::vector<std::pair<float, float>> seen; // drawn x, the sun's red
+    device.onDraw = [&] {
+        seen.emplace_back(device.GetWorldMatrix().GetPosition().x, BuiltinVector("_LightColor0").x);
+    };
+    SetForwardBuildDynamicBatching(false);
+    for (const Material* middle : {lit, unlit, lit})
+    {
+        cubes[1]->SetMaterial(middle->GetInstanceID(), 0);
+        seen.clear();
+        camera->StandaloneRender(0, nullptr, "");
+        ASSERT_EQ(seen.size(), 3u);
+        for (const auto& [x, red] : seen)
+            EXPECT_EQ(red > 0.0f, x != 0.0f || middle == lit) << "cube " << x;
+    }
+    SetForwardBuildDynamicBatching(true);
+}
+
 TEST_F(CameraLightingTest, ProbeVolumeValuesComeFromTheCamerasCopyOfTheVolumes)
 {
     LightProbeProxyVolumeManager* manager = LightProbeProxyVolumeManager::Get();
