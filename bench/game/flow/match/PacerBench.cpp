@@ -179,7 +179,7 @@ struct Fixture
     // A frame for 12 ticks back: restore and re-simulate to kBase.
     void Rollback12()
     {
-        link->GetPacer().OnInputFrame(InputFrame{1, 0, kBase - 12, kBase - 12, 0});
+        link->GetPacer().OnInputFrame(TickInputFrame{1, 0, kBase - 12, kBase - 12, 0});
     }
     // From kBase, 299 behind on lead and lag: one step catches up (and runs
     // its own tick); then back to kBase for the next round.
@@ -190,7 +190,7 @@ struct Fixture
         pacer.OnServerTick(0, kBase + 299);
         pacer.Step();
         benchmark::DoNotOptimize(pacer.GetLocalTick());
-        pacer.OnInputFrame(InputFrame{1, 0, kBase, kBase, 0});
+        pacer.OnInputFrame(TickInputFrame{1, 0, kBase, kBase, 0});
     }
     void PlainSteps(int n)
     {
