@@ -195,29 +195,29 @@ void RendererScene::NotifyVisible(const IndexList& visibleStatic, const IndexLis
     // previous frame's bit nor the sent bit: its bits were below
     // kVisiblePreviousFrame. Each walk leaves no node at kVisibleThisFrame
     // alone, so without such a node there is nothing to send.
+    // The lists' pointers and counts are read once: the byte writes could
+    // alias them.
     uint8_t* bits = m_VisibilityBits.data();
     const uint32_t total = uint32_t(m_VisibilityBits.size());
-    uint8_t lowest = kVisiblePreviousFrame;
-    for (int i = 0; i < visibleStatic.count; ++i)
-    {
-        const uint32_t handle = uint32_t(visibleStatic.indices[i]);
-        if (handle < total)
-        {
-            lowest = std::min(lowest, bits[handle]);
-            bits[handle] |= kVisibleThisFrame;
-        }
-    }
     const uint32_t dynamicCount = total > uint32_t(m_StaticCount) ? total - uint32_t(m_StaticCount) : 0;
-    uint8_t* dynamicBits = bits + m_StaticCount;
-    for (int i = 0; i < visibleDynamic.count; ++i)
+    uint8_t lowest = kVisiblePreviousFrame;
+    auto mark = [&lowest](const IndexList& list, uint8_t* part, uint32_t partCount)
     {
-        const uint32_t index = uint32_t(visibleDynamic.indices[i]);
-        if (index < dynamicCount)
+        const int* indices = list.indices;
+        const int count = list.count;
+        for (int i = 0; i < count; ++i)
         {
-            lowest = std::min(lowest, dynamicBits[index]);
-            dynamicBits[index] |= kVisibleThisFrame;
+            const uint32_t index = uint32_t(indices[i]);
+            if (index < partCount)
+            {
+                const uint8_t b = part[index];
+                lowest = std::min(lowest, b);
+                part[index] = uint8_t(b | kVisibleThisFrame);
+            }
         }
-    }
+    };
+    mark(visibleStatic, bits, total);
+    mark(visibleDynamic, bits + (total > uint32_t(m_StaticCount) ? m_StaticCount : 0), dynamicCount);
     if (lowest >= kVisiblePreviousFrame)
         return;
     SetPreventAddRemoveRenderer(true);
