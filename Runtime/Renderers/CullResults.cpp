@@ -132,8 +132,6 @@ void ScheduleRendererTypeLists(CullResults& results)
 {
     TypeListWork* w = NewWithLabel<TypeListWork>(kMemTempJobAlloc);
     w->results = &results;
-    for (int i = 0; i < kCullingListCount * kMaxTypeListJobs; ++i)
-        w->outputs[i] = dynamic_array<int>(kMemTempJobAlloc);
     // A list holds at most its descriptor's count: as many jobs as that
     // count would get, each taking its share of the real count.
     for (int list = 0; list < kCullingListCount; ++list)
@@ -150,6 +148,9 @@ void ScheduleRendererTypeLists(CullResults& results)
         DeleteObjectWithLabel(w, kMemTempJobAlloc);
         return;
     }
+    // Only the ranges' outputs are used (and may allocate).
+    for (int i = 0; i < w->rangeCount; ++i)
+        w->outputs[i] = dynamic_array<int>(kMemTempJobAlloc);
     JobFence prepared;
     ScheduleJobDepends(prepared, &PrepareTypeFlags, w, results.cullingFence);
     ScheduleJobForEachDepends(results.typeListFence, &CollectTypeRange, w, w->rangeCount, prepared,
