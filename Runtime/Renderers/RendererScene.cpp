@@ -573,7 +573,11 @@ int CullRange(const CullingListDescriptor& list, const SceneCullingParameters& p
                 group.inside = inside;
             }
         }
-        keep(i, inside);
+        // Mostly all four are inside: the lane tests then go.
+        if (inside == 0xf)
+            keep(i, 0xf);
+        else
+            keep(i, inside);
     }
     if (i < end)
     {
