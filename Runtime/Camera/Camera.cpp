@@ -28,6 +28,7 @@
 #include "Runtime/Renderers/LODGroupManager.h"
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Renderers/SceneCulling.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/StreamTransfers.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
@@ -173,6 +174,9 @@ Camera::~Camera()
     m_ImageFilters = nullptr;
     DestroyShadowMapCache(static_cast<ShadowMapCache*>(m_ShadowCache));
     m_ShadowCache = nullptr;
+    if (m_CullingMemo != nullptr)
+        DeleteObjectWithLabel(m_CullingMemo, kMemRenderer);
+    m_CullingMemo = nullptr;
 }
 
 template <class TransferFunction> void TransferCameraFields(Camera& c, TransferFunction& transfer)

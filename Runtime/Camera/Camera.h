@@ -32,6 +32,7 @@ class ShadowMapCache;
 class Texture;
 struct CameraCullResults;
 struct CullResults;
+struct CullingMemo;
 namespace ImageFilters
 {
 struct ImageFilterEntry;
@@ -360,6 +361,8 @@ private:
     bool m_IsRendering = false;
     bool m_IsRenderingStereoEye = false;
     bool m_IsCulling = false;
+    // The frustum answers of this camera's last culling (made by its first).
+    CullingMemo* m_CullingMemo = nullptr;
     CameraRenderLoop* m_RenderLoop = nullptr;
     ImageFilters::ImageFilterState* m_ImageFilters = nullptr;
     void* m_ShadowCache = nullptr;

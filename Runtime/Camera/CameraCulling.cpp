@@ -263,6 +263,9 @@ void Camera::CustomCull(uint32_t requestFlags, Shader* replacementShader, int re
     if (results.cullLights && g_Lighting.prepareShadowCulling != nullptr)
         results.shadowCulling = g_Lighting.prepareShadowCulling(*this, results);
 
+    if (m_CullingMemo == nullptr)
+        m_CullingMemo = NewWithLabel<CullingMemo>(kMemRenderer);
+    results.parameters.memo = m_CullingMemo;
     scene->ScheduleCulling(results.cullingFence, JobFence(), results.parameters, results.output);
     ScheduleRendererTypeLists(results);
     if (results.cullLights && g_Lighting.cullLights != nullptr)

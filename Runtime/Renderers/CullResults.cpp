@@ -48,6 +48,7 @@ struct TypeListWork
 {
     CullResults* results = nullptr;
     bool typeHasCallbacks[kRendererTypeListCount] = {};
+    bool anyTypeCallbacks = false;
     int rangeCount = 0;
     // Job `slot` of `jobs` over a list; the split is taken from the list's
     // count when the job runs, after culling.
@@ -69,7 +70,10 @@ void PrepareTypeFlags(void* userData)
 {
     TypeListWork& w = *static_cast<TypeListWork*>(userData);
     for (int t = 0; t < kRendererTypeListCount; ++t)
+    {
         w.typeHasCallbacks[t] = HasRendererTypeCallbacks(t);
+        w.anyTypeCallbacks = w.anyTypeCallbacks || w.typeHasCallbacks[t];
+    }
 }
 
 void CollectTypeRange(void* userData, unsigned index)
@@ -77,19 +81,29 @@ void CollectTypeRange(void* userData, unsigned index)
     TypeListWork& w = *static_cast<TypeListWork*>(userData);
     TypeListWork::Range& range = w.ranges[index];
     dynamic_array<int>& out = w.outputs[index];
-    const int n = w.results->output.visible[range.list].count;
+    const CullResults& r = *w.results;
+    // Without typed callbacks only will-render nodes are collected, and the
+    // culling tells which lists kept none.
+    if (!w.anyTypeCallbacks && (r.output.visibleNodeFlags[range.list] & kSceneNodeWillRenderObject) == 0)
+        return;
+    const int n = r.output.visible[range.list].count;
     BlockRange split[kMaxTypeListJobs];
     const int jobs = ConfigureBlockRanges(split, n, CalculateJobCount(n, kMinNodesPerTypeListJob));
     if (range.slot >= jobs)
         return;
     for (int k = split[range.slot].startIndex; k < split[range.slot].startIndex + split[range.slot].rangeSize; ++k)
     {
-        const SceneNode& node = NodeAt(*w.results, range.list, k);
+        const SceneNode& node = NodeAt(r, range.list, k);
         if (node.renderer == nullptr)
             continue;
-        int type = node.renderer->GetRendererType();
-        if ((node.flags & kSceneNodeWillRenderObject) || (type < kRendererTypeListCount && w.typeHasCallbacks[type]))
+        if (node.flags & kSceneNodeWillRenderObject)
             out.push_back(k);
+        else if (w.anyTypeCallbacks)
+        {
+            const int type = node.renderer->GetRendererType();
+            if (type < kRendererTypeListCount && w.typeHasCallbacks[type])
+                out.push_back(k);
+        }
     }
 }
 
@@ -118,8 +132,6 @@ void ScheduleRendererTypeLists(CullResults& results)
 {
     TypeListWork* w = NewWithLabel<TypeListWork>(kMemTempJobAlloc);
     w->results = &results;
-    for (int i = 0; i < kCullingListCount * kMaxTypeListJobs; ++i)
-        w->outputs[i] = dynamic_array<int>(kMemTempJobAlloc);
     // A list holds at most its descriptor's count: as many jobs as that
     // count would get, each taking its share of the real count.
     for (int list = 0; list < kCullingListCount; ++list)
@@ -136,6 +148,9 @@ void ScheduleRendererTypeLists(CullResults& results)
         DeleteObjectWithLabel(w, kMemTempJobAlloc);
         return;
     }
+    // Only the ranges' outputs are used (and may allocate).
+    for (int i = 0; i < w->rangeCount; ++i)
+        w->outputs[i] = dynamic_array<int>(kMemTempJobAlloc);
     JobFence prepared;
     ScheduleJobDepends(prepared, &PrepareTypeFlags, w, results.cullingFence);
     ScheduleJobForEachDepends(results.typeListFence, &CollectTypeRange, w, w->rangeCount, prepared,

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -188,16 +191,35 @@ void RendererScene::UpdateDirtyBounds()
 
 void RendererScene::NotifyVisible(const IndexList& visibleStatic, const IndexList& visibleDynamic)
 {
-    const int total = int(m_VisibilityBits.size());
-    for (int i = 0; i < visibleStatic.count; ++i)
-        if (visibleStatic.indices[i] >= 0 && visibleStatic.indices[i] < total)
-            m_VisibilityBits[size_t(visibleStatic.indices[i])] |= kVisibleThisFrame;
-    for (int i = 0; i < visibleDynamic.count; ++i)
+    // A node needs its message when this marking finds it with neither the
+    // previous frame's bit nor the sent bit: its bits were below
+    // kVisiblePreviousFrame. Each walk leaves no node at kVisibleThisFrame
+    // alone, so without such a node there is nothing to send.
+    // The lists' pointers and counts are read once: the byte writes could
+    // alias them.
+    uint8_t* bits = m_VisibilityBits.data();
+    const uint32_t total = uint32_t(m_VisibilityBits.size());
+    const uint32_t dynamicCount = total > uint32_t(m_StaticCount) ? total - uint32_t(m_StaticCount) : 0;
+    uint8_t lowest = kVisiblePreviousFrame;
+    auto mark = [&lowest](const IndexList& list, uint8_t* part, uint32_t partCount)
     {
-        int handle = m_StaticCount + visibleDynamic.indices[i];
-        if (visibleDynamic.indices[i] >= 0 && handle < total)
-            m_VisibilityBits[size_t(handle)] |= kVisibleThisFrame;
-    }
+        const int* indices = list.indices;
+        const int count = list.count;
+        for (int i = 0; i < count; ++i)
+        {
+            const uint32_t index = uint32_t(indices[i]);
+            if (index < partCount)
+            {
+                const uint8_t b = part[index];
+                lowest = std::min(lowest, b);
+                part[index] = uint8_t(b | kVisibleThisFrame);
+            }
+        }
+    };
+    mark(visibleStatic, bits, total);
+    mark(visibleDynamic, bits + (total > uint32_t(m_StaticCount) ? m_StaticCount : 0), dynamicCount);
+    if (lowest >= kVisiblePreviousFrame)
+        return;
     SetPreventAddRemoveRenderer(true);
     // Callbacks may remove renderers (delayed) but never add: the arrays
     // keep their length during the walk.
@@ -356,74 +378,232 @@ struct CullingJobData
     CullingListDescriptor list;
     IndexList* output;
     const UmbraVisibility* query; // the occlusion query's result, when one ran
-    const CullingOutput* cullingOutput; // read when the job runs: a failed query turns occlusion off
+    CullingOutput* cullingOutput; // read when the job runs: a failed query turns occlusion off
     int listIndex;
     bool occlusion;
     int jobCount;
     BlockRange ranges[kMaxCullingJobs];
     int survivors[kMaxCullingJobs];
+    uint8_t keptFlags[kMaxCullingJobs];
+    // The list's memo groups, written by the jobs; those below memoReuse
+    // hold answers for the same planes.
+    CullingMemoGroup* memo;
+    int memoReuse;
 };
 
-// The culling planes with their normals' magnitudes taken once for a range,
-// four planes a vector: each lane is IsBoxInPlanes' step for its plane, in
-// the same order of operations, so the answers are the same.
+// Four boxes a step, one plane at a time: the boxes' centres and extents
+// transposed into lanes, each lane doing BoxInPlane's operations in its
+// order, so the answers are IsBoxInPlanes' own.
 typedef float CullingLanes __attribute__((vector_size(16)));
 typedef int32_t CullingMask __attribute__((vector_size(16)));
-struct RangePlanes
-{
-    enum
-    {
-        kGroups = (kMaxCullingPlanes + 3) / 4
-    };
-    CullingLanes normal[kGroups][3];
-    CullingLanes magnitude[kGroups][3];
-    CullingLanes distance[kGroups];
-    // Lanes past the last plane pass whatever they compute.
-    CullingMask unused[kGroups];
-    int groups = 0;
 
-    explicit RangePlanes(const SceneCullingParameters& p)
+struct BoxLanes
+{
+    CullingLanes cx, cy, cz, ex, ey, ez;
+};
+
+// Four consecutive boxes as they lie in memory, four floats a vector.
+struct BoxBits
+{
+    CullingMask v0, v1, v2, v3, v4, v5;
+};
+
+inline CullingMask LoadLanes(const char* bytes)
+{
+    CullingMask m;
+    std::memcpy(&m, bytes, sizeof m);
+    return m;
+}
+
+inline BoxBits LoadBoxes(const AABB* boxes)
+{
+    static_assert(sizeof(AABB) == 6 * sizeof(float), "a box is six floats");
+    static_assert(sizeof(CullingMemoGroup::boxes) == sizeof(BoxBits), "a memo group holds four boxes");
+    const char* bytes = reinterpret_cast<const char*>(boxes);
+    return BoxBits{LoadLanes(bytes),      LoadLanes(bytes + 16), LoadLanes(bytes + 32),
+                   LoadLanes(bytes + 48), LoadLanes(bytes + 64), LoadLanes(bytes + 80)};
+}
+
+inline void StoreBoxes(const BoxBits& b, AABB* boxes)
+{
+    char* bytes = reinterpret_cast<char*>(boxes);
+    std::memcpy(bytes, &b.v0, 16);
+    std::memcpy(bytes + 16, &b.v1, 16);
+    std::memcpy(bytes + 32, &b.v2, 16);
+    std::memcpy(bytes + 48, &b.v3, 16);
+    std::memcpy(bytes + 64, &b.v4, 16);
+    std::memcpy(bytes + 80, &b.v5, 16);
+}
+
+inline BoxLanes TransposeBoxes(const BoxBits& raw)
+{
+    const CullingLanes v0 = CullingLanes(raw.v0), v1 = CullingLanes(raw.v1), v2 = CullingLanes(raw.v2);
+    const CullingLanes v3 = CullingLanes(raw.v3), v4 = CullingLanes(raw.v4), v5 = CullingLanes(raw.v5);
+    // Two boxes' fields pairwise, then the pairs of both halves merged.
+    const CullingLanes p0 = __builtin_shufflevector(v0, v1, 0, 1, 6, 7); // cx0 cy0 cx1 cy1
+    const CullingLanes q0 = __builtin_shufflevector(v0, v2, 2, 3, 4, 5); // cz0 ex0 cz1 ex1
+    const CullingLanes r0 = __builtin_shufflevector(v1, v2, 0, 1, 6, 7); // ey0 ez0 ey1 ez1
+    const CullingLanes p1 = __builtin_shufflevector(v3, v4, 0, 1, 6, 7);
+    const CullingLanes q1 = __builtin_shufflevector(v3, v5, 2, 3, 4, 5);
+    const CullingLanes r1 = __builtin_shufflevector(v4, v5, 0, 1, 6, 7);
+    BoxLanes b;
+    b.cx = __builtin_shufflevector(p0, p1, 0, 2, 4, 6);
+    b.cy = __builtin_shufflevector(p0, p1, 1, 3, 5, 7);
+    b.cz = __builtin_shufflevector(q0, q1, 0, 2, 4, 6);
+    b.ex = __builtin_shufflevector(q0, q1, 1, 3, 5, 7);
+    b.ey = __builtin_shufflevector(r0, r1, 0, 2, 4, 6);
+    b.ez = __builtin_shufflevector(r0, r1, 1, 3, 5, 7);
+    return b;
+}
+
+inline unsigned LaneBits(CullingMask m)
+{
+#if defined(__SSE2__)
+    return unsigned(_mm_movemask_ps(_mm_castsi128_ps(__m128i(m))));
+#else
+    return unsigned((m[0] & 1) | (m[1] & 2) | (m[2] & 4) | (m[3] & 8));
+#endif
+}
+
+// Whether the four boxes are, bit for bit, the group's.
+inline bool SameBoxes(const BoxBits& raw, const CullingMemoGroup& group)
+{
+    const BoxBits kept = LoadBoxes(group.boxes);
+    const CullingMask same = (raw.v0 == kept.v0) & (raw.v1 == kept.v1) & (raw.v2 == kept.v2) & (raw.v3 == kept.v3) &
+                             (raw.v4 == kept.v4) & (raw.v5 == kept.v5);
+    return LaneBits(same) == 0xf;
+}
+
+struct PlaneLanes
+{
+    CullingLanes nx, ny, nz, ax, ay, az, distance;
+};
+
+struct FrustumLanes
+{
+    PlaneLanes planes[kMaxCullingPlanes];
+    int count = 0;
+
+    explicit FrustumLanes(const SceneCullingParameters& p)
     {
-        const int count = std::max(0, std::min(p.cullingPlaneCount, int(kMaxCullingPlanes)));
-        groups = (count + 3) / 4;
-        for (int g = 0; g < groups; ++g)
-            for (int lane = 0; lane < 4; ++lane)
-            {
-                const int i = g * 4 + lane;
-                const bool used = i < count;
-                const Vector3f n = used ? p.cullingPlanes[i].normal : Vector3f(0, 0, 0);
-                normal[g][0][lane] = n.x;
-                normal[g][1][lane] = n.y;
-                normal[g][2][lane] = n.z;
-                magnitude[g][0][lane] = std::fabs(n.x);
-                magnitude[g][1][lane] = std::fabs(n.y);
-                magnitude[g][2][lane] = std::fabs(n.z);
-                distance[g][lane] = used ? p.cullingPlanes[i].distance : 0.0f;
-                unused[g][lane] = used ? 0 : -1;
-            }
-    }
-    bool Contains(const AABB& box) const
-    {
-        const CullingLanes cx = {box.center.x, box.center.x, box.center.x, box.center.x};
-        const CullingLanes cy = {box.center.y, box.center.y, box.center.y, box.center.y};
-        const CullingLanes cz = {box.center.z, box.center.z, box.center.z, box.center.z};
-        const CullingLanes ex = {box.extent.x, box.extent.x, box.extent.x, box.extent.x};
-        const CullingLanes ey = {box.extent.y, box.extent.y, box.extent.y, box.extent.y};
-        const CullingLanes ez = {box.extent.z, box.extent.z, box.extent.z, box.extent.z};
-        const CullingLanes zero = {0, 0, 0, 0};
-        for (int g = 0; g < groups; ++g)
+        count = std::max(0, std::min(p.cullingPlaneCount, int(kMaxCullingPlanes)));
+        for (int i = 0; i < count; ++i)
         {
-            const CullingLanes d = distance[g] + normal[g][0] * cx + normal[g][1] * cy + normal[g][2] * cz;
-            const CullingLanes r = magnitude[g][0] * ex + magnitude[g][1] * ey + magnitude[g][2] * ez;
-            const CullingMask inside = (d + r >= zero) | unused[g];
-            uint64_t halves[2];
-            std::memcpy(halves, &inside, sizeof halves);
-            if ((halves[0] & halves[1]) != ~uint64_t(0))
-                return false;
+            const Plane& plane = p.cullingPlanes[i];
+            PlaneLanes& l = planes[i];
+            const float n[7] = {plane.normal.x,
+                                plane.normal.y,
+                                plane.normal.z,
+                                std::fabs(plane.normal.x),
+                                std::fabs(plane.normal.y),
+                                std::fabs(plane.normal.z),
+                                plane.distance};
+            CullingLanes* lanes[7] = {&l.nx, &l.ny, &l.nz, &l.ax, &l.ay, &l.az, &l.distance};
+            for (int k = 0; k < 7; ++k)
+                *lanes[k] = CullingLanes{n[k], n[k], n[k], n[k]};
         }
-        return true;
+    }
+
+    // Bit j set: box j of the four is at least partly inside every plane.
+    // kCount is the plane count when known here, else negative.
+    template <int kCount>
+    unsigned Inside(const BoxLanes& b) const
+    {
+        const int n = kCount >= 0 ? kCount : count;
+        const CullingLanes zero = {0, 0, 0, 0};
+        CullingMask inside = {-1, -1, -1, -1};
+        for (int k = 0; k < n; ++k)
+        {
+            const PlaneLanes& q = planes[k];
+            const CullingLanes d = q.distance + q.nx * b.cx + q.ny * b.cy + q.nz * b.cz;
+            const CullingLanes r = q.ax * b.ex + q.ay * b.ey + q.az * b.ez;
+            inside &= d + r >= zero;
+            // Boxes behind the camera or beside it mostly fail the first
+            // two planes (left and right).
+            if (k == 1 && n > 2 && LaneBits(inside) == 0)
+                return 0;
+        }
+        return LaneBits(inside);
     }
 };
+
+// The kept indices of [first, end) go to out; returns their count and
+// the union of their nodes' flags. first is a multiple of four; with a
+// memo, group g holds boxes 4g to 4g + 3 and is reused below reuse.
+template <int kPlanes, bool kDistances>
+int CullRange(const CullingListDescriptor& list, const SceneCullingParameters& p, const FrustumLanes& frustum,
+              int first, int end, CullingMemoGroup* memo, int reuse, int* out, uint8_t& keptFlags)
+{
+    const SceneNode* nodes = list.nodes;
+    const AABB* bounds = list.bounds;
+    const uint32_t cullingMask = p.cullingMask;
+    int kept = 0;
+    uint8_t flags = 0;
+    // The nodes base + j for the bits j of inside, in order.
+    auto keep = [&](int base, unsigned inside)
+    {
+        const SceneNode* group = nodes + base;
+        for (int j = 0; j < 4; ++j)
+        {
+            const SceneNode& node = group[j];
+            if ((inside & (1u << j)) != 0 && IsNodeEligible(node, cullingMask, p) &&
+                (!kDistances || IsWithinLayerDistance(node, bounds[base + j], p)))
+            {
+                out[kept++] = base + j;
+                flags |= node.flags;
+            }
+        }
+    };
+    int i = first;
+    for (; i + 4 <= end; i += 4)
+    {
+        BoxBits raw = LoadBoxes(bounds + i);
+        unsigned inside;
+        if (memo == nullptr)
+            inside = frustum.Inside<kPlanes>(TransposeBoxes(raw));
+        else
+        {
+            CullingMemoGroup& group = memo[unsigned(i) / 4];
+            if (int(unsigned(i) / 4) < reuse && SameBoxes(raw, group))
+                inside = group.inside;
+            else
+            {
+                inside = frustum.Inside<kPlanes>(TransposeBoxes(raw));
+                StoreBoxes(raw, group.boxes);
+                group.inside = inside;
+            }
+        }
+        // Mostly all four are inside: the lane tests then go.
+        if (inside == 0xf)
+            keep(i, 0xf);
+        else
+            keep(i, inside);
+    }
+    if (i < end)
+    {
+        // The last one to three boxes, the last repeated to fill the four.
+        AABB tail[4];
+        for (int j = 0; j < 4; ++j)
+            tail[j] = bounds[std::min(i + j, end - 1)];
+        keep(i, frustum.Inside<kPlanes>(TransposeBoxes(LoadBoxes(tail))) & ((1u << (end - i)) - 1));
+    }
+    keptFlags = flags;
+    return kept;
+}
+
+// As ConfigureBlockRanges, each range starting at a multiple of four: a
+// range tests whole groups of four but the list's last.
+int ConfigureCullingRanges(BlockRange* ranges, int count, int jobCount)
+{
+    const int groups = (count + 3) / 4;
+    const int perJob = 4 * ((groups + std::max(jobCount, 1) - 1) / std::max(jobCount, 1));
+    int n = 0;
+    for (int start = 0; start < count && n < kMaxCullingJobs; start += perJob)
+        ranges[n++] = BlockRange{start, std::min(perJob, count - start), 0};
+    for (int i = 0; i < n; ++i)
+        ranges[i].rangesTotal = n;
+    return n;
+}
 
 void CullingJob(void* userData, unsigned index)
 {
@@ -433,6 +613,7 @@ void CullingJob(void* userData, unsigned index)
     IndexList out;
     out.indices = d.output->indices + range.startIndex;
     out.capacity = range.rangeSize;
+    uint8_t keptFlags = 0xff;
     if (d.occlusion && d.cullingOutput->useOcclusion && d.listIndex == kCullStaticRenderers)
     {
         // The occlusion query's visible static objects, then the node and
@@ -458,20 +639,20 @@ void CullingJob(void* userData, unsigned index)
         if (p.layerCullMode == kLayerCullPlanar || p.layerCullMode == kLayerCullSpherical)
             for (float distance : p.layerCullDistances)
                 distances = distances || distance != 0.0f;
-        const RangePlanes planes(p);
-        int kept = 0;
-        for (int i = range.startIndex; i < range.startIndex + range.rangeSize; ++i)
-        {
-            const SceneNode& node = d.list.nodes[i];
-            const AABB& box = d.list.bounds[i];
-            if (IsNodeEligible(node, p) && planes.Contains(box) && (!distances || IsWithinLayerDistance(node, box, p)))
-                out.indices[kept++] = i;
-        }
-        out.count = kept;
+        const FrustumLanes frustum(p);
+        const int first = range.startIndex, end = range.startIndex + range.rangeSize;
+        // A camera's frustum has six planes.
+        decltype(&CullRange<6, false>) cull = nullptr;
+        if (frustum.count == 6)
+            cull = distances ? &CullRange<6, true> : &CullRange<6, false>;
+        else
+            cull = distances ? &CullRange<-1, true> : &CullRange<-1, false>;
+        out.count = cull(d.list, p, frustum, first, end, d.memo, d.memoReuse, out.indices, keptFlags);
     }
     if (p.customCull != nullptr)
         p.customCull(d.list.nodes, d.list.bounds, out, p.customCullUserData);
     d.survivors[index] = out.count;
+    d.keptFlags[index] = keptFlags;
 }
 
 void CullingCombine(void* userData)
@@ -486,6 +667,10 @@ void CullingCombine(void* userData)
         total += d->survivors[j];
     }
     d->output->count = total;
+    uint8_t flags = 0;
+    for (int j = 0; j < d->jobCount; ++j)
+        flags |= d->keptFlags[j];
+    d->cullingOutput->visibleNodeFlags[d->listIndex] = flags;
     FreeWithLabel(d, kMemTempJobAlloc);
 }
 } // namespace
@@ -499,10 +684,36 @@ void RendererScene::ScheduleCulling(JobFence& fence, const JobFence& dependency,
             ++groups;
     if (groups == 0)
         return;
+    // The memo's answers hold for its planes. Written only when the planes
+    // are those of the last culling: a camera that moves every frame pays
+    // neither the comparisons nor the writes.
+    CullingMemo* memo = p.memo;
+    bool samePlanes = false;
+    if (memo != nullptr)
+    {
+        const int count = std::max(0, std::min(p.cullingPlaneCount, int(kMaxCullingPlanes)));
+        samePlanes = memo->planeCount == count &&
+                     std::memcmp(memo->planes, p.cullingPlanes, sizeof(Plane) * size_t(count)) == 0;
+        memo->planeCount = count;
+        std::memcpy(memo->planes, p.cullingPlanes, sizeof(Plane) * size_t(count));
+    }
     BeginFenceList(fence, groups);
     for (int k = 0; k < kCullingListCount; ++k)
     {
         const CullingListDescriptor& list = p.lists[k];
+        const bool memoized = samePlanes && k < CullingMemo::kLists && list.count > 0 &&
+                              !(o.useOcclusion && k == kCullStaticRenderers);
+        int reuse = 0;
+        if (memo != nullptr && k < CullingMemo::kLists)
+        {
+            const int memoGroups = memoized ? list.count / 4 : 0;
+            if (memoized)
+            {
+                reuse = std::min(memo->validGroups[k], memoGroups);
+                memo->groups[k].resize_uninitialized(size_t(memoGroups));
+            }
+            memo->validGroups[k] = memoGroups;
+        }
         if (list.count <= 0)
             continue;
         void* block = AllocateAligned(sizeof(CullingJobData), alignof(CullingJobData), kMemTempJobAlloc,
@@ -515,6 +726,8 @@ void RendererScene::ScheduleCulling(JobFence& fence, const JobFence& dependency,
         d->occlusion = o.useOcclusion;
         d->query = o.useOcclusion ? o.occlusionQuery : nullptr;
         d->cullingOutput = &o;
+        d->memo = memoized ? memo->groups[k].data() : nullptr;
+        d->memoReuse = reuse;
         if (d->output->capacity < list.count)
             d->output->capacity = list.count;
         if (o.useOcclusion && k == kCullStaticRenderers)
@@ -523,8 +736,8 @@ void RendererScene::ScheduleCulling(JobFence& fence, const JobFence& dependency,
             d->ranges[0] = BlockRange{0, list.count, 1};
         }
         else
-            d->jobCount = ConfigureBlockRanges(d->ranges, list.count,
-                                               CalculateJobCount(list.count, kMinItemsPerCullingJob));
+            d->jobCount = ConfigureCullingRanges(d->ranges, list.count,
+                                                 CalculateJobCount(list.count, kMinItemsPerCullingJob));
         ScheduleForEachIntoFenceList(fence, &CullingJob, d, d->jobCount, dependency, &CullingCombine);
     }
     CombineFenceList(fence);

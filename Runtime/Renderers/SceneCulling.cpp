@@ -50,12 +50,8 @@ void FilterList(IndexList& list, Test test)
 }
 } // namespace
 
-bool IsNodeEligible(const SceneNode& node, const SceneCullingParameters& p)
+bool IsNodeLODActive(const SceneNode& node, const SceneCullingParameters& p)
 {
-    if ((p.cullingMask & (1u << (uint32_t(node.layer) & 31))) == 0)
-        return false;
-    if (node.renderer == nullptr || (node.flags & kSceneNodeRemovalPending) != 0)
-        return false;
     if (node.lodGroupIndex == 0)
         return true;
     if (node.lodManagerIndex >= kMaxLODManagers)

@@ -13,6 +13,7 @@
 #include "Runtime/Math/Intersection.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Plane.h"
+#include "Runtime/Memory/DynamicArray.h"
 
 class BaseRenderer;
 
@@ -82,6 +83,34 @@ class IUmbra;
 struct UmbraTome;
 struct UmbraVisibility;
 
+// Four consecutive boxes of a list and which of them were inside the planes
+// that culled them (bit j for box j).
+struct alignas(16) CullingMemoGroup
+{
+    AABB boxes[4];
+    uint32_t inside;
+};
+
+// What a camera's culling keeps from one frame to the next: per list, the
+// groups of four boxes its jobs tested and their answers. A group's answer
+// is taken again only when its four boxes and the planes are, bit for bit,
+// those that gave it; every other group is tested and written anew. The
+// culling writes it from its jobs, each its own groups; nothing else may
+// touch it until the culling is done.
+struct CullingMemo
+{
+    enum
+    {
+        kLists = 2, // the static and the dynamic renderers
+    };
+    Plane planes[kMaxCullingPlanes];
+    int planeCount = -1;
+    dynamic_array<CullingMemoGroup> groups[kLists] = {dynamic_array<CullingMemoGroup>(kMemRenderer),
+                                                      dynamic_array<CullingMemoGroup>(kMemRenderer)};
+    // Groups [0, validGroups[k]) of list k hold the last culling's answers.
+    int validGroups[kLists] = {};
+};
+
 struct SceneCullingParameters
 {
     CullingListDescriptor lists[kCullingListCount];
@@ -106,17 +135,39 @@ struct SceneCullingParameters
     const UmbraTome* umbraTome = nullptr;
     const uint8_t* gateStates = nullptr;
     Matrix4x4f worldToClip = Matrix4x4f::identity;
+    // The frustum answers of the caller's previous culling, reused where
+    // they still hold; none when null.
+    CullingMemo* memo = nullptr;
 };
 
 struct CullingOutput
 {
     IndexList visible[kCullingListCount];
+    // The union of the flags of the nodes each list kept: a list without
+    // kSceneNodeWillRenderObject here has no such node. All bits where the
+    // culling could not tell.
+    uint8_t visibleNodeFlags[kCullingListCount] = {0xff, 0xff, 0xff, 0xff, 0xff};
     bool useOcclusion = false;
     UmbraVisibility* occlusionQuery = nullptr;
 };
 
 // ---- tests ----
-bool IsNodeEligible(const SceneNode& node, const SceneCullingParameters& p);
+// Whether a node in a LOD group has one of its levels active for p.
+bool IsNodeLODActive(const SceneNode& node, const SceneCullingParameters& p);
+// Inline: the culling loops ask it of every node, and most are in no LOD
+// group. The mask is p's culling mask, which a loop keeps at hand.
+inline bool IsNodeEligible(const SceneNode& node, uint32_t cullingMask, const SceneCullingParameters& p)
+{
+    if ((cullingMask & (1u << (uint32_t(node.layer) & 31))) == 0)
+        return false;
+    if (node.renderer == nullptr || (node.flags & kSceneNodeRemovalPending) != 0)
+        return false;
+    return node.lodGroupIndex == 0 || IsNodeLODActive(node, p);
+}
+inline bool IsNodeEligible(const SceneNode& node, const SceneCullingParameters& p)
+{
+    return IsNodeEligible(node, p.cullingMask, p);
+}
 bool IsBoxInPlanes(const AABB& box, const Plane* planes, int count);
 bool IsWithinLayerDistance(const SceneNode& node, const AABB& box, const SceneCullingParameters& p);
 

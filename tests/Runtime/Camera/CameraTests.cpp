@@ -517,6 +517,29 @@ TEST_F(CameraTest, CullKeepsTheRenderersInsideTheFrustumAndMask)
     EXPECT_EQ(VisibleCount(*camera), 2);
 }
 
+TEST_F(CameraTest, CullingFrameAfterFrameFollowsMovedCubesAndAMovedCamera)
+{
+    MakeCube("A", Vector3f(0, 0, 10));
+    GameObject* b = MakeCube("B", Vector3f(2, 0, 10));
+    GameObject* c = MakeCube("C", Vector3f(100, 0, 10));
+    MakeCube("D", Vector3f(101, 0, 10));
+    Camera* camera = MakeCamera("Main");
+    // Three unchanged frames: the last answers from what the second kept.
+    for (int frame = 0; frame < 3; ++frame)
+        EXPECT_EQ(VisibleCount(*camera), 2) << frame;
+    b->GetTransform()->SetPosition(Vector3f(0, 0, -10));
+    EXPECT_EQ(VisibleCount(*camera), 1);
+    EXPECT_EQ(VisibleCount(*camera), 1);
+    camera->GetGameObjectPtr()->GetTransform()->SetPosition(Vector3f(100, 0, 0));
+    EXPECT_EQ(VisibleCount(*camera), 2);
+    EXPECT_EQ(VisibleCount(*camera), 2);
+    c->QueryComponent<MeshRenderer>()->SetEnabled(false);
+    EXPECT_EQ(VisibleCount(*camera), 1);
+    EXPECT_EQ(VisibleCount(*camera), 1);
+    camera->GetGameObjectPtr()->GetTransform()->SetPosition(Vector3f(0, 0, 0));
+    EXPECT_EQ(VisibleCount(*camera), 1);
+}
+
 TEST_F(CameraTest, QueuesUpTo2500AreOpaqueAndLaterOnesTransparent)
 {
     SerializedShader parsed = GlslOnePassShader("Test/Queues");

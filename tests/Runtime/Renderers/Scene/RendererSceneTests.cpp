@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Runtime/Renderers/IntermediateRenderer.h"
+#include "Runtime/Transform/Transform.h"
 #include "tests/Runtime/Renderers/Scene/SceneTestSupport.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/objects/TestObjectWorld.h"
@@ -22,6 +23,41 @@ std::string AddMessage(const char* name)
     char text[256];
     std::snprintf(text, sizeof text, kAddDuringRendering, name);
     return text;
+}
+
+// What the node and plane tests keep of a list, in its order.
+std::vector<int> ScalarCull(const CullingListDescriptor& list, const SceneCullingParameters& p)
+{
+    std::vector<int> kept;
+    for (int i = 0; i < list.count; ++i)
+        if (IsNodeEligible(list.nodes[i], p) && IsBoxInPlanes(list.bounds[i], p.cullingPlanes, p.cullingPlaneCount))
+            kept.push_back(i);
+    return kept;
+}
+
+// The culling jobs' answer for one list of p.
+std::vector<int> JobCull(RendererScene& scene, const SceneCullingParameters& p, int list, uint8_t* flags = nullptr)
+{
+    std::vector<int> indices(size_t(std::max(p.lists[list].count, 1)), -1);
+    CullingOutput o;
+    o.visible[list] = IndexList{indices.data(), 0, int(indices.size())};
+    JobFence fence;
+    scene.ScheduleCulling(fence, JobFence(), p, o);
+    SyncJobFence(fence);
+    if (flags != nullptr)
+        *flags = o.visibleNodeFlags[list];
+    indices.resize(size_t(o.visible[list].count));
+    return indices;
+}
+
+// The renderers of the scene's visible dynamic nodes, in order.
+std::vector<BaseRenderer*> VisibleRenderers(const CullResults& results)
+{
+    std::vector<BaseRenderer*> out;
+    const IndexList& visible = results.output.visible[kCullDynamicRenderers];
+    for (int i = 0; i < visible.count; ++i)
+        out.push_back(results.parameters.lists[kCullDynamicRenderers].nodes[visible.indices[i]].renderer);
+    return out;
 }
 } // namespace
 
@@ -134,6 +170,44 @@ TEST_F(RendererSceneSlots, VisibilityMessagesAcrossCamerasAndFrames)
     Scene().NotifyInvisible();
     EXPECT_EQ(log->Count("OnBecameInvisible"), 1);
     EXPECT_FALSE(RendererOf(go)->IsVisibleInScene());
+}
+
+TEST_F(RendererSceneSlots, RenderersJoiningASteadyViewAreToldOnce)
+{
+    GameObject* steady = MakeRendererObject("Steady", Vector3f(0, 0, 10));
+    GameObject* late = MakeRendererObject("Late", Vector3f(500, 0, 10));
+    RendererMessageLog* steadyLog = AddLog(steady);
+    RendererMessageLog* lateLog = AddLog(late);
+    FakeCullingCamera camera;
+    camera.boxMax = Vector3f(100, 100, 100);
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        Scene().NotifyInvisible();
+        CullFrame(camera);
+    }
+    EXPECT_EQ(steadyLog->Count("OnBecameVisible"), 1);
+    EXPECT_EQ(lateLog->Count("OnBecameVisible"), 0);
+    // It moves into view beside one seen every frame; a second camera of
+    // the same frame sends nothing more.
+    late->GetTransform()->SetPosition(Vector3f(10, 0, 10));
+    Scene().NotifyInvisible();
+    CullFrame(camera);
+    CullFrame(camera);
+    EXPECT_EQ(lateLog->Count("OnBecameVisible"), 1);
+    EXPECT_EQ(steadyLog->Count("OnBecameVisible"), 1);
+    // Out of view for a frame and back: told again.
+    late->GetTransform()->SetPosition(Vector3f(500, 0, 10));
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        Scene().NotifyInvisible();
+        CullFrame(camera);
+    }
+    EXPECT_EQ(lateLog->Count("OnBecameInvisible"), 1);
+    late->GetTransform()->SetPosition(Vector3f(10, 0, 10));
+    Scene().NotifyInvisible();
+    CullFrame(camera);
+    EXPECT_EQ(lateLog->Count("OnBecameVisible"), 2);
+    EXPECT_EQ(steadyLog->messages, std::vector<std::string>{"OnBecameVisible"});
 }
 
 TEST_F(RendererSceneSlots, EnablingFromOnBecameVisibleIsRefusedAndDisablingIsDelayed)
@@ -334,6 +408,133 @@ TEST_F(SceneCullingTests, FrustumCullingJobAnswersAsThePlaneTestForEveryPlaneCou
     }
 }
 
+TEST_F(SceneCullingTests, CullingJobsKeepWhatTheNodeAndPlaneTestsKeepAtEveryLengthAndLane)
+{
+    // The view box [-10, 10] on each axis. Boxes inside, beyond each plane,
+    // straddling it and touching it; nodes that the mask, a missing
+    // renderer, a pending removal or an inactive LOD level leave out; a
+    // will-render node and a box that is not a number.
+    PlainSceneRendererForTests dummy;
+    struct Case
+    {
+        Vector3f center;
+        int layer;
+        uint8_t flags;
+        bool renderer;
+        uint16_t lodGroup;
+    };
+    const float extent[3] = {0.75f, 1.25f, 1.5f};
+    std::vector<Case> cases = {{Vector3f(0, 0, 0), 0, 0, true, 0}};
+    for (int axis = 0; axis < 3; ++axis)
+        for (float side : {-1.0f, 1.0f})
+            for (float beyond : {extent[axis] + 1, extent[axis] / 2, extent[axis]})
+            {
+                const float at = side * (10 + beyond);
+                cases.push_back({Vector3f(axis == 0 ? at : 0, axis == 1 ? at : 0, axis == 2 ? at : 0), 0, 0, true, 0});
+            }
+    cases.push_back({Vector3f(1, 0, 0), 3, 0, true, 0});
+    cases.push_back({Vector3f(2, 0, 0), 0, 0, false, 0});
+    cases.push_back({Vector3f(3, 0, 0), 0, kSceneNodeRemovalPending, true, 0});
+    cases.push_back({Vector3f(4, 0, 0), 0, 0, true, 1});
+    cases.push_back({Vector3f(5, 0, 0), 0, kSceneNodeWillRenderObject, true, 0});
+    cases.push_back({Vector3f(std::nanf(""), 0, 0), 0, 0, true, 0});
+    const int willRender = int(cases.size()) - 2;
+
+    SceneCullingParameters p;
+    const Plane planes[6] = {Plane(Vector3f(1, 0, 0), 10), Plane(Vector3f(-1, 0, 0), 10),
+                             Plane(Vector3f(0, 1, 0), 10), Plane(Vector3f(0, -1, 0), 10),
+                             Plane(Vector3f(0, 0, 1), 10), Plane(Vector3f(0, 0, -1), 10)};
+    SetCullingPlanes(p, planes, 6);
+    p.cullingMask = ~(1u << 3);
+    const uint8_t levels[2] = {0, 0};
+    p.lodActiveMasks[0] = levels;
+    p.lodActiveMaskCounts[0] = 2;
+    // One memo across every list: its answers must only come back for the
+    // same boxes.
+    CullingMemo memo;
+    p.memo = &memo;
+    const int total = int(cases.size());
+    for (int n = 1; n <= total; ++n)
+        for (int shift = 0; shift < 4; ++shift)
+        {
+            std::vector<SceneNode> nodes(static_cast<size_t>(n));
+            std::vector<AABB> boxes(static_cast<size_t>(n));
+            bool expectWillRender = false;
+            for (int i = 0; i < n; ++i)
+            {
+                const int c = (i + shift) % total;
+                nodes[size_t(i)].renderer = cases[size_t(c)].renderer ? &dummy : nullptr;
+                nodes[size_t(i)].layer = cases[size_t(c)].layer;
+                nodes[size_t(i)].flags = cases[size_t(c)].flags;
+                nodes[size_t(i)].lodGroupIndex = cases[size_t(c)].lodGroup;
+                nodes[size_t(i)].lodMask = 1;
+                boxes[size_t(i)] = AABB(cases[size_t(c)].center, Vector3f(extent[0], extent[1], extent[2]));
+                expectWillRender = expectWillRender || c == willRender;
+            }
+            p.lists[kCullDynamicRenderers] = CullingListDescriptor{boxes.data(), nodes.data(), n};
+            const std::vector<int> expected = ScalarCull(p.lists[kCullDynamicRenderers], p);
+            // The memo is written by the second culling and read by the third.
+            for (int pass = 0; pass < 3; ++pass)
+            {
+                uint8_t flags = 0;
+                EXPECT_EQ(JobCull(Scene(), p, kCullDynamicRenderers, &flags), expected)
+                    << n << " boxes from case " << shift << ", pass " << pass;
+                EXPECT_EQ((flags & kSceneNodeWillRenderObject) != 0, expectWillRender) << n << " " << shift;
+            }
+        }
+}
+
+TEST_F(SceneCullingTests, CullingWithAMemoFollowsEveryChangeBetweenFrames)
+{
+    std::vector<GameObject*> objects;
+    for (int i = 0; i < 9; ++i)
+        objects.push_back(MakeRendererObject("R", Vector3f(float(i) * 10, 0, 0)));
+    CullingMemo memo;
+    FakeCullingCamera camera;
+    camera.memo = &memo;
+    camera.boxMin = Vector3f(-5, -5, -5);
+    camera.boxMax = Vector3f(45, 5, 5);
+    auto renderers = [&](std::initializer_list<int> which)
+    {
+        std::vector<BaseRenderer*> out;
+        for (int i : which)
+            out.push_back(RendererOf(objects[size_t(i)]));
+        return out;
+    };
+    auto cull = [&]
+    {
+        CullResults results;
+        camera.Cull(results);
+        const IndexList& visible = results.output.visible[kCullDynamicRenderers];
+        EXPECT_EQ(std::vector<int>(visible.indices, visible.indices + visible.count),
+                  ScalarCull(results.parameters.lists[kCullDynamicRenderers], results.parameters));
+        return VisibleRenderers(results);
+    };
+    // The memo is written by the second culling and answers the third.
+    for (int frame = 0; frame < 3; ++frame)
+        EXPECT_EQ(cull(), renderers({0, 1, 2, 3, 4})) << frame;
+    // Moved out of view and into it.
+    objects[2]->GetTransform()->SetPosition(Vector3f(200, 0, 0));
+    objects[7]->GetTransform()->SetPosition(Vector3f(25, 0, 0));
+    EXPECT_EQ(cull(), renderers({0, 1, 3, 4, 7}));
+    EXPECT_EQ(cull(), renderers({0, 1, 3, 4, 7}));
+    // Removed: the last node takes its slot, then moves into view there.
+    RendererOf(objects[1])->SetEnabled(false);
+    EXPECT_EQ(cull(), renderers({0, 3, 4, 7}));
+    objects[8]->GetTransform()->SetPosition(Vector3f(15, 0, 0));
+    EXPECT_EQ(cull(), renderers({0, 8, 3, 4, 7}));
+    // Added at the end.
+    objects.push_back(MakeRendererObject("Late", Vector3f(35, 0, 0)));
+    EXPECT_EQ(cull(), renderers({0, 8, 3, 4, 7, 9}));
+    EXPECT_EQ(cull(), renderers({0, 8, 3, 4, 7, 9}));
+    // The camera moved, then the same boxes outside its mask.
+    camera.boxMax.x = 85;
+    EXPECT_EQ(cull(), renderers({0, 8, 3, 4, 5, 6, 7, 9}));
+    EXPECT_EQ(cull(), renderers({0, 8, 3, 4, 5, 6, 7, 9}));
+    camera.cullingMask = ~1u;
+    EXPECT_TRUE(cull().empty());
+}
+
 TEST_F(SceneCullingTests, CullingRequestWithoutItemsSchedulesNothing)
 {
     SceneCullingParameters p;
@@ -413,4 +614,27 @@ TEST_F(SceneCullingTests, WillRenderNodesAndTypedCallbacksFillTheirLists)
     EXPECT_EQ(results.typeLists[kRendererMesh].size(), 2u);
     InvokeOnWillRenderObject(results.willRenderList);
     EXPECT_EQ(log->Count("OnWillRenderObject"), 1);
+}
+
+TEST_F(SceneCullingTests, TheWillRenderListFollowsTheMessageBetweenCullings)
+{
+    GameObject* go = MakeRendererObject("Watcher");
+    MakeRendererObject("Plain");
+    RendererMessageLog* log = AddLog(go);
+    FakeCullingCamera camera;
+    auto willRender = [&]
+    {
+        CullResults results;
+        camera.Cull(results);
+        ScheduleRendererTypeLists(results);
+        SyncJobFence(results.typeListFence);
+        return results.willRenderList.size();
+    };
+    EXPECT_EQ(willRender(), 0u);
+    log->supportedMask = 16;
+    go->UpdateSupportedMessages();
+    EXPECT_EQ(willRender(), 1u);
+    // Out of view it is not asked.
+    camera.boxMin = Vector3f(500, 500, 500);
+    EXPECT_EQ(willRender(), 0u);
 }

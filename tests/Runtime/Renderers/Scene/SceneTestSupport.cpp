@@ -53,6 +53,7 @@ void FakeCullingCamera::SetUpParameters(CullResults& r) const
     for (int i = 0; i < 32; ++i)
         r.parameters.layerCullDistances[i] = layerDistances[i];
     r.parameters.layerCullMode = layerCullMode;
+    r.parameters.memo = memo;
     // Looking down +z from the position.
     r.parameters.layerFarCullPlane = Plane(Vector3f(0, 0, -1), position.z);
     RendererScene& scene = *GetRendererScene();

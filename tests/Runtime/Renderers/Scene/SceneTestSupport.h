@@ -58,6 +58,8 @@ struct FakeCullingCamera
     float layerDistances[32] = {};
     int layerCullMode = 0;
     bool useOcclusion = true;
+    // Kept between cullings, as a camera keeps its own.
+    CullingMemo* memo = nullptr;
 
     void SetUpParameters(CullResults& results) const;
     void Cull(CullResults& results) const;

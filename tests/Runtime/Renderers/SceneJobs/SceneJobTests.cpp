@@ -6,6 +6,7 @@
 
 #include "Runtime/Renderers/RenderNodeQueue.h"
 #include "Runtime/Threads/JobQueue.h"
+#include "Runtime/Transform/Transform.h"
 #include "platform/ios/DeviceInfo.h"
 #include "tests/Runtime/Renderers/Scene/SceneTestSupport.h"
 
@@ -127,6 +128,37 @@ TEST_F(SceneJobTest, CullOnWorkersMatchesAOneThreadFilter)
     ScheduleRendererTypeLists(results);
     SyncJobFence(results.typeListFence);
     EXPECT_TRUE(results.typeLists[kRendererMesh].empty());
+}
+
+TEST_F(SceneJobTest, CullWithAMemoOnWorkersFollowsMovedRenderers)
+{
+    // Not a multiple of four: the last job ends on a partial group.
+    std::vector<MeshRenderer*> renderers = MakeRenderers(2003);
+    CullingMemo memo;
+    FakeCullingCamera camera;
+    camera.memo = &memo;
+    camera.boxMin = Vector3f(100.5f, -10, -10);
+    camera.boxMax = Vector3f(2000.25f, 10, 10);
+    auto check = [&](const char* when)
+    {
+        CullResults results;
+        camera.Cull(results);
+        const CullingListDescriptor& list = results.parameters.lists[kCullDynamicRenderers];
+        const IndexList& visible = results.output.visible[kCullDynamicRenderers];
+        std::vector<int> want;
+        for (int i = 0; i < list.count; ++i)
+            if (IsBoxInPlanes(list.bounds[i], results.parameters.cullingPlanes, results.parameters.cullingPlaneCount))
+                want.push_back(i);
+        EXPECT_EQ(std::vector<int>(visible.indices, visible.indices + visible.count), want) << when;
+        return want.size();
+    };
+    for (const char* when : {"first", "second", "third"})
+        EXPECT_EQ(check(when), 1901u);
+    renderers[50]->GetGameObject().GetTransform()->SetPosition(Vector3f(1000, 0, 0));
+    renderers[1000]->GetGameObject().GetTransform()->SetPosition(Vector3f(-500, 0, 0));
+    renderers[2002]->GetGameObject().GetTransform()->SetPosition(Vector3f(1500, 0, 0));
+    for (const char* when : {"moved", "moved again"})
+        EXPECT_EQ(check(when), 1902u);
 }
 
 TEST_F(SceneJobTest, TypeListsOnWorkersKeepTheVisibleOrder)
