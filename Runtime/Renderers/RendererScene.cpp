@@ -701,16 +701,23 @@ void RendererScene::ScheduleCulling(JobFence& fence, const JobFence& dependency,
     for (int k = 0; k < kCullingListCount; ++k)
     {
         const CullingListDescriptor& list = p.lists[k];
-        const bool memoized = samePlanes && k < CullingMemo::kLists && list.count > 0 &&
-                              !(o.useOcclusion && k == kCullStaticRenderers);
+        bool memoized = samePlanes && k < CullingMemo::kLists && list.count > 0 &&
+                        !(o.useOcclusion && k == kCullStaticRenderers);
         int reuse = 0;
         if (memo != nullptr && k < CullingMemo::kLists)
         {
-            const int memoGroups = memoized ? list.count / 4 : 0;
+            int memoGroups = memoized ? list.count / 4 : 0;
             if (memoized)
             {
                 reuse = std::min(memo->validGroups[k], memoGroups);
                 memo->groups[k].resize_uninitialized(size_t(memoGroups));
+                // Out of memory: cull without the memo rather than past its end.
+                if (memo->groups[k].size() != size_t(memoGroups))
+                {
+                    memoized = false;
+                    reuse = 0;
+                    memoGroups = 0;
+                }
             }
             memo->validGroups[k] = memoGroups;
         }
