@@ -118,6 +118,7 @@ void DrawBatcher::ApplyPass(ShaderPassContext& context, SharedMaterialData& mate
         context.keywords.Disable(InstancingKeyword());
     ShaderLab::SubProgram* programs[kShaderTypeCount] = {};
     m_Channels = Material::ApplyPassWithSharedData(material, context, shader, pass, passIndex, nullptr, programs);
+    KeepPass(context, material, shader, pass, passIndex);
     m_PassFlags = uint8_t((m_Channels != nullptr ? kPassAllowsBatching : 0) | (multiPass ? kPassMultiPass : 0) |
                           (ShaderBatchingMode(shader) << kPassBatchingModeShift));
     if (m_Channels == nullptr || !instanced)
@@ -187,6 +188,33 @@ void DrawBatcher::ResetInstancing()
         set = nullptr;
 }
 
+void DrawBatcher::KeepPass(ShaderPassContext& context, SharedMaterialData& material, Shader* shader,
+                           ShaderLab::Pass* pass, int passIndex)
+{
+    m_AppliedProperties = nullptr;
+    m_PassMaterial = &material;
+    m_PassContext = &context;
+    m_PassShader = shader;
+    m_Pass = pass;
+    m_PassIndex = passIndex;
+    m_PassKeywords = context.keywords;
+}
+
+void DrawBatcher::RestorePassValues()
+{
+    // A node's values only add to the bound programs' values: the pass
+    // applied again (with the keywords it had) resolves the material's,
+    // the globals and the current built-ins as it did.
+    m_AppliedProperties = nullptr;
+    if (m_Pass == nullptr || m_PassMaterial == nullptr || m_PassContext == nullptr)
+        return;
+    const ShaderKeywordMask now = m_PassContext->keywords;
+    m_PassContext->keywords = m_PassKeywords;
+    Material::ApplyPassWithSharedData(*m_PassMaterial, *m_PassContext, m_PassShader, m_Pass, m_PassIndex, nullptr,
+                                      nullptr);
+    m_PassContext->keywords = now;
+}
+
 void DrawBatcher::ApplySheet()
 {
     if (m_Sheet.GetPendingCount() == 0)
@@ -235,7 +263,11 @@ void DrawBatcher::AddNode(const DrawBatchEntry& entry)
             m_RunProperties = node.customProperties;
             m_PendingFits = fits;
             if (!fits && node.customProperties != nullptr)
+            {
+                UseOwnValues(node.customProperties);
                 m_Device->ApplyBuiltinsToBoundProgramsShared(*node.customProperties);
+                m_AppliedProperties = node.customProperties;
+            }
         }
         m_Pending.push_back(item);
         return;
@@ -294,6 +326,9 @@ void DrawBatcher::DrawItems(const RenderNodeBatchItem* items, int count)
     channels.channelMask = m_Channels->sourceMap;
     const RenderNode* nodes = m_Queue->GetNodes();
     const RenderNode& first = nodes[items[0].nodeIndex];
+    // The nodes of one run carry the same values; each draw below applies
+    // its node's, the instanced one puts them in the arrays.
+    UseOwnValues(first.customProperties);
     const bool dynamic = m_AllowDynamicBatching && (m_PassFlags & kPassMultiPass) == 0;
     // Instanced runs of mesh nodes, even of one node: the applied variant
     // reads its transforms from the instance arrays. Other mesh runs go to
@@ -309,6 +344,8 @@ void DrawBatcher::DrawItems(const RenderNodeBatchItem* items, int count)
         else
             pass.dynamicBatching = dynamic;
         RenderMultipleMeshes(nodes, items, count, pass);
+        if (!instanced)
+            m_AppliedProperties = nodes[items[count - 1].nodeIndex].customProperties;
         ++m_Draws;
         return;
     }
@@ -319,6 +356,7 @@ void DrawBatcher::DrawItems(const RenderNodeBatchItem* items, int count)
         for (int i = 0; i < count; ++i)
             indices[size_t(i)] = int(items[i].nodeIndex);
         first.batchDrawFunction(nodes, indices.data(), count, channels, int(items[0].subMeshIndex));
+        m_AppliedProperties = nodes[items[count - 1].nodeIndex].customProperties;
         ++m_Draws;
         return;
     }
@@ -331,6 +369,7 @@ void DrawBatcher::DrawItems(const RenderNodeBatchItem* items, int count)
             continue;
         ApplyNodeTransform(*m_Device, node, int(node.transformType));
         node.drawFunction(node, channels, int(items[i].subMeshIndex));
+        m_AppliedProperties = node.customProperties;
         ++m_Draws;
     }
 }
@@ -343,6 +382,7 @@ void DrawBatcher::DrawSingle(ShaderPassContext& context, SharedMaterialData& mat
     context.keywords.Disable(InstancingKeyword());
     ResetInstancing();
     m_Channels = Material::ApplyPassWithSharedData(material, context, shader, pass, passIndex, nullptr, nullptr);
+    KeepPass(context, material, shader, pass, passIndex);
     ApplySheet();
     if (m_Channels == nullptr)
         return;
@@ -353,6 +393,7 @@ void DrawBatcher::DrawSingle(ShaderPassContext& context, SharedMaterialData& mat
         channels.channelMask = m_Channels->sourceMap;
         ApplyNodeTransform(*m_Device, node, int(node.transformType));
         node.drawMotionVectorsFunction(node, channels, int(subsetIndex));
+        m_AppliedProperties = node.customProperties;
         ++m_Draws;
         return;
     }

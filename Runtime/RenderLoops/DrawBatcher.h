@@ -21,6 +21,7 @@
 #include "Runtime/Memory/DynamicArray.h"
 #include "Runtime/RenderLoops/RenderNodeRoutines.h"
 #include "Runtime/Renderers/RenderNodeQueue.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 
 class GfxDevice;
 class RenderNodeQueue;
@@ -117,10 +118,29 @@ private:
     // instance arrays (else it draws alone, its sheet applied directly).
     bool m_PendingFits = true;
     int m_Draws = 0;
+    // The node values applied over the pass's own since it was applied (null:
+    // none), and what applying the pass again needs: a node with other values
+    // or none gets the pass's values back first, so none outlast their node.
+    const ShaderPropertySheet* m_AppliedProperties = nullptr;
+    SharedMaterialData* m_PassMaterial = nullptr;
+    ShaderPassContext* m_PassContext = nullptr;
+    Shader* m_PassShader = nullptr;
+    ShaderLab::Pass* m_Pass = nullptr;
+    int m_PassIndex = 0;
+    ShaderKeywordMask m_PassKeywords;
 
     void AddNode(const DrawBatchEntry& entry);
     void DrawItems(const RenderNodeBatchItem* items, int count);
     void ResetInstancing();
+    void KeepPass(ShaderPassContext& context, SharedMaterialData& material, Shader* shader, ShaderLab::Pass* pass,
+                  int passIndex);
+    // Before a node's draw: the values applied for another node go.
+    void UseOwnValues(const ShaderPropertySheet* properties)
+    {
+        if (m_AppliedProperties != nullptr && properties != m_AppliedProperties)
+            RestorePassValues();
+    }
+    void RestorePassValues();
     void StartRun(const RenderNode& node, bool instancing);
     bool JoinsRun(const RenderNode& node, bool (*compatible)(const void*, const void*));
     static bool FitsInstanceArrays(const void* layout, const void* block);
