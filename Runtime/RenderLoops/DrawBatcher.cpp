@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Meshes/MeshDraw.h"
+#include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/RenderNode.h"
 #include "Runtime/Renderers/RenderNodeQueue.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -99,7 +100,8 @@ void SetBuiltinVector(DrawBatcher& batcher, int index, const Vector4f& value, bo
 
 DrawBatcher::DrawBatcher(void* userData, RenderNodeQueue& queue, bool allowDynamicBatching, bool allowInstancing)
     : m_Device(&GetGfxDevice()), m_AllowDynamicBatching(allowDynamicBatching),
-      m_AllowInstancing(allowInstancing && IsInstancingSupported()), m_UserData(userData), m_Queue(&queue)
+      m_AllowInstancing(allowInstancing && IsInstancingSupported()), m_UserData(userData), m_Queue(&queue),
+      m_MeshNodeDraw(GetMeshRendererNodeDrawFunction()), m_Drawer(*m_Device, 0)
 {
     m_Pending.reserve(128);
 }
@@ -110,6 +112,7 @@ void DrawBatcher::ApplyPass(ShaderPassContext& context, SharedMaterialData& mate
                             ShaderLab::Pass* pass, int passIndex, uint32_t batchFlags, bool multiPass)
 {
     m_Appendable = false;
+    m_Direct = false;
     const bool usable = m_AllowInstancing && pass != nullptr && pass->hasInstancingVariant;
     const bool instanced = usable && (batchFlags & 2) != 0;
     if (instanced)
@@ -119,6 +122,7 @@ void DrawBatcher::ApplyPass(ShaderPassContext& context, SharedMaterialData& mate
     ShaderLab::SubProgram* programs[kShaderTypeCount] = {};
     m_Channels = Material::ApplyPassWithSharedData(material, context, shader, pass, passIndex, nullptr, programs);
     KeepPass(context, material, shader, pass, passIndex);
+    m_Drawer.Restart(m_Channels != nullptr ? m_Channels->sourceMap : 0);
     m_PassFlags = uint8_t((m_Channels != nullptr ? kPassAllowsBatching : 0) | (multiPass ? kPassMultiPass : 0) |
                           (ShaderBatchingMode(shader) << kPassBatchingModeShift));
     if (m_Channels == nullptr || !instanced)
@@ -284,25 +288,52 @@ void DrawBatcher::AddNode(const DrawBatchEntry& entry)
     }
     // A run draws one subset through its batch callback, with the first
     // node's own values: other values start another run.
-    if (!m_Pending.empty() &&
+    if ((m_Direct || !m_Pending.empty()) &&
         (m_RunSubset != entry.subsetIndex || (node.customProperties != m_RunProperties && !JoinsRun(node, nullptr))))
         Flush();
-    if (m_Pending.empty())
+    const bool plain = node.drawFunction == m_MeshNodeDraw && node.staticBatchInfo.subMeshCount == 0;
+    if (m_Direct && !plain)
+        m_Direct = false;
+    if (m_Direct)
+    {
+        // Values equal to the run's, another sheet: the draw applies its own.
+        UseOwnValues(node.customProperties);
+        DrawDirect(node, entry.subsetIndex);
+        m_AppliedProperties = node.customProperties;
+    }
+    else if (m_Pending.empty() && plain && !m_InstancingActive &&
+             !(m_AllowDynamicBatching && (m_PassFlags & kPassMultiPass) == 0))
     {
         StartRun(node, false);
         m_RunSubset = entry.subsetIndex;
         m_RunProperties = node.customProperties;
+        m_Direct = true;
+        UseOwnValues(node.customProperties);
+        DrawDirect(node, entry.subsetIndex);
+        m_AppliedProperties = node.customProperties;
+        ++m_Draws;
     }
-    m_Pending.push_back(item);
+    else
+    {
+        if (m_Pending.empty())
+        {
+            StartRun(node, false);
+            m_RunSubset = entry.subsetIndex;
+            m_RunProperties = node.customProperties;
+        }
+        m_Pending.push_back(item);
+    }
     m_Appendable = true;
     m_AppendNeedsNoFade = mode == 2;
 }
 
 void DrawBatcher::Flush()
 {
+    // A direct run has drawn already: it only ends.
+    m_Direct = false;
+    m_Appendable = false;
     if (m_Pending.empty())
         return;
-    m_Appendable = false;
     DrawItems(m_Pending.data(), int(m_Pending.size()));
     m_Pending.clear();
 }
@@ -326,6 +357,7 @@ void DrawBatcher::DrawItems(const RenderNodeBatchItem* items, int count)
     channels.channelMask = m_Channels->sourceMap;
     const RenderNode* nodes = m_Queue->GetNodes();
     const RenderNode& first = nodes[items[0].nodeIndex];
+    m_Drawer.Forget();
     // The nodes of one run carry the same values; each draw below applies
     // its node's, the instanced one puts them in the arrays.
     UseOwnValues(first.customProperties);
@@ -383,6 +415,7 @@ void DrawBatcher::DrawSingle(ShaderPassContext& context, SharedMaterialData& mat
     ResetInstancing();
     m_Channels = Material::ApplyPassWithSharedData(material, context, shader, pass, passIndex, nullptr, nullptr);
     KeepPass(context, material, shader, pass, passIndex);
+    m_Drawer.Restart(m_Channels != nullptr ? m_Channels->sourceMap : 0);
     ApplySheet();
     if (m_Channels == nullptr)
         return;

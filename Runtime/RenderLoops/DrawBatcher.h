@@ -18,6 +18,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
+#include "Runtime/Meshes/MeshDraw.h"
 #include "Runtime/Memory/DynamicArray.h"
 #include "Runtime/RenderLoops/RenderNodeRoutines.h"
 #include "Runtime/Renderers/RenderNodeQueue.h"
@@ -63,8 +64,16 @@ public:
                 node.batchDrawFunction == m_CachedBatchDraw && node.batchFlag == m_CachedBatchFlags &&
                 (!m_AppendNeedsNoFade || node.lodFade == 0.0f))
             {
-                m_Pending.push_back(RenderNodeBatchItem{int32_t(entry.nodeIndex), int32_t(entry.subsetIndex)});
-                return;
+                if (!m_Direct)
+                {
+                    m_Pending.push_back(RenderNodeBatchItem{int32_t(entry.nodeIndex), int32_t(entry.subsetIndex)});
+                    return;
+                }
+                if (node.staticBatchInfo.subMeshCount == 0)
+                {
+                    DrawDirect(node, entry.subsetIndex);
+                    return;
+                }
             }
         }
         AddNode(entry);
@@ -110,6 +119,16 @@ private:
     // the shader asks so) without anything else to decide.
     bool m_Appendable = false;
     bool m_AppendNeedsNoFade = false;
+    // The run is one of plain mesh renderer nodes drawn alone (no dynamic
+    // batching, no instancing, no static batch): each draws at its Add,
+    // through the job's run drawer, instead of waiting for the flush. The
+    // loops flush before they change anything a draw reads, so a node draws
+    // with what was set when it was added, as a flushed run would.
+    bool m_Direct = false;
+    const RenderNodeDrawFunction m_MeshNodeDraw;
+    // Valid from one pass application to the next; forgotten when anything
+    // else draws.
+    MeshRecordRunDrawer m_Drawer;
     bool m_InstancingActive = false;
     // The layout is rebuilt only when the pass's parameter sets change.
     InstancingLayout m_Layout;
@@ -130,6 +149,12 @@ private:
     ShaderKeywordMask m_PassKeywords;
 
     void AddNode(const DrawBatchEntry& entry);
+    void DrawDirect(const RenderNode& node, uint32_t subsetIndex)
+    {
+        m_Device->SetWorldMatrixAndType(node.worldMatrix, int(node.transformType));
+        m_Drawer.Draw(static_cast<const MeshNodeRenderData*>(node.typeRecord), node.customProperties,
+                      int(subsetIndex));
+    }
     void DrawItems(const RenderNodeBatchItem* items, int count);
     void ResetInstancing();
     void KeepPass(ShaderPassContext& context, SharedMaterialData& material, Shader* shader, ShaderLab::Pass* pass,

@@ -217,7 +217,8 @@ TEST_F(ForwardBatchingGLESTest, BatchedQuadsDrawTheSamePixelsAsQuadsDrawnOneByOn
 
 // Without batching each quad draws alone out of runs the loop keeps while
 // nothing tells their nodes apart; what changes between two frames must
-// still show: a material's colour, a move and a renderer switched off.
+// still show: a material's colour, a move, a renderer switched off and an
+// edited mesh.
 TEST_F(ForwardBatchingGLESTest, UnbatchedRunsFollowChangesBetweenFrames)
 {
     GfxDeviceGLES& d = Start();
@@ -286,6 +287,17 @@ TEST_F(ForwardBatchingGLESTest, UnbatchedRunsFollowChangesBetweenFrames)
     EXPECT_EQ(colourAt(second, at[2]), black);
     EXPECT_EQ(colourAt(second, moved), redOnly);
     EXPECT_EQ(colourAt(second, at[3]), black);
+
+    // The shared mesh edited: every quad draws the new vertices, 0.3 higher.
+    const Vector3f raised[4] = {{-0.1f, 0.2f, 0}, {-0.1f, 0.4f, 0}, {0.1f, 0.4f, 0}, {0.1f, 0.2f, 0}};
+    ASSERT_TRUE(mesh->SetVertices(raised, 4));
+    mesh->RecalculateBounds();
+    const std::vector<uint8_t> third = frame();
+    const Vector3f up(0.0f, 0.3f, 0.0f);
+    EXPECT_EQ(colourAt(third, at[0]), black);
+    EXPECT_EQ(colourAt(third, at[0] + up), redOnly);
+    EXPECT_EQ(colourAt(third, at[1] + up), greenOnly);
+    EXPECT_EQ(colourAt(third, moved + up), redOnly);
 }
 
 // A node's own values last for its draw only: the quads without a block draw
