@@ -18,8 +18,8 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
-#include "Runtime/Meshes/MeshDraw.h"
 #include "Runtime/Memory/DynamicArray.h"
+#include "Runtime/Meshes/MeshDraw.h"
 #include "Runtime/RenderLoops/RenderNodeRoutines.h"
 #include "Runtime/Renderers/RenderNodeQueue.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
@@ -152,8 +152,7 @@ private:
     void DrawDirect(const RenderNode& node, uint32_t subsetIndex)
     {
         m_Device->SetWorldMatrixAndType(node.worldMatrix, int(node.transformType));
-        m_Drawer.Draw(static_cast<const MeshNodeRenderData*>(node.typeRecord), node.customProperties,
-                      int(subsetIndex));
+        m_Drawer.Draw(static_cast<const MeshNodeRenderData*>(node.typeRecord), node.customProperties, int(subsetIndex));
     }
     void DrawItems(const RenderNodeBatchItem* items, int count);
     void ResetInstancing();

@@ -15,12 +15,12 @@
 #include "Runtime/Renderers/RenderNodeQueue.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
-#include "Runtime/Shaders/ShaderKeywords.h"
+#include "tests/Runtime/Shaders/ShaderTestSupport.h"
 #include "tests/support/gfx/RecordingGfxDevice.h"
 #include "tests/support/gfx/TextureRecordingGfxDevice.h"
-#include "tests/Runtime/Shaders/ShaderTestSupport.h"
 
 namespace
 {
