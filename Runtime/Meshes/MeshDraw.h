@@ -97,12 +97,18 @@ public:
     }
 
     void Forget() { m_Valid = false; }
+    // Another pass: its channels, nothing of the last draw kept.
+    void Restart(uint32_t channelMask)
+    {
+        m_ChannelMask = channelMask;
+        m_Valid = false;
+    }
 
 private:
     void Prepare(const MeshNodeRenderData& data, int submesh);
 
     GfxDevice& m_Device;
-    const uint32_t m_ChannelMask;
+    uint32_t m_ChannelMask;
     bool m_Valid = false;
     bool m_Drawable = false;
     int m_Submesh = 0;

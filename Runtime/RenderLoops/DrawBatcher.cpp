@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Meshes/MeshDraw.h"
+#include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/RenderNode.h"
 #include "Runtime/Renderers/RenderNodeQueue.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -99,7 +100,8 @@ void SetBuiltinVector(DrawBatcher& batcher, int index, const Vector4f& value, bo
 
 DrawBatcher::DrawBatcher(void* userData, RenderNodeQueue& queue, bool allowDynamicBatching, bool allowInstancing)
     : m_Device(&GetGfxDevice()), m_AllowDynamicBatching(allowDynamicBatching),
-      m_AllowInstancing(allowInstancing && IsInstancingSupported()), m_UserData(userData), m_Queue(&queue)
+      m_AllowInstancing(allowInstancing && IsInstancingSupported()), m_UserData(userData), m_Queue(&queue),
+      m_MeshNodeDraw(GetMeshRendererNodeDrawFunction()), m_Drawer(*m_Device, 0)
 {
     m_Pending.reserve(128);
 }
@@ -110,6 +112,7 @@ void DrawBatcher::ApplyPass(ShaderPassContext& context, SharedMaterialData& mate
                             ShaderLab::Pass* pass, int passIndex, uint32_t batchFlags, bool multiPass)
 {
     m_Appendable = false;
+    m_Direct = false;
     const bool usable = m_AllowInstancing && pass != nullptr && pass->hasInstancingVariant;
     const bool instanced = usable && (batchFlags & 2) != 0;
     if (instanced)
@@ -118,6 +121,8 @@ void DrawBatcher::ApplyPass(ShaderPassContext& context, SharedMaterialData& mate
         context.keywords.Disable(InstancingKeyword());
     ShaderLab::SubProgram* programs[kShaderTypeCount] = {};
     m_Channels = Material::ApplyPassWithSharedData(material, context, shader, pass, passIndex, nullptr, programs);
+    KeepPass(context, material, shader, pass, passIndex);
+    m_Drawer.Restart(m_Channels != nullptr ? m_Channels->sourceMap : 0);
     m_PassFlags = uint8_t((m_Channels != nullptr ? kPassAllowsBatching : 0) | (multiPass ? kPassMultiPass : 0) |
                           (ShaderBatchingMode(shader) << kPassBatchingModeShift));
     if (m_Channels == nullptr || !instanced)
@@ -187,6 +192,33 @@ void DrawBatcher::ResetInstancing()
         set = nullptr;
 }
 
+void DrawBatcher::KeepPass(ShaderPassContext& context, SharedMaterialData& material, Shader* shader,
+                           ShaderLab::Pass* pass, int passIndex)
+{
+    m_AppliedProperties = nullptr;
+    m_PassMaterial = &material;
+    m_PassContext = &context;
+    m_PassShader = shader;
+    m_Pass = pass;
+    m_PassIndex = passIndex;
+    m_PassKeywords = context.keywords;
+}
+
+void DrawBatcher::RestorePassValues()
+{
+    // A node's values only add to the bound programs' values: the pass
+    // applied again (with the keywords it had) resolves the material's,
+    // the globals and the current built-ins as it did.
+    m_AppliedProperties = nullptr;
+    if (m_Pass == nullptr || m_PassMaterial == nullptr || m_PassContext == nullptr)
+        return;
+    const ShaderKeywordMask now = m_PassContext->keywords;
+    m_PassContext->keywords = m_PassKeywords;
+    Material::ApplyPassWithSharedData(*m_PassMaterial, *m_PassContext, m_PassShader, m_Pass, m_PassIndex, nullptr,
+                                      nullptr);
+    m_PassContext->keywords = now;
+}
+
 void DrawBatcher::ApplySheet()
 {
     if (m_Sheet.GetPendingCount() == 0)
@@ -235,7 +267,11 @@ void DrawBatcher::AddNode(const DrawBatchEntry& entry)
             m_RunProperties = node.customProperties;
             m_PendingFits = fits;
             if (!fits && node.customProperties != nullptr)
+            {
+                UseOwnValues(node.customProperties);
                 m_Device->ApplyBuiltinsToBoundProgramsShared(*node.customProperties);
+                m_AppliedProperties = node.customProperties;
+            }
         }
         m_Pending.push_back(item);
         return;
@@ -252,25 +288,52 @@ void DrawBatcher::AddNode(const DrawBatchEntry& entry)
     }
     // A run draws one subset through its batch callback, with the first
     // node's own values: other values start another run.
-    if (!m_Pending.empty() &&
+    if ((m_Direct || !m_Pending.empty()) &&
         (m_RunSubset != entry.subsetIndex || (node.customProperties != m_RunProperties && !JoinsRun(node, nullptr))))
         Flush();
-    if (m_Pending.empty())
+    const bool plain = node.drawFunction == m_MeshNodeDraw && node.staticBatchInfo.subMeshCount == 0;
+    if (m_Direct && !plain)
+        m_Direct = false;
+    if (m_Direct)
+    {
+        // Values equal to the run's, another sheet: the draw applies its own.
+        UseOwnValues(node.customProperties);
+        DrawDirect(node, entry.subsetIndex);
+        m_AppliedProperties = node.customProperties;
+    }
+    else if (m_Pending.empty() && plain && !m_InstancingActive &&
+             !(m_AllowDynamicBatching && (m_PassFlags & kPassMultiPass) == 0))
     {
         StartRun(node, false);
         m_RunSubset = entry.subsetIndex;
         m_RunProperties = node.customProperties;
+        m_Direct = true;
+        UseOwnValues(node.customProperties);
+        DrawDirect(node, entry.subsetIndex);
+        m_AppliedProperties = node.customProperties;
+        ++m_Draws;
     }
-    m_Pending.push_back(item);
+    else
+    {
+        if (m_Pending.empty())
+        {
+            StartRun(node, false);
+            m_RunSubset = entry.subsetIndex;
+            m_RunProperties = node.customProperties;
+        }
+        m_Pending.push_back(item);
+    }
     m_Appendable = true;
     m_AppendNeedsNoFade = mode == 2;
 }
 
 void DrawBatcher::Flush()
 {
+    // A direct run has drawn already: it only ends.
+    m_Direct = false;
+    m_Appendable = false;
     if (m_Pending.empty())
         return;
-    m_Appendable = false;
     DrawItems(m_Pending.data(), int(m_Pending.size()));
     m_Pending.clear();
 }
@@ -294,6 +357,10 @@ void DrawBatcher::DrawItems(const RenderNodeBatchItem* items, int count)
     channels.channelMask = m_Channels->sourceMap;
     const RenderNode* nodes = m_Queue->GetNodes();
     const RenderNode& first = nodes[items[0].nodeIndex];
+    m_Drawer.Forget();
+    // The nodes of one run carry the same values; each draw below applies
+    // its node's, the instanced one puts them in the arrays.
+    UseOwnValues(first.customProperties);
     const bool dynamic = m_AllowDynamicBatching && (m_PassFlags & kPassMultiPass) == 0;
     // Instanced runs of mesh nodes, even of one node: the applied variant
     // reads its transforms from the instance arrays. Other mesh runs go to
@@ -309,6 +376,8 @@ void DrawBatcher::DrawItems(const RenderNodeBatchItem* items, int count)
         else
             pass.dynamicBatching = dynamic;
         RenderMultipleMeshes(nodes, items, count, pass);
+        if (!instanced)
+            m_AppliedProperties = nodes[items[count - 1].nodeIndex].customProperties;
         ++m_Draws;
         return;
     }
@@ -319,6 +388,7 @@ void DrawBatcher::DrawItems(const RenderNodeBatchItem* items, int count)
         for (int i = 0; i < count; ++i)
             indices[size_t(i)] = int(items[i].nodeIndex);
         first.batchDrawFunction(nodes, indices.data(), count, channels, int(items[0].subMeshIndex));
+        m_AppliedProperties = nodes[items[count - 1].nodeIndex].customProperties;
         ++m_Draws;
         return;
     }
@@ -331,6 +401,7 @@ void DrawBatcher::DrawItems(const RenderNodeBatchItem* items, int count)
             continue;
         ApplyNodeTransform(*m_Device, node, int(node.transformType));
         node.drawFunction(node, channels, int(items[i].subMeshIndex));
+        m_AppliedProperties = node.customProperties;
         ++m_Draws;
     }
 }
@@ -343,6 +414,8 @@ void DrawBatcher::DrawSingle(ShaderPassContext& context, SharedMaterialData& mat
     context.keywords.Disable(InstancingKeyword());
     ResetInstancing();
     m_Channels = Material::ApplyPassWithSharedData(material, context, shader, pass, passIndex, nullptr, nullptr);
+    KeepPass(context, material, shader, pass, passIndex);
+    m_Drawer.Restart(m_Channels != nullptr ? m_Channels->sourceMap : 0);
     ApplySheet();
     if (m_Channels == nullptr)
         return;
@@ -353,6 +426,7 @@ void DrawBatcher::DrawSingle(ShaderPassContext& context, SharedMaterialData& mat
         channels.channelMask = m_Channels->sourceMap;
         ApplyNodeTransform(*m_Device, node, int(node.transformType));
         node.drawMotionVectorsFunction(node, channels, int(subsetIndex));
+        m_AppliedProperties = node.customProperties;
         ++m_Draws;
         return;
     }

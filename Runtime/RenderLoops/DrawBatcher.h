@@ -19,8 +19,10 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Memory/DynamicArray.h"
+#include "Runtime/Meshes/MeshDraw.h"
 #include "Runtime/RenderLoops/RenderNodeRoutines.h"
 #include "Runtime/Renderers/RenderNodeQueue.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 
 class GfxDevice;
 class RenderNodeQueue;
@@ -62,8 +64,16 @@ public:
                 node.batchDrawFunction == m_CachedBatchDraw && node.batchFlag == m_CachedBatchFlags &&
                 (!m_AppendNeedsNoFade || node.lodFade == 0.0f))
             {
-                m_Pending.push_back(RenderNodeBatchItem{int32_t(entry.nodeIndex), int32_t(entry.subsetIndex)});
-                return;
+                if (!m_Direct)
+                {
+                    m_Pending.push_back(RenderNodeBatchItem{int32_t(entry.nodeIndex), int32_t(entry.subsetIndex)});
+                    return;
+                }
+                if (node.staticBatchInfo.subMeshCount == 0)
+                {
+                    DrawDirect(node, entry.subsetIndex);
+                    return;
+                }
             }
         }
         AddNode(entry);
@@ -109,6 +119,16 @@ private:
     // the shader asks so) without anything else to decide.
     bool m_Appendable = false;
     bool m_AppendNeedsNoFade = false;
+    // The run is one of plain mesh renderer nodes drawn alone (no dynamic
+    // batching, no instancing, no static batch): each draws at its Add,
+    // through the job's run drawer, instead of waiting for the flush. The
+    // loops flush before they change anything a draw reads, so a node draws
+    // with what was set when it was added, as a flushed run would.
+    bool m_Direct = false;
+    const RenderNodeDrawFunction m_MeshNodeDraw;
+    // Valid from one pass application to the next; forgotten when anything
+    // else draws.
+    MeshRecordRunDrawer m_Drawer;
     bool m_InstancingActive = false;
     // The layout is rebuilt only when the pass's parameter sets change.
     InstancingLayout m_Layout;
@@ -117,10 +137,34 @@ private:
     // instance arrays (else it draws alone, its sheet applied directly).
     bool m_PendingFits = true;
     int m_Draws = 0;
+    // The node values applied over the pass's own since it was applied (null:
+    // none), and what applying the pass again needs: a node with other values
+    // or none gets the pass's values back first, so none outlast their node.
+    const ShaderPropertySheet* m_AppliedProperties = nullptr;
+    SharedMaterialData* m_PassMaterial = nullptr;
+    ShaderPassContext* m_PassContext = nullptr;
+    Shader* m_PassShader = nullptr;
+    ShaderLab::Pass* m_Pass = nullptr;
+    int m_PassIndex = 0;
+    ShaderKeywordMask m_PassKeywords;
 
     void AddNode(const DrawBatchEntry& entry);
+    void DrawDirect(const RenderNode& node, uint32_t subsetIndex)
+    {
+        m_Device->SetWorldMatrixAndType(node.worldMatrix, int(node.transformType));
+        m_Drawer.Draw(static_cast<const MeshNodeRenderData*>(node.typeRecord), node.customProperties, int(subsetIndex));
+    }
     void DrawItems(const RenderNodeBatchItem* items, int count);
     void ResetInstancing();
+    void KeepPass(ShaderPassContext& context, SharedMaterialData& material, Shader* shader, ShaderLab::Pass* pass,
+                  int passIndex);
+    // Before a node's draw: the values applied for another node go.
+    void UseOwnValues(const ShaderPropertySheet* properties)
+    {
+        if (m_AppliedProperties != nullptr && properties != m_AppliedProperties)
+            RestorePassValues();
+    }
+    void RestorePassValues();
     void StartRun(const RenderNode& node, bool instancing);
     bool JoinsRun(const RenderNode& node, bool (*compatible)(const void*, const void*));
     static bool FitsInstanceArrays(const void* layout, const void* block);

@@ -17,6 +17,9 @@
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "tests/Runtime/Shaders/ShaderTestSupport.h"
 #include "tests/support/gfx/RecordingGfxDevice.h"
 #include "tests/support/gfx/TextureRecordingGfxDevice.h"
 
@@ -686,4 +689,98 @@ TEST(BatchJoin, TheJoinRulesOfABatch)
     unknown.Start(0, false, false, false);
     EXPECT_FALSE(unknown.CanJoin(0, 0, 0u, nullptr, nullptr));
     EXPECT_FALSE(unknown.CanJoinUnkeyed(0u, nullptr, nullptr));
+}
+
+namespace
+{
+// What reaches the bound programs, in order: "pass" (the pass's own values),
+// "values N" (node N's sheet) and "draw N".
+class ValuesDevice : public ShaderRecordingDevice
+{
+public:
+    std::vector<std::string> events;
+    void SetShadersMainThread(GpuProgram* const programs[kShaderTypeCount], GpuProgramParamSet* const* params,
+                              const ShaderPropertySheet* material) override
+    {
+        ShaderRecordingDevice::SetShadersMainThread(programs, params, material);
+        events.push_back("pass");
+    }
+};
+ValuesDevice* g_ValuesDevice = nullptr;
+
+// A renderer's draw: its node's values to the programs, then the draw.
+void DrawWithOwnValues(const RenderNode& node, const ChannelAssigns&, int)
+{
+    if (node.customProperties != nullptr)
+        g_ValuesDevice->events.push_back("values " + std::to_string(node.instanceID));
+    g_ValuesDevice->events.push_back("draw " + std::to_string(node.instanceID));
+}
+} // namespace
+
+// Node values last for their node's draw: the next node with none or with
+// other values draws after the pass's own values were applied again; one with
+// the same sheet as the node before needs nothing.
+TEST(DrawBatcherValues, EachNodeDrawsWithItsOwnValuesOnly)
+{
+    InitBuiltinShaderParamNames();
+    ShaderKeywordRegistry::Initialize();
+    ValuesDevice device;
+    ScopedTestDevice scope(&device);
+    g_ValuesDevice = &device;
+    ShaderLab::Pass* pass = ShaderLab::CreatePass();
+    for (int stage : {1, 2})
+    {
+        ShaderLab::Program* program = ShaderLab::CreateProgram(stage);
+        const uint8_t code[] = {uint8_t('a' + stage)};
+        program->AddSubProgram(new ShaderLab::SubProgram("Test", 0, code, 1, nullptr, ShaderKeywordMask()));
+        pass->state.SetProgram(stage, program);
+        program->ReleaseReference();
+    }
+    pass->state.AddStateKey(0, nullptr, nullptr);
+    SharedMaterialData material;
+    ShaderPassContext context;
+    ShaderPropertySheet a(kMemTempAlloc), b(kMemTempAlloc);
+    const float one[4] = {1, 0, 0, 1}, two[4] = {0, 1, 0, 1};
+    a.SetVector(7001, one);
+    b.SetVector(7001, two);
+
+    struct Case
+    {
+        const char* what;
+        std::vector<const ShaderPropertySheet*> sheets;
+        std::vector<std::string> events;
+    } cases[] = {
+        {"none after a sheet", {&a, nullptr}, {"values 0", "draw 0", "pass", "draw 1"}},
+        {"the same sheet again", {&a, &a, nullptr}, {"values 0", "draw 0", "values 1", "draw 1", "pass", "draw 2"}},
+        {"another sheet", {&a, &b}, {"values 0", "draw 0", "pass", "values 1", "draw 1"}},
+        {"none before a sheet", {nullptr, &a}, {"draw 0", "values 1", "draw 1"}},
+    };
+    for (const Case& c : cases)
+    {
+        RenderNodeQueue queue(kMemTempAlloc);
+        for (size_t i = 0; i < c.sheets.size(); ++i)
+        {
+            RenderNode node;
+            std::memset(static_cast<void*>(&node), 0, sizeof node);
+            node.worldMatrix = Matrix4x4f::identity;
+            node.instanceID = int32_t(i);
+            node.batchFlag = 1;
+            node.drawFunction = &DrawWithOwnValues;
+            node.customProperties = const_cast<ShaderPropertySheet*>(c.sheets[i]);
+            queue.GetNodeArray().push_back(node);
+        }
+        {
+            DrawBatcher batcher(nullptr, queue, false, false);
+            batcher.ApplyPass(context, material, nullptr, pass, 0, 1, false);
+            ASSERT_TRUE(batcher.HasPassState()) << c.what;
+            device.events.clear();
+            for (size_t i = 0; i < c.sheets.size(); ++i)
+                batcher.Add(DrawBatchEntry{uint32_t(i), 0});
+            batcher.Flush();
+        }
+        EXPECT_EQ(device.events, c.events) << c.what;
+        queue.GetNodeArray().clear();
+    }
+    g_ValuesDevice = nullptr;
+    pass->Release();
 }

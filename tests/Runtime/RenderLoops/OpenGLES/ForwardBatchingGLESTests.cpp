@@ -217,7 +217,8 @@ TEST_F(ForwardBatchingGLESTest, BatchedQuadsDrawTheSamePixelsAsQuadsDrawnOneByOn
 
 // Without batching each quad draws alone out of runs the loop keeps while
 // nothing tells their nodes apart; what changes between two frames must
-// still show: a material's colour, a move and a renderer switched off.
+// still show: a material's colour, a move, a renderer switched off and an
+// edited mesh.
 TEST_F(ForwardBatchingGLESTest, UnbatchedRunsFollowChangesBetweenFrames)
 {
     GfxDeviceGLES& d = Start();
@@ -286,4 +287,97 @@ TEST_F(ForwardBatchingGLESTest, UnbatchedRunsFollowChangesBetweenFrames)
     EXPECT_EQ(colourAt(second, at[2]), black);
     EXPECT_EQ(colourAt(second, moved), redOnly);
     EXPECT_EQ(colourAt(second, at[3]), black);
+
+    // The shared mesh edited: every quad draws the new vertices, 0.3 higher.
+    const Vector3f raised[4] = {{-0.1f, 0.2f, 0}, {-0.1f, 0.4f, 0}, {0.1f, 0.4f, 0}, {0.1f, 0.2f, 0}};
+    ASSERT_TRUE(mesh->SetVertices(raised, 4));
+    mesh->RecalculateBounds();
+    const std::vector<uint8_t> third = frame();
+    const Vector3f up(0.0f, 0.3f, 0.0f);
+    EXPECT_EQ(colourAt(third, at[0]), black);
+    EXPECT_EQ(colourAt(third, at[0] + up), redOnly);
+    EXPECT_EQ(colourAt(third, at[1] + up), greenOnly);
+    EXPECT_EQ(colourAt(third, moved + up), redOnly);
+}
+
+// A node's own values last for its draw only: the quads without a block draw
+// in the material's red whatever block-carrying quad drew before them, in
+// either order, and a block given or taken away between frames shows.
+TEST_F(ForwardBatchingGLESTest, OwnValuesStayWithTheirNode)
+{
+    GfxDeviceGLES& d = Start();
+    Camera* camera = NewTestObject<Camera>();
+    camera->Reset();
+    GameObject* cameraObject = MakeTestGameObject("Camera", nullptr, camera);
+    cameraObject->GetTransform()->SetPosition(Vector3f(0, 0, -5));
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(1.0f);
+    camera->SetClearFlags(kClearSolidColor);
+    camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
+    Mesh* mesh = NewTestObject<Mesh>();
+    const Vector3f p[4] = {{-0.1f, -0.1f, 0}, {-0.1f, 0.1f, 0}, {0.1f, 0.1f, 0}, {0.1f, -0.1f, 0}};
+    const int32_t indices[6] = {0, 1, 2, 0, 2, 3};
+    ASSERT_TRUE(mesh->SetVertices(p, 4));
+    ASSERT_TRUE(mesh->SetIndicesFromInt32(indices, 6, 0, kMeshTopologyTriangles, true));
+    mesh->RecalculateBounds();
+    Material* red = RedMaterial();
+    // Nearer quads first: the blocks sit on every other one.
+    const Vector3f at[4] = {{-0.6f, 0.5f, -1.0f}, {0.5f, 0.4f, -0.5f}, {-0.4f, -0.5f, 0.0f}, {0.6f, -0.5f, 0.5f}};
+    std::vector<MeshRenderer*> renderers;
+    for (const Vector3f& position : at)
+    {
+        GameObject* go = MakeTestGameObject("Quad");
+        go->GetTransform()->SetPosition(position);
+        MeshFilter* filter = NewTestObject<MeshFilter>();
+        go->AddComponentInternal(filter);
+        MeshRenderer* renderer = NewTestObject<MeshRenderer>();
+        go->AddComponentInternal(renderer);
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(red->GetInstanceID(), 0);
+        filter->SetSharedMeshObject(mesh);
+        renderers.push_back(renderer);
+    }
+    auto setBlock = [](MeshRenderer* renderer, const float colour[4])
+    {
+        if (colour == nullptr)
+        {
+            renderer->ReleasePropertySheet();
+            return;
+        }
+        ShaderPropertySheet block(kMemTempAlloc);
+        block.SetVector(FastPropertyName("_Color").index, colour);
+        renderer->SetPropertyBlock(block);
+    };
+    const float green[4] = {0, 1, 0, 1}, blue[4] = {0, 0, 1, 1};
+    setBlock(renderers[0], green);
+    setBlock(renderers[2], blue);
+    const double aspect = double(width) / double(height);
+    auto colours = [&]()
+    {
+        GetRenderManager().RenderCameras(0);
+        std::vector<uint8_t> pixels(size_t(width) * height * 4);
+        EXPECT_TRUE(d.ReadPixels(0, 0, width, height, pixels.data()));
+        std::vector<std::vector<int>> out;
+        for (const Vector3f& position : at)
+        {
+            const int x = int((position.x / aspect + 1.0) * 0.5 * width);
+            const int y = int((position.y + 1.0) * 0.5 * height);
+            const uint8_t* px = &pixels[(size_t(y) * width + x) * 4];
+            out.push_back({px[0] > 127, px[1] > 127, px[2] > 127});
+        }
+        return out;
+    };
+    const std::vector<int> redOnly{1, 0, 0}, greenOnly{0, 1, 0}, blueOnly{0, 0, 1};
+    for (bool batching : {false, true})
+    {
+        SCOPED_TRACE(batching ? "dynamic batching" : "node by node");
+        SetForwardBuildDynamicBatching(batching);
+        setBlock(renderers[0], green);
+        setBlock(renderers[1], nullptr);
+        EXPECT_EQ(colours(), (std::vector<std::vector<int>>{greenOnly, redOnly, blueOnly, redOnly}));
+        // The block moves to the next quad between frames.
+        setBlock(renderers[0], nullptr);
+        setBlock(renderers[1], green);
+        EXPECT_EQ(colours(), (std::vector<std::vector<int>>{redOnly, greenOnly, blueOnly, redOnly}));
+    }
 }
