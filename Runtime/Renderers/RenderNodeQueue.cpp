@@ -332,6 +332,7 @@ RenderNodeFillJob* RenderNodeQueue::ScheduleFill(const RenderNodeSourceList list
         c.lod = &job->lod;
         c.typeStates = job->typeStates;
         c.flags = flags;
+        c.lightProbeSampling = GetLightProbeSamplingFunction();
         c.firstItem = job->ranges[i].startIndex;
         c.itemCount = job->ranges[i].rangeSize;
         c.firstNodeIndex = c.firstItem;
