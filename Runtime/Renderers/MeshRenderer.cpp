@@ -421,7 +421,7 @@ inline void CopyInBlocks(void* to, const void* from)
 }
 } // namespace
 
-inline bool MeshRenderer::FillFromNodeImage(RenderNodeChunkContext& context, const RenderNodeFillItem& item)
+bool MeshRenderer::FillFromNodeImage(RenderNodeChunkContext& context, float lodFade)
 {
     const MeshNodeImage& image = m_NodeImage;
     const Mesh* mesh = m_CachedMesh;
@@ -430,7 +430,7 @@ inline bool MeshRenderer::FillFromNodeImage(RenderNodeChunkContext& context, con
     const GameObject* go = GetGameObjectPtr();
     // The renderer's own state by its version; what the node takes from
     // elsewhere as a fresh fill would read it.
-    if (!image.valid || image.inputVersion != m_NodeInputVersion || image.mesh != mesh ||
+    if (mesh == nullptr || !image.valid || image.inputVersion != m_NodeInputVersion || image.mesh != mesh ||
         image.additionalMesh != additional || m_TransformDirty || m_BoundsDirty || (mesh->GetChangeFlags() & dirty) ||
         m_Materials.size() != 1 || image.materialID != m_Materials[0].GetInstanceID() ||
         image.node.flags != (m_Flags & kRendererFlagsMask) ||
@@ -472,7 +472,7 @@ inline bool MeshRenderer::FillFromNodeImage(RenderNodeChunkContext& context, con
     ++memo.held;
     node.materials = entry;
     node.typeRecord = record;
-    node.lodFade = item.lodFade;
+    node.lodFade = lodFade;
     if (ShaderPropertySheet* sheet = node.customProperties)
     {
         sheet->AddRef();
@@ -492,7 +492,7 @@ void MeshRenderer::JobFill(RenderNodeChunkContext& context, const RenderNodeFill
     MeshRenderer& r = *static_cast<MeshRenderer*>(item.renderer);
     if ((item.sceneNode->flags & kSceneNodeRemovalPending) || r.m_CachedMesh == nullptr)
         return;
-    if (!r.FillFromNodeImage(context, item))
+    if (!r.FillFromNodeImage(context, item.lodFade))
         JobFillFresh(context, item);
 }
 

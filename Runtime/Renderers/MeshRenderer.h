@@ -108,6 +108,10 @@ public:
     // renderer, without references or per-frame parts (zero there).
     void WriteNodeImage(RenderNode& node, MeshNodeRenderData& record, int layer);
     const MeshNodeImage& GetNodeImage() const { return m_NodeImage; }
+    // The job fill's first step: a node copied from the image when it is
+    // current and room was had (true also when the pass skips the renderer).
+    // The fill loop tries it before the per-type dispatch.
+    bool FillFromNodeImage(RenderNodeChunkContext& context, float lodFade);
 
 private:
     Mesh* m_CachedMesh = nullptr;
@@ -121,8 +125,6 @@ private:
     // run one after another).
     MeshNodeImage m_NodeImage{};
 
-    // A node copied from the image when it is current (and room was had).
-    bool FillFromNodeImage(RenderNodeChunkContext& context, const RenderNodeFillItem& item);
     // The fill step by step; it remakes the image where one applies.
     static void JobFillFresh(RenderNodeChunkContext& context, const RenderNodeFillItem& item);
 };
