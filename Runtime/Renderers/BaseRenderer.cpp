@@ -58,6 +58,7 @@ const TransformInfo& BaseRenderer::GetTransformInfo()
     {
         UpdateTransformInfo();
         m_TransformDirty = m_BoundsDirty = false;
+        NodeInputsChanged();
     }
     return m_TransformInfo;
 }
@@ -86,6 +87,14 @@ void BaseRenderer::SetLightmapIndex(int value, int which)
     else if (value != -1)
         LogErrorObjectF(GetRendererInstanceID(), "Lightmap index must be less than %d", 65535);
     (which == 0 ? m_LightmapIndex : m_LightmapIndexDynamic) = stored;
+    NodeInputsChanged();
+}
+
+bool BaseRenderer::HasPlainProbeData() const
+{
+    const uint32_t probeBits = m_Flags & (kLightProbeUsageMask | kFixedLightProbeCellBit);
+    return m_ProbeAnchor == 0 &&
+           (probeBits == 0 || (probeBits == 1u << kLightProbeUsageShift && g_LightProbeSampling == nullptr));
 }
 
 void BaseRenderer::InvokeTypeCallbacks()
@@ -107,6 +116,13 @@ void BaseRenderer::FlattenBasicData(RenderNode& node, float lodFade)
 }
 
 void BaseRenderer::FlattenBasicData(RenderNode& node, float lodFade, int layer, int32_t instanceID)
+{
+    FlattenBasicDataUnheld(node, lodFade, layer, instanceID);
+    if (m_CustomProperties != nullptr)
+        m_CustomProperties->AddRef();
+}
+
+void BaseRenderer::FlattenBasicDataUnheld(RenderNode& node, float lodFade, int layer, int32_t instanceID)
 {
     node.rendererData = 0;
     node.sortBias = 0.0f;
@@ -132,7 +148,6 @@ void BaseRenderer::FlattenBasicData(RenderNode& node, float lodFade, int layer, 
     node.flags = m_Flags & kRendererFlagsMask;
     if (m_CustomProperties != nullptr)
     {
-        m_CustomProperties->AddRef();
         node.customPropertiesWordA = m_CustomProperties->GetFullHash();
         node.customPropertiesWordB = m_CustomProperties->GetLayoutHash();
     }
@@ -483,6 +498,11 @@ void SetCurrentCameraQuery(CurrentCameraQuery query)
 void SetLightProbeSamplingFunction(LightProbeSamplingFunction function)
 {
     g_LightProbeSampling = function;
+}
+
+LightProbeSamplingFunction GetLightProbeSamplingFunction()
+{
+    return g_LightProbeSampling;
 }
 
 void SetReflectionProbeSamplingFunction(ReflectionProbeSamplingFunction function)

@@ -67,7 +67,14 @@ public:
     virtual int32_t GetMaterial(int index) const = 0;
     virtual int GetSubsetIndex(int materialIndex) const { return materialIndex; }
     virtual int32_t GetStaticBatchIndex() const { return 0; }
-    virtual void StorePreviousMatrix() { m_TransformInfo.prevWorldMatrix = m_TransformInfo.worldMatrix; }
+    virtual void StorePreviousMatrix()
+    {
+        m_TransformInfo.prevWorldMatrix = m_TransformInfo.worldMatrix;
+        // Nothing changed since the last store: the previous matrix already
+        // was the world matrix.
+        if (m_NodeInputVersion != m_PreviousMatrixVersion)
+            m_PreviousMatrixVersion = ++m_NodeInputVersion;
+    }
     virtual void UpdateTransformInfo() = 0;
     // The renderer scene tells a moved node's renderer its new handle.
     virtual void SetSceneHandle(int) {}
@@ -108,7 +115,11 @@ public:
     int GetLightmapIndex(int which = 0) const;
     void SetLightmapIndex(int value, int which = 0);
     const Vector4f& GetLightmapST(int which = 0) const { return which == 0 ? m_LightmapST : m_LightmapSTDynamic; }
-    void SetLightmapST(const Vector4f& st, int which = 0) { (which == 0 ? m_LightmapST : m_LightmapSTDynamic) = st; }
+    void SetLightmapST(const Vector4f& st, int which = 0)
+    {
+        (which == 0 ? m_LightmapST : m_LightmapSTDynamic) = st;
+        NodeInputsChanged();
+    }
 
     const StaticBatchInfo& GetStaticBatchInfo() const { return m_StaticBatchInfo; }
     uint32_t GetLayeringKey() const { return uint32_t(m_LayeringKey[0]) << 16 | m_LayeringKey[1]; }
@@ -116,12 +127,30 @@ public:
     ShaderPropertySheet* GetCustomProperties() const { return m_CustomProperties; }
     bool IsTransformDirty() const { return m_TransformDirty; }
     bool IsBoundsDirty() const { return m_BoundsDirty; }
-    void ClearDirtyFlags() { m_TransformDirty = m_BoundsDirty = false; }
+    void ClearDirtyFlags()
+    {
+        m_TransformDirty = m_BoundsDirty = false;
+        NodeInputsChanged();
+    }
+
+    // Counts changes to the renderer's own state a render node is made of
+    // (transform information, static batch, sorting, lightmaps, probes,
+    // property sheet, the derived type's mesh settings); what a node also
+    // takes from elsewhere (flags, layer, meshes, materials) is compared
+    // where it is reused. Every writer of that state calls NodeInputsChanged.
+    uint32_t GetNodeInputVersion() const { return m_NodeInputVersion; }
+    void NodeInputsChanged() { ++m_NodeInputVersion; }
+    // True when the probe step of flattening is the plain one (no anchor,
+    // nothing to sample light probes with), which depends on nothing but the
+    // flags and the renderer's bounds.
+    bool HasPlainProbeData() const;
 
     // The flattening's steps, for per-type flattenings that run them alone.
     void FlattenBasicData(RenderNode& node, float lodFade);
     // The same with the layer and instance id the caller knows.
     void FlattenBasicData(RenderNode& node, float lodFade, int layer, int32_t instanceID);
+    // The same without taking the node's reference on the property sheet.
+    void FlattenBasicDataUnheld(RenderNode& node, float lodFade, int layer, int32_t instanceID);
     void FlattenProbeData(RenderNode& node);
     void FlattenMaterials(RenderNode& node, PagedBuffer& buffer);
     static void ResetProbeData(RenderNode& node);
@@ -131,11 +160,16 @@ public:
     int32_t GetLightProbeVolumeOverride() const { return m_LightProbeVolumeOverride; }
 
 protected:
-    void SetBits(uint32_t mask, int shift, uint32_t value) { m_Flags = (m_Flags & ~mask) | ((value << shift) & mask); }
+    void SetBits(uint32_t mask, int shift, uint32_t value)
+    {
+        m_Flags = (m_Flags & ~mask) | ((value << shift) & mask);
+        NodeInputsChanged();
+    }
     void SetLayeringKey(int sortingLayerValue, int sortingOrder)
     {
         m_LayeringKey[0] = uint16_t(sortingLayerValue + 0x8000);
         m_LayeringKey[1] = uint16_t(sortingOrder + 0x8000);
+        NodeInputsChanged();
     }
 
     TransformInfo m_TransformInfo;
@@ -153,6 +187,8 @@ protected:
     bool m_BoundsDirty = true;
     int32_t m_LightProbeVolumeOverride = 0; // GameObject
     int32_t m_ProbeAnchor = 0;              // Transform
+    uint32_t m_NodeInputVersion = 0;
+    uint32_t m_PreviousMatrixVersion = ~0u;
 };
 
 // Reserves n material entries at the end of the buffer; a full page is
@@ -210,6 +246,7 @@ void SetCurrentCameraQuery(CurrentCameraQuery query);
 // start cell (false with cell -1 when there are no probes).
 typedef bool (*LightProbeSamplingFunction)(const Vector3f& position, int startCell, LightProbeSamplingCoordinates& out);
 void SetLightProbeSamplingFunction(LightProbeSamplingFunction function);
+LightProbeSamplingFunction GetLightProbeSamplingFunction();
 
 // What the proxy-volume module installs: the render-data index of the
 // renderer's proxy volume, -1 when it has none registered.

@@ -1,6 +1,8 @@
 #include "Runtime/Renderers/MeshRenderer.h"
 
 #include <algorithm>
+#include <cassert>
+#include <cstring>
 
 #include "Runtime/Meshes/MeshDraw.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
@@ -142,6 +144,7 @@ void MeshRenderer::UpdateCachedMeshes()
             ClearStaticBatchInfo();
         m_CachedMesh = m;
         m_BoundsDirty = true;
+        NodeInputsChanged();
         BoundsChanged();
         m_MeshUser.Unlink();
         if (m != nullptr)
@@ -151,6 +154,7 @@ void MeshRenderer::UpdateCachedMeshes()
     if (a != m_CachedAdditionalMesh)
     {
         m_CachedAdditionalMesh = a;
+        NodeInputsChanged();
         m_AdditionalMeshUser.Unlink();
         if (a != nullptr)
             a->AddObjectUser(m_AdditionalMeshUser);
@@ -167,6 +171,7 @@ void MeshRenderer::MeshDeleted()
 {
     m_CachedMesh = nullptr;
     m_CachedAdditionalMesh = nullptr;
+    NodeInputsChanged();
 }
 
 AABB SubMeshRangeBounds(const Mesh& mesh, int first, int count)
@@ -193,10 +198,12 @@ void MeshRenderer::UpdateLocalBounds()
     if (m_CachedMesh == nullptr)
     {
         m_TransformInfo.localAABB = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+        NodeInputsChanged();
         return;
     }
     m_TransformInfo.localAABB =
         SubMeshRangeBounds(*m_CachedMesh, m_StaticBatchInfo.firstSubMesh, m_StaticBatchInfo.subMeshCount);
+    NodeInputsChanged();
 }
 
 int32_t MeshRenderer::GetStaticBatchMeshID() const
@@ -370,7 +377,129 @@ inline void MeshRenderer::FillHeldMeshNode(RenderNodeChunkContext& context, Rend
     node.batchFlag = (m_NoDynamicBatching ? 0u : 1u) | (m_StaticBatchInfo.subMeshCount == 0 ? 2u : 0u);
 }
 
+void MeshRenderer::WriteNodeImage(RenderNode& node, MeshNodeRenderData& record, int layer)
+{
+    std::memset(static_cast<void*>(&node), 0, sizeof(RenderNode));
+    std::memset(static_cast<void*>(&record), 0, sizeof(MeshNodeRenderData));
+    FlattenBasicDataUnheld(node, 0.0f, layer, GetInstanceID());
+    node.customPropertiesWordA = 0;
+    node.customPropertiesWordB = 0;
+    FlattenProbeData(node);
+    node.materialCount = 1;
+    node.rendererData = m_CachedMesh->GetRenderID();
+    record.meshData = m_CachedMesh->GetSharedMeshData();
+    record.renderingData = m_CachedMesh->GetRenderingData();
+    if (m_CachedAdditionalMesh != nullptr)
+    {
+        record.additionalData = m_CachedAdditionalMesh->GetSharedMeshData();
+        record.additionalRenderingData = m_CachedAdditionalMesh->GetRenderingData();
+    }
+    record.rendererInstanceID = GetInstanceID();
+    node.drawFunction = &DrawMeshRendererNode;
+    node.batchDrawFunction = &DrawMeshRendererBatch;
+    node.cleanupFunction = &RenderNodeHeldByQueue;
+    node.batchFlag = (m_NoDynamicBatching ? 0u : 1u) | (m_StaticBatchInfo.subMeshCount == 0 ? 2u : 0u);
+}
+
+namespace
+{
+// A plain copy in 16-byte moves: string moves would be as many steps as words.
+typedef uint32_t CopyBlock __attribute__((vector_size(16), aligned(4), may_alias));
+
+template <size_t Size>
+inline void CopyInBlocks(void* to, const void* from)
+{
+    static_assert(Size % 8 == 0, "whole words");
+    unsigned char* d = static_cast<unsigned char*>(to);
+    const unsigned char* s = static_cast<const unsigned char*>(from);
+#pragma GCC unroll 32
+    for (size_t i = 0; i < Size / 16; ++i)
+        *reinterpret_cast<CopyBlock*>(d + 16 * i) = *reinterpret_cast<const CopyBlock*>(s + 16 * i);
+    if (Size % 16 != 0)
+    {
+        uint64_t tail;
+        std::memcpy(&tail, s + Size - 8, 8);
+        std::memcpy(d + Size - 8, &tail, 8);
+    }
+}
+} // namespace
+
+bool MeshRenderer::FillFromNodeImage(RenderNodeChunkContext& context, float lodFade)
+{
+    const MeshNodeImage& image = m_NodeImage;
+    const Mesh* mesh = m_CachedMesh;
+    const Mesh* additional = m_CachedAdditionalMesh;
+    const uint8_t dirty = kMeshVerticesDirty | kMeshIndicesDirty;
+    const GameObject* go = GetGameObjectPtr();
+    // The renderer's own state by its version; what the node takes from
+    // elsewhere as a fresh fill would read it.
+    if (mesh == nullptr || !image.valid || image.inputVersion != m_NodeInputVersion || image.mesh != mesh ||
+        image.additionalMesh != additional || m_TransformDirty || m_BoundsDirty || (mesh->GetChangeFlags() & dirty) ||
+        m_Materials.size() != 1 || image.materialID != m_Materials[0].GetInstanceID() ||
+        image.node.flags != (m_Flags & kRendererFlagsMask) ||
+        image.node.layer != (go != nullptr ? int(go->GetLayer()) : 0) ||
+        image.node.lastLightProbeTetIndex != m_LastLightProbeTetIndex ||
+        image.lightProbeSampling != context.lightProbeSampling || image.node.rendererData != mesh->GetRenderID() ||
+        image.record.meshData != mesh->GetSharedMeshData() || image.record.renderingData != mesh->GetRenderingData())
+        return false;
+    if (additional != nullptr &&
+        ((additional->GetChangeFlags() & dirty) || image.record.additionalData != additional->GetSharedMeshData() ||
+         image.record.additionalRenderingData != additional->GetRenderingData()))
+        return false;
+    if ((context.flags & kFillShadowCasters) && (image.node.flags & kCastShadowsMask) == 0)
+        return true;
+    if (!context.CanHold() || context.nodeCount >= context.itemCount)
+        return false;
+    RenderNodeMaterialMemo& memo = context.FindMaterial(image.materialID);
+    if (memo.data == nullptr)
+        return false;
+    PagedBuffer& pages = *context.materialBuffer;
+    RenderNodeMaterial* entry = static_cast<RenderNodeMaterial*>(
+        pages.Reserve(sizeof(RenderNodeMaterial) + sizeof(MeshNodeRenderData)));
+    if (entry == nullptr)
+        return false;
+#ifndef NDEBUG
+    {
+        RenderNode fresh;
+        MeshNodeRenderData freshRecord;
+        WriteNodeImage(fresh, freshRecord, image.node.layer);
+        assert(std::memcmp(&fresh, &image.node, sizeof(RenderNode)) == 0 && "stale mesh node image");
+        assert(std::memcmp(&freshRecord, &image.record, sizeof(MeshNodeRenderData)) == 0 && "stale mesh node image");
+    }
+#endif
+    RenderNode& node = context.Node(context.firstNodeIndex + context.nodeCount++);
+    CopyInBlocks<sizeof(RenderNode)>(&node, &image.node);
+    MeshNodeRenderData* record = reinterpret_cast<MeshNodeRenderData*>(entry + 1);
+    CopyInBlocks<sizeof(MeshNodeRenderData)>(record, &image.record);
+    *entry = RenderNodeMaterial{memo.data, memo.customRenderQueue, 0};
+    ++memo.held;
+    node.materials = entry;
+    node.typeRecord = record;
+    node.lodFade = lodFade;
+    if (ShaderPropertySheet* sheet = node.customProperties)
+    {
+        sheet->AddRef();
+        node.customPropertiesWordA = sheet->GetFullHash();
+        node.customPropertiesWordB = sheet->GetLayoutHash();
+    }
+    context.HoldPair(record->meshData, record->renderingData, kMemVertexData);
+    if (record->additionalData != nullptr)
+        context.Hold(record->additionalData, kMemVertexData);
+    if (record->additionalRenderingData != nullptr)
+        context.Hold(record->additionalRenderingData, kMemVertexData);
+    return true;
+}
+
 void MeshRenderer::JobFill(RenderNodeChunkContext& context, const RenderNodeFillItem& item)
+{
+    MeshRenderer& r = *static_cast<MeshRenderer*>(item.renderer);
+    if ((item.sceneNode->flags & kSceneNodeRemovalPending) || r.m_CachedMesh == nullptr)
+        return;
+    if (!r.FillFromNodeImage(context, item.lodFade))
+        JobFillFresh(context, item);
+}
+
+void MeshRenderer::JobFillFresh(RenderNodeChunkContext& context, const RenderNodeFillItem& item)
 {
     MeshRenderer& r = *static_cast<MeshRenderer*>(item.renderer);
     if (SkippedByPass(context, item, r.m_CachedMesh))
@@ -391,7 +520,8 @@ void MeshRenderer::JobFill(RenderNodeChunkContext& context, const RenderNodeFill
     }
     RenderNode& node = context.Node(index);
     const GameObject* go = r.GetGameObjectPtr();
-    r.FlattenBasicData(node, item.lodFade, go != nullptr ? int(go->GetLayer()) : 0, r.GetInstanceID());
+    const int layer = go != nullptr ? int(go->GetLayer()) : 0;
+    r.FlattenBasicData(node, item.lodFade, layer, r.GetInstanceID());
     if (context.flags & kFillProbeData)
         r.FlattenProbeData(node);
     if (!context.CanHold())
@@ -436,7 +566,23 @@ void MeshRenderer::JobFill(RenderNodeChunkContext& context, const RenderNodeFill
         return;
     }
     r.FillHeldMeshNode(context, node);
+    // Images are made only where a fresh fill runs every step.
+    MeshNodeImage& image = r.m_NodeImage;
+    image.valid = false;
+    if (r.m_Materials.size() == 1 && (context.flags & kFillProbeData) != 0 && r.HasPlainProbeData())
+    {
+        // The probe step has run: the renderer's probe state is as a fresh
+        // fill finds it now.
+        r.WriteNodeImage(image.node, image.record, layer);
+        image.inputVersion = r.m_NodeInputVersion;
+        image.mesh = r.m_CachedMesh;
+        image.additionalMesh = r.m_CachedAdditionalMesh;
+        image.materialID = r.m_Materials[0].GetInstanceID();
+        image.lightProbeSampling = context.lightProbeSampling;
+        image.valid = true;
+    }
 }
+
 
 // ---- registration ----
 

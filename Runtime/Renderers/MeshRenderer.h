@@ -42,6 +42,25 @@ private:
     PPtr<Mesh> m_Mesh;
 };
 
+// A mesh renderer's last job-filled node without its per-frame parts (LOD
+// fade, material entry and mesh record addresses, the property sheet's
+// hashes): what a fresh fill of a one-material renderer with plain probe
+// data writes, made again whenever what it was made of changed. It holds no
+// references; the queue takes them for each node filled from it.
+struct MeshNodeImage
+{
+    RenderNode node;
+    MeshNodeRenderData record;
+    RenderNodeMaterial material;
+    // What the node was made of besides the renderer's own state.
+    uint32_t inputVersion;
+    int32_t materialID;
+    const Mesh* mesh;
+    const Mesh* additionalMesh;
+    LightProbeSamplingFunction lightProbeSampling;
+    bool valid;
+};
+
 class MeshRenderer : public Renderer
 {
     DECLARE_OBJECT_CLASS(MeshRenderer)
@@ -70,7 +89,11 @@ public:
     Mesh* GetCachedMesh() const { return m_CachedMesh; }
     Mesh* GetCachedAdditionalMesh() const { return m_CachedAdditionalMesh; }
     void SetAdditionalVertexStreams(int32_t meshID) { m_AdditionalVertexStreams = PPtr<Mesh>(meshID); }
-    void SetDisableDynamicBatching(bool disable) { m_NoDynamicBatching = disable; }
+    void SetDisableDynamicBatching(bool disable)
+    {
+        m_NoDynamicBatching = disable;
+        NodeInputsChanged();
+    }
 
     // The mesh part of a node after the base flattening.
     void FillMeshNode(RenderNode& node, PagedBuffer& pages);
@@ -81,6 +104,15 @@ public:
     static void MainThreadFill(RenderNodeChunkContext& context, const RenderNodeFillItem& item);
     static void JobFill(RenderNodeChunkContext& context, const RenderNodeFillItem& item);
 
+    // Writes the node and mesh record a fresh job fill makes of this
+    // renderer, without references or per-frame parts (zero there).
+    void WriteNodeImage(RenderNode& node, MeshNodeRenderData& record, int layer);
+    const MeshNodeImage& GetNodeImage() const { return m_NodeImage; }
+    // The job fill's first step: a node copied from the image when it is
+    // current and room was had (true also when the pass skips the renderer).
+    // The fill loop tries it before the per-type dispatch.
+    bool FillFromNodeImage(RenderNodeChunkContext& context, float lodFade);
+
 private:
     Mesh* m_CachedMesh = nullptr;
     Mesh* m_CachedAdditionalMesh = nullptr;
@@ -89,6 +121,12 @@ private:
     MeshUserNode m_AdditionalMeshUser;
     int32_t m_MeshID = 0;
     PPtr<Mesh> m_AdditionalVertexStreams;
+    // Written by the fill job that fills this renderer (one per fill; fills
+    // run one after another).
+    MeshNodeImage m_NodeImage{};
+
+    // The fill step by step; it remakes the image where one applies.
+    static void JobFillFresh(RenderNodeChunkContext& context, const RenderNodeFillItem& item);
 };
 
 // The mesh renderers' draw, batch-draw and release functions.

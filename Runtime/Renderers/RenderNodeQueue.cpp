@@ -6,6 +6,7 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Renderers/BaseRenderer.h"
 #include "Runtime/Renderers/LODGroupManager.h"
+#include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Shaders/Material.h"
 
 namespace
@@ -257,12 +258,22 @@ void FillChunkJob(void* userData, unsigned index)
     int item = context.firstItem;
     const int end = context.firstItem + context.itemCount;
     int base = 0;
+    // Mesh renderers whose node image is current skip the item and the
+    // dispatch (while the mesh type's fill is the one registered).
+    const bool meshImages = g_FillTable[kRendererMesh].jobFill == &MeshRenderer::JobFill;
     for (int list = 0; list < kCullingListCount && item < end; ++list)
     {
         int count = job.lists[list].count;
+        const SceneNode* sceneNodes = job.lists[list].nodes;
+        const int* indices = job.lists[list].indices;
         for (; item < end && item - base < count; ++item)
         {
             int position = item - base;
+            const SceneNode& sceneNode = sceneNodes[indices[position]];
+            if (meshImages && sceneNode.renderer != nullptr && sceneNode.renderer->GetRendererType() == kRendererMesh &&
+                sceneNode.lodGroupIndex == 0 && (sceneNode.flags & kSceneNodeRemovalPending) == 0 &&
+                static_cast<MeshRenderer*>(sceneNode.renderer)->FillFromNodeImage(context, 0.0f))
+                continue;
             RenderNodeFillItem fill = MakeItem(job, list, position);
             if (fill.renderer == nullptr)
                 continue;
@@ -332,6 +343,7 @@ RenderNodeFillJob* RenderNodeQueue::ScheduleFill(const RenderNodeSourceList list
         c.lod = &job->lod;
         c.typeStates = job->typeStates;
         c.flags = flags;
+        c.lightProbeSampling = GetLightProbeSamplingFunction();
         c.firstItem = job->ranges[i].startIndex;
         c.itemCount = job->ranges[i].rangeSize;
         c.firstNodeIndex = c.firstItem;

@@ -15,6 +15,7 @@
 
 #include "Runtime/Memory/DynamicArray.h"
 #include "Runtime/Memory/PageAllocator.h"
+#include "Runtime/Renderers/BaseRenderer.h"
 #include "Runtime/Renderers/RenderNode.h"
 #include "Runtime/Renderers/SceneCulling.h"
 #include "Runtime/Threads/JobQueue.h"
@@ -113,6 +114,8 @@ struct RenderNodeChunkContext
     const RenderNodeLODData* lod = nullptr;
     void* const* typeStates = nullptr;
     uint32_t flags = 0;
+    // The light-probe sampling installed when the fill began.
+    LightProbeSamplingFunction lightProbeSampling = nullptr;
     int firstNodeIndex = 0;
     int nodeCount = 0;
     int firstItem = 0;

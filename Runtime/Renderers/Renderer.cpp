@@ -124,6 +124,7 @@ void Renderer::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_SortingLayerID, "m_SortingLayerID", kHideInEditorMask);
     transfer.Transfer(m_SortingOrder, "m_SortingOrder", kHideInEditorMask);
     transfer.Align();
+    NodeInputsChanged();
 }
 
 IMPLEMENT_OBJECT_SERIALIZE(Renderer)
@@ -157,6 +158,7 @@ void Renderer::CheckConsistency()
     Zazav::Component::CheckConsistency();
     if (m_StaticBatchInfo.subMeshCount > m_Materials.size())
         m_StaticBatchInfo.subMeshCount = uint16_t(m_Materials.size());
+    NodeInputsChanged();
 }
 
 void Renderer::Reset()
@@ -324,6 +326,7 @@ void Renderer::UpdateSceneNodeLOD()
 void Renderer::BoundsChanged()
 {
     m_BoundsDirty = true;
+    NodeInputsChanged();
     if (m_SceneHandle != -1)
         if (RendererScene* scene = GetRendererScene())
             scene->SetDirty(m_SceneHandle);
@@ -417,6 +420,7 @@ void Renderer::UpdateTransformInfo()
     if (m_BoundsDirty)
         UpdateLocalBounds();
     m_TransformInfo.worldAABB = TransformAABB(m_TransformInfo.localAABB, m_TransformInfo.worldMatrix);
+    NodeInputsChanged();
 }
 
 void Renderer::ClearStaticBatchInfo()
@@ -455,6 +459,7 @@ void Renderer::SetMaterial(int32_t materialID, int index)
 {
     if (index >= 0 && size_t(index) < m_Materials.size())
         m_Materials[size_t(index)] = PPtr<Material>(materialID);
+    NodeInputsChanged();
 }
 
 Material* Renderer::GetMaterialInstance(int index, int flags)
@@ -552,6 +557,7 @@ ShaderPropertySheet& Renderer::UnsharePropertySheet()
         m_CustomProperties->Release(kMemShader);
         m_CustomProperties = copy;
     }
+    NodeInputsChanged();
     return *m_CustomProperties;
 }
 
@@ -567,6 +573,7 @@ void Renderer::ReleasePropertySheet()
     if (m_CustomProperties != nullptr)
         m_CustomProperties->Release(kMemShader);
     m_CustomProperties = nullptr;
+    NodeInputsChanged();
 }
 
 BaseRenderer* ObjectAsSceneRenderer(Object* object)

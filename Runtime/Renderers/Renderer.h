@@ -131,8 +131,16 @@ public:
     LODGroup* GetLODGroup() const { return m_LODGroup; }
     void SetLODGroup(LODGroup* group) { m_LODGroup = group; }
 
-    void SetProbeAnchor(int32_t transformID) { m_ProbeAnchor = transformID; }
-    void SetLightProbeVolumeOverride(int32_t gameObjectID) { m_LightProbeVolumeOverride = gameObjectID; }
+    void SetProbeAnchor(int32_t transformID)
+    {
+        m_ProbeAnchor = transformID;
+        NodeInputsChanged();
+    }
+    void SetLightProbeVolumeOverride(int32_t gameObjectID)
+    {
+        m_LightProbeVolumeOverride = gameObjectID;
+        NodeInputsChanged();
+    }
 
 protected:
     int m_SceneHandle = -1;

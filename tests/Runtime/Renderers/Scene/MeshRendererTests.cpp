@@ -3,6 +3,7 @@
 // ranges, render nodes with the mesh's data, and the old field name.
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "Runtime/Memory/PageAllocator.h"
@@ -84,6 +85,59 @@ struct BuildableShader
 const MeshNodeRenderData& MeshRecordOf(const RenderNode& node)
 {
     return *static_cast<const MeshNodeRenderData*>(node.typeRecord);
+}
+
+bool SameBytes(const void* a, const void* b, size_t size)
+{
+    return std::memcmp(a, b, size) == 0;
+}
+
+// A job-filled node against what a fresh fill of the renderer writes now,
+// field by field (the per-frame parts by what they must be).
+void ExpectFreshNode(MeshRenderer& r, const RenderNode& node)
+{
+    RenderNode fresh;
+    MeshNodeRenderData record;
+    const GameObject* go = r.GetGameObjectPtr();
+    r.WriteNodeImage(fresh, record, int(go->GetLayer()));
+    EXPECT_TRUE(SameBytes(&node.worldMatrix, &fresh.worldMatrix, sizeof(Matrix4x4f)));
+    EXPECT_TRUE(SameBytes(&node.prevWorldMatrix, &fresh.prevWorldMatrix, sizeof(Matrix4x4f)));
+    EXPECT_TRUE(SameBytes(&node.worldAABB, &fresh.worldAABB, sizeof(AABB)));
+    EXPECT_TRUE(SameBytes(&node.localAABB, &fresh.localAABB, sizeof(AABB)));
+    EXPECT_EQ(node.transformType, fresh.transformType);
+    EXPECT_EQ(node.staticBatchInfo.firstSubMesh, fresh.staticBatchInfo.firstSubMesh);
+    EXPECT_EQ(node.staticBatchInfo.subMeshCount, fresh.staticBatchInfo.subMeshCount);
+    EXPECT_EQ(node.layeringKey, fresh.layeringKey);
+    EXPECT_EQ(node.customProperties, fresh.customProperties);
+    ShaderPropertySheet* sheet = r.GetCustomProperties();
+    EXPECT_EQ(node.customPropertiesWordA, sheet != nullptr ? sheet->GetFullHash() : 0u);
+    EXPECT_EQ(node.customPropertiesWordB, sheet != nullptr ? sheet->GetLayoutHash() : 0u);
+    EXPECT_TRUE(SameBytes(&node.lightmapST, &fresh.lightmapST, sizeof(Vector4f)));
+    EXPECT_TRUE(SameBytes(&node.lightmapSTDynamic, &fresh.lightmapSTDynamic, sizeof(Vector4f)));
+    EXPECT_EQ(node.lightmapIndex, fresh.lightmapIndex);
+    EXPECT_EQ(node.lightmapIndexDynamic, fresh.lightmapIndexDynamic);
+    EXPECT_EQ(node.lastLightProbeTetIndex, fresh.lastLightProbeTetIndex);
+    EXPECT_EQ(node.flags, fresh.flags);
+    EXPECT_EQ(node.layer, fresh.layer);
+    EXPECT_EQ(node.materialCount, 1);
+    EXPECT_EQ(node.rendererData, fresh.rendererData);
+    EXPECT_EQ(node.sortBias, fresh.sortBias);
+    EXPECT_EQ(node.lightProbeProxyVolumeIndex, fresh.lightProbeProxyVolumeIndex);
+    EXPECT_EQ(node.subsetIndexOffset, fresh.subsetIndexOffset);
+    EXPECT_EQ(node.reflectionProbeIndexA, fresh.reflectionProbeIndexA);
+    EXPECT_EQ(node.reflectionProbeIndexB, fresh.reflectionProbeIndexB);
+    EXPECT_TRUE(SameBytes(&node.reflectionProbeSampleAABB, &fresh.reflectionProbeSampleAABB, sizeof(AABB)));
+    EXPECT_EQ(node.drawFunction, fresh.drawFunction);
+    EXPECT_EQ(node.batchDrawFunction, fresh.batchDrawFunction);
+    EXPECT_EQ(node.batchFlag, fresh.batchFlag);
+    EXPECT_EQ(node.instanceID, fresh.instanceID);
+    EXPECT_EQ(node.renderer, &r);
+    const MeshNodeRenderData& held = MeshRecordOf(node);
+    EXPECT_EQ(held.meshData, record.meshData);
+    EXPECT_EQ(held.renderingData, record.renderingData);
+    EXPECT_EQ(held.additionalData, record.additionalData);
+    EXPECT_EQ(held.additionalRenderingData, record.additionalRenderingData);
+    EXPECT_EQ(held.rendererInstanceID, record.rendererInstanceID);
 }
 } // namespace
 
@@ -226,7 +280,8 @@ TEST_F(MeshRendererTest, QueueHoldsOneReferencePerJobFilledNodeUntilDestroyed)
 }
 
 // Between two fills the renderer, its material or its mesh changes (the
-// earlier queue still alive, holding the old data): the later fill follows.
+// earlier queue still alive, holding the old data): the later fill follows,
+// whether it reuses the renderer's node image or makes it again.
 TEST_F(MeshRendererTest, JobFillFollowsChangesBetweenFills)
 {
     struct Case
@@ -252,6 +307,35 @@ TEST_F(MeshRendererTest, JobFillFollowsChangesBetweenFills)
          }},
         {"transform",
          [](MeshRenderer& r, Material&, Mesh&) { r.GetGameObjectPtr()->GetTransform()->SetPosition(Vector3f(4, 5, 6)); }},
+        {"nothing", [](MeshRenderer&, Material&, Mesh&) {}},
+        {"mesh data unshared",
+         [](MeshRenderer& r, Material&, Mesh&) {
+             r.GetCachedMesh()->UnshareMeshData();
+             r.GetCachedMesh()->UnshareRenderingData();
+         }},
+        {"additional streams",
+         [](MeshRenderer& r, Material&, Mesh& otherMesh) {
+             r.SetAdditionalVertexStreams(otherMesh.GetInstanceID());
+             r.UpdateCachedMeshes();
+         }},
+        {"lightmap index", [](MeshRenderer& r, Material&, Mesh&) { r.SetLightmapIndex(3, 1); }},
+        {"lightmap tiling", [](MeshRenderer& r, Material&, Mesh&) { r.SetLightmapST(Vector4f(2, 2, 0.5f, 0.5f)); }},
+        {"sorting order", [](MeshRenderer& r, Material&, Mesh&) { r.SetSortingOrder(7); }},
+        {"sorting layer", [](MeshRenderer& r, Material&, Mesh&) { r.SetSortingLayerValue(-3); }},
+        {"receive shadows", [](MeshRenderer& r, Material&, Mesh&) { r.SetReceiveShadows(false); }},
+        {"motion vectors", [](MeshRenderer& r, Material&, Mesh&) { r.SetMotionVectors(2); }},
+        {"light probes off", [](MeshRenderer& r, Material&, Mesh&) { r.SetLightProbeUsage(0); }},
+        {"reflection probes off", [](MeshRenderer& r, Material&, Mesh&) { r.SetReflectionProbeUsage(0); }},
+        {"probe anchor",
+         [](MeshRenderer& r, Material&, Mesh&) {
+             Transform* anchor = r.GetGameObjectPtr()->GetTransform();
+             anchor->SetPosition(Vector3f(0, 3, 0));
+             r.SetProbeAnchor(anchor->GetInstanceID());
+         }},
+        {"game object layer", [](MeshRenderer& r, Material&, Mesh&) { r.GetGameObjectPtr()->SetLayer(5); }},
+        {"property block", [](MeshRenderer& r, Material&, Mesh&) { r.UnsharePropertySheet().SetFloat(12, 1.0f); }},
+        {"static batch", [](MeshRenderer& r, Material&, Mesh&) { r.SetStaticBatchInfo(0, 1); }},
+        {"dynamic batching off", [](MeshRenderer& r, Material&, Mesh&) { r.SetDisableDynamicBatching(true); }},
     };
     BuildableShader shader;
     for (const Case& c : cases)
@@ -286,7 +370,42 @@ TEST_F(MeshRendererTest, JobFillFollowsChangesBetweenFills)
         EXPECT_EQ(MeshRecordOf(node).meshData, r->GetCachedMesh()->GetSharedMeshData());
         EXPECT_EQ(node.rendererData, r->GetCachedMesh()->GetRenderID());
         EXPECT_EQ(node.worldMatrix.GetPosition(), go->GetTransform()->GetPosition());
+        ExpectFreshNode(*r, node);
     }
+}
+
+// A property sheet edited in place between fills keeps its address: the
+// node still carries its new hashes. An unchanged renderer's image is reused.
+TEST_F(MeshRendererTest, NodeImageReuseFollowsThePropertySheetAndKeepsItsImage)
+{
+    BuildableShader shader;
+    GameObject* go = MakeRendererObject("Sheet");
+    MeshRenderer* r = RendererOf(go);
+    r->SetMaterial(shader.MakeMaterial(2000)->GetInstanceID(), 0);
+    ShaderPropertySheet& sheet = r->UnsharePropertySheet();
+    sheet.SetFloat(12, 1.0f);
+    std::vector<MeshRenderer*> one{r};
+    {
+        RenderNodeQueue warm;
+        FillAll(one, warm);
+    }
+    {
+        RenderNodeQueue made;
+        ASSERT_EQ(FillAll(one, made), 1);
+    }
+    ASSERT_TRUE(r->GetNodeImage().valid);
+    const uint32_t version = r->GetNodeImage().inputVersion;
+    sheet.SetFloat(12, 2.0f);
+    const int refs = sheet.GetRefCount();
+    {
+        RenderNodeQueue reused;
+        ASSERT_EQ(FillAll(one, reused), 1);
+        EXPECT_EQ(reused.GetDeferredCount(), 0);
+        EXPECT_EQ(sheet.GetRefCount(), refs + 1);
+        ExpectFreshNode(*r, reused.GetNode(0));
+    }
+    EXPECT_EQ(sheet.GetRefCount(), refs);
+    EXPECT_EQ(r->GetNodeImage().inputVersion, version);
 }
 
 TEST_F(MeshRendererTest, ShadowPassSkipsRenderersThatCastNoShadows)
