@@ -93,9 +93,12 @@ class CameraRenderLoop;
 // The order the opaque forward sort gave a camera's last frame (for each
 // entry of that frame's input, its place in the sorted order). The next
 // frame starts from it and keeps it only as far as it checks out in order.
+// `scratch` is the room the check works in, kept so a frame allocates
+// nothing.
 struct ForwardSortHistory
 {
     dynamic_array<uint32_t> rank{kMemRenderer};
+    dynamic_array<uint64_t> scratch{kMemRenderer};
 };
 
 class RenderLoopContext : public ThreadSharedObject

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <new>
 
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/Object.h"
@@ -374,21 +375,23 @@ bool SortOpaqueByHistory(ForwardPassEntry* entries, int count, const RenderSortC
     if (history == nullptr || count < 2 || history->rank.size() != size_t(count))
         return false;
     const size_t n = size_t(count);
-    dynamic_array<ForwardPassEntry> sorted(kMemTempJobAlloc);
-    sorted.resize_uninitialized(n);
-    dynamic_array<OpaqueStepKey> keys(kMemTempJobAlloc);
-    keys.resize_uninitialized(n);
-    dynamic_array<uint32_t> sources(kMemTempJobAlloc);
-    sources.resize_uninitialized(n);
-    if (sorted.size() != n || keys.size() != n || sources.size() != n)
+    // One block for the entries, keys and input positions in last frame's
+    // order (whole words each: 2, 4 and 1 an entry).
+    dynamic_array<uint64_t>& scratch = history->scratch;
+    const size_t words = 7 * n;
+    if (scratch.capacity() < words)
+        scratch.reserve(std::max(words, 2 * scratch.capacity()));
+    scratch.resize_uninitialized(words);
+    if (scratch.size() != words)
         return false;
+    static_assert(sizeof(ForwardPassEntry) == 16 && sizeof(OpaqueStepKey) == 32, "scratch words");
+    ForwardPassEntry* out = new (scratch.data()) ForwardPassEntry[n];
+    OpaqueStepKey* key = new (scratch.data() + 2 * n) OpaqueStepKey[n];
+    uint32_t* source = new (scratch.data() + 6 * n) uint32_t[n];
     // Read in input order (records and nodes in their own order), each
     // entry, key and input position written at its place in last frame's
     // order.
     uint32_t* rank = history->rank.data();
-    ForwardPassEntry* out = sorted.data();
-    OpaqueStepKey* key = keys.data();
-    uint32_t* source = sources.data();
     const RenderObjectRecord* records = c.records;
     const RenderNode* nodes = c.nodes;
     const uint32_t classMask = c.frontToBack ? 0xffu : 0u;
@@ -622,13 +625,18 @@ struct SortJob
     bool opaque;
 };
 
+void RunSort(const SortJob& job)
+{
+    if (job.opaque)
+        SortOpaqueWithKeys(job.entries, job.count, job.context);
+    else
+        SortRenderObjects(job.entries, job.entries + job.count, ForwardTransparentOrder{&job.context});
+}
+
 void RunSortJob(void* userData)
 {
     SortJob* job = static_cast<SortJob*>(userData);
-    if (job->opaque)
-        SortOpaqueWithKeys(job->entries, job->count, job->context);
-    else
-        SortRenderObjects(job->entries, job->entries + job->count, ForwardTransparentOrder{&job->context});
+    RunSort(*job);
     DeleteObjectWithLabel(job, kMemTempJobAlloc);
 }
 } // namespace
@@ -636,17 +644,18 @@ void RunSortJob(void* userData)
 void ScheduleForwardSort(JobFence& fence, const JobFence& dependsOn, ForwardPassEntry* entries, int count,
                          const RenderSortContext& context, bool opaque)
 {
+    // Without a queue the sort runs here: its record stays on the stack.
+    if (GetJobQueue() == nullptr)
+    {
+        JobFence wait = dependsOn;
+        SyncJobFence(wait);
+        RunSort(SortJob{entries, count, context, opaque});
+        return;
+    }
     SortJob* job = NewWithLabel<SortJob>(kMemTempJobAlloc);
     job->entries = entries;
     job->count = count;
     job->context = context;
     job->opaque = opaque;
-    if (GetJobQueue() == nullptr)
-    {
-        JobFence wait = dependsOn;
-        SyncJobFence(wait);
-        RunSortJob(job);
-        return;
-    }
     ScheduleJobDepends(fence, &RunSortJob, job, dependsOn);
 }
