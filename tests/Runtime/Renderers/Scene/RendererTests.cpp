@@ -14,6 +14,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "tests/Runtime/Renderers/Scene/SceneTestSupport.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/objects/TestHierarchy.h"
 #include "tests/support/objects/TestObjectWorld.h"
 
 namespace
