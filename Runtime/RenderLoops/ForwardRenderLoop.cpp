@@ -731,32 +731,31 @@ inline bool SameNodeState(const RenderNode& node, const DirectJoin& j)
 {
     uint32_t fade;
     std::memcpy(&fade, &node.lodFade, sizeof fade);
-    const bool receives = j.shadowsRendered && (node.flags & kReceiveShadowsBit) != 0;
-    return fade == 0 && (node.transformType & 4) == (j.rawState & 4) && receives == ((j.rawState & 1) != 0);
+    if (fade != 0 || (node.transformType & 4) != (j.rawState & 4))
+        return false;
+    return !j.shadowsRendered || ((node.flags & kReceiveShadowsBit) != 0) == ((j.rawState & 1) != 0);
 }
 
-// Draws the joining entries from e on as Add's fast path would, asking the
-// join and the run together; returns the first entry not drawn. Its own
-// small function: the values it compares with stay in registers across
-// the device calls.
-[[gnu::noinline]] int DrawDirectJoins(const DirectJoin& join, const DrawBatcher::DirectRunKey& key,
-                                      DrawBatcher& batcher, int e)
+// Draws the joining entries from `first` on as Add's fast path would,
+// asking the join and the run together; returns the first entry not drawn.
+// A function of its own, so that few values live across the device calls.
+[[gnu::noinline]] int DrawDirectJoins(const DirectJoin& j, const DrawBatcher::DirectRunKey& run, DrawBatcher& batcher,
+                                      int first)
 {
-    const DirectJoin j = join;
-    const DrawBatcher::DirectRunKey run = key;
-    for (; e < j.end; ++e)
+    const ForwardPassEntry* const end = j.entries + j.end;
+    const ForwardPassEntry* entry = j.entries + first;
+    for (; entry != end; ++entry)
     {
-        const ForwardPassEntry& entry = j.entries[e];
-        const RenderObjectRecord& object = j.objects[entry.objectIndex];
+        const RenderObjectRecord& object = j.objects[entry->objectIndex];
         // The previous object's queue (so within the current one), subset
         // (the run's), sub-shader and slot: others take the general path.
-        if (ObjectJoinKey(object) != j.objectKey || entry.pass != j.pass || object.shader != j.shader ||
-            j.lightOffsets[entry.objectIndex] != j.lightOffset)
+        if (ObjectJoinKey(object) != j.objectKey || entry->pass != j.pass || object.shader != j.shader ||
+            j.lightOffsets[entry->objectIndex] != j.lightOffset)
             break;
         const RenderNode& node = j.nodes[object.nodeIndex];
         if (node.materials == nullptr || int(object.materialSlot) >= node.materialCount ||
-            node.materials[object.materialSlot].sharedData != j.material || !SameNodeState(node, j) ||
-            NodeLightmapKey(node) != j.lightmaps ||
+            node.materials[object.materialSlot].sharedData != j.material ||
+            !SameNodeState(node, j) || NodeLightmapKey(node) != j.lightmaps ||
             (uint16_t(node.lightProbeProxyVolumeIndex) != j.volume && !j.anyVolume))
             break;
         if (node.customProperties != run.properties || node.drawFunction != run.draw ||
@@ -765,7 +764,7 @@ inline bool SameNodeState(const RenderNode& node, const DirectJoin& j)
             break;
         batcher.AddToDirectRun(node, object.subsetIndex);
     }
-    return e;
+    return int(entry - j.entries);
 }
 
 void ForwardRenderJob(GfxAsyncJobRecord* record, void* userData)
