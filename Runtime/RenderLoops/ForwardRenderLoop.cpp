@@ -787,6 +787,9 @@ void ForwardRenderJob(GfxAsyncJobRecord* record, void* userData)
     bool askProbes = probes != nullptr;
     const auto setProbeVolume = lighting.setProbeVolume;
     const bool shadowsRendered = loop.shadowsRendered;
+    // Runs drawn at each Add are the unbatched ones: with dynamic batching
+    // the direct loop is not tried (multi-pass runs then take Add's path).
+    const bool directRuns = (loop.flags & kLoopDynamicBatching) == 0;
     // Built-in keywords keep their index for the run: looked up once.
     static const ShaderKeyword fadePercentage = Keyword("LOD_FADE_PERCENTAGE");
     static const ShaderKeyword fadeCrossfade = Keyword("LOD_FADE_CROSSFADE");
@@ -837,7 +840,7 @@ void ForwardRenderJob(GfxAsyncJobRecord* record, void* userData)
                 // Without fade (and so with the LOD state as it is) into a
                 // run the batcher draws at each Add: the direct loop.
                 DrawBatcher::DirectRunKey run;
-                if ((previousRawState >> 32) == 0 && batcher.GetDirectRun(run) &&
+                if (directRuns && (previousRawState >> 32) == 0 && batcher.GetDirectRun(run) &&
                     (previousObjectKey >> 16 & 0xffff) == run.subsetIndex)
                 {
                     const DirectJoin join{entries,          objects,          lightOffsets,
