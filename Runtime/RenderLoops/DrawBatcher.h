@@ -78,6 +78,29 @@ public:
         }
         AddNode(entry);
     }
+    // What a node needs to join a run drawn node by node at each Add as it
+    // is (the fast path of Add, with no static batch).
+    struct DirectRunKey
+    {
+        uint32_t subsetIndex;
+        const ShaderPropertySheet* properties;
+        RenderNodeDrawFunction draw;
+        RenderNodeBatchDrawFunction batchDraw;
+        uint32_t batchFlags;
+        bool needsNoFade;
+    };
+    // Whether the pending run is such a run, and its key. Drawing a matching
+    // node changes neither: the key holds until the next Add or Flush.
+    bool GetDirectRun(DirectRunKey& key)
+    {
+        if (!m_Appendable || !m_Direct || m_Sheet.GetPendingCount() != 0)
+            return false;
+        key = DirectRunKey{m_RunSubset,      m_RunProperties,    m_CachedDraw,
+                           m_CachedBatchDraw, m_CachedBatchFlags, m_AppendNeedsNoFade};
+        return true;
+    }
+    // What Add does for a node matching the direct run's key.
+    void AddToDirectRun(const RenderNode& node, uint32_t subsetIndex) { DrawDirect(node, subsetIndex); }
     void Flush();
     void DrawRange(const DrawBatchEntry* entries, int count);
     void DrawSingle(ShaderPassContext& context, SharedMaterialData& material, Shader* shader, ShaderLab::Pass* pass,

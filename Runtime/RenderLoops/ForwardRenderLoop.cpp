@@ -689,6 +689,84 @@ inline uint32_t NodeLightmapKey(const RenderNode& node)
     return key;
 }
 
+// What an entry must share with the previous one to join it, while the
+// batcher draws its run node by node at each Add (with no fade: the raw
+// state's fade bits are zero).
+struct DirectJoin
+{
+    const ForwardPassEntry* entries;
+    const RenderObjectRecord* objects;
+    const uint32_t* lightOffsets;
+    const RenderNode* nodes;
+    int end;
+    int currentQueue;
+    const void* pass;
+    const Shader* shader;
+    const SharedMaterialData* material;
+    uint64_t rawState;
+    // The previous object's queue, subset, sub-shader and material slot.
+    uint64_t objectKey;
+    uint32_t lightOffset;
+    uint32_t lightmaps;
+    uint16_t volume;
+    bool anyVolume;
+    bool shadowsRendered;
+};
+
+// An object's queue, subset, sub-shader and material slot side by side: one
+// load.
+inline uint64_t ObjectJoinKey(const RenderObjectRecord& object)
+{
+    static_assert(offsetof(RenderObjectRecord, subsetIndex) == offsetof(RenderObjectRecord, renderQueue) + 2 &&
+                  offsetof(RenderObjectRecord, subShaderIndex) == offsetof(RenderObjectRecord, renderQueue) + 4 &&
+                  offsetof(RenderObjectRecord, materialSlot) == offsetof(RenderObjectRecord, renderQueue) + 6);
+    uint64_t key;
+    std::memcpy(&key, &object.renderQueue, sizeof key);
+    return key;
+}
+
+// The node's part of the raw state (the object's sub-shader is in the object
+// key) equal to the previous one's, whose fade is zero.
+inline bool SameNodeState(const RenderNode& node, const DirectJoin& j)
+{
+    uint32_t fade;
+    std::memcpy(&fade, &node.lodFade, sizeof fade);
+    if (fade != 0 || (node.transformType & 4) != (j.rawState & 4))
+        return false;
+    return !j.shadowsRendered || ((node.flags & kReceiveShadowsBit) != 0) == ((j.rawState & 1) != 0);
+}
+
+// Draws the joining entries from `first` on as Add's fast path would,
+// asking the join and the run together; returns the first entry not drawn.
+// A function of its own, so that few values live across the device calls.
+[[gnu::noinline]] int DrawDirectJoins(const DirectJoin& j, const DrawBatcher::DirectRunKey& run, DrawBatcher& batcher,
+                                      int first)
+{
+    const ForwardPassEntry* const end = j.entries + j.end;
+    const ForwardPassEntry* entry = j.entries + first;
+    for (; entry != end; ++entry)
+    {
+        const RenderObjectRecord& object = j.objects[entry->objectIndex];
+        // The previous object's queue (so within the current one), subset
+        // (the run's), sub-shader and slot: others take the general path.
+        if (ObjectJoinKey(object) != j.objectKey || entry->pass != j.pass || object.shader != j.shader ||
+            j.lightOffsets[entry->objectIndex] != j.lightOffset)
+            break;
+        const RenderNode& node = j.nodes[object.nodeIndex];
+        if (node.materials == nullptr || int(object.materialSlot) >= node.materialCount ||
+            node.materials[object.materialSlot].sharedData != j.material ||
+            !SameNodeState(node, j) || NodeLightmapKey(node) != j.lightmaps ||
+            (uint16_t(node.lightProbeProxyVolumeIndex) != j.volume && !j.anyVolume))
+            break;
+        if (node.customProperties != run.properties || node.drawFunction != run.draw ||
+            node.batchDrawFunction != run.batchDraw || node.batchFlag != run.batchFlags ||
+            node.staticBatchInfo.subMeshCount != 0)
+            break;
+        batcher.AddToDirectRun(node, object.subsetIndex);
+    }
+    return int(entry - j.entries);
+}
+
 void ForwardRenderJob(GfxAsyncJobRecord* record, void* userData)
 {
     ForwardRenderScratch& s = *static_cast<ForwardRenderScratch*>(record);
@@ -709,6 +787,9 @@ void ForwardRenderJob(GfxAsyncJobRecord* record, void* userData)
     bool askProbes = probes != nullptr;
     const auto setProbeVolume = lighting.setProbeVolume;
     const bool shadowsRendered = loop.shadowsRendered;
+    // Runs drawn at each Add are the unbatched ones: with dynamic batching
+    // the direct loop is not tried (multi-pass runs then take Add's path).
+    const bool directRuns = (loop.flags & kLoopDynamicBatching) == 0;
     // Built-in keywords keep their index for the run: looked up once.
     static const ShaderKeyword fadePercentage = Keyword("LOD_FADE_PERCENTAGE");
     static const ShaderKeyword fadeCrossfade = Keyword("LOD_FADE_CROSSFADE");
@@ -732,6 +813,7 @@ void ForwardRenderJob(GfxAsyncJobRecord* record, void* userData)
     // The previous entry's light record and raw node state, for the join.
     uint32_t previousLightOffset = 0;
     uint64_t previousRawState = 0;
+    uint64_t previousObjectKey = 0;
     int callbackCursor = s.callbackCursor;
     while (callbackCursor < queue.GetNodeCount() && queue.GetNode(callbackCursor).GetCallbackQueue() < s.startQueue)
         ++callbackCursor;
@@ -755,6 +837,21 @@ void ForwardRenderJob(GfxAsyncJobRecord* record, void* userData)
         {
             for (; e < s.end; ++e)
             {
+                // Without fade (and so with the LOD state as it is) into a
+                // run the batcher draws at each Add: the direct loop.
+                DrawBatcher::DirectRunKey run;
+                if (directRuns && (previousRawState >> 32) == 0 && batcher.GetDirectRun(run) &&
+                    (previousObjectKey >> 16 & 0xffff) == run.subsetIndex)
+                {
+                    const DirectJoin join{entries,          objects,          lightOffsets,
+                                          nodes,            s.end,            currentQueue,
+                                          previousPass,     previousShader,   previousMaterial,
+                                          previousRawState, previousObjectKey, previousLightOffset, previousLightmaps,
+                                          state.probeVolumeIndex, setProbeVolume == nullptr, shadowsRendered};
+                    e = DrawDirectJoins(join, run, batcher, e);
+                    if (e == s.end)
+                        break;
+                }
                 const ForwardPassEntry& entry = entries[e];
                 const RenderObjectRecord& object = objects[entry.objectIndex];
                 if (!(object.renderQueue <= currentQueue && entry.pass == previousPass &&
@@ -928,6 +1025,7 @@ void ForwardRenderJob(GfxAsyncJobRecord* record, void* userData)
         previousLights = &lights;
         previousLightOffset = lightOffsets[entry.objectIndex];
         previousRawState = RawEntryState(object, node, shadowsRendered);
+        previousObjectKey = ObjectJoinKey(object);
         previousLightmaps = lightmapKey;
         previousJoinable = mode != ShaderLab::kLightModeForwardAdd && !askProbes;
     }

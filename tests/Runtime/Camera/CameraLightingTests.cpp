@@ -546,6 +546,50 @@ TEST_F(CameraLightingTest, ACubeGivenAnotherMaterialLeavesItsNeighboursRun)
     SetForwardBuildDynamicBatching(true);
 }
 
+// Cubes that share everything draw one after another from values the first
+// of them settled: a cube moved between frames, or given another material of
+// the same shader, draws where and with what it has now, its neighbours as
+// before.
+TEST_F(CameraLightingTest, AMovedOrRepaintedCubeInARunDrawsAsItIsNow)
+{
+    Shader* shader = MakeShader("Test/Unlit", nullptr);
+    Material* red = Material::CreateMaterial(shader, 0);
+    Material* blue = Material::CreateMaterial(shader, 0);
+    std::vector<GameObject*> cubes;
+    for (int x = -2; x <= 2; ++x)
+    {
+        cubes.push_back(MakeCube("Cube", Vector3f(float(x), 0, 10)));
+        cubes.back()->QueryComponent<MeshRenderer>()->SetMaterial(red->GetInstanceID(), 0);
+    }
+    Camera* camera = MakeCamera("Main");
+    std::vector<Vector3f> seen;
+    device.onDraw = [&] { seen.push_back(device.GetWorldMatrix().GetPosition()); };
+    SetForwardBuildDynamicBatching(false);
+    Transform& middle = *cubes[2]->GetTransform();
+    const struct
+    {
+        const char* what;
+        float y;
+        const Material* material;
+    } frames[] = {
+        {"as made", 0, red},
+        {"moved up", 1, red},
+        {"repainted", 1, blue},
+        {"back", 0, red},
+    };
+    for (const auto& frame : frames)
+    {
+        middle.SetPosition(Vector3f(0, frame.y, 10));
+        cubes[2]->QueryComponent<MeshRenderer>()->SetMaterial(frame.material->GetInstanceID(), 0);
+        seen.clear();
+        camera->StandaloneRender(0, nullptr, "");
+        ASSERT_EQ(seen.size(), 5u) << frame.what;
+        for (const Vector3f& p : seen)
+            EXPECT_EQ(p.y, std::fabs(p.x) < 0.5f ? frame.y : 0.0f) << frame.what << " cube " << p.x;
+    }
+    SetForwardBuildDynamicBatching(true);
+}
+
 TEST_F(CameraLightingTest, ProbeVolumeValuesComeFromTheCamerasCopyOfTheVolumes)
 {
     LightProbeProxyVolumeManager* manager = LightProbeProxyVolumeManager::Get();
