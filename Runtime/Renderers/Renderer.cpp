@@ -410,12 +410,19 @@ void Renderer::UpdateTransformInfo()
 {
     if (m_TransformDirty)
     {
+        // The transform's own type: its odd-negative bit is what flips the
+        // face culling of a mirrored renderer.
         Transform* t = GetTransformForRendering();
         if (t != nullptr)
+        {
             t->GetLocalToWorldMatrix(m_TransformInfo.worldMatrix);
+            m_TransformInfo.transformType = t->GetCombinedScaleType();
+        }
         else
+        {
             m_TransformInfo.worldMatrix = Matrix4x4f::identity;
-        m_TransformInfo.transformType = uint32_t(ComputeScaleClass(m_TransformInfo.worldMatrix, 1e-5f));
+            m_TransformInfo.transformType = 0;
+        }
     }
     if (m_BoundsDirty)
         UpdateLocalBounds();

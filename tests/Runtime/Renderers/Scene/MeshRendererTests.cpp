@@ -374,6 +374,40 @@ TEST_F(MeshRendererTest, JobFillFollowsChangesBetweenFills)
     }
 }
 
+// The node carries the transform's own type: mirroring (an odd number of
+// negative scale components over the hierarchy) sets bit 4, which flips the
+// face culling of the draw.
+TEST_F(MeshRendererTest, AMirroringScaleMarksTheNodeOddNegative)
+{
+    struct Case
+    {
+        Vector3f parent, own;
+        uint32_t type;
+    };
+    const Case cases[] = {
+        {{1, 1, 1}, {1, 1, 1}, 0},  {{1, 1, 1}, {2, 2, 2}, 1},   {{1, 1, 1}, {1, 2, 1}, 2},
+        {{1, 1, 1}, {-1, 1, 1}, 6}, {{1, 1, 1}, {-1, -1, 1}, 2}, {{-1, 1, 1}, {1, 1, 1}, 6},
+        {{-1, 1, 1}, {1, -1, 1}, 2}, {{-2, -2, -2}, {1, 1, 1}, 6},
+    };
+    BuildableShader shader;
+    Material* material = shader.MakeMaterial(2000);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.parent.x << c.parent.y << c.parent.z << " " << c.own.x << c.own.y << c.own.z);
+        GameObject* parent = MakeTestGameObject("Parent");
+        GameObject* go = MakeRendererObject("Scaled");
+        go->GetTransform()->SetParent(parent->GetTransform());
+        parent->GetTransform()->SetLocalScale(c.parent);
+        go->GetTransform()->SetLocalScale(c.own);
+        MeshRenderer* r = RendererOf(go);
+        r->SetMaterial(material->GetInstanceID(), 0);
+        std::vector<MeshRenderer*> one{r};
+        RenderNodeQueue queue;
+        ASSERT_EQ(FillAll(one, queue), 1);
+        EXPECT_EQ(queue.GetNode(0).transformType, c.type);
+    }
+}
+
 // A property sheet edited in place between fills keeps its address: the
 // node still carries its new hashes. An unchanged renderer's image is reused.
 TEST_F(MeshRendererTest, NodeImageReuseFollowsThePropertySheetAndKeepsItsImage)
