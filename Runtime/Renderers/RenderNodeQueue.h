@@ -275,7 +275,7 @@ inline void RenderNodeChunkContext::Hold(ThreadSharedObject* object, MemLabelIde
     slot = RenderNodeHeldReference{object, 1, label};
 }
 
-inline RenderNodeMaterialMemo& RenderNodeChunkContext::FindMaterial(int32_t id)
+__attribute__((always_inline)) inline RenderNodeMaterialMemo& RenderNodeChunkContext::FindMaterial(int32_t id)
 {
     // Ids of objects made together are often a fixed stride apart: hashed.
     RenderNodeMaterialMemo& memo = scratch->materialMemo[(uint32_t(id) * 0x9E3779B1u) >> 26];
