@@ -262,7 +262,8 @@ inline RenderNode& RenderNodeChunkContext::Node(int index)
     return queue->GetNode(index);
 }
 
-inline void RenderNodeChunkContext::Hold(ThreadSharedObject* object, MemLabelIdentifier label)
+__attribute__((always_inline)) inline void RenderNodeChunkContext::Hold(ThreadSharedObject* object,
+                                                                        MemLabelIdentifier label)
 {
     RenderNodeHeldReference& slot = scratch->held[(uintptr_t(object) >> 6) & (kHeldSlots - 1)];
     if (slot.object == object)
@@ -285,8 +286,8 @@ __attribute__((always_inline)) inline RenderNodeMaterialMemo& RenderNodeChunkCon
     return memo;
 }
 
-inline void RenderNodeChunkContext::HoldPair(ThreadSharedObject* first, ThreadSharedObject* second,
-                                             MemLabelIdentifier label)
+__attribute__((always_inline)) inline void
+RenderNodeChunkContext::HoldPair(ThreadSharedObject* first, ThreadSharedObject* second, MemLabelIdentifier label)
 {
     RenderNodeHeldPair& pair = scratch->pair;
     if (pair.first != first || pair.second != second || pair.label != label)
