@@ -424,7 +424,7 @@ inline void CopyInBlocks(void* to, const void* from)
 }
 } // namespace
 
-bool MeshRenderer::FillFromNodeImage(RenderNodeChunkContext& context, float lodFade)
+__attribute__((always_inline)) inline bool MeshRenderer::CopyNodeImage(RenderNodeChunkContext& context, float lodFade)
 {
     const MeshNodeImage& image = m_NodeImage;
     const Mesh* mesh = m_CachedMesh;
@@ -488,6 +488,26 @@ bool MeshRenderer::FillFromNodeImage(RenderNodeChunkContext& context, float lodF
     if (record->additionalRenderingData != nullptr)
         context.Hold(record->additionalRenderingData, kMemVertexData);
     return true;
+}
+
+bool MeshRenderer::FillFromNodeImage(RenderNodeChunkContext& context, float lodFade)
+{
+    return CopyNodeImage(context, lodFade);
+}
+
+int MeshRenderer::FillRunFromNodeImages(RenderNodeChunkContext& context, const SceneNode* sceneNodes,
+                                        const int* indices, int position, int end)
+{
+    for (; position < end; ++position)
+    {
+        const SceneNode& sceneNode = sceneNodes[indices[position]];
+        BaseRenderer* renderer = sceneNode.renderer;
+        if (renderer == nullptr || renderer->GetRendererType() != kRendererMesh || sceneNode.lodGroupIndex != 0 ||
+            (sceneNode.flags & kSceneNodeRemovalPending) != 0 ||
+            !static_cast<MeshRenderer*>(renderer)->CopyNodeImage(context, 0.0f))
+            break;
+    }
+    return position;
 }
 
 void MeshRenderer::JobFill(RenderNodeChunkContext& context, const RenderNodeFillItem& item)

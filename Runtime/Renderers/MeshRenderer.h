@@ -16,6 +16,7 @@ class Mesh;
 class RenderNodeQueue;
 struct RenderNodeChunkContext;
 struct RenderNodeFillItem;
+struct SceneNode;
 
 class MeshFilter : public Zazav::Component
 {
@@ -112,6 +113,11 @@ public:
     // current and room was had (true also when the pass skips the renderer).
     // The fill loop tries it before the per-type dispatch.
     bool FillFromNodeImage(RenderNodeChunkContext& context, float lodFade);
+    // The same for the scene nodes at positions [position, end) while their
+    // renderers are mesh renderers without LOD whose images serve: returns the
+    // first position left to the per-type fill.
+    static int FillRunFromNodeImages(RenderNodeChunkContext& context, const SceneNode* sceneNodes, const int* indices,
+                                     int position, int end);
 
 private:
     Mesh* m_CachedMesh = nullptr;
@@ -127,6 +133,7 @@ private:
 
     // The fill step by step; it remakes the image where one applies.
     static void JobFillFresh(RenderNodeChunkContext& context, const RenderNodeFillItem& item);
+    bool CopyNodeImage(RenderNodeChunkContext& context, float lodFade);
 };
 
 // The mesh renderers' draw, batch-draw and release functions.

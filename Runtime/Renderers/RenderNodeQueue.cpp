@@ -1,5 +1,6 @@
 #include "Runtime/Renderers/RenderNodeQueue.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -269,11 +270,15 @@ void FillChunkJob(void* userData, unsigned index)
         for (; item < end && item - base < count; ++item)
         {
             int position = item - base;
-            const SceneNode& sceneNode = sceneNodes[indices[position]];
-            if (meshImages && sceneNode.renderer != nullptr && sceneNode.renderer->GetRendererType() == kRendererMesh &&
-                sceneNode.lodGroupIndex == 0 && (sceneNode.flags & kSceneNodeRemovalPending) == 0 &&
-                static_cast<MeshRenderer*>(sceneNode.renderer)->FillFromNodeImage(context, 0.0f))
-                continue;
+            if (meshImages)
+            {
+                const int stop = std::min(count, end - base);
+                const int next = MeshRenderer::FillRunFromNodeImages(context, sceneNodes, indices, position, stop);
+                item += next - position;
+                position = next;
+                if (position == stop)
+                    break;
+            }
             RenderNodeFillItem fill = MakeItem(job, list, position);
             if (fill.renderer == nullptr)
                 continue;

@@ -262,7 +262,8 @@ inline RenderNode& RenderNodeChunkContext::Node(int index)
     return queue->GetNode(index);
 }
 
-inline void RenderNodeChunkContext::Hold(ThreadSharedObject* object, MemLabelIdentifier label)
+__attribute__((always_inline)) inline void RenderNodeChunkContext::Hold(ThreadSharedObject* object,
+                                                                        MemLabelIdentifier label)
 {
     RenderNodeHeldReference& slot = scratch->held[(uintptr_t(object) >> 6) & (kHeldSlots - 1)];
     if (slot.object == object)
@@ -275,7 +276,7 @@ inline void RenderNodeChunkContext::Hold(ThreadSharedObject* object, MemLabelIde
     slot = RenderNodeHeldReference{object, 1, label};
 }
 
-inline RenderNodeMaterialMemo& RenderNodeChunkContext::FindMaterial(int32_t id)
+__attribute__((always_inline)) inline RenderNodeMaterialMemo& RenderNodeChunkContext::FindMaterial(int32_t id)
 {
     // Ids of objects made together are often a fixed stride apart: hashed.
     RenderNodeMaterialMemo& memo = scratch->materialMemo[(uint32_t(id) * 0x9E3779B1u) >> 26];
@@ -285,8 +286,8 @@ inline RenderNodeMaterialMemo& RenderNodeChunkContext::FindMaterial(int32_t id)
     return memo;
 }
 
-inline void RenderNodeChunkContext::HoldPair(ThreadSharedObject* first, ThreadSharedObject* second,
-                                             MemLabelIdentifier label)
+__attribute__((always_inline)) inline void
+RenderNodeChunkContext::HoldPair(ThreadSharedObject* first, ThreadSharedObject* second, MemLabelIdentifier label)
 {
     RenderNodeHeldPair& pair = scratch->pair;
     if (pair.first != first || pair.second != second || pair.label != label)

@@ -442,6 +442,46 @@ TEST_F(MeshRendererTest, NodeImageReuseFollowsThePropertySheetAndKeepsItsImage)
     EXPECT_EQ(r->GetNodeImage().inputVersion, version);
 }
 
+// Nodes copied from images come in runs: a changed renderer in the middle
+// (and one removed) breaks the run, the rest still follow in order.
+TEST_F(MeshRendererTest, ImageRunsStopAtChangedRenderersAndGoOnInOrder)
+{
+    BuildableShader shader;
+    std::vector<MeshRenderer*> rs;
+    for (int i = 0; i < 6; ++i)
+    {
+        MeshRenderer* r = RendererOf(MakeRendererObject("Run"));
+        r->SetMaterial(shader.MakeMaterial(2000 + i % 2)->GetInstanceID(), 0);
+        rs.push_back(r);
+    }
+    for (int i = 0; i < 2; ++i)
+    {
+        RenderNodeQueue warm;
+        ASSERT_EQ(FillAll(rs, warm), 6);
+    }
+    rs[2]->GetGameObjectPtr()->GetTransform()->SetPosition(Vector3f(1, 2, 3));
+    rs[5]->SetSortingOrder(4);
+    std::vector<SceneNode> nodes(rs.size());
+    std::vector<int> indices(rs.size());
+    for (size_t i = 0; i < rs.size(); ++i)
+    {
+        nodes[i].renderer = rs[i];
+        indices[i] = int(i);
+    }
+    nodes[3].flags = kSceneNodeRemovalPending;
+    RenderNodeSourceList lists[kCullingListCount];
+    lists[1] = RenderNodeSourceList{nodes.data(), indices.data(), int(nodes.size())};
+    RenderNodeQueue queue;
+    RenderNodeQueue::FinishFill(queue.ScheduleFill(lists, nullptr, kFillProbeData));
+    ASSERT_EQ(queue.GetNodeCount(), 5);
+    const int expected[] = {0, 1, 2, 4, 5};
+    for (int i = 0; i < 5; ++i)
+    {
+        SCOPED_TRACE(i);
+        ExpectFreshNode(*rs[expected[i]], queue.GetNode(i));
+    }
+}
+
 TEST_F(MeshRendererTest, ShadowPassSkipsRenderersThatCastNoShadows)
 {
     GameObject* go = MakeRendererObject("NoShadow");
