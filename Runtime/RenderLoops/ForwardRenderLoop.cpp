@@ -744,8 +744,22 @@ inline bool SameNodeState(const RenderNode& node, const DirectJoin& j)
 {
     const ForwardPassEntry* const end = j.entries + j.end;
     const ForwardPassEntry* entry = j.entries + first;
+    // The sorted order visits nodes out of memory order: a node is asked for
+    // eight entries ahead, its material slot four ahead (once the node is in).
+    const int kNodeAhead = 8, kSlotAhead = 4;
     for (; entry != end; ++entry)
     {
+        if (end - entry > kNodeAhead)
+        {
+            const RenderObjectRecord& far = j.objects[entry[kNodeAhead].objectIndex];
+            const char* farNode = reinterpret_cast<const char*>(&j.nodes[far.nodeIndex]);
+            for (size_t line = 0; line < sizeof(RenderNode); line += 64)
+                __builtin_prefetch(farNode + line);
+            const RenderObjectRecord& near = j.objects[entry[kSlotAhead].objectIndex];
+            const RenderNode& nearNode = j.nodes[near.nodeIndex];
+            if (nearNode.materials != nullptr)
+                __builtin_prefetch(&nearNode.materials[near.materialSlot]);
+        }
         const RenderObjectRecord& object = j.objects[entry->objectIndex];
         // The previous object's queue (so within the current one), subset
         // (the run's), sub-shader and slot: others take the general path.
