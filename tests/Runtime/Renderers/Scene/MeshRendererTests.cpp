@@ -474,7 +474,9 @@ TEST_F(MeshRendererTest, ImageRunsStopAtChangedRenderersAndGoOnInOrder)
     RenderNodeQueue queue;
     RenderNodeQueue::FinishFill(queue.ScheduleFill(lists, nullptr, kFillProbeData));
     ASSERT_EQ(queue.GetNodeCount(), 5);
-    const int expected[] = {0, 1, 2, 4, 5};
+    // The moved renderer's transform info is stale in a job: it is filled on
+    // the main thread after the job-filled run, so it comes last.
+    const int expected[] = {0, 1, 4, 5, 2};
     for (int i = 0; i < 5; ++i)
     {
         SCOPED_TRACE(i);
