@@ -744,21 +744,17 @@ inline bool SameNodeState(const RenderNode& node, const DirectJoin& j)
 {
     const ForwardPassEntry* const end = j.entries + j.end;
     const ForwardPassEntry* entry = j.entries + first;
-    // The sorted order visits nodes out of memory order: a node is asked for
-    // eight entries ahead, its material slot four ahead (once the node is in).
-    const int kNodeAhead = 8, kSlotAhead = 4;
+    // The sorted order visits nodes out of memory order: the node a few
+    // entries ahead is asked for while this one draws.
+    const int kAhead = 6;
     for (; entry != end; ++entry)
     {
-        if (end - entry > kNodeAhead)
+        if (end - entry > kAhead)
         {
-            const RenderObjectRecord& far = j.objects[entry[kNodeAhead].objectIndex];
-            const char* farNode = reinterpret_cast<const char*>(&j.nodes[far.nodeIndex]);
-            for (size_t line = 0; line < sizeof(RenderNode); line += 64)
-                __builtin_prefetch(farNode + line);
-            const RenderObjectRecord& near = j.objects[entry[kSlotAhead].objectIndex];
-            const RenderNode& nearNode = j.nodes[near.nodeIndex];
-            if (nearNode.materials != nullptr)
-                __builtin_prefetch(&nearNode.materials[near.materialSlot]);
+            const RenderNode& ahead = j.nodes[j.objects[entry[kAhead].objectIndex].nodeIndex];
+            __builtin_prefetch(&ahead.worldMatrix);
+            __builtin_prefetch(&ahead.transformType);
+            __builtin_prefetch(&ahead.materials);
         }
         const RenderObjectRecord& object = j.objects[entry->objectIndex];
         // The previous object's queue (so within the current one), subset
