@@ -22,10 +22,9 @@ bool TessellationActive(GfxDevice& device)
     return device.IsShaderStageActive(kShaderHull) || device.IsShaderStageActive(kShaderDomain);
 }
 
-void DrawRange(GfxDevice& device, const MeshBuffers& buffers, const MeshSubMeshDrawRange& range)
+// One instance of the sub-mesh's range, as the device draws it.
+DrawBuffersRange DeviceRange(const MeshSubMeshDrawRange& range)
 {
-    if (range.indexCount == 0)
-        return;
     DrawBuffersRange draw;
     draw.topology = range.topology;
     draw.firstIndexByte = range.firstIndexByte;
@@ -34,8 +33,21 @@ void DrawRange(GfxDevice& device, const MeshBuffers& buffers, const MeshSubMeshD
     draw.firstVertex = range.firstVertex;
     draw.vertexCount = range.vertexCount;
     draw.instanceCount = 1;
-    const int streamCount = int(std::min<uint32_t>(buffers.streamCount, 6));
-    device.DrawBuffers(buffers.indexBuffer, buffers.streams, streamCount, &draw, 1, buffers.declaration);
+    return draw;
+}
+
+int DeviceStreamCount(const MeshBuffers& buffers)
+{
+    return int(std::min<uint32_t>(buffers.streamCount, 6));
+}
+
+void DrawRange(GfxDevice& device, const MeshBuffers& buffers, const MeshSubMeshDrawRange& range)
+{
+    if (range.indexCount == 0)
+        return;
+    const DrawBuffersRange draw = DeviceRange(range);
+    device.DrawBuffers(buffers.indexBuffer, buffers.streams, DeviceStreamCount(buffers), &draw, 1,
+                       buffers.declaration);
 }
 } // namespace
 
@@ -144,15 +156,8 @@ void FillDraw(MeshNodeDrawCache& c, const GfxDevice* device, const MeshNodeRende
     // draw stays so for the run as well.
     MeshSubMeshDrawRange range;
     c.drawable = d.GetSubMeshDrawRange(channelMask, submesh, c.buffers, range);
-    c.draw = DrawBuffersRange();
-    c.draw.topology = range.topology;
-    c.draw.firstIndexByte = range.firstIndexByte;
-    c.draw.indexCount = range.indexCount;
-    c.draw.baseVertex = range.baseVertex;
-    c.draw.firstVertex = range.firstVertex;
-    c.draw.vertexCount = range.vertexCount;
-    c.draw.instanceCount = 1;
-    c.streamCount = int(std::min<uint32_t>(c.buffers.streamCount, 6));
+    c.draw = DeviceRange(range);
+    c.streamCount = DeviceStreamCount(c.buffers);
     c.valid = true;
     c.device = device;
     c.meshData = d.meshData;
@@ -221,15 +226,8 @@ void MeshRecordRunDrawer::Prepare(const MeshNodeRenderData& data, int submesh)
     // draw stays so for the run as well.
     MeshSubMeshDrawRange range;
     m_Drawable = data.GetSubMeshDrawRange(m_ChannelMask, submesh, m_Buffers, range);
-    m_Range = DrawBuffersRange();
-    m_Range.topology = range.topology;
-    m_Range.firstIndexByte = range.firstIndexByte;
-    m_Range.indexCount = range.indexCount;
-    m_Range.baseVertex = range.baseVertex;
-    m_Range.firstVertex = range.firstVertex;
-    m_Range.vertexCount = range.vertexCount;
-    m_Range.instanceCount = 1;
-    m_StreamCount = int(std::min<uint32_t>(m_Buffers.streamCount, 6));
+    m_Range = DeviceRange(range);
+    m_StreamCount = DeviceStreamCount(m_Buffers);
     m_Valid = true;
     m_MeshData = data.meshData;
     m_AdditionalData = data.additionalData;

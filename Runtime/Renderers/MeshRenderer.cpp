@@ -353,16 +353,8 @@ inline void MeshRenderer::FillHeldMeshNode(RenderNodeChunkContext& context, Rend
         block != nullptr ? static_cast<MeshNodeRenderData*>(block) : TakeMeshNodeRecord(*context.materialBuffer);
     if (record != nullptr)
     {
-        MeshNodeRenderData data;
-        data.meshData = m_CachedMesh->GetSharedMeshData();
-        data.renderingData = m_CachedMesh->GetRenderingData();
-        if (m_CachedAdditionalMesh != nullptr)
-        {
-            data.additionalData = m_CachedAdditionalMesh->GetSharedMeshData();
-            data.additionalRenderingData = m_CachedAdditionalMesh->GetRenderingData();
-        }
-        data.rendererInstanceID = GetInstanceID();
-        new (record) MeshNodeRenderData(data);
+        new (record) MeshNodeRenderData();
+        WriteUnheldMeshRecord(*record);
         context.HoldPair(record->meshData, record->renderingData, kMemVertexData);
         if (record->additionalData != nullptr)
             context.Hold(record->additionalData, kMemVertexData);
@@ -370,8 +362,25 @@ inline void MeshRenderer::FillHeldMeshNode(RenderNodeChunkContext& context, Rend
             context.Hold(record->additionalRenderingData, kMemVertexData);
     }
     node.typeRecord = record;
-    node.drawFunction = &DrawMeshRendererNode;
     node.drawMotionVectorsFunction = nullptr;
+    SetQueueHeldNodeFunctions(node);
+}
+
+void MeshRenderer::WriteUnheldMeshRecord(MeshNodeRenderData& record) const
+{
+    record.meshData = m_CachedMesh->GetSharedMeshData();
+    record.renderingData = m_CachedMesh->GetRenderingData();
+    if (m_CachedAdditionalMesh != nullptr)
+    {
+        record.additionalData = m_CachedAdditionalMesh->GetSharedMeshData();
+        record.additionalRenderingData = m_CachedAdditionalMesh->GetRenderingData();
+    }
+    record.rendererInstanceID = GetInstanceID();
+}
+
+void MeshRenderer::SetQueueHeldNodeFunctions(RenderNode& node) const
+{
+    node.drawFunction = &DrawMeshRendererNode;
     node.batchDrawFunction = &DrawMeshRendererBatch;
     node.cleanupFunction = &RenderNodeHeldByQueue;
     node.batchFlag = (m_NoDynamicBatching ? 0u : 1u) | (m_StaticBatchInfo.subMeshCount == 0 ? 2u : 0u);
@@ -387,18 +396,8 @@ void MeshRenderer::WriteNodeImage(RenderNode& node, MeshNodeRenderData& record, 
     FlattenProbeData(node);
     node.materialCount = 1;
     node.rendererData = m_CachedMesh->GetRenderID();
-    record.meshData = m_CachedMesh->GetSharedMeshData();
-    record.renderingData = m_CachedMesh->GetRenderingData();
-    if (m_CachedAdditionalMesh != nullptr)
-    {
-        record.additionalData = m_CachedAdditionalMesh->GetSharedMeshData();
-        record.additionalRenderingData = m_CachedAdditionalMesh->GetRenderingData();
-    }
-    record.rendererInstanceID = GetInstanceID();
-    node.drawFunction = &DrawMeshRendererNode;
-    node.batchDrawFunction = &DrawMeshRendererBatch;
-    node.cleanupFunction = &RenderNodeHeldByQueue;
-    node.batchFlag = (m_NoDynamicBatching ? 0u : 1u) | (m_StaticBatchInfo.subMeshCount == 0 ? 2u : 0u);
+    WriteUnheldMeshRecord(record);
+    SetQueueHeldNodeFunctions(node);
 }
 
 namespace

@@ -133,6 +133,11 @@ private:
 
     // The fill step by step; it remakes the image where one applies.
     static void JobFillFresh(RenderNodeChunkContext& context, const RenderNodeFillItem& item);
+    // The mesh record of a job-filled node (fields only), its references
+    // left to the queue.
+    void WriteUnheldMeshRecord(MeshNodeRenderData& record) const;
+    // Draw, batch and clean-up functions and batch flags of such a node.
+    void SetQueueHeldNodeFunctions(RenderNode& node) const;
     bool CopyNodeImage(RenderNodeChunkContext& context, float lodFade);
 };
 
