@@ -747,6 +747,7 @@ inline bool SameNodeState(const RenderNode& node, const DirectJoin& j)
     // The sorted order visits nodes out of memory order: the node a few
     // entries ahead is asked for while this one draws.
     const int kAhead = 6;
+    const int kAheadRecord = 3;
     for (; entry != end; ++entry)
     {
         if (end - entry > kAhead)
@@ -755,6 +756,17 @@ inline bool SameNodeState(const RenderNode& node, const DirectJoin& j)
             __builtin_prefetch(&ahead.worldMatrix);
             __builtin_prefetch(&ahead.transformType);
             __builtin_prefetch(&ahead.materials);
+        }
+        // Three entries ahead that node is in: its material entry and the
+        // mesh record after it live in the queue's pages, asked for now.
+        if (end - entry > kAheadRecord)
+        {
+            const RenderNode& ahead = j.nodes[j.objects[entry[kAheadRecord].objectIndex].nodeIndex];
+            if (const RenderNodeMaterial* materials = ahead.materials)
+            {
+                __builtin_prefetch(materials);
+                __builtin_prefetch(reinterpret_cast<const char*>(materials) + 64);
+            }
         }
         const RenderObjectRecord& object = j.objects[entry->objectIndex];
         // The previous object's queue (so within the current one), subset

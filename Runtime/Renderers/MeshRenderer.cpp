@@ -423,20 +423,20 @@ inline void CopyInBlocks(void* to, const void* from)
 }
 } // namespace
 
-__attribute__((always_inline)) inline bool MeshRenderer::CopyNodeImage(RenderNodeChunkContext& context, float lodFade)
+__attribute__((always_inline)) inline bool MeshRenderer::CopyNodeImage(RenderNodeChunkContext& context, float lodFade,
+                                                                       int32_t sceneLayer)
 {
     const MeshNodeImage& image = m_NodeImage;
     const Mesh* mesh = m_CachedMesh;
     const Mesh* additional = m_CachedAdditionalMesh;
     const uint8_t dirty = kMeshVerticesDirty | kMeshIndicesDirty;
-    const GameObject* go = GetGameObjectPtr();
-    // The renderer's own state by its version; what the node takes from
-    // elsewhere as a fresh fill would read it.
+    // The renderer's own state (its material slots included) by its version;
+    // what the node takes from elsewhere as a fresh fill would read it. The
+    // layer is the scene node's copy, kept with the object's by the layer
+    // message: the object and the slots' array are lines of their own.
     if (mesh == nullptr || !image.valid || image.inputVersion != m_NodeInputVersion || image.mesh != mesh ||
         image.additionalMesh != additional || m_TransformDirty || m_BoundsDirty || (mesh->GetChangeFlags() & dirty) ||
-        m_Materials.size() != 1 || image.materialID != m_Materials[0].GetInstanceID() ||
-        image.node.flags != (m_Flags & kRendererFlagsMask) ||
-        image.node.layer != (go != nullptr ? int(go->GetLayer()) : 0) ||
+        m_Materials.size() != 1 || image.node.flags != (m_Flags & kRendererFlagsMask) || image.node.layer != sceneLayer ||
         image.node.lastLightProbeTetIndex != m_LastLightProbeTetIndex ||
         image.lightProbeSampling != context.lightProbeSampling || image.node.rendererData != mesh->GetRenderID() ||
         image.record.meshData != mesh->GetSharedMeshData() || image.record.renderingData != mesh->GetRenderingData())
@@ -459,9 +459,11 @@ __attribute__((always_inline)) inline bool MeshRenderer::CopyNodeImage(RenderNod
         return false;
 #ifndef NDEBUG
     {
+        assert(image.materialID == m_Materials[0].GetInstanceID() && "material slot changed without a new version");
+        const GameObject* go = GetGameObjectPtr();
         RenderNode fresh;
         MeshNodeRenderData freshRecord;
-        WriteNodeImage(fresh, freshRecord, image.node.layer);
+        WriteNodeImage(fresh, freshRecord, go != nullptr ? int(go->GetLayer()) : 0);
         assert(std::memcmp(&fresh, &image.node, sizeof(RenderNode)) == 0 && "stale mesh node image");
         assert(std::memcmp(&freshRecord, &image.record, sizeof(MeshNodeRenderData)) == 0 && "stale mesh node image");
     }
@@ -489,9 +491,9 @@ __attribute__((always_inline)) inline bool MeshRenderer::CopyNodeImage(RenderNod
     return true;
 }
 
-bool MeshRenderer::FillFromNodeImage(RenderNodeChunkContext& context, float lodFade)
+bool MeshRenderer::FillFromNodeImage(RenderNodeChunkContext& context, float lodFade, int32_t sceneLayer)
 {
-    return CopyNodeImage(context, lodFade);
+    return CopyNodeImage(context, lodFade, sceneLayer);
 }
 
 int MeshRenderer::FillRunFromNodeImages(RenderNodeChunkContext& context, const SceneNode* sceneNodes,
@@ -503,7 +505,7 @@ int MeshRenderer::FillRunFromNodeImages(RenderNodeChunkContext& context, const S
         BaseRenderer* renderer = sceneNode.renderer;
         if (renderer == nullptr || renderer->GetRendererType() != kRendererMesh || sceneNode.lodGroupIndex != 0 ||
             (sceneNode.flags & kSceneNodeRemovalPending) != 0 ||
-            !static_cast<MeshRenderer*>(renderer)->CopyNodeImage(context, 0.0f))
+            !static_cast<MeshRenderer*>(renderer)->CopyNodeImage(context, 0.0f, sceneNode.layer))
             break;
     }
     return position;
@@ -514,7 +516,7 @@ void MeshRenderer::JobFill(RenderNodeChunkContext& context, const RenderNodeFill
     MeshRenderer& r = *static_cast<MeshRenderer*>(item.renderer);
     if ((item.sceneNode->flags & kSceneNodeRemovalPending) || r.m_CachedMesh == nullptr)
         return;
-    if (!r.FillFromNodeImage(context, item.lodFade))
+    if (!r.FillFromNodeImage(context, item.lodFade, item.sceneNode->layer))
         JobFillFresh(context, item);
 }
 

@@ -112,7 +112,7 @@ public:
     // The job fill's first step: a node copied from the image when it is
     // current and room was had (true also when the pass skips the renderer).
     // The fill loop tries it before the per-type dispatch.
-    bool FillFromNodeImage(RenderNodeChunkContext& context, float lodFade);
+    bool FillFromNodeImage(RenderNodeChunkContext& context, float lodFade, int32_t sceneLayer);
     // The same for the scene nodes at positions [position, end) while their
     // renderers are mesh renderers without LOD whose images serve: returns the
     // first position left to the per-type fill.
@@ -138,7 +138,7 @@ private:
     void WriteUnheldMeshRecord(MeshNodeRenderData& record) const;
     // Draw, batch and clean-up functions and batch flags of such a node.
     void SetQueueHeldNodeFunctions(RenderNode& node) const;
-    bool CopyNodeImage(RenderNodeChunkContext& context, float lodFade);
+    bool CopyNodeImage(RenderNodeChunkContext& context, float lodFade, int32_t sceneLayer);
 };
 
 // The mesh renderers' draw, batch-draw and release functions.

@@ -87,46 +87,52 @@ enum RenderNodeFlagBits : uint32_t
 
 struct RenderNode
 {
-    Matrix4x4f worldMatrix;
-    Matrix4x4f prevWorldMatrix;
-    AABB worldAABB;
-    AABB localAABB;
+    // Ordered by use: a frame's passes over the nodes (the object lists, the
+    // sort, the lights, the draw) read the first 128 bytes and the matrix;
+    // the rest is read by the passes few nodes take.
+    RenderNodeMaterial* materials;
+    void* typeRecord;
+    ShaderPropertySheet* customProperties;
+    RenderNodeDrawFunction drawFunction;
+    RenderNodeBatchDrawFunction batchDrawFunction;
+    uint32_t flags;
+    int32_t materialCount;
     uint32_t transformType;
     StaticBatchInfo staticBatchInfo;
-    uint32_t layeringKey;
-    uint32_t reserved0;
-    ShaderPropertySheet* customProperties;
-    Vector4f lightmapST;
-    Vector4f lightmapSTDynamic;
-    uint16_t lightmapIndex;
-    uint16_t lightmapIndexDynamic;
-    int32_t lastLightProbeTetIndex;
-    uint32_t flags;
-    uint32_t reserved1;
-    int32_t layer;
-    int32_t materialCount;
-    uint32_t rendererData;
     float lodFade;
+    uint32_t batchFlag;
+
+    AABB worldAABB;
     // Subtracted from the node's sort distance (a positive bias sorts it
     // nearer, so it draws later among transparent objects).
     float sortBias;
-    uint32_t reserved2;
-    uint32_t customPropertiesWordA;
-    uint32_t customPropertiesWordB;
+    uint32_t layeringKey;
+    uint16_t lightmapIndex;
+    uint16_t lightmapIndexDynamic;
     int16_t lightProbeProxyVolumeIndex;
     int16_t subsetIndexOffset;
-    int16_t reflectionProbeIndexA;
-    int16_t reflectionProbeIndexB;
+    int32_t layer;
+    uint32_t reserved2;
+    uint32_t rendererData;
+    int32_t instanceID;
+    int32_t lastLightProbeTetIndex;
+    uint32_t reserved1;
+
+    Matrix4x4f worldMatrix;
+
+    Matrix4x4f prevWorldMatrix;
+    Vector4f lightmapST;
+    Vector4f lightmapSTDynamic;
+    AABB localAABB;
     AABB reflectionProbeSampleAABB;
     LightProbeSamplingCoordinates lightProbeCoordinates;
-    RenderNodeMaterial* materials;
-    void* typeRecord;
-    RenderNodeDrawFunction drawFunction;
+    uint32_t reserved0;
+    uint32_t customPropertiesWordA;
+    uint32_t customPropertiesWordB;
+    int16_t reflectionProbeIndexA;
+    int16_t reflectionProbeIndexB;
     RenderNodeDrawFunction drawMotionVectorsFunction;
-    RenderNodeBatchDrawFunction batchDrawFunction;
     RenderNodeCleanupFunction cleanupFunction;
-    uint32_t batchFlag;
-    int32_t instanceID;
     BaseRenderer* renderer;
 
     int GetRendererType() const { return int(flags & kRendererTypeMask); }

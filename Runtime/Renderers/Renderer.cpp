@@ -352,6 +352,7 @@ void Renderer::LayersChanged()
     RendererScene* scene = GetRendererScene();
     if (m_SceneHandle != -1 && scene != nullptr)
         scene->GetNode(m_SceneHandle).layer = GetLayer();
+    NodeInputsChanged();
 }
 
 void Renderer::BecameVisible()
@@ -459,6 +460,7 @@ void Renderer::SetMaterialCount(int count)
     m_Materials.resize_initialized(size_t(count), PPtr<Material>());
     if (m_StaticBatchInfo.subMeshCount > count)
         m_StaticBatchInfo.subMeshCount = uint16_t(count);
+    NodeInputsChanged();
     BoundsChanged();
 }
 
@@ -484,6 +486,7 @@ Material* Renderer::GetMaterialInstance(int index, int flags)
         m_Materials.resize_initialized(size_t(index) + 1, PPtr<Material>());
     if (index >= 0)
         m_Materials[size_t(index)] = PPtr<Material>(copy->GetInstanceID());
+    NodeInputsChanged();
     return copy;
 }
 

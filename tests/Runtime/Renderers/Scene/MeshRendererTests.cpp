@@ -291,6 +291,7 @@ TEST_F(MeshRendererTest, JobFillFollowsChangesBetweenFills)
     };
     const Case cases[] = {
         {"material slot", [](MeshRenderer& r, Material& other, Mesh&) { r.SetMaterial(other.GetInstanceID(), 0); }},
+        {"material instanced", [](MeshRenderer& r, Material&, Mesh&) { r.GetMaterialInstance(0); }},
         {"custom queue",
          [](MeshRenderer& r, Material&, Mesh&) {
              Material* m = static_cast<Material*>(DereferenceInstanceID(r.GetMaterial(0)));
