@@ -27,6 +27,7 @@
 #include "Runtime/Renderers/IntermediateRenderer.h"
 #include "Runtime/Renderers/LODGroupManager.h"
 #include "Runtime/Renderers/QualitySettings.h"
+#include "Runtime/Renderers/RenderNodeQueue.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/SceneCulling.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
@@ -177,6 +178,10 @@ Camera::~Camera()
     if (m_CullingMemo != nullptr)
         DeleteObjectWithLabel(m_CullingMemo, kMemRenderer);
     m_CullingMemo = nullptr;
+    // A queue still using it keeps its own reference.
+    if (m_NodeStore != nullptr)
+        m_NodeStore->ReleaseReference();
+    m_NodeStore = nullptr;
 }
 
 template <class TransferFunction> void TransferCameraFields(Camera& c, TransferFunction& transfer)

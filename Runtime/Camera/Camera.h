@@ -33,6 +33,7 @@ class Texture;
 struct CameraCullResults;
 struct CullResults;
 struct CullingMemo;
+class RenderNodeStore;
 namespace ImageFilters
 {
 struct ImageFilterEntry;
@@ -363,6 +364,7 @@ private:
     bool m_IsCulling = false;
     // The frustum answers of this camera's last culling (made by its first).
     CullingMemo* m_CullingMemo = nullptr;
+    RenderNodeStore* m_NodeStore = nullptr;
     CameraRenderLoop* m_RenderLoop = nullptr;
     ImageFilters::ImageFilterState* m_ImageFilters = nullptr;
     void* m_ShadowCache = nullptr;

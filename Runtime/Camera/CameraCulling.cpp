@@ -266,6 +266,9 @@ void Camera::CustomCull(uint32_t requestFlags, Shader* replacementShader, int re
     if (m_CullingMemo == nullptr)
         m_CullingMemo = NewWithLabel<CullingMemo>(kMemRenderer);
     results.parameters.memo = m_CullingMemo;
+    if (m_NodeStore == nullptr)
+        m_NodeStore = NewWithLabel<RenderNodeStore>(kMemRenderer);
+    results.nodeStore = m_NodeStore;
     scene->ScheduleCulling(results.cullingFence, JobFence(), results.parameters, results.output);
     ScheduleRendererTypeLists(results);
     if (results.cullLights && g_Lighting.cullLights != nullptr)

@@ -215,6 +215,7 @@ SharedRendererScene* CullResults::GetSharedRendererScene()
         return sharedScene;
     void* block = AllocateAligned(sizeof(SharedRendererScene), 16, kMemTempJobAlloc, kAllocateOptionNone, "", __LINE__);
     sharedScene = new (block) SharedRendererScene();
+    sharedScene->nodeQueue.BorrowStore(nodeStore);
     RenderNodeQueue::Fill(*this, kFillProjectorNodes | kFillProbeData, sharedScene->nodeQueue);
     return sharedScene;
 }

@@ -40,6 +40,9 @@ struct CullResults
     dynamic_array<BaseRenderer*> willRenderList{kMemTempJobAlloc};
     dynamic_array<BaseRenderer*> typeLists[kRendererTypeListCount];
     SharedRendererScene* sharedScene = nullptr;
+    // The camera's kept node array, lent to the shared scene's queue; none
+    // when null.
+    RenderNodeStore* nodeStore = nullptr;
     JobFence cullingFence;
     JobFence typeListFence;
 };

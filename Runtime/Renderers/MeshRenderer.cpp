@@ -468,8 +468,17 @@ __attribute__((always_inline)) inline bool MeshRenderer::CopyNodeImage(RenderNod
         assert(std::memcmp(&freshRecord, &image.record, sizeof(MeshNodeRenderData)) == 0 && "stale mesh node image");
     }
 #endif
-    RenderNode& node = context.Node(context.firstNodeIndex + context.nodeCount++);
-    CopyInBlocks<sizeof(RenderNode)>(&node, &image.node);
+    const int index = context.firstNodeIndex + context.nodeCount++;
+    RenderNode& node = context.Node(index);
+    // A kept slot that holds this image's copy already keeps it: only the
+    // parts made per frame are written.
+    RenderNodeSlotTag* tag = context.slotTags != nullptr ? context.slotTags + index : nullptr;
+    if (tag == nullptr || tag->renderer != this || tag->stamp != image.stamp)
+    {
+        CopyInBlocks<sizeof(RenderNode)>(&node, &image.node);
+        if (tag != nullptr)
+            *tag = RenderNodeSlotTag{this, image.stamp};
+    }
     MeshNodeRenderData* record = reinterpret_cast<MeshNodeRenderData*>(entry + 1);
     CopyInBlocks<sizeof(MeshNodeRenderData)>(record, &image.record);
     *entry = RenderNodeMaterial{memo.data, memo.customRenderQueue, 0};
@@ -483,6 +492,18 @@ __attribute__((always_inline)) inline bool MeshRenderer::CopyNodeImage(RenderNod
         node.customPropertiesWordA = sheet->GetFullHash();
         node.customPropertiesWordB = sheet->GetLayoutHash();
     }
+#ifndef NDEBUG
+    {
+        RenderNode expected;
+        std::memcpy(static_cast<void*>(&expected), &image.node, sizeof(RenderNode));
+        expected.materials = node.materials;
+        expected.typeRecord = node.typeRecord;
+        expected.lodFade = node.lodFade;
+        expected.customPropertiesWordA = node.customPropertiesWordA;
+        expected.customPropertiesWordB = node.customPropertiesWordB;
+        assert(std::memcmp(&expected, &node, sizeof(RenderNode)) == 0 && "kept node differs from its image");
+    }
+#endif
     context.HoldPair(record->meshData, record->renderingData, kMemVertexData);
     if (record->additionalData != nullptr)
         context.Hold(record->additionalData, kMemVertexData);
@@ -600,6 +621,7 @@ void MeshRenderer::JobFillFresh(RenderNodeChunkContext& context, const RenderNod
         image.additionalMesh = r.m_CachedAdditionalMesh;
         image.materialID = r.m_Materials[0].GetInstanceID();
         image.lightProbeSampling = context.lightProbeSampling;
+        image.stamp = NewRenderNodeImageStamp();
         image.valid = true;
     }
 }

@@ -59,6 +59,8 @@ struct MeshNodeImage
     const Mesh* mesh;
     const Mesh* additionalMesh;
     LightProbeSamplingFunction lightProbeSampling;
+    // New with every image made: a kept node array's slot tags name it.
+    uint64_t stamp;
     bool valid;
 };
 

@@ -46,6 +46,8 @@ struct RenderNodeFillJob
     void* typeStates[kRendererTypeCount] = {};
     int chunkCount = 0;
     int countBefore = 0;
+    RenderNodeSlotTag* slotTags = nullptr;
+    int slotCount = 0;
     BlockRange ranges[kMaxFillChunks];
     RenderNodeChunkContext chunks[kMaxFillChunks];
     alignas(PagedBuffer) unsigned char bufferStorage[kMaxFillChunks][sizeof(PagedBuffer)];
@@ -120,6 +122,23 @@ RenderNodeQueue::RenderNodeQueue(MemLabelIdentifier label) : m_Nodes(label), m_L
 {
 }
 
+uint64_t NewRenderNodeImageStamp()
+{
+    static AtomicWord<uint64_t> s_Stamp{0};
+    return s_Stamp.fetch_add(1, __ATOMIC_RELAXED) + 1;
+}
+
+bool RenderNodeQueue::BorrowStore(RenderNodeStore* store)
+{
+    if (store == nullptr || m_Store != nullptr || !m_Nodes.empty() || store->lent.exchange(1, __ATOMIC_ACQUIRE) != 0)
+        return false;
+    store->AddRef();
+    m_Store = store;
+    m_Nodes.swap(store->nodes);
+    m_TrustedCount = 0;
+    return true;
+}
+
 RenderNodeQueue::~RenderNodeQueue()
 {
     for (size_t i = 0; i < m_Nodes.size(); ++i)
@@ -136,6 +155,16 @@ RenderNodeQueue::~RenderNodeQueue()
         ReleaseRenderNodeReferences(node);
     }
     m_Nodes.clear();
+    if (RenderNodeStore* store = m_Store)
+    {
+        // Slots past the job fill's renderer nodes were written by others.
+        if (store->tags.size() > size_t(m_TrustedCount))
+            store->tags.resize_uninitialized(size_t(m_TrustedCount));
+        store->nodes.swap(m_Nodes);
+        store->lent.store(0, __ATOMIC_RELEASE);
+        store->ReleaseReference();
+        m_Store = nullptr;
+    }
     for (RenderNodeHeldBlock* block = m_Held; block != nullptr; block = block->next)
         for (int i = 0; i < block->count; ++i)
             block->entries[i].object->ReleaseRefs(block->entries[i].label, block->entries[i].count);
@@ -301,15 +330,23 @@ void FillCombine(void* userData)
 {
     RenderNodeFillJob& job = *static_cast<RenderNodeFillJob*>(userData);
     RenderNode* nodes = job.queue->GetNodes();
+    RenderNodeSlotTag* tags = job.slotTags;
     int total = 0;
     for (int i = 0; i < job.chunkCount; ++i)
     {
         const RenderNodeChunkContext& c = job.chunks[i];
         if (c.nodeCount > 0 && c.firstNodeIndex != total)
+        {
             std::memmove(static_cast<void*>(nodes + total), nodes + c.firstNodeIndex,
                          sizeof(RenderNode) * size_t(c.nodeCount));
+            if (tags != nullptr)
+                std::memmove(tags + total, tags + c.firstNodeIndex, sizeof(RenderNodeSlotTag) * size_t(c.nodeCount));
+        }
         total += c.nodeCount;
     }
+    if (tags != nullptr)
+        for (int i = total; i < job.slotCount; ++i)
+            tags[i] = RenderNodeSlotTag{nullptr, 0};
     job.queue->SetRendererNodeCount(total);
 }
 } // namespace
@@ -337,7 +374,28 @@ RenderNodeFillJob* RenderNodeQueue::ScheduleFill(const RenderNodeSourceList list
     for (int t = 0; t < kRendererTypeCount; ++t)
         job->typeStates[t] = g_FillTable[t].createState != nullptr ? g_FillTable[t].createState() : nullptr;
     job->countBefore = int(m_Nodes.size());
+    const RenderNode* kept = m_Nodes.data();
     m_Nodes.resize_uninitialized(size_t(n));
+    if (m_Store != nullptr && job->countBefore == 0 && m_Nodes.size() == size_t(n))
+    {
+        // A new buffer kept nothing of the last frame's nodes.
+        dynamic_array<RenderNodeSlotTag>& tags = m_Store->tags;
+        if (m_Nodes.data() != kept)
+            tags.clear();
+        if (tags.size() < size_t(n))
+            tags.resize_initialized(size_t(n), RenderNodeSlotTag{nullptr, 0});
+        if (tags.size() >= size_t(n))
+        {
+            job->slotTags = tags.data();
+            job->slotCount = n;
+        }
+    }
+    if (m_Store != nullptr && job->slotTags == nullptr)
+    {
+        // This fill writes slots without their tags: none is trusted now.
+        m_Store->tags.clear();
+        m_TrustedCount = 0;
+    }
     job->chunkCount = ConfigureBlockRanges(job->ranges, n, RenderNodeFillChunkCount(n));
     for (int i = 0; i < job->chunkCount; ++i)
     {
@@ -352,6 +410,7 @@ RenderNodeFillJob* RenderNodeQueue::ScheduleFill(const RenderNodeSourceList list
         c.firstItem = job->ranges[i].startIndex;
         c.itemCount = job->ranges[i].rangeSize;
         c.firstNodeIndex = c.firstItem;
+        c.slotTags = job->slotTags;
         c.ResetHeld();
     }
     ScheduleJobForEach(job->fence, &FillChunkJob, job, job->chunkCount, &FillCombine);
@@ -365,6 +424,8 @@ bool RenderNodeQueue::FinishFill(RenderNodeFillJob* job)
     SyncJobFence(job->fence);
     RenderNodeQueue& queue = *job->queue;
     queue.m_Nodes.resize_uninitialized(size_t(queue.m_RendererNodeCount));
+    if (job->slotTags != nullptr)
+        queue.m_TrustedCount = queue.m_RendererNodeCount;
     queue.m_DeferredCount = 0;
     for (int i = 0; i < job->chunkCount; ++i)
     {
@@ -372,6 +433,7 @@ bool RenderNodeQueue::FinishFill(RenderNodeFillJob* job)
         queue.AdoptHeldReferences(c.heldBlocks);
         c.heldBlocks = nullptr;
         c.mainThread = true;
+        c.slotTags = nullptr;
         c.memoMaterialID = 0;
         c.memoMaterial = nullptr;
         queue.m_DeferredCount += int(c.deferred.size());

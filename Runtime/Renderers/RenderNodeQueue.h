@@ -15,6 +15,7 @@
 
 #include "Runtime/Memory/DynamicArray.h"
 #include "Runtime/Memory/PageAllocator.h"
+#include "Runtime/Memory/ThreadSharedObject.h"
 #include "Runtime/Renderers/BaseRenderer.h"
 #include "Runtime/Renderers/RenderNode.h"
 #include "Runtime/Renderers/SceneCulling.h"
@@ -101,6 +102,35 @@ struct RenderNodeHeldPair
     int32_t held;
 };
 
+// Which mesh renderer's node image a slot of a kept node array was copied
+// from, and that image's stamp; a null renderer: nothing is known.
+struct RenderNodeSlotTag
+{
+    const void* renderer;
+    uint64_t stamp;
+};
+
+// A stamp no other node image ever had (images are made from fill jobs).
+uint64_t NewRenderNodeImageStamp();
+
+// What a camera's node queue keeps from one frame to the next: its node
+// array, and per slot the image the fill's image path copied there. A queue
+// borrows it for its life (one queue at a time; a store still lent is not
+// lent again) and gives it back on destruction; slots the next fill copies
+// the same image into are then left as they are, but for the parts made per
+// frame. Only slots of the job fill's renderer range are trusted; every
+// other write to a slot clears its tag. The nodes hold no references
+// between frames: their references are taken again every fill.
+class RenderNodeStore : public ThreadSharedObject
+{
+public:
+    dynamic_array<RenderNode> nodes{kMemRenderer};
+    dynamic_array<RenderNodeSlotTag> tags{kMemRenderer};
+    AtomicWord<int32_t> lent{0};
+
+    void ReleaseReference() { Release(kMemRenderer); }
+};
+
 struct RenderNodeChunkContext
 {
     struct Deferred
@@ -118,6 +148,8 @@ struct RenderNodeChunkContext
     LightProbeSamplingFunction lightProbeSampling = nullptr;
     int firstNodeIndex = 0;
     int nodeCount = 0;
+    // The kept array's slot tags, one per node of the fill; null without.
+    RenderNodeSlotTag* slotTags = nullptr;
     int firstItem = 0;
     int itemCount = 0;
     bool mainThread = false;
@@ -229,10 +261,16 @@ public:
     void SetRendererNodeCount(int count) { m_RendererNodeCount = count; }
     // Makes the queue hold a chain of reference blocks (from its pages).
     void AdoptHeldReferences(RenderNodeHeldBlock* chain);
+    // Takes the store's node array for this queue's life, before its first
+    // fill; false (the queue's own array) when it is lent already.
+    bool BorrowStore(RenderNodeStore* store);
 
 private:
     dynamic_array<RenderNode> m_Nodes;
     RenderNodeHeldBlock* m_Held = nullptr;
+    RenderNodeStore* m_Store = nullptr;
+    // The job fill's renderer nodes: the slots whose tags stay trusted.
+    int m_TrustedCount = 0;
     MemLabelIdentifier m_Label;
     PageAllocator m_Pages;
     int m_RendererNodeCount = 0;
@@ -254,7 +292,10 @@ inline int RenderNodeChunkContext::AppendNode()
     }
     if (nodeCount >= itemCount)
         return -1;
-    return firstNodeIndex + nodeCount++;
+    const int index = firstNodeIndex + nodeCount++;
+    if (slotTags != nullptr)
+        slotTags[index] = RenderNodeSlotTag{nullptr, 0};
+    return index;
 }
 
 inline RenderNode& RenderNodeChunkContext::Node(int index)

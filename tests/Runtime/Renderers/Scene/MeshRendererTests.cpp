@@ -485,6 +485,102 @@ TEST_F(MeshRendererTest, ImageRunsStopAtChangedRenderersAndGoOnInOrder)
     }
 }
 
+// A camera's kept node array over frames: slots that hold the same image
+// again keep their copy, every other slot is written anew, whatever moved
+// where; the store is lent to one queue at a time and outlives its owner's
+// reference while lent.
+TEST_F(MeshRendererTest, KeptNodeArrayFollowsRenderersAcrossFrames)
+{
+    BuildableShader shader;
+    std::vector<MeshRenderer*> rs;
+    for (int i = 0; i < 5; ++i)
+    {
+        MeshRenderer* r = RendererOf(MakeRendererObject("Kept"));
+        r->SetMaterial(shader.MakeMaterial(2000 + i)->GetInstanceID(), 0);
+        r->GetGameObjectPtr()->GetTransform()->SetPosition(Vector3f(float(i), 0, 0));
+        rs.push_back(r);
+    }
+    RenderNodeStore* store = NewWithLabel<RenderNodeStore>(kMemRenderer);
+    struct Frame
+    {
+        const char* name;
+        std::vector<int> order;
+        int removed; // a position whose scene node is being removed, or -1
+        void (*change)(std::vector<MeshRenderer*>& rs);
+    };
+    const Frame frames[] = {
+        {"first", {0, 1, 2, 3, 4}, -1, nullptr},
+        {"images made", {0, 1, 2, 3, 4}, -1, nullptr},
+        {"same again", {0, 1, 2, 3, 4}, -1, nullptr},
+        {"reordered", {4, 0, 1, 3, 2}, -1, nullptr},
+        {"one changed", {4, 0, 1, 3, 2}, -1, [](std::vector<MeshRenderer*>& v) { v[1]->SetSortingOrder(3); }},
+        // Another camera's fill makes the new image: this array's slot still
+        // names the renderer, with the old image's stamp.
+        {"changed in another queue", {4, 0, 1, 3, 2}, -1,
+         [](std::vector<MeshRenderer*>& v)
+         {
+             v[3]->SetSortingOrder(5);
+             std::vector<MeshRenderer*> one{v[3]};
+             RenderNodeQueue elsewhere;
+             FillAll(one, elsewhere);
+         }},
+        {"material swapped", {4, 0, 1, 3, 2}, -1,
+         [](std::vector<MeshRenderer*>& v) { v[3]->SetMaterial(v[4]->GetMaterial(0), 0); }},
+        {"one removed", {4, 0, 1, 3, 2}, 1, nullptr},
+        {"one moved", {0, 1, 2, 3, 4}, -1,
+         [](std::vector<MeshRenderer*>& v) { v[2]->GetGameObjectPtr()->GetTransform()->SetPosition(Vector3f(9, 9, 9)); }},
+        {"fewer", {3, 4}, -1, nullptr},
+        {"all back", {0, 1, 2, 3, 4}, -1, nullptr},
+    };
+    for (const Frame& f : frames)
+    {
+        SCOPED_TRACE(f.name);
+        if (f.change != nullptr)
+            f.change(rs);
+        std::vector<SceneNode> nodes(f.order.size());
+        std::vector<int> indices(f.order.size());
+        for (size_t i = 0; i < f.order.size(); ++i)
+        {
+            nodes[i].renderer = rs[size_t(f.order[i])];
+            indices[i] = int(i);
+        }
+        if (f.removed >= 0)
+            nodes[size_t(f.removed)].flags = kSceneNodeRemovalPending;
+        RenderNodeSourceList lists[kCullingListCount];
+        lists[1] = RenderNodeSourceList{nodes.data(), indices.data(), int(nodes.size())};
+        RenderNodeQueue queue;
+        ASSERT_TRUE(queue.BorrowStore(store));
+        RenderNodeQueue other;
+        EXPECT_FALSE(other.BorrowStore(store));
+        RenderNodeQueue::FinishFill(queue.ScheduleFill(lists, nullptr, kFillProbeData));
+        const int expected = int(f.order.size()) - (f.removed >= 0 ? 1 : 0);
+        ASSERT_EQ(queue.GetNodeCount(), expected);
+        std::vector<const BaseRenderer*> seen;
+        for (int i = 0; i < expected; ++i)
+        {
+            SCOPED_TRACE(i);
+            const RenderNode& node = queue.GetNode(i);
+            MeshRenderer* r = static_cast<MeshRenderer*>(node.renderer);
+            ASSERT_NE(std::find(rs.begin(), rs.end(), r), rs.end());
+            seen.push_back(r);
+            ExpectFreshNode(*r, node);
+            Material* now = static_cast<Material*>(DereferenceInstanceID(r->GetMaterial(0)));
+            ASSERT_EQ(node.materialCount, 1);
+            EXPECT_EQ(node.materials[0].sharedData, now->GetSharedData());
+            EXPECT_EQ(node.worldMatrix.GetPosition(), r->GetGameObjectPtr()->GetTransform()->GetPosition());
+        }
+        std::sort(seen.begin(), seen.end());
+        EXPECT_EQ(std::unique(seen.begin(), seen.end()), seen.end());
+    }
+    // The owner lets go while a queue has it: the queue's reference keeps it.
+    {
+        RenderNodeQueue queue;
+        ASSERT_TRUE(queue.BorrowStore(store));
+        store->ReleaseReference();
+        ASSERT_EQ(FillAll(rs, queue), 5);
+    }
+}
+
 TEST_F(MeshRendererTest, ShadowPassSkipsRenderersThatCastNoShadows)
 {
     GameObject* go = MakeRendererObject("NoShadow");
