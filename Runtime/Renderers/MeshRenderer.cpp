@@ -436,27 +436,42 @@ __attribute__((always_inline)) inline bool MeshRenderer::CopyNodeImage(RenderNod
     // message: the object and the slots' array are lines of their own.
     if (mesh == nullptr || !image.valid || image.inputVersion != m_NodeInputVersion || image.mesh != mesh ||
         image.additionalMesh != additional || m_TransformDirty || m_BoundsDirty || (mesh->GetChangeFlags() & dirty) ||
-        m_Materials.size() != 1 || image.node.flags != (m_Flags & kRendererFlagsMask) || image.node.layer != sceneLayer ||
-        image.node.lastLightProbeTetIndex != m_LastLightProbeTetIndex ||
-        image.lightProbeSampling != context.lightProbeSampling || image.node.rendererData != mesh->GetRenderID() ||
-        image.record.meshData != mesh->GetSharedMeshData() || image.record.renderingData != mesh->GetRenderingData())
+        m_Materials.size() != 1 || image.flags != (m_Flags & kRendererFlagsMask) || image.layer != sceneLayer ||
+        image.lastLightProbeTetIndex != m_LastLightProbeTetIndex ||
+        image.lightProbeSampling != context.lightProbeSampling || image.rendererData != mesh->GetRenderID() ||
+        image.meshData != mesh->GetSharedMeshData() || image.renderingData != mesh->GetRenderingData())
         return false;
     if (additional != nullptr &&
         ((additional->GetChangeFlags() & dirty) || image.record.additionalData != additional->GetSharedMeshData() ||
          image.record.additionalRenderingData != additional->GetRenderingData()))
         return false;
-    if ((context.flags & kFillShadowCasters) && (image.node.flags & kCastShadowsMask) == 0)
+    if ((context.flags & kFillShadowCasters) && (image.flags & kCastShadowsMask) == 0)
         return true;
     if (!context.CanHold() || context.nodeCount >= context.itemCount)
         return false;
     RenderNodeMaterialMemo& memo = context.FindMaterial(image.materialID);
     if (memo.data == nullptr)
         return false;
-    PagedBuffer& pages = *context.materialBuffer;
-    RenderNodeMaterial* entry = static_cast<RenderNodeMaterial*>(
-        pages.Reserve(sizeof(RenderNodeMaterial) + sizeof(MeshNodeRenderData)));
-    if (entry == nullptr)
-        return false;
+    const int index = context.firstNodeIndex + context.nodeCount;
+    // A kept array's slot holds the node's entry and record; without one
+    // they go on the chunk's pages.
+    RenderNodeKeptSlot* slot = context.keptSlots != nullptr ? context.keptSlots + index : nullptr;
+    RenderNodeMaterial* entry;
+    MeshNodeRenderData* record;
+    static_assert(sizeof(MeshNodeRenderData) <= kRenderNodeKeptRecordSize && alignof(MeshNodeRenderData) <= 8);
+    if (slot != nullptr)
+    {
+        entry = &slot->material;
+        record = reinterpret_cast<MeshNodeRenderData*>(slot->record);
+    }
+    else
+    {
+        PagedBuffer& pages = *context.materialBuffer;
+        entry = static_cast<RenderNodeMaterial*>(pages.Reserve(sizeof(RenderNodeMaterial) + sizeof(MeshNodeRenderData)));
+        if (entry == nullptr)
+            return false;
+        record = reinterpret_cast<MeshNodeRenderData*>(entry + 1);
+    }
 #ifndef NDEBUG
     {
         assert(image.materialID == m_Materials[0].GetInstanceID() && "material slot changed without a new version");
@@ -468,24 +483,29 @@ __attribute__((always_inline)) inline bool MeshRenderer::CopyNodeImage(RenderNod
         assert(std::memcmp(&freshRecord, &image.record, sizeof(MeshNodeRenderData)) == 0 && "stale mesh node image");
     }
 #endif
-    const int index = context.firstNodeIndex + context.nodeCount++;
+    ++context.nodeCount;
     RenderNode& node = context.Node(index);
-    // A kept slot that holds this image's copy already keeps it: only the
-    // parts made per frame are written.
-    RenderNodeSlotTag* tag = context.slotTags != nullptr ? context.slotTags + index : nullptr;
-    if (tag == nullptr || tag->renderer != this || tag->stamp != image.stamp)
+    // A slot that holds this image's copy already keeps it: only the parts
+    // made per frame are written, and only where they differ (a line left
+    // clean is not written back).
+    if (slot == nullptr || slot->tag.renderer != this || slot->tag.stamp != image.stamp)
     {
         CopyInBlocks<sizeof(RenderNode)>(&node, &image.node);
-        if (tag != nullptr)
-            *tag = RenderNodeSlotTag{this, image.stamp};
+        CopyInBlocks<sizeof(MeshNodeRenderData)>(record, &image.record);
+        if (slot != nullptr)
+            slot->tag = RenderNodeSlotTag{this, image.stamp};
     }
-    MeshNodeRenderData* record = reinterpret_cast<MeshNodeRenderData*>(entry + 1);
-    CopyInBlocks<sizeof(MeshNodeRenderData)>(record, &image.record);
     *entry = RenderNodeMaterial{memo.data, memo.customRenderQueue, 0};
     ++memo.held;
-    node.materials = entry;
-    node.typeRecord = record;
-    node.lodFade = lodFade;
+    if (node.materials != entry)
+        node.materials = entry;
+    if (node.typeRecord != record)
+        node.typeRecord = record;
+    uint32_t fade, nodeFade;
+    std::memcpy(&fade, &lodFade, sizeof fade);
+    std::memcpy(&nodeFade, &node.lodFade, sizeof nodeFade);
+    if (fade != nodeFade)
+        node.lodFade = lodFade;
     if (ShaderPropertySheet* sheet = node.customProperties)
     {
         sheet->AddRef();
@@ -502,6 +522,7 @@ __attribute__((always_inline)) inline bool MeshRenderer::CopyNodeImage(RenderNod
         expected.customPropertiesWordA = node.customPropertiesWordA;
         expected.customPropertiesWordB = node.customPropertiesWordB;
         assert(std::memcmp(&expected, &node, sizeof(RenderNode)) == 0 && "kept node differs from its image");
+        assert(std::memcmp(record, &image.record, sizeof(MeshNodeRenderData)) == 0 && "kept record differs");
     }
 #endif
     context.HoldPair(record->meshData, record->renderingData, kMemVertexData);
@@ -616,6 +637,12 @@ void MeshRenderer::JobFillFresh(RenderNodeChunkContext& context, const RenderNod
         // The probe step has run: the renderer's probe state is as a fresh
         // fill finds it now.
         r.WriteNodeImage(image.node, image.record, layer);
+        image.flags = image.node.flags;
+        image.layer = image.node.layer;
+        image.lastLightProbeTetIndex = image.node.lastLightProbeTetIndex;
+        image.rendererData = image.node.rendererData;
+        image.meshData = image.record.meshData;
+        image.renderingData = image.record.renderingData;
         image.inputVersion = r.m_NodeInputVersion;
         image.mesh = r.m_CachedMesh;
         image.additionalMesh = r.m_CachedAdditionalMesh;

@@ -50,18 +50,25 @@ private:
 // references; the queue takes them for each node filled from it.
 struct MeshNodeImage
 {
-    RenderNode node;
-    MeshNodeRenderData record;
-    RenderNodeMaterial material;
-    // What the node was made of besides the renderer's own state.
+    // What the reuse checks read, side by side (the node's and the record's
+    // fields they compare among them); the copies after them are read only
+    // where a kept slot does not hold them already.
     uint32_t inputVersion;
     int32_t materialID;
+    uint32_t flags;
+    int32_t layer;
+    int32_t lastLightProbeTetIndex;
+    uint32_t rendererData;
     const Mesh* mesh;
     const Mesh* additionalMesh;
+    const SharedMeshData* meshData;
+    const SharedMeshRenderingData* renderingData;
     LightProbeSamplingFunction lightProbeSampling;
     // New with every image made: a kept node array's slot tags name it.
     uint64_t stamp;
     bool valid;
+    RenderNode node;
+    MeshNodeRenderData record;
 };
 
 class MeshRenderer : public Renderer
@@ -124,14 +131,15 @@ public:
 private:
     Mesh* m_CachedMesh = nullptr;
     Mesh* m_CachedAdditionalMesh = nullptr;
+    // Written by the fill job that fills this renderer (one per fill; fills
+    // run one after another). Next to the cached meshes: every fill reads
+    // both.
+    MeshNodeImage m_NodeImage{};
     bool m_NoDynamicBatching = false;
     MeshUserNode m_MeshUser;
     MeshUserNode m_AdditionalMeshUser;
     int32_t m_MeshID = 0;
     PPtr<Mesh> m_AdditionalVertexStreams;
-    // Written by the fill job that fills this renderer (one per fill; fills
-    // run one after another).
-    MeshNodeImage m_NodeImage{};
 
     // The fill step by step; it remakes the image where one applies.
     static void JobFillFresh(RenderNodeChunkContext& context, const RenderNodeFillItem& item);

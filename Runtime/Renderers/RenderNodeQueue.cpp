@@ -46,7 +46,7 @@ struct RenderNodeFillJob
     void* typeStates[kRendererTypeCount] = {};
     int chunkCount = 0;
     int countBefore = 0;
-    RenderNodeSlotTag* slotTags = nullptr;
+    RenderNodeKeptSlot* keptSlots = nullptr;
     int slotCount = 0;
     BlockRange ranges[kMaxFillChunks];
     RenderNodeChunkContext chunks[kMaxFillChunks];
@@ -158,8 +158,8 @@ RenderNodeQueue::~RenderNodeQueue()
     if (RenderNodeStore* store = m_Store)
     {
         // Slots past the job fill's renderer nodes were written by others.
-        if (store->tags.size() > size_t(m_TrustedCount))
-            store->tags.resize_uninitialized(size_t(m_TrustedCount));
+        if (store->slots.size() > size_t(m_TrustedCount))
+            store->slots.resize_uninitialized(size_t(m_TrustedCount));
         store->nodes.swap(m_Nodes);
         store->lent.store(0, __ATOMIC_RELEASE);
         store->ReleaseReference();
@@ -330,7 +330,7 @@ void FillCombine(void* userData)
 {
     RenderNodeFillJob& job = *static_cast<RenderNodeFillJob*>(userData);
     RenderNode* nodes = job.queue->GetNodes();
-    RenderNodeSlotTag* tags = job.slotTags;
+    RenderNodeKeptSlot* slots = job.keptSlots;
     int total = 0;
     for (int i = 0; i < job.chunkCount; ++i)
     {
@@ -339,14 +339,31 @@ void FillCombine(void* userData)
         {
             std::memmove(static_cast<void*>(nodes + total), nodes + c.firstNodeIndex,
                          sizeof(RenderNode) * size_t(c.nodeCount));
-            if (tags != nullptr)
-                std::memmove(tags + total, tags + c.firstNodeIndex, sizeof(RenderNodeSlotTag) * size_t(c.nodeCount));
+            if (slots != nullptr)
+            {
+                // The moved nodes' entries and records move with their slots.
+                const char* from = reinterpret_cast<const char*>(slots + c.firstNodeIndex);
+                const char* fromEnd = reinterpret_cast<const char*>(slots + c.firstNodeIndex + c.nodeCount);
+                const ptrdiff_t shift = ptrdiff_t(c.firstNodeIndex - total) * ptrdiff_t(sizeof(RenderNodeKeptSlot));
+                std::memmove(static_cast<void*>(slots + total), slots + c.firstNodeIndex,
+                             sizeof(RenderNodeKeptSlot) * size_t(c.nodeCount));
+                for (int k = total; k < total + c.nodeCount; ++k)
+                {
+                    RenderNode& node = nodes[k];
+                    const char* m = reinterpret_cast<const char*>(node.materials);
+                    if (m >= from && m < fromEnd)
+                        node.materials = reinterpret_cast<RenderNodeMaterial*>(const_cast<char*>(m - shift));
+                    const char* r = static_cast<const char*>(node.typeRecord);
+                    if (r >= from && r < fromEnd)
+                        node.typeRecord = const_cast<char*>(r - shift);
+                }
+            }
         }
         total += c.nodeCount;
     }
-    if (tags != nullptr)
+    if (slots != nullptr)
         for (int i = total; i < job.slotCount; ++i)
-            tags[i] = RenderNodeSlotTag{nullptr, 0};
+            slots[i].tag = RenderNodeSlotTag{nullptr, 0};
     job.queue->SetRendererNodeCount(total);
 }
 } // namespace
@@ -379,21 +396,21 @@ RenderNodeFillJob* RenderNodeQueue::ScheduleFill(const RenderNodeSourceList list
     if (m_Store != nullptr && job->countBefore == 0 && m_Nodes.size() == size_t(n))
     {
         // A new buffer kept nothing of the last frame's nodes.
-        dynamic_array<RenderNodeSlotTag>& tags = m_Store->tags;
+        dynamic_array<RenderNodeKeptSlot>& slots = m_Store->slots;
         if (m_Nodes.data() != kept)
-            tags.clear();
-        if (tags.size() < size_t(n))
-            tags.resize_initialized(size_t(n), RenderNodeSlotTag{nullptr, 0});
-        if (tags.size() >= size_t(n))
+            slots.clear();
+        if (slots.size() < size_t(n))
+            slots.resize_initialized(size_t(n), RenderNodeKeptSlot());
+        if (slots.size() >= size_t(n))
         {
-            job->slotTags = tags.data();
+            job->keptSlots = slots.data();
             job->slotCount = n;
         }
     }
-    if (m_Store != nullptr && job->slotTags == nullptr)
+    if (m_Store != nullptr && job->keptSlots == nullptr)
     {
         // This fill writes slots without their tags: none is trusted now.
-        m_Store->tags.clear();
+        m_Store->slots.clear();
         m_TrustedCount = 0;
     }
     job->chunkCount = ConfigureBlockRanges(job->ranges, n, RenderNodeFillChunkCount(n));
@@ -410,7 +427,7 @@ RenderNodeFillJob* RenderNodeQueue::ScheduleFill(const RenderNodeSourceList list
         c.firstItem = job->ranges[i].startIndex;
         c.itemCount = job->ranges[i].rangeSize;
         c.firstNodeIndex = c.firstItem;
-        c.slotTags = job->slotTags;
+        c.keptSlots = job->keptSlots;
         c.ResetHeld();
     }
     ScheduleJobForEach(job->fence, &FillChunkJob, job, job->chunkCount, &FillCombine);
@@ -424,7 +441,7 @@ bool RenderNodeQueue::FinishFill(RenderNodeFillJob* job)
     SyncJobFence(job->fence);
     RenderNodeQueue& queue = *job->queue;
     queue.m_Nodes.resize_uninitialized(size_t(queue.m_RendererNodeCount));
-    if (job->slotTags != nullptr)
+    if (job->keptSlots != nullptr)
         queue.m_TrustedCount = queue.m_RendererNodeCount;
     queue.m_DeferredCount = 0;
     for (int i = 0; i < job->chunkCount; ++i)
@@ -433,7 +450,7 @@ bool RenderNodeQueue::FinishFill(RenderNodeFillJob* job)
         queue.AdoptHeldReferences(c.heldBlocks);
         c.heldBlocks = nullptr;
         c.mainThread = true;
-        c.slotTags = nullptr;
+        c.keptSlots = nullptr;
         c.memoMaterialID = 0;
         c.memoMaterial = nullptr;
         queue.m_DeferredCount += int(c.deferred.size());

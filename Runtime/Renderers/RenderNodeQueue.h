@@ -110,6 +110,20 @@ struct RenderNodeSlotTag
     uint64_t stamp;
 };
 
+// A slot of a kept node array: its tag, and the material entry and type
+// record its node points at (the image path's; other fills keep theirs on
+// the queue's pages). Kept with the node while the tag holds.
+enum
+{
+    kRenderNodeKeptRecordSize = 80,
+};
+struct RenderNodeKeptSlot
+{
+    RenderNodeSlotTag tag{nullptr, 0};
+    RenderNodeMaterial material{nullptr, 0, 0};
+    alignas(8) unsigned char record[kRenderNodeKeptRecordSize] = {};
+};
+
 // A stamp no other node image ever had (images are made from fill jobs).
 uint64_t NewRenderNodeImageStamp();
 
@@ -125,7 +139,7 @@ class RenderNodeStore : public ThreadSharedObject
 {
 public:
     dynamic_array<RenderNode> nodes{kMemRenderer};
-    dynamic_array<RenderNodeSlotTag> tags{kMemRenderer};
+    dynamic_array<RenderNodeKeptSlot> slots{kMemRenderer};
     AtomicWord<int32_t> lent{0};
 
     void ReleaseReference() { Release(kMemRenderer); }
@@ -148,8 +162,8 @@ struct RenderNodeChunkContext
     LightProbeSamplingFunction lightProbeSampling = nullptr;
     int firstNodeIndex = 0;
     int nodeCount = 0;
-    // The kept array's slot tags, one per node of the fill; null without.
-    RenderNodeSlotTag* slotTags = nullptr;
+    // The kept array's slots, one per node of the fill; null without.
+    RenderNodeKeptSlot* keptSlots = nullptr;
     int firstItem = 0;
     int itemCount = 0;
     bool mainThread = false;
@@ -293,8 +307,8 @@ inline int RenderNodeChunkContext::AppendNode()
     if (nodeCount >= itemCount)
         return -1;
     const int index = firstNodeIndex + nodeCount++;
-    if (slotTags != nullptr)
-        slotTags[index] = RenderNodeSlotTag{nullptr, 0};
+    if (keptSlots != nullptr)
+        keptSlots[index].tag = RenderNodeSlotTag{nullptr, 0};
     return index;
 }
 

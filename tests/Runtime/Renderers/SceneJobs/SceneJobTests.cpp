@@ -5,10 +5,14 @@
 #include <vector>
 
 #include "Runtime/Renderers/RenderNodeQueue.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Threads/JobQueue.h"
 #include "Runtime/Transform/Transform.h"
 #include "platform/ios/DeviceInfo.h"
 #include "tests/Runtime/Renderers/Scene/SceneTestSupport.h"
+#include "tests/support/objects/TestObjectWorld.h"
 
 namespace
 {
@@ -105,6 +109,60 @@ TEST_F(SceneJobTest, FillOnWorkersMatchesTheVisibleOrder)
     EXPECT_EQ(empty.ScheduleFill(none, nullptr, kFillProjectorNodes), nullptr);
     EXPECT_FALSE(RenderNodeQueue::FinishFill(nullptr));
     EXPECT_EQ(empty.GetProjectorNodeCount(), 0);
+}
+
+// A kept node array filled by chunk jobs: a frame that skips items early
+// in the first chunk moves the later chunks' nodes down, their entries and
+// records (kept in the slots) with them; the frames after still match.
+TEST_F(SceneJobTest, KeptNodeArrayOnWorkersFollowsMovedChunks)
+{
+    Shader* shader = NewTestObject<Shader>();
+    shader->SetRuntimeShader(new ShaderLab::RuntimeShader);
+    std::vector<Material*> materials;
+    for (int i = 0; i < 4; ++i)
+        materials.push_back(Material::CreateMaterial(shader, 0));
+    std::vector<MeshRenderer*> renderers = MakeRenderers(600);
+    for (size_t i = 0; i < renderers.size(); ++i)
+        renderers[i]->SetMaterial(materials[i % materials.size()]->GetInstanceID(), 0);
+    RenderNodeStore* store = NewWithLabel<RenderNodeStore>(kMemRenderer);
+    std::vector<SceneNode> nodes(renderers.size());
+    std::vector<int> indices(renderers.size());
+    for (size_t i = 0; i < renderers.size(); ++i)
+    {
+        nodes[i].renderer = renderers[i];
+        indices[i] = int(i);
+    }
+    // Uploads, images made, kept, a gap in the first chunk, kept again.
+    for (int frame = 0; frame < 6; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        for (int i = 10; i < 40; ++i)
+            nodes[size_t(i)].flags = frame == 3 ? kSceneNodeRemovalPending : 0;
+        RenderNodeSourceList lists[kCullingListCount];
+        lists[1] = RenderNodeSourceList{nodes.data(), indices.data(), int(nodes.size())};
+        RenderNodeQueue queue;
+        ASSERT_TRUE(queue.BorrowStore(store));
+        RenderNodeQueue::FinishFill(queue.ScheduleFill(lists, nullptr, kFillProbeData));
+        const int skipped = frame == 3 ? 30 : 0;
+        ASSERT_EQ(queue.GetRendererNodeCount(), int(renderers.size()) - skipped);
+        if (frame >= 2)
+            EXPECT_EQ(queue.GetDeferredCount(), 0);
+        for (int k = 0; k < queue.GetRendererNodeCount(); ++k)
+        {
+            const RenderNode& node = queue.GetNodes()[k];
+            const size_t i = size_t(k < 10 || skipped == 0 ? k : k + skipped);
+            ASSERT_EQ(node.renderer, renderers[i]) << k;
+            ASSERT_EQ(node.materialCount, 1);
+            ASSERT_EQ(node.materials[0].sharedData, materials[i % materials.size()]->GetSharedData()) << k;
+            const MeshNodeRenderData& record = *static_cast<const MeshNodeRenderData*>(node.typeRecord);
+            ASSERT_EQ(record.meshData, renderers[i]->GetCachedMesh()->GetSharedMeshData()) << k;
+            ASSERT_EQ(record.rendererInstanceID, renderers[i]->GetInstanceID()) << k;
+            ASSERT_EQ(node.worldMatrix.GetPosition(), Vector3f(float(i), 0, 0)) << k;
+        }
+    }
+    store->ReleaseReference();
+    delete shader->GetRuntimeShader();
+    shader->SetRuntimeShader(nullptr);
 }
 
 TEST_F(SceneJobTest, CullOnWorkersMatchesAOneThreadFilter)
