@@ -427,16 +427,16 @@ __attribute__((always_inline)) inline bool MeshRenderer::CopyNodeImage(RenderNod
                                                                        int32_t sceneLayer)
 {
     const MeshNodeImage& image = m_NodeImage;
-    const Mesh* mesh = m_CachedMesh;
-    const Mesh* additional = m_CachedAdditionalMesh;
+    // The renderer's own state by its version: its material slots and cached
+    // meshes among it (every writer of those makes a new version), so the
+    // image's own copies of the meshes serve. What the node takes from
+    // elsewhere is checked as a fresh fill would read it. The layer is the
+    // scene node's copy, kept with the object's by the layer message.
+    const Mesh* mesh = image.mesh;
+    const Mesh* additional = image.additionalMesh;
     const uint8_t dirty = kMeshVerticesDirty | kMeshIndicesDirty;
-    // The renderer's own state (its material slots included) by its version;
-    // what the node takes from elsewhere as a fresh fill would read it. The
-    // layer is the scene node's copy, kept with the object's by the layer
-    // message: the object and the slots' array are lines of their own.
-    if (mesh == nullptr || !image.valid || image.inputVersion != m_NodeInputVersion || image.mesh != mesh ||
-        image.additionalMesh != additional || m_TransformDirty || m_BoundsDirty || (mesh->GetChangeFlags() & dirty) ||
-        m_Materials.size() != 1 || image.flags != (m_Flags & kRendererFlagsMask) || image.layer != sceneLayer ||
+    if (!image.valid || image.inputVersion != m_NodeInputVersion || m_TransformDirty || m_BoundsDirty ||
+        (mesh->GetChangeFlags() & dirty) || image.flags != (m_Flags & kRendererFlagsMask) || image.layer != sceneLayer ||
         image.lastLightProbeTetIndex != m_LastLightProbeTetIndex ||
         image.lightProbeSampling != context.lightProbeSampling || image.rendererData != mesh->GetRenderID() ||
         image.meshData != mesh->GetSharedMeshData() || image.renderingData != mesh->GetRenderingData())
@@ -474,6 +474,8 @@ __attribute__((always_inline)) inline bool MeshRenderer::CopyNodeImage(RenderNod
     }
 #ifndef NDEBUG
     {
+        assert(m_Materials.size() == 1 && image.mesh == m_CachedMesh && image.additionalMesh == m_CachedAdditionalMesh &&
+               "material slots or meshes changed without a new version");
         assert(image.materialID == m_Materials[0].GetInstanceID() && "material slot changed without a new version");
         const GameObject* go = GetGameObjectPtr();
         RenderNode fresh;
