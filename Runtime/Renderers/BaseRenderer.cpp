@@ -48,7 +48,19 @@ bool AddTypeCallback(int type, void* function, void* userData, bool takesUserDat
 }
 } // namespace
 
-BaseRenderer::BaseRenderer(int rendererType) : m_Flags((uint32_t(rendererType) & kRendererTypeMask) | 0x540u) {}
+namespace
+{
+uint64_t NewRendererVersionBase()
+{
+    static AtomicWord<uint64_t> s_Serial{0};
+    return (s_Serial.fetch_add(1, __ATOMIC_RELAXED) + 1) << 32;
+}
+} // namespace
+
+BaseRenderer::BaseRenderer(int rendererType)
+    : m_Flags((uint32_t(rendererType) & kRendererTypeMask) | 0x540u), m_NodeInputVersion(NewRendererVersionBase())
+{
+}
 
 BaseRenderer::~BaseRenderer() = default;
 

@@ -138,7 +138,7 @@ public:
     // property sheet, the derived type's mesh settings); what a node also
     // takes from elsewhere (flags, layer, meshes, materials) is compared
     // where it is reused. Every writer of that state calls NodeInputsChanged.
-    uint32_t GetNodeInputVersion() const { return m_NodeInputVersion; }
+    uint64_t GetNodeInputVersion() const { return m_NodeInputVersion; }
     void NodeInputsChanged() { ++m_NodeInputVersion; }
     // True when the probe step of flattening is the plain one (no anchor,
     // nothing to sample light probes with), which depends on nothing but the
@@ -187,8 +187,10 @@ protected:
     bool m_BoundsDirty = true;
     int32_t m_LightProbeVolumeOverride = 0; // GameObject
     int32_t m_ProbeAnchor = 0;              // Transform
-    uint32_t m_NodeInputVersion = 0;
-    uint32_t m_PreviousMatrixVersion = ~0u;
+    // The renderer's serial in the high half (no two renderers, even at one
+    // address in turn, share a version), its changes in the low half.
+    uint64_t m_NodeInputVersion;
+    uint64_t m_PreviousMatrixVersion = ~uint64_t(0);
 };
 
 // Reserves n material entries at the end of the buffer; a full page is

@@ -423,42 +423,66 @@ inline void CopyInBlocks(void* to, const void* from)
 }
 } // namespace
 
+__attribute__((always_inline)) inline bool MeshRenderer::KeyHolds(const MeshNodeImageKey& key,
+                                                                  const MeshNodeRenderData& record,
+                                                                  const RenderNodeChunkContext& context,
+                                                                  int32_t sceneLayer) const
+{
+    // At the current version the renderer's own state (its material slots
+    // and cached meshes among it: every writer of those makes a new version)
+    // is what the key was made of; what the node takes from elsewhere is
+    // checked as a fresh fill would read it. The layer is the scene node's
+    // copy, kept with the object's by the layer message.
+    const Mesh* mesh = key.mesh;
+    const Mesh* additional = key.additionalMesh;
+    const uint8_t dirty = kMeshVerticesDirty | kMeshIndicesDirty;
+    if (m_TransformDirty || m_BoundsDirty || (mesh->GetChangeFlags() & dirty) ||
+        key.flags != (m_Flags & kRendererFlagsMask) || key.layer != sceneLayer ||
+        key.lastLightProbeTetIndex != m_LastLightProbeTetIndex || key.lightProbeSampling != context.lightProbeSampling ||
+        key.rendererData != mesh->GetRenderID() || key.meshData != mesh->GetSharedMeshData() ||
+        key.renderingData != mesh->GetRenderingData())
+        return false;
+    return additional == nullptr ||
+           ((additional->GetChangeFlags() & dirty) == 0 && record.additionalData == additional->GetSharedMeshData() &&
+            record.additionalRenderingData == additional->GetRenderingData());
+}
+
 __attribute__((always_inline)) inline bool MeshRenderer::CopyNodeImage(RenderNodeChunkContext& context, float lodFade,
                                                                        int32_t sceneLayer)
 {
+    static_assert(sizeof(MeshNodeImageKey) <= kRenderNodeKeptKeySize && alignof(MeshNodeImageKey) <= 8);
+    static_assert(sizeof(MeshNodeRenderData) <= kRenderNodeKeptRecordSize && alignof(MeshNodeRenderData) <= 8);
+    const int index = context.firstNodeIndex + context.nodeCount;
+    RenderNodeKeptSlot* slot = context.keptSlots != nullptr ? context.keptSlots + index : nullptr;
+    // A kept array's slot copied at the renderer's current version, whose key
+    // still holds, keeps its node: the renderer's image is not read. Else the
+    // image, when current, is copied there.
     const MeshNodeImage& image = m_NodeImage;
-    // The renderer's own state by its version: its material slots and cached
-    // meshes among it (every writer of those makes a new version), so the
-    // image's own copies of the meshes serve. What the node takes from
-    // elsewhere is checked as a fresh fill would read it. The layer is the
-    // scene node's copy, kept with the object's by the layer message.
-    const Mesh* mesh = image.mesh;
-    const Mesh* additional = image.additionalMesh;
-    const uint8_t dirty = kMeshVerticesDirty | kMeshIndicesDirty;
-    if (!image.valid || image.inputVersion != m_NodeInputVersion || m_TransformDirty || m_BoundsDirty ||
-        (mesh->GetChangeFlags() & dirty) || image.flags != (m_Flags & kRendererFlagsMask) || image.layer != sceneLayer ||
-        image.lastLightProbeTetIndex != m_LastLightProbeTetIndex ||
-        image.lightProbeSampling != context.lightProbeSampling || image.rendererData != mesh->GetRenderID() ||
-        image.meshData != mesh->GetSharedMeshData() || image.renderingData != mesh->GetRenderingData())
+    const MeshNodeImageKey* key;
+    bool kept = false;
+    if (slot != nullptr && slot->tag.renderer == this && slot->tag.version == m_NodeInputVersion &&
+        KeyHolds(*reinterpret_cast<const MeshNodeImageKey*>(slot->key),
+                 *reinterpret_cast<const MeshNodeRenderData*>(slot->record), context, sceneLayer))
+    {
+        key = reinterpret_cast<const MeshNodeImageKey*>(slot->key);
+        kept = true;
+    }
+    else if (image.valid && image.inputVersion == m_NodeInputVersion &&
+             KeyHolds(image.key, image.record, context, sceneLayer))
+        key = &image.key;
+    else
         return false;
-    if (additional != nullptr &&
-        ((additional->GetChangeFlags() & dirty) || image.record.additionalData != additional->GetSharedMeshData() ||
-         image.record.additionalRenderingData != additional->GetRenderingData()))
-        return false;
-    if ((context.flags & kFillShadowCasters) && (image.flags & kCastShadowsMask) == 0)
+    if ((context.flags & kFillShadowCasters) && (key->flags & kCastShadowsMask) == 0)
         return true;
     if (!context.CanHold() || context.nodeCount >= context.itemCount)
         return false;
-    RenderNodeMaterialMemo& memo = context.FindMaterial(image.materialID);
+    RenderNodeMaterialMemo& memo = context.FindMaterial(key->materialID);
     if (memo.data == nullptr)
         return false;
-    const int index = context.firstNodeIndex + context.nodeCount;
-    // A kept array's slot holds the node's entry and record; without one
-    // they go on the chunk's pages.
-    RenderNodeKeptSlot* slot = context.keptSlots != nullptr ? context.keptSlots + index : nullptr;
+    // The slot holds the node's entry and record; without one they go on the
+    // chunk's pages.
     RenderNodeMaterial* entry;
     MeshNodeRenderData* record;
-    static_assert(sizeof(MeshNodeRenderData) <= kRenderNodeKeptRecordSize && alignof(MeshNodeRenderData) <= 8);
     if (slot != nullptr)
     {
         entry = &slot->material;
@@ -472,31 +496,20 @@ __attribute__((always_inline)) inline bool MeshRenderer::CopyNodeImage(RenderNod
             return false;
         record = reinterpret_cast<MeshNodeRenderData*>(entry + 1);
     }
-#ifndef NDEBUG
-    {
-        assert(m_Materials.size() == 1 && image.mesh == m_CachedMesh && image.additionalMesh == m_CachedAdditionalMesh &&
-               "material slots or meshes changed without a new version");
-        assert(image.materialID == m_Materials[0].GetInstanceID() && "material slot changed without a new version");
-        const GameObject* go = GetGameObjectPtr();
-        RenderNode fresh;
-        MeshNodeRenderData freshRecord;
-        WriteNodeImage(fresh, freshRecord, go != nullptr ? int(go->GetLayer()) : 0);
-        assert(std::memcmp(&fresh, &image.node, sizeof(RenderNode)) == 0 && "stale mesh node image");
-        assert(std::memcmp(&freshRecord, &image.record, sizeof(MeshNodeRenderData)) == 0 && "stale mesh node image");
-    }
-#endif
     ++context.nodeCount;
     RenderNode& node = context.Node(index);
-    // A slot that holds this image's copy already keeps it: only the parts
-    // made per frame are written, and only where they differ (a line left
-    // clean is not written back).
-    if (slot == nullptr || slot->tag.renderer != this || slot->tag.stamp != image.stamp)
+    if (!kept)
     {
         CopyInBlocks<sizeof(RenderNode)>(&node, &image.node);
         CopyInBlocks<sizeof(MeshNodeRenderData)>(record, &image.record);
         if (slot != nullptr)
-            slot->tag = RenderNodeSlotTag{this, image.stamp};
+        {
+            std::memcpy(slot->key, &image.key, sizeof(MeshNodeImageKey));
+            slot->tag = RenderNodeSlotTag{this, m_NodeInputVersion};
+        }
     }
+    // Only the parts made per frame are written, and only where they differ
+    // (a line left clean is not written back).
     *entry = RenderNodeMaterial{memo.data, memo.customRenderQueue, 0};
     ++memo.held;
     if (node.materials != entry)
@@ -516,15 +529,21 @@ __attribute__((always_inline)) inline bool MeshRenderer::CopyNodeImage(RenderNod
     }
 #ifndef NDEBUG
     {
-        RenderNode expected;
-        std::memcpy(static_cast<void*>(&expected), &image.node, sizeof(RenderNode));
-        expected.materials = node.materials;
-        expected.typeRecord = node.typeRecord;
-        expected.lodFade = node.lodFade;
-        expected.customPropertiesWordA = node.customPropertiesWordA;
-        expected.customPropertiesWordB = node.customPropertiesWordB;
-        assert(std::memcmp(&expected, &node, sizeof(RenderNode)) == 0 && "kept node differs from its image");
-        assert(std::memcmp(record, &image.record, sizeof(MeshNodeRenderData)) == 0 && "kept record differs");
+        // Whichever copy served, the node is what a fresh fill makes now.
+        assert(m_Materials.size() == 1 && key->mesh == m_CachedMesh && key->additionalMesh == m_CachedAdditionalMesh &&
+               key->materialID == m_Materials[0].GetInstanceID() &&
+               "material slots or meshes changed without a new version");
+        const GameObject* go = GetGameObjectPtr();
+        RenderNode fresh;
+        MeshNodeRenderData freshRecord;
+        WriteNodeImage(fresh, freshRecord, go != nullptr ? int(go->GetLayer()) : 0);
+        fresh.materials = node.materials;
+        fresh.typeRecord = node.typeRecord;
+        fresh.lodFade = node.lodFade;
+        fresh.customPropertiesWordA = node.customPropertiesWordA;
+        fresh.customPropertiesWordB = node.customPropertiesWordB;
+        assert(std::memcmp(&fresh, &node, sizeof(RenderNode)) == 0 && "reused node differs from a fresh one");
+        assert(std::memcmp(&freshRecord, record, sizeof(MeshNodeRenderData)) == 0 && "reused record differs");
     }
 #endif
     context.HoldPair(record->meshData, record->renderingData, kMemVertexData);
@@ -639,18 +658,19 @@ void MeshRenderer::JobFillFresh(RenderNodeChunkContext& context, const RenderNod
         // The probe step has run: the renderer's probe state is as a fresh
         // fill finds it now.
         r.WriteNodeImage(image.node, image.record, layer);
-        image.flags = image.node.flags;
-        image.layer = image.node.layer;
-        image.lastLightProbeTetIndex = image.node.lastLightProbeTetIndex;
-        image.rendererData = image.node.rendererData;
-        image.meshData = image.record.meshData;
-        image.renderingData = image.record.renderingData;
+        MeshNodeImageKey& key = image.key;
+        key.flags = image.node.flags;
+        key.layer = image.node.layer;
+        key.lastLightProbeTetIndex = image.node.lastLightProbeTetIndex;
+        key.rendererData = image.node.rendererData;
+        key.materialID = r.m_Materials[0].GetInstanceID();
+        key.reserved = 0;
+        key.mesh = r.m_CachedMesh;
+        key.additionalMesh = r.m_CachedAdditionalMesh;
+        key.meshData = image.record.meshData;
+        key.renderingData = image.record.renderingData;
+        key.lightProbeSampling = context.lightProbeSampling;
         image.inputVersion = r.m_NodeInputVersion;
-        image.mesh = r.m_CachedMesh;
-        image.additionalMesh = r.m_CachedAdditionalMesh;
-        image.materialID = r.m_Materials[0].GetInstanceID();
-        image.lightProbeSampling = context.lightProbeSampling;
-        image.stamp = NewRenderNodeImageStamp();
         image.valid = true;
     }
 }

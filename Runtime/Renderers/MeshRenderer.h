@@ -48,25 +48,29 @@ private:
 // hashes): what a fresh fill of a one-material renderer with plain probe
 // data writes, made again whenever what it was made of changed. It holds no
 // references; the queue takes them for each node filled from it.
-struct MeshNodeImage
+// What a mesh renderer's node image was made of beyond the renderer's
+// version (the node's and the record's fields its reuse compares among
+// them); a kept node array's slot keeps a copy with the node.
+struct MeshNodeImageKey
 {
-    // What the reuse checks read, side by side (the node's and the record's
-    // fields they compare among them); the copies after them are read only
-    // where a kept slot does not hold them already.
-    uint32_t inputVersion;
-    int32_t materialID;
     uint32_t flags;
     int32_t layer;
     int32_t lastLightProbeTetIndex;
     uint32_t rendererData;
+    int32_t materialID;
+    uint32_t reserved;
     const Mesh* mesh;
     const Mesh* additionalMesh;
     const SharedMeshData* meshData;
     const SharedMeshRenderingData* renderingData;
     LightProbeSamplingFunction lightProbeSampling;
-    // New with every image made: a kept node array's slot tags name it.
-    uint64_t stamp;
+};
+
+struct MeshNodeImage
+{
     bool valid;
+    uint64_t inputVersion;
+    MeshNodeImageKey key;
     RenderNode node;
     MeshNodeRenderData record;
 };
@@ -149,6 +153,9 @@ private:
     // Draw, batch and clean-up functions and batch flags of such a node.
     void SetQueueHeldNodeFunctions(RenderNode& node) const;
     bool CopyNodeImage(RenderNodeChunkContext& context, float lodFade, int32_t sceneLayer);
+    // The live state agrees with a key made at the current version.
+    bool KeyHolds(const MeshNodeImageKey& key, const MeshNodeRenderData& record, const RenderNodeChunkContext& context,
+                  int32_t sceneLayer) const;
 };
 
 // The mesh renderers' draw, batch-draw and release functions.

@@ -122,12 +122,6 @@ RenderNodeQueue::RenderNodeQueue(MemLabelIdentifier label) : m_Nodes(label), m_L
 {
 }
 
-uint64_t NewRenderNodeImageStamp()
-{
-    static AtomicWord<uint64_t> s_Stamp{0};
-    return s_Stamp.fetch_add(1, __ATOMIC_RELAXED) + 1;
-}
-
 bool RenderNodeQueue::BorrowStore(RenderNodeStore* store)
 {
     if (store == nullptr || m_Store != nullptr || !m_Nodes.empty() || store->lent.exchange(1, __ATOMIC_ACQUIRE) != 0)

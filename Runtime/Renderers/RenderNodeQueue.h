@@ -102,30 +102,31 @@ struct RenderNodeHeldPair
     int32_t held;
 };
 
-// Which mesh renderer's node image a slot of a kept node array was copied
-// from, and that image's stamp; a null renderer: nothing is known.
+// Which renderer's node image a slot of a kept node array was copied from,
+// at which of its versions (BaseRenderer::GetNodeInputVersion, unique to the
+// renderer); a null renderer: nothing is known.
 struct RenderNodeSlotTag
 {
     const void* renderer;
-    uint64_t stamp;
+    uint64_t version;
 };
 
-// A slot of a kept node array: its tag, and the material entry and type
-// record its node points at (the image path's; other fills keep theirs on
-// the queue's pages). Kept with the node while the tag holds.
+// A slot of a kept node array: its tag, the image's key beyond the version
+// (what else the image was made of, the renderer type's), and the material
+// entry and type record its node points at (the image path's; other fills
+// keep theirs on the queue's pages). Kept with the node while the tag holds.
 enum
 {
+    kRenderNodeKeptKeySize = 64,
     kRenderNodeKeptRecordSize = 80,
 };
 struct RenderNodeKeptSlot
 {
     RenderNodeSlotTag tag{nullptr, 0};
+    alignas(8) unsigned char key[kRenderNodeKeptKeySize] = {};
     RenderNodeMaterial material{nullptr, 0, 0};
     alignas(8) unsigned char record[kRenderNodeKeptRecordSize] = {};
 };
-
-// A stamp no other node image ever had (images are made from fill jobs).
-uint64_t NewRenderNodeImageStamp();
 
 // What a camera's node queue keeps from one frame to the next: its node
 // array, and per slot the image the fill's image path copied there. A queue

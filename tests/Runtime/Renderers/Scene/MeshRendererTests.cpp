@@ -429,7 +429,7 @@ TEST_F(MeshRendererTest, NodeImageReuseFollowsThePropertySheetAndKeepsItsImage)
         ASSERT_EQ(FillAll(one, made), 1);
     }
     ASSERT_TRUE(r->GetNodeImage().valid);
-    const uint32_t version = r->GetNodeImage().inputVersion;
+    const uint64_t version = r->GetNodeImage().inputVersion;
     sheet.SetFloat(12, 2.0f);
     const int refs = sheet.GetRefCount();
     {
