@@ -135,15 +135,14 @@ public:
 private:
     Mesh* m_CachedMesh = nullptr;
     Mesh* m_CachedAdditionalMesh = nullptr;
-    // Written by the fill job that fills this renderer (one per fill; fills
-    // run one after another). Next to the cached meshes: every fill reads
-    // both.
-    MeshNodeImage m_NodeImage{};
     bool m_NoDynamicBatching = false;
     MeshUserNode m_MeshUser;
     MeshUserNode m_AdditionalMeshUser;
     int32_t m_MeshID = 0;
     PPtr<Mesh> m_AdditionalVertexStreams;
+    // Written by the fill job that fills this renderer (one per fill; fills
+    // run one after another). Its checked part first.
+    MeshNodeImage m_NodeImage{};
 
     // The fill step by step; it remakes the image where one applies.
     static void JobFillFresh(RenderNodeChunkContext& context, const RenderNodeFillItem& item);
