@@ -344,10 +344,7 @@ void SpriteRenderer::JobFill(RenderNodeChunkContext& context, const RenderNodeFi
     BaseRenderer::ResetProbeData(node);
     if (!FlattenMaterialsInJob(r, *context.materialBuffer, node))
     {
-        if (node.customProperties != nullptr)
-            node.customProperties->Release(kMemShader);
-        --context.nodeCount;
-        RenderNodeQueue::DeferToMainThread(context);
+        RenderNodeQueue::DeferAppendedNode(context, node);
         return;
     }
     r.FillSpriteNode(node, *context.materialBuffer);

@@ -612,10 +612,7 @@ void MeshRenderer::JobFillFresh(RenderNodeChunkContext& context, const RenderNod
     {
         if (!FlattenMaterialsInJob(r, *context.materialBuffer, node, context.memoMaterialID, context.memoMaterial))
         {
-            if (node.customProperties != nullptr)
-                node.customProperties->Release(kMemShader);
-            --context.nodeCount;
-            RenderNodeQueue::DeferToMainThread(context);
+            RenderNodeQueue::DeferAppendedNode(context, node);
             return;
         }
         r.FillMeshNode(node, *context.materialBuffer);
@@ -643,10 +640,7 @@ void MeshRenderer::JobFillFresh(RenderNodeChunkContext& context, const RenderNod
         filled = r.FlattenMaterialsHeld(context, node);
     if (!filled)
     {
-        if (node.customProperties != nullptr)
-            node.customProperties->Release(kMemShader);
-        --context.nodeCount;
-        RenderNodeQueue::DeferToMainThread(context);
+        RenderNodeQueue::DeferAppendedNode(context, node);
         return;
     }
     r.FillHeldMeshNode(context, node);

@@ -43,11 +43,6 @@ private:
     PPtr<Mesh> m_Mesh;
 };
 
-// A mesh renderer's last job-filled node without its per-frame parts (LOD
-// fade, material entry and mesh record addresses, the property sheet's
-// hashes): what a fresh fill of a one-material renderer with plain probe
-// data writes, made again whenever what it was made of changed. It holds no
-// references; the queue takes them for each node filled from it.
 // What a mesh renderer's node image was made of beyond the renderer's
 // version (the node's and the record's fields its reuse compares among
 // them); a kept node array's slot keeps a copy with the node.
@@ -66,6 +61,11 @@ struct MeshNodeImageKey
     LightProbeSamplingFunction lightProbeSampling;
 };
 
+// A mesh renderer's last job-filled node without its per-frame parts (LOD
+// fade, material entry and mesh record addresses, the property sheet's
+// hashes): what a fresh fill of a one-material renderer with plain probe
+// data writes, made again whenever what it was made of changed. It holds no
+// references; the queue takes them for each node filled from it.
 struct MeshNodeImage
 {
     bool valid;

@@ -104,10 +104,7 @@ void DefaultJobRenderNodeFill(RenderNodeChunkContext& context, const RenderNodeF
     r.FlattenProbeData(node);
     if (!FlattenMaterialsInJob(r, *context.materialBuffer, node))
     {
-        if (node.customProperties != nullptr)
-            node.customProperties->Release(kMemShader);
-        --context.nodeCount;
-        RenderNodeQueue::DeferToMainThread(context);
+        RenderNodeQueue::DeferAppendedNode(context, node);
         return;
     }
     node.typeRecord = nullptr;
@@ -257,6 +254,14 @@ int RenderNodeFillChunkCount(int items)
 void RenderNodeQueue::DeferToMainThread(RenderNodeChunkContext& context)
 {
     context.deferred.push_back(RenderNodeChunkContext::Deferred{context.currentList, context.currentPosition});
+}
+
+void RenderNodeQueue::DeferAppendedNode(RenderNodeChunkContext& context, RenderNode& node)
+{
+    if (node.customProperties != nullptr)
+        node.customProperties->Release(kMemShader);
+    --context.nodeCount;
+    DeferToMainThread(context);
 }
 
 namespace

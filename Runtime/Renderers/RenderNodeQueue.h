@@ -262,6 +262,9 @@ public:
     static void Fill(CullResults& results, uint32_t flags, RenderNodeQueue& queue);
     // A job fill defers the current item to the main thread.
     static void DeferToMainThread(RenderNodeChunkContext& context);
+    // The same after the chunk's last node was appended for it: the node's
+    // property sheet is let go and the node given back first.
+    static void DeferAppendedNode(RenderNodeChunkContext& context, RenderNode& node);
 
     int GetNodeCount() const { return int(m_Nodes.size()); }
     RenderNode* GetNodes() { return m_Nodes.data(); }
