@@ -22,6 +22,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/OpenGLES/GLFunctions.h"
@@ -92,6 +93,9 @@ struct World
 
     World()
     {
+        // The allocators the player sets up before anything else: without
+        // them every block of the frame goes to the fallback allocator.
+        GetMemoryManager().ThreadInitialize(1024 * 1024);
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
         if (!EglDisplayAvailable())
             return;

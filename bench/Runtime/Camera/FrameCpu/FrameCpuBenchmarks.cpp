@@ -327,6 +327,9 @@ struct World
 
     World()
     {
+        // The allocators the player sets up before anything else: without
+        // them every block of the frame goes to the fallback allocator.
+        GetMemoryManager().ThreadInitialize(1024 * 1024);
         SetConsoleHook(Quiet);
         FastPropertyName::InitializeRegistry();
         ShaderKeywordRegistry::Initialize();
