@@ -48,6 +48,8 @@ bool AddTypeCallback(int type, void* function, void* userData, bool takesUserDat
 }
 } // namespace
 
+AtomicWord<uint64_t> g_RenderNodeInputEpoch{1};
+
 namespace
 {
 uint64_t NewRendererVersionBase()
@@ -190,6 +192,8 @@ void BaseRenderer::FlattenProbeData(RenderNode& node)
         if (probeBits != 0)
         {
             node.lightProbeCoordinates = LightProbeSamplingCoordinates();
+            if (m_LastLightProbeTetIndex != -1)
+                TouchRenderNodeInputs();
             m_LastLightProbeTetIndex = -1;
         }
         return;
@@ -254,6 +258,8 @@ void BaseRenderer::FlattenProbeData(RenderNode& node)
         coordinates.cellIndex = -1;
     }
     node.lightProbeCoordinates = coordinates;
+    if (m_LastLightProbeTetIndex != coordinates.cellIndex)
+        TouchRenderNodeInputs();
     m_LastLightProbeTetIndex = coordinates.cellIndex;
 }
 

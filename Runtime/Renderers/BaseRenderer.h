@@ -17,6 +17,7 @@
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Memory/PageAllocator.h"
 #include "Runtime/Renderers/RenderNode.h"
+#include "platform/threads/PlatformAtomicWord.h"
 
 class Material;
 class ShaderPropertySheet;
@@ -48,6 +49,21 @@ struct TransformInfo
     uint32_t transformType = 0;
 };
 
+// Counts changes, on any renderer or in the renderer scene, of what render
+// nodes are made of: every NodeInputsChanged, a transform or bounds made
+// dirty, the flag word, a probe cell, a scene node's renderer, layer, LOD
+// group or removal. A fill that finds it where it was when it kept a run of
+// nodes knows that none of their renderers changed since.
+extern AtomicWord<uint64_t> g_RenderNodeInputEpoch;
+inline uint64_t GetRenderNodeInputEpoch()
+{
+    return g_RenderNodeInputEpoch.load(__ATOMIC_RELAXED);
+}
+inline void TouchRenderNodeInputs()
+{
+    g_RenderNodeInputEpoch.fetch_add(1, __ATOMIC_RELAXED);
+}
+
 class BaseRenderer
 {
 public:
@@ -59,8 +75,16 @@ public:
     // Virtual operations, in table order.
     virtual int FlattenToRenderNode(RenderNode* nodes, const RenderNodeFlattenRequest& request);
     virtual void InvokeTypeCallbacks();
-    virtual void BecameVisible() { m_Flags |= kRendererVisibleBit; }
-    virtual void BecameInvisible() { m_Flags &= ~uint32_t(kRendererVisibleBit); }
+    virtual void BecameVisible()
+    {
+        m_Flags |= kRendererVisibleBit;
+        TouchRenderNodeInputs();
+    }
+    virtual void BecameInvisible()
+    {
+        m_Flags &= ~uint32_t(kRendererVisibleBit);
+        TouchRenderNodeInputs();
+    }
     virtual int GetLayer() const = 0;
     virtual int GetMaterialCount() const = 0;
     // The material's instance id (0 for an empty slot).
@@ -73,7 +97,10 @@ public:
         // Nothing changed since the last store: the previous matrix already
         // was the world matrix.
         if (m_NodeInputVersion != m_PreviousMatrixVersion)
+        {
             m_PreviousMatrixVersion = ++m_NodeInputVersion;
+            TouchRenderNodeInputs();
+        }
     }
     virtual void UpdateTransformInfo() = 0;
     // The renderer scene tells a moved node's renderer its new handle.
@@ -139,7 +166,11 @@ public:
     // takes from elsewhere (flags, layer, meshes, materials) is compared
     // where it is reused. Every writer of that state calls NodeInputsChanged.
     uint64_t GetNodeInputVersion() const { return m_NodeInputVersion; }
-    void NodeInputsChanged() { ++m_NodeInputVersion; }
+    void NodeInputsChanged()
+    {
+        ++m_NodeInputVersion;
+        TouchRenderNodeInputs();
+    }
     // True when the probe step of flattening is the plain one (no anchor,
     // nothing to sample light probes with), which depends on nothing but the
     // flags and the renderer's bounds.

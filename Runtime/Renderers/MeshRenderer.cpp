@@ -460,7 +460,9 @@ __attribute__((always_inline)) inline bool MeshRenderer::CopyNodeImage(RenderNod
     const MeshNodeImage& image = m_NodeImage;
     const MeshNodeImageKey* key;
     bool kept = false;
-    if (slot != nullptr && slot->tag.renderer == this && slot->tag.version == m_NodeInputVersion &&
+    // Tags name the renderer as scene nodes do: its BaseRenderer.
+    const void* const self = static_cast<const BaseRenderer*>(this);
+    if (slot != nullptr && slot->tag.renderer == self && slot->tag.version == m_NodeInputVersion &&
         KeyHolds(*reinterpret_cast<const MeshNodeImageKey*>(slot->key),
                  *reinterpret_cast<const MeshNodeRenderData*>(slot->record), context, sceneLayer))
     {
@@ -505,7 +507,7 @@ __attribute__((always_inline)) inline bool MeshRenderer::CopyNodeImage(RenderNod
         if (slot != nullptr)
         {
             std::memcpy(slot->key, &image.key, sizeof(MeshNodeImageKey));
-            slot->tag = RenderNodeSlotTag{this, m_NodeInputVersion};
+            slot->tag = RenderNodeSlotTag{self, m_NodeInputVersion};
         }
     }
     // Only the parts made per frame are written, and only where they differ
@@ -572,6 +574,152 @@ int MeshRenderer::FillRunFromNodeImages(RenderNodeChunkContext& context, const S
             break;
     }
     return position;
+}
+
+namespace
+{
+// Calls `f(sceneNode, k)` for the chunk's items k = 0.. in order, across
+// the lists, while it answers true; answers whether every call did.
+template <class F>
+bool EveryChunkItem(const RenderNodeSourceList* lists, int first, int count, F&& f)
+{
+    int base = 0, k = 0;
+    for (int list = 0; list < kCullingListCount && k < count; ++list)
+    {
+        const RenderNodeSourceList& l = lists[list];
+        for (int position = std::max(first + k - base, 0); position < l.count && k < count; ++position, ++k)
+            if (!f(l.nodes[l.indices[position]], k))
+                return false;
+        base += l.count;
+    }
+    return k == count;
+}
+} // namespace
+
+bool MeshRenderer::KeepNodeRun(RenderNodeChunkContext& context, const RenderNodeKeptRun& run,
+                               const RenderNodeSourceList* lists)
+{
+    // The epoch being the run's, no renderer changed: what a node takes from
+    // elsewhere is what is asked here (its scene node, its mesh, its
+    // materials' data), once per chunk where it is shared.
+    RenderNodeKeptSlot* const slots = context.keptSlots;
+    if (slots == nullptr || !context.CanHold() || context.nodeCount != 0 || run.firstItem != context.firstItem ||
+        run.itemCount != context.itemCount ||
+        run.flags != context.flags || run.lightProbeSampling != context.lightProbeSampling)
+        return false;
+    const uint8_t dirty = kMeshVerticesDirty | kMeshIndicesDirty;
+    for (int m = 0; m < run.meshCount; ++m)
+    {
+        const RenderNodeKeptRun::MeshUse& use = run.meshes[m];
+        if ((use.mesh->GetChangeFlags() & dirty) != 0 || use.mesh->GetRenderID() != use.renderID ||
+            use.mesh->GetSharedMeshData() != use.meshData || use.mesh->GetRenderingData() != use.renderingData)
+            return false;
+    }
+    RenderNodeKeptSlot* const first = slots + context.firstNodeIndex;
+    const bool sameNodes = EveryChunkItem(lists, context.firstItem, context.itemCount, [&](const SceneNode& n, int k) {
+        const RenderNodeKeptSlot& slot = first[k];
+        return n.renderer != nullptr && n.renderer == slot.tag.renderer && n.lodGroupIndex == 0 &&
+               (n.flags & kSceneNodeRemovalPending) == 0 &&
+               n.layer == reinterpret_cast<const MeshNodeImageKey*>(slot.key)->layer;
+    });
+    if (!sameNodes)
+        return false;
+    RenderNodeMaterialMemo* memos[RenderNodeKeptRun::kMaterials];
+    for (int m = 0; m < run.materialCount; ++m)
+    {
+        const RenderNodeKeptRun::MaterialUse& use = run.materials[m];
+        RenderNodeMaterialMemo& memo = context.FindMaterial(use.id);
+        if (memo.data != use.data || memo.customRenderQueue != use.customRenderQueue)
+            return false;
+        memos[m] = &memo;
+    }
+#ifndef NDEBUG
+    // Every node is what the item-by-item path would keep.
+    EveryChunkItem(lists, context.firstItem, context.itemCount, [&](const SceneNode& n, int k) {
+        const RenderNodeKeptSlot& slot = first[k];
+        const MeshRenderer& r = *static_cast<const MeshRenderer*>(n.renderer);
+        const MeshNodeImageKey& key = *reinterpret_cast<const MeshNodeImageKey*>(slot.key);
+        const RenderNode& node = context.Node(context.firstNodeIndex + k);
+        assert(r.GetRendererType() == kRendererMesh && slot.tag.version == r.m_NodeInputVersion &&
+               r.KeyHolds(key, *reinterpret_cast<const MeshNodeRenderData*>(slot.record), context, n.layer) &&
+               "a kept run's renderer changed without a new input epoch");
+        assert(node.materials == &slot.material && node.typeRecord == slot.record && node.customProperties == nullptr &&
+               node.lodFade == 0.0f && "a kept run's node was written over");
+        assert(context.FindMaterial(key.materialID).data == slot.material.sharedData && "a kept run's material moved");
+        return true;
+    });
+#endif
+    for (int m = 0; m < run.materialCount; ++m)
+        memos[m]->held += run.materials[m].count;
+    for (int m = 0; m < run.meshCount; ++m)
+        context.HoldPairs(run.meshes[m].meshData, run.meshes[m].renderingData, kMemVertexData, run.meshes[m].count);
+    context.nodeCount = run.itemCount;
+    return true;
+}
+
+void MeshRenderer::RecordNodeRun(const RenderNodeChunkContext& context, const RenderNodeSourceList* lists,
+                                 RenderNodeKeptRun& run)
+{
+    run.epoch = 0;
+    const RenderNodeKeptSlot* const slots = context.keptSlots;
+    if (slots == nullptr || context.itemCount == 0 || context.nodeCount != context.itemCount ||
+        !context.deferred.empty())
+        return;
+    const RenderNodeKeptSlot* const first = slots + context.firstNodeIndex;
+    run.materialCount = 0;
+    run.meshCount = 0;
+    const bool kept = EveryChunkItem(lists, context.firstItem, context.itemCount, [&](const SceneNode& n, int k) {
+        const RenderNodeKeptSlot& slot = first[k];
+        const MeshNodeImageKey& key = *reinterpret_cast<const MeshNodeImageKey*>(slot.key);
+        const MeshNodeRenderData& record = *reinterpret_cast<const MeshNodeRenderData*>(slot.record);
+        const RenderNode& node = context.queue->GetNode(context.firstNodeIndex + k);
+        uint32_t fade;
+        std::memcpy(&fade, &node.lodFade, sizeof fade);
+        // A tag is written only where the node was copied from the image.
+        if (n.renderer == nullptr || slot.tag.renderer != n.renderer || n.lodGroupIndex != 0 ||
+            (n.flags & kSceneNodeRemovalPending) != 0 || node.customProperties != nullptr || fade != 0 ||
+            node.materials != &slot.material || node.typeRecord != slot.record || key.additionalMesh != nullptr ||
+            record.additionalData != nullptr || record.additionalRenderingData != nullptr ||
+            slot.material.sharedData == nullptr)
+            return false;
+        int m = 0;
+        while (m < run.meshCount && run.meshes[m].mesh != key.mesh)
+            ++m;
+        if (m == run.meshCount)
+        {
+            if (m == RenderNodeKeptRun::kMeshes)
+                return false;
+            run.meshes[run.meshCount++] =
+                RenderNodeKeptRun::MeshUse{key.mesh, key.rendererData, 0, record.meshData, record.renderingData};
+        }
+        RenderNodeKeptRun::MeshUse& mesh = run.meshes[m];
+        if (mesh.renderID != key.rendererData || mesh.meshData != record.meshData ||
+            mesh.renderingData != record.renderingData)
+            return false;
+        ++mesh.count;
+        m = 0;
+        while (m < run.materialCount && run.materials[m].id != key.materialID)
+            ++m;
+        if (m == run.materialCount)
+        {
+            if (m == RenderNodeKeptRun::kMaterials)
+                return false;
+            run.materials[run.materialCount++] = RenderNodeKeptRun::MaterialUse{
+                key.materialID, slot.material.customRenderQueue, slot.material.sharedData, 0};
+        }
+        RenderNodeKeptRun::MaterialUse& use = run.materials[m];
+        if (use.data != slot.material.sharedData || use.customRenderQueue != slot.material.customRenderQueue)
+            return false;
+        ++use.count;
+        return true;
+    });
+    if (!kept)
+        return;
+    run.firstItem = context.firstItem;
+    run.itemCount = context.itemCount;
+    run.flags = context.flags;
+    run.lightProbeSampling = context.lightProbeSampling;
+    run.epoch = context.epoch;
 }
 
 void MeshRenderer::JobFill(RenderNodeChunkContext& context, const RenderNodeFillItem& item)

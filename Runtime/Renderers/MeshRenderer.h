@@ -16,6 +16,8 @@ class Mesh;
 class RenderNodeQueue;
 struct RenderNodeChunkContext;
 struct RenderNodeFillItem;
+struct RenderNodeKeptRun;
+struct RenderNodeSourceList;
 struct SceneNode;
 
 class MeshFilter : public Zazav::Component
@@ -131,6 +133,15 @@ public:
     // first position left to the per-type fill.
     static int FillRunFromNodeImages(RenderNodeChunkContext& context, const SceneNode* sceneNodes, const int* indices,
                                      int position, int end);
+    // A chunk whose run of the last fill still holds keeps all its nodes as
+    // they are, taking only their references: true when it did (the chunk
+    // is filled), false with nothing done.
+    static bool KeepNodeRun(RenderNodeChunkContext& context, const RenderNodeKeptRun& run,
+                            const RenderNodeSourceList* lists);
+    // After a chunk's fill: its run when every node is its item's kept
+    // image (else the record's epoch is 0).
+    static void RecordNodeRun(const RenderNodeChunkContext& context, const RenderNodeSourceList* lists,
+                              RenderNodeKeptRun& run);
 
 private:
     Mesh* m_CachedMesh = nullptr;

@@ -48,6 +48,8 @@ struct RenderNodeFillJob
     int countBefore = 0;
     RenderNodeKeptSlot* keptSlots = nullptr;
     int slotCount = 0;
+    // The store's runs, one per chunk (null without kept slots).
+    RenderNodeKeptRun* runs = nullptr;
     BlockRange ranges[kMaxFillChunks];
     RenderNodeChunkContext chunks[kMaxFillChunks];
     alignas(PagedBuffer) unsigned char bufferStorage[kMaxFillChunks][sizeof(PagedBuffer)];
@@ -150,7 +152,10 @@ RenderNodeQueue::~RenderNodeQueue()
     {
         // Slots past the job fill's renderer nodes were written by others.
         if (store->slots.size() > size_t(m_TrustedCount))
+        {
             store->slots.resize_uninitialized(size_t(m_TrustedCount));
+            store->runs.clear();
+        }
         store->nodes.swap(m_Nodes);
         store->lent.store(0, __ATOMIC_RELEASE);
         store->ReleaseReference();
@@ -290,6 +295,12 @@ void FillChunkJob(void* userData, unsigned index)
     // Mesh renderers whose node image is current skip the item and the
     // dispatch (while the mesh type's fill is the one registered).
     const bool meshImages = g_FillTable[kRendererMesh].jobFill == &MeshRenderer::JobFill;
+    if (meshImages && context.keptRun != nullptr && MeshRenderer::KeepNodeRun(context, *context.keptRun, job.lists))
+    {
+        context.keptWhole = true;
+        context.FlushHeld();
+        return;
+    }
     for (int list = 0; list < kCullingListCount && item < end; ++list)
     {
         int count = job.lists[list].count;
@@ -322,7 +333,76 @@ void FillChunkJob(void* userData, unsigned index)
         }
         base += count;
     }
+    if (context.runRecord != nullptr)
+    {
+        if (meshImages)
+            MeshRenderer::RecordNodeRun(context, job.lists, *context.runRecord);
+        else
+            context.runRecord->epoch = 0;
+    }
     context.FlushHeld();
+}
+
+// Offers each chunk its run of the last fill when this fill's lists are
+// the last one's and the input epoch is the runs'; the store then keeps
+// this fill's lists. Runs are recorded only while the epoch held still
+// since the last fill: where something changes every frame no run would
+// ever be kept, and none is paid for.
+void PrepareKeptRuns(RenderNodeStore& store, RenderNodeFillJob& job)
+{
+    const uint64_t epoch = GetRenderNodeInputEpoch();
+    const bool record = epoch == store.lastEpoch;
+    store.lastEpoch = epoch;
+    int total = 0;
+    bool sameLists = true;
+    for (int l = 0; l < kCullingListCount; ++l)
+    {
+        sameLists = sameLists && store.listNodes[l] == job.lists[l].nodes && store.listCounts[l] == job.lists[l].count;
+        total += job.lists[l].count;
+    }
+    sameLists = sameLists && store.listIndices.size() == size_t(total);
+    for (int l = 0, at = 0; l < kCullingListCount && sameLists; at += job.lists[l].count, ++l)
+        sameLists = job.lists[l].count == 0 || std::memcmp(store.listIndices.data() + at, job.lists[l].indices,
+                                                           sizeof(int32_t) * size_t(job.lists[l].count)) == 0;
+    if (!sameLists)
+    {
+        store.listIndices.resize_uninitialized(size_t(total));
+        if (store.listIndices.size() != size_t(total))
+        {
+            store.listIndices.clear();
+            store.runs.clear();
+            return;
+        }
+        for (int l = 0, at = 0; l < kCullingListCount; at += job.lists[l].count, ++l)
+        {
+            store.listNodes[l] = job.lists[l].nodes;
+            store.listCounts[l] = job.lists[l].count;
+            if (job.lists[l].count > 0)
+                std::memcpy(store.listIndices.data() + at, job.lists[l].indices,
+                            sizeof(int32_t) * size_t(job.lists[l].count));
+        }
+    }
+    if (store.runs.size() != size_t(job.chunkCount))
+    {
+        store.runs.clear();
+        store.runs.resize_initialized(size_t(job.chunkCount), RenderNodeKeptRun());
+        if (store.runs.size() != size_t(job.chunkCount))
+        {
+            store.runs.clear();
+            return;
+        }
+    }
+    job.runs = store.runs.data();
+    for (int i = 0; i < job.chunkCount; ++i)
+    {
+        RenderNodeChunkContext& c = job.chunks[i];
+        RenderNodeKeptRun& run = store.runs[i];
+        if (run.epoch != epoch || !sameLists || run.firstItem != c.firstItem || run.itemCount != c.itemCount)
+            run.epoch = 0;
+        c.epoch = epoch;
+        c.keptRun = run.epoch != 0 ? &run : nullptr;
+        c.runRecord = record ? &run : nullptr;
+    }
 }
 
 void FillCombine(void* userData)
@@ -336,6 +416,9 @@ void FillCombine(void* userData)
         const RenderNodeChunkContext& c = job.chunks[i];
         if (c.nodeCount > 0 && c.firstNodeIndex != total)
         {
+            // The chunk's nodes move: its run no longer describes them.
+            if (job.runs != nullptr)
+                job.runs[i].epoch = 0;
             std::memmove(static_cast<void*>(nodes + total), nodes + c.firstNodeIndex,
                          sizeof(RenderNode) * size_t(c.nodeCount));
             if (slots != nullptr)
@@ -397,7 +480,10 @@ RenderNodeFillJob* RenderNodeQueue::ScheduleFill(const RenderNodeSourceList list
         // A new buffer kept nothing of the last frame's nodes.
         dynamic_array<RenderNodeKeptSlot>& slots = m_Store->slots;
         if (m_Nodes.data() != kept)
+        {
             slots.clear();
+            m_Store->runs.clear();
+        }
         if (slots.size() < size_t(n))
             slots.resize_initialized(size_t(n), RenderNodeKeptSlot());
         if (slots.size() >= size_t(n))
@@ -410,6 +496,7 @@ RenderNodeFillJob* RenderNodeQueue::ScheduleFill(const RenderNodeSourceList list
     {
         // This fill writes slots without their tags: none is trusted now.
         m_Store->slots.clear();
+        m_Store->runs.clear();
         m_TrustedCount = 0;
     }
     job->chunkCount = ConfigureBlockRanges(job->ranges, n, RenderNodeFillChunkCount(n));
@@ -429,6 +516,8 @@ RenderNodeFillJob* RenderNodeQueue::ScheduleFill(const RenderNodeSourceList list
         c.keptSlots = job->keptSlots;
         c.ResetHeld();
     }
+    if (job->keptSlots != nullptr)
+        PrepareKeptRuns(*m_Store, *job);
     ScheduleJobForEach(job->fence, &FillChunkJob, job, job->chunkCount, &FillCombine);
     return job;
 }
@@ -443,13 +532,17 @@ bool RenderNodeQueue::FinishFill(RenderNodeFillJob* job)
     if (job->keptSlots != nullptr)
         queue.m_TrustedCount = queue.m_RendererNodeCount;
     queue.m_DeferredCount = 0;
+    queue.m_KeptChunkCount = 0;
     for (int i = 0; i < job->chunkCount; ++i)
     {
         RenderNodeChunkContext& c = job->chunks[i];
+        queue.m_KeptChunkCount += c.keptWhole ? 1 : 0;
         queue.AdoptHeldReferences(c.heldBlocks);
         c.heldBlocks = nullptr;
         c.mainThread = true;
         c.keptSlots = nullptr;
+        c.keptRun = nullptr;
+        c.runRecord = nullptr;
         c.memoMaterialID = 0;
         c.memoMaterial = nullptr;
         queue.m_DeferredCount += int(c.deferred.size());

@@ -23,6 +23,9 @@
 
 class BaseRenderer;
 class Material;
+class Mesh;
+class SharedMeshData;
+class SharedMeshRenderingData;
 class RenderNodeQueue;
 class SharedMaterialData;
 class ThreadSharedObject;
@@ -102,9 +105,10 @@ struct RenderNodeHeldPair
     int32_t held;
 };
 
-// Which renderer's node image a slot of a kept node array was copied from,
-// at which of its versions (BaseRenderer::GetNodeInputVersion, unique to the
-// renderer); a null renderer: nothing is known.
+// Which renderer's node image a slot of a kept node array was copied from
+// (its BaseRenderer, as scene nodes name it), at which of its versions
+// (BaseRenderer::GetNodeInputVersion, unique to the renderer); a null
+// renderer: nothing is known.
 struct RenderNodeSlotTag
 {
     const void* renderer;
@@ -128,6 +132,46 @@ struct RenderNodeKeptSlot
     alignas(8) unsigned char record[kRenderNodeKeptRecordSize] = {};
 };
 
+// A chunk of the last fill whose every node was its item's mesh renderer's
+// kept image, of few meshes and materials, none with a property sheet,
+// additional streams or a fade: what the next fill must find again to keep
+// the chunk's nodes as they are without asking their renderers
+// (MeshRenderer::KeepNodeRun).
+struct RenderNodeKeptRun
+{
+    enum
+    {
+        kMaterials = 16,
+        kMeshes = 16,
+    };
+    struct MaterialUse
+    {
+        int32_t id;
+        int32_t customRenderQueue;
+        SharedMaterialData* data;
+        int32_t count;
+    };
+    // A mesh, what its nodes took of it and the references they hold.
+    struct MeshUse
+    {
+        const Mesh* mesh;
+        uint32_t renderID;
+        int32_t count;
+        SharedMeshData* meshData;
+        SharedMeshRenderingData* renderingData;
+    };
+    // GetRenderNodeInputEpoch when that fill began; 0: nothing kept.
+    uint64_t epoch = 0;
+    int firstItem = 0;
+    int itemCount = 0;
+    uint32_t flags = 0;
+    LightProbeSamplingFunction lightProbeSampling = nullptr;
+    int materialCount = 0;
+    int meshCount = 0;
+    MaterialUse materials[kMaterials];
+    MeshUse meshes[kMeshes];
+};
+
 // What a camera's node queue keeps from one frame to the next: its node
 // array, and per slot the image the fill's image path copied there. A queue
 // borrows it for its life (one queue at a time; a store still lent is not
@@ -142,6 +186,14 @@ public:
     dynamic_array<RenderNode> nodes{kMemRenderer};
     dynamic_array<RenderNodeKeptSlot> slots{kMemRenderer};
     AtomicWord<int32_t> lent{0};
+    // The last fill's visible lists (node arrays, counts, the indices one
+    // list after another), its chunks kept whole, and the input epoch the
+    // fill before it began at: runs are recorded only while it holds still.
+    const SceneNode* listNodes[kCullingListCount] = {};
+    int listCounts[kCullingListCount] = {};
+    dynamic_array<int32_t> listIndices{kMemRenderer};
+    dynamic_array<RenderNodeKeptRun> runs{kMemRenderer};
+    uint64_t lastEpoch = 0;
 
     void ReleaseReference() { Release(kMemRenderer); }
 };
@@ -165,6 +217,13 @@ struct RenderNodeChunkContext
     int nodeCount = 0;
     // The kept array's slots, one per node of the fill; null without.
     RenderNodeKeptSlot* keptSlots = nullptr;
+    // The chunk's run of the last fill, when its items are the same ones
+    // at the same epoch; where this fill records its own (null: nowhere).
+    const RenderNodeKeptRun* keptRun = nullptr;
+    RenderNodeKeptRun* runRecord = nullptr;
+    uint64_t epoch = 0;
+    // The chunk kept its run's nodes whole.
+    bool keptWhole = false;
     int firstItem = 0;
     int itemCount = 0;
     bool mainThread = false;
@@ -210,6 +269,8 @@ struct RenderNodeChunkContext
     void FlushHeld();
     // One more reference on both objects (most nodes of a chunk share them).
     void HoldPair(ThreadSharedObject* first, ThreadSharedObject* second, MemLabelIdentifier label);
+    // `count` more.
+    void HoldPairs(ThreadSharedObject* first, ThreadSharedObject* second, MemLabelIdentifier label, int count);
     void SwitchPair(ThreadSharedObject* first, ThreadSharedObject* second, MemLabelIdentifier label);
     // The memo slot of a material id, looked up (without loading) on a miss;
     // a node that uses its data adds one to `held`.
@@ -274,6 +335,8 @@ public:
     int GetProjectorNodeCount() const { return m_ProjectorNodeCount; }
     // Items the last fill's jobs left to the main thread.
     int GetDeferredCount() const { return m_DeferredCount; }
+    // Chunks the last fill kept whole from the kept array (none changed).
+    int GetKeptChunkCount() const { return m_KeptChunkCount; }
     PageAllocator& GetPageStorage() { return m_Pages; }
     dynamic_array<RenderNode>& GetNodeArray() { return m_Nodes; }
     void SetRendererNodeCount(int count) { m_RendererNodeCount = count; }
@@ -294,6 +357,7 @@ private:
     int m_RendererNodeCount = 0;
     int m_ProjectorNodeCount = 0;
     int m_DeferredCount = 0;
+    int m_KeptChunkCount = 0;
 };
 
 // The number of chunks a fill of n items gets with the current workers.
@@ -352,4 +416,13 @@ RenderNodeChunkContext::HoldPair(ThreadSharedObject* first, ThreadSharedObject* 
     if (pair.first != first || pair.second != second || pair.label != label)
         SwitchPair(first, second, label);
     ++pair.held;
+}
+
+inline void RenderNodeChunkContext::HoldPairs(ThreadSharedObject* first, ThreadSharedObject* second,
+                                              MemLabelIdentifier label, int count)
+{
+    RenderNodeHeldPair& pair = scratch->pair;
+    if (pair.first != first || pair.second != second || pair.label != label)
+        SwitchPair(first, second, label);
+    pair.held += count;
 }

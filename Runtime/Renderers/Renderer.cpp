@@ -358,6 +358,7 @@ void Renderer::LayersChanged()
 void Renderer::BecameVisible()
 {
     m_Flags |= kRendererVisibleBit;
+    TouchRenderNodeInputs();
     EventManager::Invoke(this, 0);
     if (GetGameObjectPtr() != nullptr)
     {
@@ -369,6 +370,7 @@ void Renderer::BecameVisible()
 void Renderer::BecameInvisible()
 {
     m_Flags &= ~uint32_t(kRendererVisibleBit);
+    TouchRenderNodeInputs();
     if (GetGameObjectPtr() != nullptr)
     {
         MessageData none;

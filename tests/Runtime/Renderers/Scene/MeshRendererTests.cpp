@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "Runtime/Memory/PageAllocator.h"
@@ -139,6 +141,63 @@ void ExpectFreshNode(MeshRenderer& r, const RenderNode& node)
     EXPECT_EQ(held.additionalRenderingData, record.additionalRenderingData);
     EXPECT_EQ(held.rendererInstanceID, record.rendererInstanceID);
 }
+
+// What may change on a renderer, its material or its mesh between two
+// fills.
+struct ChangeCase
+{
+    const char* name;
+    void (*change)(MeshRenderer& r, Material& other, Mesh& otherMesh);
+};
+const ChangeCase kChanges[] = {
+    {"material slot", [](MeshRenderer& r, Material& other, Mesh&) { r.SetMaterial(other.GetInstanceID(), 0); }},
+    {"material instanced", [](MeshRenderer& r, Material&, Mesh&) { r.GetMaterialInstance(0); }},
+    {"custom queue",
+     [](MeshRenderer& r, Material&, Mesh&) {
+         Material* m = static_cast<Material*>(DereferenceInstanceID(r.GetMaterial(0)));
+         m->SetCustomRenderQueue(3100);
+     }},
+    {"material property",
+     [](MeshRenderer& r, Material&, Mesh&) {
+         Material* m = static_cast<Material*>(DereferenceInstanceID(r.GetMaterial(0)));
+         m->SetFloat(11, 2.0f);
+     }},
+    {"mesh",
+     [](MeshRenderer& r, Material&, Mesh& otherMesh) {
+         r.GetGameObjectPtr()->QueryComponent<MeshFilter>()->SetSharedMeshObject(&otherMesh);
+     }},
+    {"transform",
+     [](MeshRenderer& r, Material&, Mesh&) { r.GetGameObjectPtr()->GetTransform()->SetPosition(Vector3f(4, 5, 6)); }},
+    {"nothing", [](MeshRenderer&, Material&, Mesh&) {}},
+    {"mesh data unshared",
+     [](MeshRenderer& r, Material&, Mesh&) {
+         r.GetCachedMesh()->UnshareMeshData();
+         r.GetCachedMesh()->UnshareRenderingData();
+     }},
+    {"additional streams",
+     [](MeshRenderer& r, Material&, Mesh& otherMesh) {
+         r.SetAdditionalVertexStreams(otherMesh.GetInstanceID());
+         r.UpdateCachedMeshes();
+     }},
+    {"lightmap index", [](MeshRenderer& r, Material&, Mesh&) { r.SetLightmapIndex(3, 1); }},
+    {"lightmap tiling", [](MeshRenderer& r, Material&, Mesh&) { r.SetLightmapST(Vector4f(2, 2, 0.5f, 0.5f)); }},
+    {"sorting order", [](MeshRenderer& r, Material&, Mesh&) { r.SetSortingOrder(7); }},
+    {"sorting layer", [](MeshRenderer& r, Material&, Mesh&) { r.SetSortingLayerValue(-3); }},
+    {"receive shadows", [](MeshRenderer& r, Material&, Mesh&) { r.SetReceiveShadows(false); }},
+    {"motion vectors", [](MeshRenderer& r, Material&, Mesh&) { r.SetMotionVectors(2); }},
+    {"light probes off", [](MeshRenderer& r, Material&, Mesh&) { r.SetLightProbeUsage(0); }},
+    {"reflection probes off", [](MeshRenderer& r, Material&, Mesh&) { r.SetReflectionProbeUsage(0); }},
+    {"probe anchor",
+     [](MeshRenderer& r, Material&, Mesh&) {
+         Transform* anchor = r.GetGameObjectPtr()->GetTransform();
+         anchor->SetPosition(Vector3f(0, 3, 0));
+         r.SetProbeAnchor(anchor->GetInstanceID());
+     }},
+    {"game object layer", [](MeshRenderer& r, Material&, Mesh&) { r.GetGameObjectPtr()->SetLayer(5); }},
+    {"property block", [](MeshRenderer& r, Material&, Mesh&) { r.UnsharePropertySheet().SetFloat(12, 1.0f); }},
+    {"static batch", [](MeshRenderer& r, Material&, Mesh&) { r.SetStaticBatchInfo(0, 1); }},
+    {"dynamic batching off", [](MeshRenderer& r, Material&, Mesh&) { r.SetDisableDynamicBatching(true); }},
+};
 } // namespace
 
 typedef RendererSceneTest MeshRendererTest;
@@ -284,62 +343,8 @@ TEST_F(MeshRendererTest, QueueHoldsOneReferencePerJobFilledNodeUntilDestroyed)
 // whether it reuses the renderer's node image or makes it again.
 TEST_F(MeshRendererTest, JobFillFollowsChangesBetweenFills)
 {
-    struct Case
-    {
-        const char* name;
-        void (*change)(MeshRenderer& r, Material& other, Mesh& otherMesh);
-    };
-    const Case cases[] = {
-        {"material slot", [](MeshRenderer& r, Material& other, Mesh&) { r.SetMaterial(other.GetInstanceID(), 0); }},
-        {"material instanced", [](MeshRenderer& r, Material&, Mesh&) { r.GetMaterialInstance(0); }},
-        {"custom queue",
-         [](MeshRenderer& r, Material&, Mesh&) {
-             Material* m = static_cast<Material*>(DereferenceInstanceID(r.GetMaterial(0)));
-             m->SetCustomRenderQueue(3100);
-         }},
-        {"material property",
-         [](MeshRenderer& r, Material&, Mesh&) {
-             Material* m = static_cast<Material*>(DereferenceInstanceID(r.GetMaterial(0)));
-             m->SetFloat(11, 2.0f);
-         }},
-        {"mesh",
-         [](MeshRenderer& r, Material&, Mesh& otherMesh) {
-             r.GetGameObjectPtr()->QueryComponent<MeshFilter>()->SetSharedMeshObject(&otherMesh);
-         }},
-        {"transform",
-         [](MeshRenderer& r, Material&, Mesh&) { r.GetGameObjectPtr()->GetTransform()->SetPosition(Vector3f(4, 5, 6)); }},
-        {"nothing", [](MeshRenderer&, Material&, Mesh&) {}},
-        {"mesh data unshared",
-         [](MeshRenderer& r, Material&, Mesh&) {
-             r.GetCachedMesh()->UnshareMeshData();
-             r.GetCachedMesh()->UnshareRenderingData();
-         }},
-        {"additional streams",
-         [](MeshRenderer& r, Material&, Mesh& otherMesh) {
-             r.SetAdditionalVertexStreams(otherMesh.GetInstanceID());
-             r.UpdateCachedMeshes();
-         }},
-        {"lightmap index", [](MeshRenderer& r, Material&, Mesh&) { r.SetLightmapIndex(3, 1); }},
-        {"lightmap tiling", [](MeshRenderer& r, Material&, Mesh&) { r.SetLightmapST(Vector4f(2, 2, 0.5f, 0.5f)); }},
-        {"sorting order", [](MeshRenderer& r, Material&, Mesh&) { r.SetSortingOrder(7); }},
-        {"sorting layer", [](MeshRenderer& r, Material&, Mesh&) { r.SetSortingLayerValue(-3); }},
-        {"receive shadows", [](MeshRenderer& r, Material&, Mesh&) { r.SetReceiveShadows(false); }},
-        {"motion vectors", [](MeshRenderer& r, Material&, Mesh&) { r.SetMotionVectors(2); }},
-        {"light probes off", [](MeshRenderer& r, Material&, Mesh&) { r.SetLightProbeUsage(0); }},
-        {"reflection probes off", [](MeshRenderer& r, Material&, Mesh&) { r.SetReflectionProbeUsage(0); }},
-        {"probe anchor",
-         [](MeshRenderer& r, Material&, Mesh&) {
-             Transform* anchor = r.GetGameObjectPtr()->GetTransform();
-             anchor->SetPosition(Vector3f(0, 3, 0));
-             r.SetProbeAnchor(anchor->GetInstanceID());
-         }},
-        {"game object layer", [](MeshRenderer& r, Material&, Mesh&) { r.GetGameObjectPtr()->SetLayer(5); }},
-        {"property block", [](MeshRenderer& r, Material&, Mesh&) { r.UnsharePropertySheet().SetFloat(12, 1.0f); }},
-        {"static batch", [](MeshRenderer& r, Material&, Mesh&) { r.SetStaticBatchInfo(0, 1); }},
-        {"dynamic batching off", [](MeshRenderer& r, Material&, Mesh&) { r.SetDisableDynamicBatching(true); }},
-    };
     BuildableShader shader;
-    for (const Case& c : cases)
+    for (const ChangeCase& c : kChanges)
     {
         SCOPED_TRACE(c.name);
         GameObject* go = MakeRendererObject("Changing");
@@ -578,6 +583,116 @@ TEST_F(MeshRendererTest, KeptNodeArrayFollowsRenderersAcrossFrames)
         ASSERT_TRUE(queue.BorrowStore(store));
         store->ReleaseReference();
         ASSERT_EQ(FillAll(rs, queue), 5);
+    }
+}
+
+// Frames where nothing changed keep a camera's chunk of nodes whole,
+// without asking its renderers; any change between two fills, to one
+// renderer, its material or mesh, or to the visible list and its scene
+// nodes, is followed all the same, and a steady frame after it keeps the
+// chunk again.
+TEST_F(MeshRendererTest, KeptChunksFollowEveryChangeBetweenFrames)
+{
+    struct SceneChange
+    {
+        const char* name;
+        void (*change)(std::vector<SceneNode>& nodes, std::vector<int>& indices, MeshRenderer& spare);
+        // Whether a steady frame after it keeps the chunk whole again.
+        bool keepable;
+    };
+    const SceneChange sceneChanges[] = {
+        {"reordered", [](std::vector<SceneNode>&, std::vector<int>& i, MeshRenderer&) { std::swap(i[0], i[2]); }, true},
+        {"one fewer", [](std::vector<SceneNode>&, std::vector<int>& i, MeshRenderer&) { i.pop_back(); }, true},
+        {"renderer replaced",
+         [](std::vector<SceneNode>& n, std::vector<int>&, MeshRenderer& spare) { n[1].renderer = &spare; }, true},
+        // A node not filled, a layer other than the object's (whose image
+        // never serves), a fade of its own: item by item from then on.
+        {"being removed",
+         [](std::vector<SceneNode>& n, std::vector<int>&, MeshRenderer&) { n[1].flags = kSceneNodeRemovalPending; },
+         false},
+        {"scene layer", [](std::vector<SceneNode>& n, std::vector<int>&, MeshRenderer&) { n[1].layer = 4; }, false},
+        {"in a LOD group",
+         [](std::vector<SceneNode>& n, std::vector<int>&, MeshRenderer&) { n[1].lodGroupIndex = 1; }, false},
+    };
+    BuildableShader shader;
+    const size_t total = std::size(kChanges) + std::size(sceneChanges);
+    for (size_t k = 0; k < total; ++k)
+    {
+        const bool own = k < std::size(kChanges);
+        const std::string name = own ? kChanges[k].name : sceneChanges[k - std::size(kChanges)].name;
+        SCOPED_TRACE(name);
+        // A property sheet, additional streams, an anchor: item by item.
+        const bool keepable = own ? name != "property block" && name != "additional streams" && name != "probe anchor"
+                                  : sceneChanges[k - std::size(kChanges)].keepable;
+        Material* shared = shader.MakeMaterial(2000);
+        Material* other = shader.MakeMaterial(2200);
+        Mesh* otherMesh = MakeMesh(2);
+        std::vector<MeshRenderer*> rs;
+        for (int i = 0; i < 4; ++i)
+        {
+            MeshRenderer* r = RendererOf(MakeRendererObject("Steady"));
+            r->SetMaterial(i == 1 ? shader.MakeMaterial(2100)->GetInstanceID() : shared->GetInstanceID(), 0);
+            r->GetGameObjectPtr()->GetTransform()->SetPosition(Vector3f(float(i), 0, 0));
+            rs.push_back(r);
+        }
+        // The fourth renderer is the scene's spare, not in the list.
+        std::vector<SceneNode> nodes(3);
+        std::vector<int> indices;
+        for (int i = 0; i < 3; ++i)
+        {
+            nodes[size_t(i)].renderer = rs[size_t(i)];
+            indices.push_back(i);
+        }
+        RenderNodeStore* store = NewWithLabel<RenderNodeStore>(kMemRenderer);
+        auto frame = [&]() -> int {
+            RenderNodeSourceList lists[kCullingListCount];
+            lists[1] = RenderNodeSourceList{nodes.data(), indices.data(), int(indices.size())};
+            RenderNodeQueue queue;
+            EXPECT_TRUE(queue.BorrowStore(store));
+            RenderNodeQueue::FinishFill(queue.ScheduleFill(lists, nullptr, kFillProbeData));
+            int expected = 0;
+            for (int index : indices)
+                expected += (nodes[size_t(index)].flags & kSceneNodeRemovalPending) != 0 ? 0 : 1;
+            EXPECT_EQ(queue.GetNodeCount(), expected);
+            for (int i = 0; i < queue.GetNodeCount(); ++i)
+            {
+                SCOPED_TRACE(i);
+                const RenderNode& node = queue.GetNode(i);
+                MeshRenderer* r = static_cast<MeshRenderer*>(node.renderer);
+                if (std::find(rs.begin(), rs.end(), r) == rs.end())
+                {
+                    ADD_FAILURE() << "a node of no renderer of the scene";
+                    continue;
+                }
+                ExpectFreshNode(*r, node);
+                const Material* now = static_cast<Material*>(DereferenceInstanceID(r->GetMaterial(0)));
+                EXPECT_EQ(node.materials[0].sharedData, now->GetSharedData());
+                EXPECT_EQ(node.materials[0].customRenderQueue, now->GetCustomRenderQueue());
+                EXPECT_EQ(MeshRecordOf(node).meshData, r->GetCachedMesh()->GetSharedMeshData());
+                EXPECT_EQ(MeshRecordOf(node).renderingData, r->GetCachedMesh()->GetRenderingData());
+            }
+            return queue.GetKeptChunkCount();
+        };
+        int kept = 0;
+        for (int f = 0; f < 4; ++f)
+            kept = frame();
+        EXPECT_EQ(kept, 1);
+        if (own)
+        {
+            kChanges[k].change(*rs[1], *other, *otherMesh);
+            // As the scene's layer message keeps its nodes' layers.
+            for (int i = 0; i < 3; ++i)
+                nodes[size_t(i)].layer = int(rs[size_t(i)]->GetGameObjectPtr()->GetLayer());
+        }
+        else
+            sceneChanges[k - std::size(kChanges)].change(nodes, indices, *rs[3]);
+        // Steady again (a fresh fill, one that makes images, one that copies
+        // them): the chunk is kept whole once more, unless a node of it
+        // cannot be.
+        for (int f = 0; f < 3; ++f)
+            frame();
+        EXPECT_EQ(frame(), keepable ? 1 : 0);
+        store->ReleaseReference();
     }
 }
 
