@@ -616,13 +616,26 @@ bool MeshRenderer::KeepNodeRun(RenderNodeChunkContext& context, const RenderNode
             return false;
     }
     RenderNodeKeptSlot* const first = slots + context.firstNodeIndex;
-    const bool sameNodes = EveryChunkItem(lists, context.firstItem, context.itemCount, [&](const SceneNode& n, int k) {
+    auto sameNode = [first](const SceneNode& n, int k) {
         const RenderNodeKeptSlot& slot = first[k];
-        return n.renderer != nullptr && n.renderer == slot.tag.renderer && n.lodGroupIndex == 0 &&
+        return n.renderer != nullptr && static_cast<const void*>(n.renderer) == slot.tag.renderer &&
+               n.lodGroupIndex == 0 &&
                (n.flags & kSceneNodeRemovalPending) == 0 &&
                n.layer == reinterpret_cast<const MeshNodeImageKey*>(slot.key)->layer;
-    });
-    if (!sameNodes)
+    };
+    // Most chunks lie in one list: a plain loop there.
+    int list = 0, base = 0;
+    while (list < kCullingListCount && context.firstItem >= base + lists[list].count)
+        base += lists[list++].count;
+    if (list < kCullingListCount && context.firstItem + context.itemCount <= base + lists[list].count)
+    {
+        const SceneNode* nodes = lists[list].nodes;
+        const int* indices = lists[list].indices + (context.firstItem - base);
+        for (int k = 0; k < context.itemCount; ++k)
+            if (!sameNode(nodes[indices[k]], k))
+                return false;
+    }
+    else if (!EveryChunkItem(lists, context.firstItem, context.itemCount, sameNode))
         return false;
     RenderNodeMaterialMemo* memos[RenderNodeKeptRun::kMaterials];
     for (int m = 0; m < run.materialCount; ++m)
@@ -644,7 +657,8 @@ bool MeshRenderer::KeepNodeRun(RenderNodeChunkContext& context, const RenderNode
                r.KeyHolds(key, *reinterpret_cast<const MeshNodeRenderData*>(slot.record), context, n.layer) &&
                "a kept run's renderer changed without a new input epoch");
         assert(node.materials == &slot.material && node.typeRecord == slot.record && node.customProperties == nullptr &&
-               node.lodFade == 0.0f && "a kept run's node was written over");
+               node.cleanupFunction == &RenderNodeHeldByQueue && node.lodFade == 0.0f &&
+               "a kept run's node was written over");
         assert(context.FindMaterial(key.materialID).data == slot.material.sharedData && "a kept run's material moved");
         return true;
     });
@@ -676,9 +690,10 @@ void MeshRenderer::RecordNodeRun(const RenderNodeChunkContext& context, const Re
         uint32_t fade;
         std::memcpy(&fade, &node.lodFade, sizeof fade);
         // A tag is written only where the node was copied from the image.
-        if (n.renderer == nullptr || slot.tag.renderer != n.renderer || n.lodGroupIndex != 0 ||
+        if (n.renderer == nullptr || slot.tag.renderer != static_cast<const void*>(n.renderer) || n.lodGroupIndex != 0 ||
             (n.flags & kSceneNodeRemovalPending) != 0 || node.customProperties != nullptr || fade != 0 ||
-            node.materials != &slot.material || node.typeRecord != slot.record || key.additionalMesh != nullptr ||
+            node.materials != &slot.material || node.typeRecord != slot.record ||
+            node.cleanupFunction != &RenderNodeHeldByQueue || key.additionalMesh != nullptr ||
             record.additionalData != nullptr || record.additionalRenderingData != nullptr ||
             slot.material.sharedData == nullptr)
             return false;

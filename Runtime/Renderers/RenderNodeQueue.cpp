@@ -134,8 +134,14 @@ bool RenderNodeQueue::BorrowStore(RenderNodeStore* store)
 
 RenderNodeQueue::~RenderNodeQueue()
 {
+    int range = 0;
     for (size_t i = 0; i < m_Nodes.size(); ++i)
     {
+        if (range < m_KeptChunkCount && i == size_t(m_KeptRanges[range].first))
+        {
+            i += size_t(m_KeptRanges[range++].count) - 1;
+            continue;
+        }
         RenderNode& node = m_Nodes[i];
         if (node.cleanupFunction == &RenderNodeHeldByQueue)
         {
@@ -533,10 +539,13 @@ bool RenderNodeQueue::FinishFill(RenderNodeFillJob* job)
         queue.m_TrustedCount = queue.m_RendererNodeCount;
     queue.m_DeferredCount = 0;
     queue.m_KeptChunkCount = 0;
+    static_assert(int(kMaxKeptRanges) >= int(kMaxFillChunks), "a range per chunk");
+    for (int i = 0, at = 0; i < job->chunkCount; at += job->chunks[i++].nodeCount)
+        if (job->chunks[i].keptWhole && job->chunks[i].nodeCount > 0)
+            queue.m_KeptRanges[queue.m_KeptChunkCount++] = NodeRange{at, job->chunks[i].nodeCount};
     for (int i = 0; i < job->chunkCount; ++i)
     {
         RenderNodeChunkContext& c = job->chunks[i];
-        queue.m_KeptChunkCount += c.keptWhole ? 1 : 0;
         queue.AdoptHeldReferences(c.heldBlocks);
         c.heldBlocks = nullptr;
         c.mainThread = true;

@@ -358,6 +358,18 @@ private:
     int m_ProjectorNodeCount = 0;
     int m_DeferredCount = 0;
     int m_KeptChunkCount = 0;
+    // The kept chunks' nodes: held by the queue, without property sheets,
+    // nothing of their own to release.
+    struct NodeRange
+    {
+        int first;
+        int count;
+    };
+    enum
+    {
+        kMaxKeptRanges = 16,
+    };
+    NodeRange m_KeptRanges[kMaxKeptRanges];
 };
 
 // The number of chunks a fill of n items gets with the current workers.
