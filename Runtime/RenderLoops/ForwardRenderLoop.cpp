@@ -579,6 +579,9 @@ void RenderForward(RenderLoopContext& context, const dynamic_array<RenderObjectR
     const int sortMode = context.parameters.opaqueSortMode;
     sortContext.frontToBack = sortMode == 1 || (sortMode == 0 && !DeviceRemovesHiddenSurfaces());
     sortContext.history = opaque && context.loop != nullptr ? &context.loop->opaqueSort : nullptr;
+    sortContext.recordCount = int(loop->objects.size());
+    sortContext.fill = queue.GetFillSerial();
+    sortContext.keptFromFill = queue.GetKeptFromFill();
     JobFence sortFence;
     ScheduleForwardSort(sortFence, JobFence(), loop->entries.data(), int(loop->entries.size()), sortContext, opaque);
 

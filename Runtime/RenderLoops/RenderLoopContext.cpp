@@ -159,6 +159,7 @@ template <bool kReplace> void CollectRenderObjects(RenderLoopContext& context, S
                 r.sortDistance = sortDistance;
                 r.distanceAlongView = -z;
                 r.batchKey = uint32_t(subset) | staticKey;
+                r.reserved = 0;
             };
             if (renderQueue > kOpaqueQueueLast)
             {

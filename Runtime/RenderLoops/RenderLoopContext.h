@@ -64,6 +64,8 @@ struct RenderObjectRecord
     float sortDistance;
     float distanceAlongView;
     uint32_t batchKey;
+    // Zero where records are made, so that two records compare as bytes.
+    uint32_t reserved;
 };
 static_assert(sizeof(RenderObjectRecord) == 40, "render object records are 40 bytes");
 
@@ -95,10 +97,19 @@ class CameraRenderLoop;
 // frame starts from it and keeps it only as far as it checks out in order.
 // `scratch` is the room the check works in, kept so a frame allocates
 // nothing.
+// A sort of nodes all kept from their queue's last fill also keeps its
+// input, records and output (the entries as two words each), and the
+// serial of the fill it sorted: the next sort of the same nodes (kept from
+// that fill) with the same input and records gives that output again.
 struct ForwardSortHistory
 {
     dynamic_array<uint32_t> rank{kMemRenderer};
     dynamic_array<uint64_t> scratch{kMemRenderer};
+    uint64_t fill = 0;
+    bool frontToBack = false;
+    dynamic_array<uint64_t> input{kMemRenderer};
+    dynamic_array<RenderObjectRecord> records{kMemRenderer};
+    dynamic_array<uint64_t> output{kMemRenderer};
 };
 
 class RenderLoopContext : public ThreadSharedObject

@@ -585,7 +585,68 @@ bool SortOpaqueByPackedKeys(ForwardPassEntry* entries, int count, const RenderSo
     return true;
 }
 
+// The last sort's output again, when its nodes are these (kept unchanged
+// from the fill it sorted) and its input and records are these: every
+// order is a function of those alone.
+bool SortOpaqueAsLastTime(ForwardPassEntry* entries, int count, const RenderSortContext& c)
+{
+    const ForwardSortHistory& h = *c.history;
+    const size_t n = size_t(count), words = 2 * n;
+    if (h.fill == 0 || c.keptFromFill != h.fill || h.frontToBack != c.frontToBack || h.input.size() != words ||
+        h.output.size() != words || h.records.size() != size_t(c.recordCount) ||
+        std::memcmp(h.input.data(), entries, sizeof(ForwardPassEntry) * n) != 0 ||
+        std::memcmp(h.records.data(), c.records, sizeof(RenderObjectRecord) * size_t(c.recordCount)) != 0)
+        return false;
+    std::memcpy(static_cast<void*>(entries), h.output.data(), sizeof(ForwardPassEntry) * n);
+    return true;
+}
+
+void SortOpaqueFresh(ForwardPassEntry* entries, int count, const RenderSortContext& c);
+
 void SortOpaqueWithKeys(ForwardPassEntry* entries, int count, const RenderSortContext& c)
+{
+    static_assert(sizeof(ForwardPassEntry) == 2 * sizeof(uint64_t), "entries are kept as two words");
+    ForwardSortHistory* h = c.history;
+    if (h == nullptr || count < 2)
+    {
+        SortOpaqueFresh(entries, count, c);
+        return;
+    }
+    if (SortOpaqueAsLastTime(entries, count, c))
+    {
+        h->fill = c.fill;
+        return;
+    }
+    // Kept only where the next frame may find its nodes kept again: nodes
+    // kept unchanged now.
+    h->fill = 0;
+    const bool keep = c.fill != 0 && c.keptFromFill != 0;
+    const size_t words = 2 * size_t(count);
+    if (keep)
+    {
+        h->input.resize_uninitialized(words);
+        h->records.resize_uninitialized(size_t(c.recordCount));
+        if (h->input.size() == words && h->records.size() == size_t(c.recordCount))
+        {
+            std::memcpy(h->input.data(), entries, sizeof(ForwardPassEntry) * size_t(count));
+            std::memcpy(static_cast<void*>(h->records.data()), c.records,
+                        sizeof(RenderObjectRecord) * size_t(c.recordCount));
+        }
+    }
+    SortOpaqueFresh(entries, count, c);
+    if (keep && h->input.size() == words && h->records.size() == size_t(c.recordCount))
+    {
+        h->output.resize_uninitialized(words);
+        if (h->output.size() == words)
+        {
+            std::memcpy(h->output.data(), entries, sizeof(ForwardPassEntry) * size_t(count));
+            h->frontToBack = c.frontToBack;
+            h->fill = c.fill;
+        }
+    }
+}
+
+void SortOpaqueFresh(ForwardPassEntry* entries, int count, const RenderSortContext& c)
 {
     if (SortOpaqueByHistory(entries, count, c) || SortOpaqueByPackedKeys(entries, count, c))
         return;

@@ -154,6 +154,12 @@ struct RenderSortContext
     // Opaque sorts only: last frame's order, tried first and replaced by
     // this frame's (null: sort afresh, keep nothing).
     ForwardSortHistory* history = nullptr;
+    // The records' count; the serial of the nodes' fill and, when every
+    // node is kept unchanged from the fill before, that one's serial
+    // (RenderNodeQueue::GetFillSerial, GetKeptFromFill; 0: none).
+    int recordCount = 0;
+    uint64_t fill = 0;
+    uint64_t keptFromFill = 0;
 };
 
 // Deferred and pre-pass orders over records; forward orders over pass

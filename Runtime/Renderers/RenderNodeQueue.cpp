@@ -50,6 +50,8 @@ struct RenderNodeFillJob
     int slotCount = 0;
     // The store's runs, one per chunk (null without kept slots).
     RenderNodeKeptRun* runs = nullptr;
+    // The store's fill before this one.
+    uint64_t previousFill = 0;
     BlockRange ranges[kMaxFillChunks];
     RenderNodeChunkContext chunks[kMaxFillChunks];
     alignas(PagedBuffer) unsigned char bufferStorage[kMaxFillChunks][sizeof(PagedBuffer)];
@@ -522,8 +524,14 @@ RenderNodeFillJob* RenderNodeQueue::ScheduleFill(const RenderNodeSourceList list
         c.keptSlots = job->keptSlots;
         c.ResetHeld();
     }
+    m_FillSerial = 0;
     if (job->keptSlots != nullptr)
+    {
+        static AtomicWord<uint64_t> s_Serial{0};
+        job->previousFill = m_Store->fillSerial;
+        m_FillSerial = m_Store->fillSerial = s_Serial.fetch_add(1, __ATOMIC_RELAXED) + 1;
         PrepareKeptRuns(*m_Store, *job);
+    }
     ScheduleJobForEach(job->fence, &FillChunkJob, job, job->chunkCount, &FillCombine);
     return job;
 }
@@ -568,6 +576,12 @@ bool RenderNodeQueue::FinishFill(RenderNodeFillJob* job)
         }
     }
     queue.m_RendererNodeCount = int(queue.m_Nodes.size());
+    // Every node kept from the store's last fill: nothing deferred, every
+    // chunk kept whole.
+    const bool allKept = job->keptSlots != nullptr && job->previousFill != 0 && queue.m_DeferredCount == 0 &&
+                         queue.m_KeptChunkCount == job->chunkCount;
+    queue.m_KeptFromFill = allKept ? job->previousFill : 0;
+    queue.m_KeptNodeTotal = allKept ? queue.m_RendererNodeCount : -1;
     queue.m_ProjectorNodeCount = 0;
     if ((job->flags & kFillProjectorNodes) != 0 && g_ProjectorFill != nullptr)
     {

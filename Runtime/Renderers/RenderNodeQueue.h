@@ -194,6 +194,8 @@ public:
     dynamic_array<int32_t> listIndices{kMemRenderer};
     dynamic_array<RenderNodeKeptRun> runs{kMemRenderer};
     uint64_t lastEpoch = 0;
+    // The serial of the last fill into the store (every fill has its own).
+    uint64_t fillSerial = 0;
 
     void ReleaseReference() { Release(kMemRenderer); }
 };
@@ -337,6 +339,11 @@ public:
     int GetDeferredCount() const { return m_DeferredCount; }
     // Chunks the last fill kept whole from the kept array (none changed).
     int GetKeptChunkCount() const { return m_KeptChunkCount; }
+    // The serial of the queue's last fill into a kept array (0: none); and
+    // while every node of the queue is a kept chunk's, the serial of the
+    // store's fill before it, whose nodes they are, unchanged (else 0).
+    uint64_t GetFillSerial() const { return m_FillSerial; }
+    uint64_t GetKeptFromFill() const { return m_KeptNodeTotal == int(m_Nodes.size()) ? m_KeptFromFill : 0; }
     PageAllocator& GetPageStorage() { return m_Pages; }
     dynamic_array<RenderNode>& GetNodeArray() { return m_Nodes; }
     void SetRendererNodeCount(int count) { m_RendererNodeCount = count; }
@@ -358,6 +365,9 @@ private:
     int m_ProjectorNodeCount = 0;
     int m_DeferredCount = 0;
     int m_KeptChunkCount = 0;
+    uint64_t m_FillSerial = 0;
+    uint64_t m_KeptFromFill = 0;
+    int m_KeptNodeTotal = -1;
     // The kept chunks' nodes: held by the queue, without property sheets,
     // nothing of their own to release.
     struct NodeRange

@@ -316,6 +316,10 @@ struct SortFrames
     std::vector<RenderObjectRecord> records;
     std::vector<ForwardPassEntry> entries;
     bool frontToBack = true;
+    // Each frame's nodes come from a fill of their own; `kept`: every node
+    // is unchanged from the last frame's fill.
+    uint64_t serial = 0;
+    bool kept = false;
 
     explicit SortFrames(int n)
     {
@@ -351,18 +355,23 @@ struct SortFrames
     }
     // One frame through the scheduled sort with `history`; false when it
     // differs from the comparison sort anywhere.
-    bool Frame(ForwardSortHistory& history) const
+    bool Frame(ForwardSortHistory& history, std::vector<ForwardPassEntry>* out = nullptr)
     {
         RenderSortContext context;
         context.records = records.data();
         context.nodes = nodes.data();
         context.frontToBack = frontToBack;
         context.history = &history;
+        context.recordCount = int(records.size());
+        context.keptFromFill = kept ? serial : 0;
+        context.fill = ++serial;
         std::vector<ForwardPassEntry> expected = entries, scheduled = entries;
         SortRenderObjects(expected.data(), expected.data() + expected.size(), ForwardOpaqueOrder{&context});
         JobFence fence, none;
         ScheduleForwardSort(fence, none, scheduled.data(), int(scheduled.size()), context, true);
         SyncJobFence(fence);
+        if (out != nullptr)
+            *out = scheduled;
         for (size_t i = 0; i < expected.size(); ++i)
             if (expected[i].objectIndex != scheduled[i].objectIndex || expected[i].flags != scheduled[i].flags)
                 return false;
@@ -376,6 +385,8 @@ TEST(ForwardOrders, AKeptOrderFollowsEveryChangeBetweenFrames)
     {
         const char* name;
         void (*change)(SortFrames&);
+        // The change is to nodes: their queue keeps none of them.
+        bool nodes = false;
     };
     const Case cases[] = {
         {"unchanged", [](SortFrames&) {}},
@@ -386,14 +397,14 @@ TEST(ForwardOrders, AKeptOrderFollowsEveryChangeBetweenFrames)
                  f.records[i].sortDistance = -float((i * 37) % 41);
          }},
         {"material changed", [](SortFrames& f) { f.records[f.Pick(3)].materialSortKey = 0x80000001u; }},
-        {"lightmap changed", [](SortFrames& f) { f.nodes[f.Pick(5)].lightmapIndex = 2; }},
-        {"layer changed", [](SortFrames& f) { f.nodes[f.Pick(9)].layeringKey = 1; }},
-        {"object added", [](SortFrames& f) { f.Add(-2.0f, 1, 1); }},
+        {"lightmap changed", [](SortFrames& f) { f.nodes[f.Pick(5)].lightmapIndex = 2; }, true},
+        {"layer changed", [](SortFrames& f) { f.nodes[f.Pick(9)].layeringKey = 1; }, true},
+        {"object added", [](SortFrames& f) { f.Add(-2.0f, 1, 1); }, true},
         {"object removed", [](SortFrames& f) { f.Remove(uint32_t(f.Pick(4))); }},
         {"one removed one added", [](SortFrames& f) {
              f.Remove(uint32_t(f.Pick(4)));
              f.Add(-6.0f, 1, 2);
-         }},
+         }, true},
         {"pass added", [](SortFrames& f) {
              f.entries.insert(f.entries.begin() + 1, ForwardPassEntry{nullptr, f.entries[0].objectIndex, 1u});
              f.Remove(uint32_t(f.Pick(8)));
@@ -417,21 +428,78 @@ TEST(ForwardOrders, AKeptOrderFollowsEveryChangeBetweenFrames)
              for (size_t i = 0; i < f.records.size(); ++i)
                  f.records[i].sortDistance = i % 2 == 0 ? 0.0f : -0.0f;
          }},
-        {"static batch", [](SortFrames& f) { f.nodes[f.Pick(2)].staticBatchInfo.subMeshCount = 1; }},
+        {"static batch", [](SortFrames& f) { f.nodes[f.Pick(2)].staticBatchInfo.subMeshCount = 1; }, true},
         {"nan", [](SortFrames& f) { f.records[f.Pick(2)].sortDistance = std::nanf(""); }},
         {"direction switched", [](SortFrames& f) { f.frontToBack = false; }},
     };
+    // Each case also with nodes kept from fill to fill (but where the
+    // change is to them): the sort may give its last output again.
     for (const Case& c : cases)
-        for (int n : {2, 60})
-        {
-            SortFrames frames(n);
-            ForwardSortHistory history;
-            ASSERT_TRUE(frames.Frame(history)) << c.name << " n " << n << " first frame";
-            ASSERT_TRUE(frames.Frame(history)) << c.name << " n " << n << " kept frame";
-            c.change(frames);
-            EXPECT_TRUE(frames.Frame(history)) << c.name << " n " << n << " changed frame";
-            EXPECT_TRUE(frames.Frame(history)) << c.name << " n " << n << " frame after";
-        }
+        for (bool kept : {false, true})
+            for (int n : {2, 60})
+            {
+                SCOPED_TRACE(testing::Message() << c.name << " n " << n << " kept " << kept);
+                SortFrames frames(n);
+                frames.kept = kept;
+                ForwardSortHistory history;
+                ASSERT_TRUE(frames.Frame(history)) << "first frame";
+                ASSERT_TRUE(frames.Frame(history)) << "kept frame";
+                ASSERT_TRUE(frames.Frame(history)) << "kept again";
+                c.change(frames);
+                frames.kept = kept && !c.nodes;
+                EXPECT_TRUE(frames.Frame(history)) << "changed frame";
+                frames.kept = kept;
+                EXPECT_TRUE(frames.Frame(history)) << "frame after";
+                EXPECT_TRUE(frames.Frame(history)) << "and the next";
+            }
+}
+
+// A sort of nodes kept from the fill the last sort sorted, with that sort's
+// input and records, gives the last output again (here a kept output made
+// unlike the order, to tell it apart); any other sort sorts.
+TEST(ForwardOrders, KeptNodesWithTheLastInputTakeTheLastOutput)
+{
+    SortFrames frames(60);
+    frames.kept = true;
+    ForwardSortHistory history;
+    ASSERT_TRUE(frames.Frame(history));
+    ASSERT_TRUE(frames.Frame(history));
+    ASSERT_EQ(history.output.size(), 2 * frames.entries.size());
+    std::vector<ForwardPassEntry> sorted(frames.entries.size());
+    std::memcpy(sorted.data(), history.output.data(), sizeof(ForwardPassEntry) * sorted.size());
+    std::vector<ForwardPassEntry> marked(sorted.rbegin(), sorted.rend());
+    std::memcpy(history.output.data(), marked.data(), sizeof(ForwardPassEntry) * marked.size());
+    std::vector<ForwardPassEntry> out;
+    EXPECT_FALSE(frames.Frame(history, &out));
+    auto same = [](const std::vector<ForwardPassEntry>& a, const std::vector<ForwardPassEntry>& b) {
+        return a.size() == b.size() && std::memcmp(a.data(), b.data(), sizeof(ForwardPassEntry) * a.size()) == 0;
+    };
+    EXPECT_TRUE(same(out, marked));
+    struct Case
+    {
+        const char* name;
+        void (*change)(SortFrames&, ForwardSortHistory&);
+    };
+    const Case cases[] = {
+        {"nodes not kept", [](SortFrames& f, ForwardSortHistory&) { f.kept = false; }},
+        {"kept from another fill", [](SortFrames& f, ForwardSortHistory&) { ++f.serial; }},
+        {"one record field", [](SortFrames& f, ForwardSortHistory&) { f.records[3].batchKey ^= 1u; }},
+        {"one entry", [](SortFrames& f, ForwardSortHistory&) { f.entries[5].flags ^= 0x10u; }},
+        {"another direction", [](SortFrames& f, ForwardSortHistory&) { f.frontToBack = !f.frontToBack; }},
+        {"another record count", [](SortFrames& f, ForwardSortHistory&) { f.records.push_back(f.records.back()); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SortFrames kept(60);
+        kept.kept = true;
+        ForwardSortHistory h;
+        ASSERT_TRUE(kept.Frame(h));
+        ASSERT_TRUE(kept.Frame(h));
+        std::memcpy(h.output.data(), marked.data(), sizeof(ForwardPassEntry) * marked.size());
+        c.change(kept, h);
+        EXPECT_TRUE(kept.Frame(h, &out));
+    }
 }
 
 // The lists take one record per drawable (node, material) pair: nodes that

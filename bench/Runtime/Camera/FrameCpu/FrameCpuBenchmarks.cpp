@@ -490,13 +490,16 @@ void DumpCalls(const std::vector<Call>& calls)
     std::fclose(f);
 }
 
-// One unbatched engine frame recorded; each world matrix matched to its cube.
-// Empty when a world matrix matched no cube.
+// One steady unbatched engine frame recorded (after frames that let the
+// engine keep, from one frame to the next, what it keeps); each world matrix
+// matched to its cube. Empty when a world matrix matched no cube.
 const std::vector<Call>& RecordedFrame()
 {
     static std::vector<Call> frame = [] {
         World& world = GetWorld();
         SetForwardBuildDynamicBatching(false);
+        for (int f = 0; f < 4; ++f)
+            RenderCamerasFrame();
         world.device->calls.clear();
         world.device->recording = true;
         RenderCamerasFrame();
