@@ -580,8 +580,7 @@ namespace
 {
 // Calls `f(sceneNode, k)` for the chunk's items k = 0.. in order, across
 // the lists, while it answers true; answers whether every call did.
-template <class F>
-bool EveryChunkItem(const RenderNodeSourceList* lists, int first, int count, F&& f)
+template <class F> bool EveryChunkItem(const RenderNodeSourceList* lists, int first, int count, F&& f)
 {
     int base = 0, k = 0;
     for (int list = 0; list < kCullingListCount && k < count; ++list)
@@ -604,8 +603,8 @@ bool MeshRenderer::KeepNodeRun(RenderNodeChunkContext& context, const RenderNode
     // materials' data), once per chunk where it is shared.
     RenderNodeKeptSlot* const slots = context.keptSlots;
     if (slots == nullptr || !context.CanHold() || context.nodeCount != 0 || run.firstItem != context.firstItem ||
-        run.itemCount != context.itemCount ||
-        run.flags != context.flags || run.lightProbeSampling != context.lightProbeSampling)
+        run.itemCount != context.itemCount || run.flags != context.flags ||
+        run.lightProbeSampling != context.lightProbeSampling)
         return false;
     const uint8_t dirty = kMeshVerticesDirty | kMeshIndicesDirty;
     for (int m = 0; m < run.meshCount; ++m)
@@ -616,11 +615,11 @@ bool MeshRenderer::KeepNodeRun(RenderNodeChunkContext& context, const RenderNode
             return false;
     }
     RenderNodeKeptSlot* const first = slots + context.firstNodeIndex;
-    auto sameNode = [first](const SceneNode& n, int k) {
+    auto sameNode = [first](const SceneNode& n, int k)
+    {
         const RenderNodeKeptSlot& slot = first[k];
         return n.renderer != nullptr && static_cast<const void*>(n.renderer) == slot.tag.renderer &&
-               n.lodGroupIndex == 0 &&
-               (n.flags & kSceneNodeRemovalPending) == 0 &&
+               n.lodGroupIndex == 0 && (n.flags & kSceneNodeRemovalPending) == 0 &&
                n.layer == reinterpret_cast<const MeshNodeImageKey*>(slot.key)->layer;
     };
     // Most chunks lie in one list: a plain loop there.
@@ -648,20 +647,24 @@ bool MeshRenderer::KeepNodeRun(RenderNodeChunkContext& context, const RenderNode
     }
 #ifndef NDEBUG
     // Every node is what the item-by-item path would keep.
-    EveryChunkItem(lists, context.firstItem, context.itemCount, [&](const SceneNode& n, int k) {
-        const RenderNodeKeptSlot& slot = first[k];
-        const MeshRenderer& r = *static_cast<const MeshRenderer*>(n.renderer);
-        const MeshNodeImageKey& key = *reinterpret_cast<const MeshNodeImageKey*>(slot.key);
-        const RenderNode& node = context.Node(context.firstNodeIndex + k);
-        assert(r.GetRendererType() == kRendererMesh && slot.tag.version == r.m_NodeInputVersion &&
-               r.KeyHolds(key, *reinterpret_cast<const MeshNodeRenderData*>(slot.record), context, n.layer) &&
-               "a kept run's renderer changed without a new input epoch");
-        assert(node.materials == &slot.material && node.typeRecord == slot.record && node.customProperties == nullptr &&
-               node.cleanupFunction == &RenderNodeHeldByQueue && node.lodFade == 0.0f &&
-               "a kept run's node was written over");
-        assert(context.FindMaterial(key.materialID).data == slot.material.sharedData && "a kept run's material moved");
-        return true;
-    });
+    EveryChunkItem(
+        lists, context.firstItem, context.itemCount,
+        [&](const SceneNode& n, int k)
+        {
+            const RenderNodeKeptSlot& slot = first[k];
+            const MeshRenderer& r = *static_cast<const MeshRenderer*>(n.renderer);
+            const MeshNodeImageKey& key = *reinterpret_cast<const MeshNodeImageKey*>(slot.key);
+            const RenderNode& node = context.Node(context.firstNodeIndex + k);
+            assert(r.GetRendererType() == kRendererMesh && slot.tag.version == r.m_NodeInputVersion &&
+                   r.KeyHolds(key, *reinterpret_cast<const MeshNodeRenderData*>(slot.record), context, n.layer) &&
+                   "a kept run's renderer changed without a new input epoch");
+            assert(node.materials == &slot.material && node.typeRecord == slot.record &&
+                   node.customProperties == nullptr && node.cleanupFunction == &RenderNodeHeldByQueue &&
+                   node.lodFade == 0.0f && "a kept run's node was written over");
+            assert(context.FindMaterial(key.materialID).data == slot.material.sharedData &&
+                   "a kept run's material moved");
+            return true;
+        });
 #endif
     for (int m = 0; m < run.materialCount; ++m)
         memos[m]->held += run.materials[m].count;
@@ -682,52 +685,55 @@ void MeshRenderer::RecordNodeRun(const RenderNodeChunkContext& context, const Re
     const RenderNodeKeptSlot* const first = slots + context.firstNodeIndex;
     run.materialCount = 0;
     run.meshCount = 0;
-    const bool kept = EveryChunkItem(lists, context.firstItem, context.itemCount, [&](const SceneNode& n, int k) {
-        const RenderNodeKeptSlot& slot = first[k];
-        const MeshNodeImageKey& key = *reinterpret_cast<const MeshNodeImageKey*>(slot.key);
-        const MeshNodeRenderData& record = *reinterpret_cast<const MeshNodeRenderData*>(slot.record);
-        const RenderNode& node = context.queue->GetNode(context.firstNodeIndex + k);
-        uint32_t fade;
-        std::memcpy(&fade, &node.lodFade, sizeof fade);
-        // A tag is written only where the node was copied from the image.
-        if (n.renderer == nullptr || slot.tag.renderer != static_cast<const void*>(n.renderer) || n.lodGroupIndex != 0 ||
-            (n.flags & kSceneNodeRemovalPending) != 0 || node.customProperties != nullptr || fade != 0 ||
-            node.materials != &slot.material || node.typeRecord != slot.record ||
-            node.cleanupFunction != &RenderNodeHeldByQueue || key.additionalMesh != nullptr ||
-            record.additionalData != nullptr || record.additionalRenderingData != nullptr ||
-            slot.material.sharedData == nullptr)
-            return false;
-        int m = 0;
-        while (m < run.meshCount && run.meshes[m].mesh != key.mesh)
-            ++m;
-        if (m == run.meshCount)
+    const bool kept = EveryChunkItem(
+        lists, context.firstItem, context.itemCount,
+        [&](const SceneNode& n, int k)
         {
-            if (m == RenderNodeKeptRun::kMeshes)
+            const RenderNodeKeptSlot& slot = first[k];
+            const MeshNodeImageKey& key = *reinterpret_cast<const MeshNodeImageKey*>(slot.key);
+            const MeshNodeRenderData& record = *reinterpret_cast<const MeshNodeRenderData*>(slot.record);
+            const RenderNode& node = context.queue->GetNode(context.firstNodeIndex + k);
+            uint32_t fade;
+            std::memcpy(&fade, &node.lodFade, sizeof fade);
+            // A tag is written only where the node was copied from the image.
+            if (n.renderer == nullptr || slot.tag.renderer != static_cast<const void*>(n.renderer) ||
+                n.lodGroupIndex != 0 || (n.flags & kSceneNodeRemovalPending) != 0 || node.customProperties != nullptr ||
+                fade != 0 || node.materials != &slot.material || node.typeRecord != slot.record ||
+                node.cleanupFunction != &RenderNodeHeldByQueue || key.additionalMesh != nullptr ||
+                record.additionalData != nullptr || record.additionalRenderingData != nullptr ||
+                slot.material.sharedData == nullptr)
                 return false;
-            run.meshes[run.meshCount++] =
-                RenderNodeKeptRun::MeshUse{key.mesh, key.rendererData, 0, record.meshData, record.renderingData};
-        }
-        RenderNodeKeptRun::MeshUse& mesh = run.meshes[m];
-        if (mesh.renderID != key.rendererData || mesh.meshData != record.meshData ||
-            mesh.renderingData != record.renderingData)
-            return false;
-        ++mesh.count;
-        m = 0;
-        while (m < run.materialCount && run.materials[m].id != key.materialID)
-            ++m;
-        if (m == run.materialCount)
-        {
-            if (m == RenderNodeKeptRun::kMaterials)
+            int m = 0;
+            while (m < run.meshCount && run.meshes[m].mesh != key.mesh)
+                ++m;
+            if (m == run.meshCount)
+            {
+                if (m == RenderNodeKeptRun::kMeshes)
+                    return false;
+                run.meshes[run.meshCount++] =
+                    RenderNodeKeptRun::MeshUse{key.mesh, key.rendererData, 0, record.meshData, record.renderingData};
+            }
+            RenderNodeKeptRun::MeshUse& mesh = run.meshes[m];
+            if (mesh.renderID != key.rendererData || mesh.meshData != record.meshData ||
+                mesh.renderingData != record.renderingData)
                 return false;
-            run.materials[run.materialCount++] = RenderNodeKeptRun::MaterialUse{
-                key.materialID, slot.material.customRenderQueue, slot.material.sharedData, 0};
-        }
-        RenderNodeKeptRun::MaterialUse& use = run.materials[m];
-        if (use.data != slot.material.sharedData || use.customRenderQueue != slot.material.customRenderQueue)
-            return false;
-        ++use.count;
-        return true;
-    });
+            ++mesh.count;
+            m = 0;
+            while (m < run.materialCount && run.materials[m].id != key.materialID)
+                ++m;
+            if (m == run.materialCount)
+            {
+                if (m == RenderNodeKeptRun::kMaterials)
+                    return false;
+                run.materials[run.materialCount++] = RenderNodeKeptRun::MaterialUse{
+                    key.materialID, slot.material.customRenderQueue, slot.material.sharedData, 0};
+            }
+            RenderNodeKeptRun::MaterialUse& use = run.materials[m];
+            if (use.data != slot.material.sharedData || use.customRenderQueue != slot.material.customRenderQueue)
+                return false;
+            ++use.count;
+            return true;
+        });
     if (!kept)
         return;
     run.firstItem = context.firstItem;

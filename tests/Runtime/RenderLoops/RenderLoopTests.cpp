@@ -392,7 +392,9 @@ TEST(ForwardOrders, AKeptOrderFollowsEveryChangeBetweenFrames)
         {"unchanged", [](SortFrames&) {}},
         {"moved past others", [](SortFrames& f) { f.records[f.Pick(7)].sortDistance = -1.0f; }},
         {"moved in its place", [](SortFrames& f) { f.records[f.Pick(7)].sortDistance -= 0.01f; }},
-        {"camera moved", [](SortFrames& f) {
+        {"camera moved",
+         [](SortFrames& f)
+         {
              for (size_t i = 0; i < f.records.size(); ++i)
                  f.records[i].sortDistance = -float((i * 37) % 41);
          }},
@@ -401,20 +403,29 @@ TEST(ForwardOrders, AKeptOrderFollowsEveryChangeBetweenFrames)
         {"layer changed", [](SortFrames& f) { f.nodes[f.Pick(9)].layeringKey = 1; }, true},
         {"object added", [](SortFrames& f) { f.Add(-2.0f, 1, 1); }, true},
         {"object removed", [](SortFrames& f) { f.Remove(uint32_t(f.Pick(4))); }},
-        {"one removed one added", [](SortFrames& f) {
+        {"one removed one added",
+         [](SortFrames& f)
+         {
              f.Remove(uint32_t(f.Pick(4)));
              f.Add(-6.0f, 1, 2);
-         }, true},
-        {"pass added", [](SortFrames& f) {
+         },
+         true},
+        {"pass added",
+         [](SortFrames& f)
+         {
              f.entries.insert(f.entries.begin() + 1, ForwardPassEntry{nullptr, f.entries[0].objectIndex, 1u});
              f.Remove(uint32_t(f.Pick(8)));
          }},
         {"input reordered", [](SortFrames& f) { std::reverse(f.entries.begin(), f.entries.end()); }},
-        {"equal keys", [](SortFrames& f) {
+        {"equal keys",
+         [](SortFrames& f)
+         {
              for (RenderObjectRecord& r : f.records)
                  r.sortDistance = -8.0f;
          }},
-        {"distances meet", [](SortFrames& f) {
+        {"distances meet",
+         [](SortFrames& f)
+         {
              // Each distance to its class's least: ties that the later steps decide.
              for (RenderObjectRecord& r : f.records)
              {
@@ -424,7 +435,9 @@ TEST(ForwardOrders, AKeptOrderFollowsEveryChangeBetweenFrames)
                  std::memcpy(&r.sortDistance, &bits, 4);
              }
          }},
-        {"signed zeros", [](SortFrames& f) {
+        {"signed zeros",
+         [](SortFrames& f)
+         {
              for (size_t i = 0; i < f.records.size(); ++i)
                  f.records[i].sortDistance = i % 2 == 0 ? 0.0f : -0.0f;
          }},
@@ -471,9 +484,8 @@ TEST(ForwardOrders, KeptNodesWithTheLastInputTakeTheLastOutput)
     std::memcpy(history.output.data(), marked.data(), sizeof(ForwardPassEntry) * marked.size());
     std::vector<ForwardPassEntry> out;
     EXPECT_FALSE(frames.Frame(history, &out));
-    auto same = [](const std::vector<ForwardPassEntry>& a, const std::vector<ForwardPassEntry>& b) {
-        return a.size() == b.size() && std::memcmp(a.data(), b.data(), sizeof(ForwardPassEntry) * a.size()) == 0;
-    };
+    auto same = [](const std::vector<ForwardPassEntry>& a, const std::vector<ForwardPassEntry>& b)
+    { return a.size() == b.size() && std::memcmp(a.data(), b.data(), sizeof(ForwardPassEntry) * a.size()) == 0; };
     EXPECT_TRUE(same(out, marked));
     struct Case
     {

@@ -153,29 +153,31 @@ const ChangeCase kChanges[] = {
     {"material slot", [](MeshRenderer& r, Material& other, Mesh&) { r.SetMaterial(other.GetInstanceID(), 0); }},
     {"material instanced", [](MeshRenderer& r, Material&, Mesh&) { r.GetMaterialInstance(0); }},
     {"custom queue",
-     [](MeshRenderer& r, Material&, Mesh&) {
+     [](MeshRenderer& r, Material&, Mesh&)
+     {
          Material* m = static_cast<Material*>(DereferenceInstanceID(r.GetMaterial(0)));
          m->SetCustomRenderQueue(3100);
      }},
     {"material property",
-     [](MeshRenderer& r, Material&, Mesh&) {
+     [](MeshRenderer& r, Material&, Mesh&)
+     {
          Material* m = static_cast<Material*>(DereferenceInstanceID(r.GetMaterial(0)));
          m->SetFloat(11, 2.0f);
      }},
-    {"mesh",
-     [](MeshRenderer& r, Material&, Mesh& otherMesh) {
-         r.GetGameObjectPtr()->QueryComponent<MeshFilter>()->SetSharedMeshObject(&otherMesh);
-     }},
+    {"mesh", [](MeshRenderer& r, Material&, Mesh& otherMesh)
+     { r.GetGameObjectPtr()->QueryComponent<MeshFilter>()->SetSharedMeshObject(&otherMesh); }},
     {"transform",
      [](MeshRenderer& r, Material&, Mesh&) { r.GetGameObjectPtr()->GetTransform()->SetPosition(Vector3f(4, 5, 6)); }},
     {"nothing", [](MeshRenderer&, Material&, Mesh&) {}},
     {"mesh data unshared",
-     [](MeshRenderer& r, Material&, Mesh&) {
+     [](MeshRenderer& r, Material&, Mesh&)
+     {
          r.GetCachedMesh()->UnshareMeshData();
          r.GetCachedMesh()->UnshareRenderingData();
      }},
     {"additional streams",
-     [](MeshRenderer& r, Material&, Mesh& otherMesh) {
+     [](MeshRenderer& r, Material&, Mesh& otherMesh)
+     {
          r.SetAdditionalVertexStreams(otherMesh.GetInstanceID());
          r.UpdateCachedMeshes();
      }},
@@ -188,7 +190,8 @@ const ChangeCase kChanges[] = {
     {"light probes off", [](MeshRenderer& r, Material&, Mesh&) { r.SetLightProbeUsage(0); }},
     {"reflection probes off", [](MeshRenderer& r, Material&, Mesh&) { r.SetReflectionProbeUsage(0); }},
     {"probe anchor",
-     [](MeshRenderer& r, Material&, Mesh&) {
+     [](MeshRenderer& r, Material&, Mesh&)
+     {
          Transform* anchor = r.GetGameObjectPtr()->GetTransform();
          anchor->SetPosition(Vector3f(0, 3, 0));
          r.SetProbeAnchor(anchor->GetInstanceID());
@@ -611,8 +614,8 @@ TEST_F(MeshRendererTest, KeptChunksFollowEveryChangeBetweenFrames)
          [](std::vector<SceneNode>& n, std::vector<int>&, MeshRenderer&) { n[1].flags = kSceneNodeRemovalPending; },
          false},
         {"scene layer", [](std::vector<SceneNode>& n, std::vector<int>&, MeshRenderer&) { n[1].layer = 4; }, false},
-        {"in a LOD group",
-         [](std::vector<SceneNode>& n, std::vector<int>&, MeshRenderer&) { n[1].lodGroupIndex = 1; }, false},
+        {"in a LOD group", [](std::vector<SceneNode>& n, std::vector<int>&, MeshRenderer&) { n[1].lodGroupIndex = 1; },
+         false},
     };
     BuildableShader shader;
     const size_t total = std::size(kChanges) + std::size(sceneChanges);
@@ -644,7 +647,8 @@ TEST_F(MeshRendererTest, KeptChunksFollowEveryChangeBetweenFrames)
             indices.push_back(i);
         }
         RenderNodeStore* store = NewWithLabel<RenderNodeStore>(kMemRenderer);
-        auto frame = [&]() -> int {
+        auto frame = [&]() -> int
+        {
             RenderNodeSourceList lists[kCullingListCount];
             lists[1] = RenderNodeSourceList{nodes.data(), indices.data(), int(indices.size())};
             RenderNodeQueue queue;
