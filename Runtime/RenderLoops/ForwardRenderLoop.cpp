@@ -1,6 +1,7 @@
 #include "Runtime/RenderLoops/ForwardRenderLoop.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <cstring>
 #include <limits>
@@ -77,6 +78,13 @@ struct ForwardRenderScratch : GfxAsyncJobRecord
     int startQueue = 0, endQueue = 0;
     bool last = false;
     int draws = 0;
+    // The opaque pass's runs of this job (null: none kept), the sort that
+    // ordered the entries, its fill, and whether the rest of what decided
+    // the runs is as when they were drawn.
+    ForwardJoinHistory::JobRuns* joins = nullptr;
+    const ForwardSortHistory* sortHistory = nullptr;
+    uint64_t sortFill = 0;
+    bool joinsHold = false;
     void Release() override
     {
         if (context != nullptr)
@@ -615,6 +623,37 @@ void RenderForward(RenderLoopContext& context, const dynamic_array<RenderObjectR
     ForwardJobRange ranges[16];
     const int jobs = ComputeForwardJobRanges(int(loop->entries.size()), (loop->flags & kLoopGrabPass) != 0,
                                              g_GraphicsJobs, g_GraphicsJobWorkers, ranges, 16);
+    // The opaque runs of the last frame hold when its sort's kept order is
+    // given again (the jobs see it after the sort) and the jobs, light
+    // offsets, shadows and flags are the same; the history then takes this
+    // frame's, which the jobs draw or record.
+    ForwardJoinHistory* joins = nullptr;
+    bool joinsHold = false;
+    if (opaque && context.loop != nullptr && sortContext.fill != 0 && jobs <= ForwardJoinHistory::kJobs)
+    {
+        joins = &context.loop->opaqueJoins;
+        const size_t objectCount = loop->lightOffsets.size();
+        joinsHold = joins->fill != 0 && joins->fill == sortContext.keptFromFill &&
+                    joins->shadowsRendered == loop->shadowsRendered && joins->loopFlags == loop->flags &&
+                    joins->jobs == jobs && joins->lightOffsets.size() == objectCount &&
+                    (objectCount == 0 || std::memcmp(joins->lightOffsets.data(), loop->lightOffsets.data(),
+                                                     sizeof(uint32_t) * objectCount) == 0);
+        for (int j = 0; j < jobs && joinsHold; ++j)
+            joinsHold = joins->jobRuns[j].complete && joins->jobRuns[j].first == ranges[j].first &&
+                        joins->jobRuns[j].end == ranges[j].end;
+        joins->fill = sortContext.fill;
+        joins->shadowsRendered = loop->shadowsRendered;
+        joins->loopFlags = loop->flags;
+        joins->jobs = jobs;
+        if (!joinsHold)
+        {
+            joins->lightOffsets.resize_uninitialized(objectCount);
+            if (joins->lightOffsets.size() != objectCount)
+                joins->fill = 0;
+            else if (objectCount != 0)
+                std::memcpy(joins->lightOffsets.data(), loop->lightOffsets.data(), sizeof(uint32_t) * objectCount);
+        }
+    }
     GfxAsyncJobRecord* records[16];
     ForwardRenderScratch* scratches[16];
     int draws = 0;
@@ -635,6 +674,18 @@ void RenderForward(RenderLoopContext& context, const dynamic_array<RenderObjectR
         scratch->callbackCursor = firstCallback;
         scratch->startQueue = opaque ? 0 : kTransparentQueueFirst;
         scratch->endQueue = opaque ? kTransparentQueueFirst : kQueueEnd;
+        if (joins != nullptr)
+        {
+            ForwardJoinHistory::JobRuns& runs = joins->jobRuns[j];
+            if (!joinsHold)
+                runs.complete = false;
+            runs.first = ranges[j].first;
+            runs.end = ranges[j].end;
+            scratch->joins = &runs;
+            scratch->sortHistory = &context.loop->opaqueSort;
+            scratch->sortFill = sortContext.fill;
+            scratch->joinsHold = joinsHold;
+        }
         records[j] = scratch;
         scratches[j] = scratch;
     }
@@ -742,6 +793,8 @@ inline bool SameNodeState(const RenderNode& node, const DirectJoin& j)
 // Draws the joining entries from `first` on as Add's fast path would,
 // asking the join and the run together; returns the first entry not drawn.
 // A function of its own, so that few values live across the device calls.
+// Without kDraw it only finds that entry.
+template <bool kDraw>
 [[gnu::noinline]] int DrawDirectJoins(const DirectJoin& j, const DrawBatcher::DirectRunKey& run, DrawBatcher& batcher,
                                       int first)
 {
@@ -787,9 +840,28 @@ inline bool SameNodeState(const RenderNode& node, const DirectJoin& j)
             node.batchDrawFunction != run.batchDraw || node.batchFlag != run.batchFlags ||
             node.staticBatchInfo.subMeshCount != 0)
             break;
-        batcher.AddToDirectRun(node, object.subsetIndex);
+        if (kDraw)
+            batcher.AddToDirectRun(node, object.subsetIndex);
     }
     return int(entry - j.entries);
+}
+
+// Draws entries [first, end) of a run known to join, as DrawDirectJoins
+// would.
+[[gnu::noinline]] void DrawKnownJoins(const DirectJoin& j, DrawBatcher& batcher, int first, int end)
+{
+    const int kAhead = 6;
+    for (int e = first; e < end; ++e)
+    {
+        if (end - e > kAhead)
+        {
+            const RenderNode& ahead = j.nodes[j.objects[j.entries[e + kAhead].objectIndex].nodeIndex];
+            __builtin_prefetch(&ahead.worldMatrix);
+            __builtin_prefetch(&ahead.transformType);
+        }
+        const RenderObjectRecord& object = j.objects[j.entries[e].objectIndex];
+        batcher.AddToDirectRun(j.nodes[object.nodeIndex], object.subsetIndex);
+    }
 }
 
 void ForwardRenderJob(GfxAsyncJobRecord* record, void* userData)
@@ -843,6 +915,20 @@ void ForwardRenderJob(GfxAsyncJobRecord* record, void* userData)
     while (callbackCursor < queue.GetNodeCount() && queue.GetNode(callbackCursor).GetCallbackQueue() < s.startQueue)
         ++callbackCursor;
     int currentQueue = s.startQueue;
+    // The kept runs: drawn again when this frame's sort gave the kept order
+    // they were drawn in (and the rest held), else recorded when the sort
+    // keeps this frame's order.
+    ForwardJoinHistory::JobRuns* const joins = s.joins;
+    const bool sortKept = joins != nullptr && s.sortHistory->fill == s.sortFill;
+    bool replay = sortKept && s.joinsHold && s.sortHistory->reusedFill == s.sortFill;
+    const bool recordRuns = sortKept && !replay;
+    size_t joinCursor = 0;
+    if (joins != nullptr)
+    {
+        if (recordRuns)
+            joins->runs.clear();
+        joins->complete = false;
+    }
     // The sorted order visits nodes out of memory order: ask for a node a
     // few entries ahead while this one draws.
     const int kPrefetchAhead = 4;
@@ -873,7 +959,26 @@ void ForwardRenderJob(GfxAsyncJobRecord* record, void* userData)
                                           previousPass,     previousShader,   previousMaterial,
                                           previousRawState, previousObjectKey, previousLightOffset, previousLightmaps,
                                           state.probeVolumeIndex, setProbeVolume == nullptr, shadowsRendered};
-                    e = DrawDirectJoins(join, run, batcher, e);
+                    int next;
+                    if (replay && 2 * joinCursor + 1 < joins->runs.size() && joins->runs[2 * joinCursor] == e &&
+                        joins->runs[2 * joinCursor + 1] <= s.end)
+                    {
+                        next = joins->runs[2 * joinCursor + 1];
+                        assert(next == DrawDirectJoins<false>(join, run, batcher, e) && "a kept run joins otherwise");
+                        DrawKnownJoins(join, batcher, e, next);
+                        ++joinCursor;
+                    }
+                    else
+                    {
+                        replay = false;
+                        next = DrawDirectJoins<true>(join, run, batcher, e);
+                        if (recordRuns)
+                        {
+                            joins->runs.push_back(e);
+                            joins->runs.push_back(next);
+                        }
+                    }
+                    e = next;
                     if (e == s.end)
                         break;
                 }
@@ -1055,6 +1160,9 @@ void ForwardRenderJob(GfxAsyncJobRecord* record, void* userData)
         previousJoinable = mode != ShaderLab::kLightModeForwardAdd && !askProbes;
     }
     batcher.Flush();
+    // Runs drawn again in full, or recorded, serve the next frame.
+    if (joins != nullptr)
+        joins->complete = (replay && 2 * joinCursor == joins->runs.size()) || recordRuns;
     s.passContext.keywords.Disable(instancingOn);
     if (s.last && !context.skipCallbackNodes)
         RunCallbackNodes(queue, callbackCursor, s.endQueue - 1, s.passContext);

@@ -106,6 +106,8 @@ struct ForwardSortHistory
     dynamic_array<uint32_t> rank{kMemRenderer};
     dynamic_array<uint64_t> scratch{kMemRenderer};
     uint64_t fill = 0;
+    // The fill of the last sort when it gave its kept output again (else 0).
+    uint64_t reusedFill = 0;
     bool frontToBack = false;
     dynamic_array<uint64_t> input{kMemRenderer};
     dynamic_array<RenderObjectRecord> records{kMemRenderer};
@@ -138,6 +140,33 @@ public:
     void ReleaseReference() { Release(kMemTempJobAlloc); }
 };
 
+// The runs the opaque forward jobs drew entry by entry at each Add (first
+// and end entry of each, in drawing order, per job) on a frame whose sorted
+// order the sort keeps, and what else decided them. A frame whose sort
+// gives that kept order again, with the same jobs, light offsets, shadows
+// and loop flags, draws the same runs without asking each entry whether it
+// joins (every join test reads only what those hold the same).
+struct ForwardJoinHistory
+{
+    enum
+    {
+        kJobs = 16,
+    };
+    struct JobRuns
+    {
+        dynamic_array<int32_t> runs{kMemRenderer};
+        int first = 0, end = 0;
+        bool complete = false;
+    };
+    // The sort's fill the runs were drawn for (0: none).
+    uint64_t fill = 0;
+    bool shadowsRendered = false;
+    uint32_t loopFlags = 0;
+    int jobs = 0;
+    dynamic_array<uint32_t> lightOffsets{kMemRenderer};
+    JobRuns jobRuns[kJobs];
+};
+
 // One per camera, created with it.
 class CameraRenderLoop
 {
@@ -146,6 +175,8 @@ public:
     RenderTexture* builtinTextures[kBuiltinRenderTextureSlots] = {};
     // Written by the opaque sort job, which the loop waits for.
     ForwardSortHistory opaqueSort;
+    // Written by the opaque forward jobs, one part each.
+    ForwardJoinHistory opaqueJoins;
 };
 
 // ---- hooks ----

@@ -609,17 +609,19 @@ void SortOpaqueWithKeys(ForwardPassEntry* entries, int count, const RenderSortCo
     ForwardSortHistory* h = c.history;
     if (h == nullptr || count < 2)
     {
+        if (h != nullptr)
+            h->fill = h->reusedFill = 0;
         SortOpaqueFresh(entries, count, c);
         return;
     }
     if (SortOpaqueAsLastTime(entries, count, c))
     {
-        h->fill = c.fill;
+        h->fill = h->reusedFill = c.fill;
         return;
     }
     // Kept only where the next frame may find its nodes kept again: nodes
     // kept unchanged now.
-    h->fill = 0;
+    h->fill = h->reusedFill = 0;
     const bool keep = c.fill != 0 && c.keptFromFill != 0;
     const size_t words = 2 * size_t(count);
     if (keep)

@@ -620,3 +620,127 @@ TEST_F(CameraLightingTest, ProbeVolumeValuesComeFromTheCamerasCopyOfTheVolumes)
     EXPECT_EQ(BuiltinVector("zazav_ProbeVolumeParams").x, 0.0f);
 }
 } // namespace
+
+// Frame after frame a camera keeps what it can (its nodes, its sorted order,
+// the runs it drew entry by entry); whatever changes between two frames,
+// its draws are those of a camera that renders the scene for the first
+// time: the same cubes in the same order, under the same pass changes and
+// built-in values (lights among them).
+// With an unlit pass every object takes the one shared light answer, so
+// the runs are long; with a lit one each object has its own.
+class KeptFramesTest : public CameraLightingTest, public testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(KeptFramesTest, DrawWhatAFreshCameraDraws)
+{
+    SetForwardBuildDynamicBatching(false);
+    Shader* shader = MakeShader("Test/Kept", GetParam() ? "ForwardBase" : nullptr);
+    MakeLight(kLightDirectional, Vector3f(0, 10, 0), kDown, 10);
+    std::vector<Material*> materials;
+    for (int m = 0; m < 3; ++m)
+        materials.push_back(Material::CreateMaterial(shader, 0));
+    std::vector<GameObject*> cubes;
+    Mesh* mesh = nullptr;
+    for (int i = 0; i < 30; ++i)
+    {
+        GameObject* cube = MakeCube("Cube", Vector3f(float(i % 6) - 2.5f, float(i / 6) - 2.0f, 8.0f + float(i % 3)));
+        MeshFilter* filter = cube->QueryComponent<MeshFilter>();
+        if (mesh == nullptr)
+            mesh = filter->GetSharedMesh();
+        filter->SetSharedMeshObject(mesh);
+        MeshRenderer* renderer = cube->QueryComponent<MeshRenderer>();
+        renderer->SetMaterial(materials[size_t(i % 3)]->GetInstanceID(), 0);
+        // Nodes are kept where their probe data is plain.
+        renderer->SetLightProbeUsage(0);
+        renderer->SetReflectionProbeUsage(0);
+        cubes.push_back(cube);
+    }
+    Camera* kept = MakeCamera("Kept");
+    struct Draw
+    {
+        Vector3f position;
+        int passes;
+        uint64_t builtins;
+        bool operator==(const Draw& o) const
+        {
+            return position == o.position && passes == o.passes && builtins == o.builtins;
+        }
+    };
+    std::vector<Draw> draws;
+    int passBase = 0;
+    device.onDraw = [&] {
+        // The built-in vectors as bytes (FNV-1a).
+        uint64_t h = 1469598103934665603ull;
+        const unsigned char* b = reinterpret_cast<const unsigned char*>(device.GetBuiltinValues().vectors);
+        for (size_t k = 0; k < sizeof(device.GetBuiltinValues().vectors); ++k)
+            h = (h ^ b[k]) * 1099511628211ull;
+        draws.push_back(
+            Draw{device.GetWorldMatrix().GetPosition(), device.GetFrameStats().draw.setPassCalls - passBase, h});
+    };
+    auto frameOf = [&](Camera& camera) {
+        draws.clear();
+        passBase = device.GetFrameStats().draw.setPassCalls;
+        camera.StandaloneRender(0, nullptr, "");
+        return draws;
+    };
+    // A camera made for the frame, where the kept one stands: nothing kept.
+    auto fresh = [&]() {
+        Camera* camera = MakeCamera("Fresh", kept->GetGameObjectPtr()->GetTransform()->GetPosition());
+        std::vector<Draw> d = frameOf(*camera);
+        camera->SetEnabled(false);
+        return d;
+    };
+    for (int f = 0; f < 6; ++f)
+        frameOf(*kept);
+    // Steady: the sort gave its kept order, and the runs drawn are kept.
+    CameraRenderLoop& loop = *kept->GetRenderLoop();
+    EXPECT_NE(loop.opaqueSort.reusedFill, 0u);
+    EXPECT_TRUE(loop.opaqueJoins.jobRuns[0].complete);
+    const std::vector<Draw> steady = frameOf(*kept);
+    EXPECT_EQ(steady.size(), 30u);
+    EXPECT_TRUE(steady == fresh());
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> change;
+    };
+    Light* lamp = nullptr;
+    const Case cases[] = {
+        {"nothing", [] {}},
+        {"point light added", [&] { lamp = MakeLight(kLightPoint, Vector3f(-1.5f, 0, 8), Quaternionf::identity(), 2); }},
+        {"point light moved",
+         [&] {
+             lamp->GetGameObjectPtr()->GetTransform()->SetPosition(Vector3f(1.5f, 1, 9));
+             lamp->OnTransformChanged();
+         }},
+        {"point light off", [&] { lamp->SetEnabled(false); }},
+        {"cube moved", [&] { cubes[7]->GetTransform()->SetPosition(Vector3f(0.2f, 0.1f, 7.5f)); }},
+        {"material swapped", [&] { cubes[4]->QueryComponent<MeshRenderer>()->SetMaterial(materials[0]->GetInstanceID(), 0); }},
+        {"material's queue", [&] { materials[1]->SetCustomRenderQueue(1990); }},
+        {"camera moved", [&] { kept->GetGameObjectPtr()->GetTransform()->SetPosition(Vector3f(0.5f, 0, -1)); }},
+        {"cube disabled", [&] { cubes[12]->QueryComponent<MeshRenderer>()->SetEnabled(false); }},
+        {"cube enabled", [&] { cubes[12]->QueryComponent<MeshRenderer>()->SetEnabled(true); }},
+        {"dynamic batching on", [] { SetForwardBuildDynamicBatching(true); }},
+        {"dynamic batching off", [] { SetForwardBuildDynamicBatching(false); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        c.change();
+        // The frame after the change and the ones that keep it again.
+        for (int f = 0; f < 5; ++f)
+        {
+            SCOPED_TRACE(f);
+            const std::vector<Draw> a = frameOf(*kept);
+            const std::vector<Draw> b = fresh();
+            ASSERT_EQ(a.size(), b.size());
+            for (size_t i = 0; i < a.size(); ++i)
+                EXPECT_TRUE(a[i] == b[i]) << "draw " << i;
+        }
+    }
+    SetForwardBuildDynamicBatching(true);
+    device.onDraw = nullptr;
+}
+INSTANTIATE_TEST_SUITE_P(UnlitAndLit, KeptFramesTest, testing::Bool());
