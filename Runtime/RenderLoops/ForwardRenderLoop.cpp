@@ -851,6 +851,7 @@ template <bool kDraw>
 [[gnu::noinline]] void DrawKnownJoins(const DirectJoin& j, DrawBatcher& batcher, int first, int end)
 {
     const int kAhead = 6;
+    const int kAheadRecord = 3;
     for (int e = first; e < end; ++e)
     {
         if (end - e > kAhead)
@@ -859,6 +860,10 @@ template <bool kDraw>
             __builtin_prefetch(&ahead.worldMatrix);
             __builtin_prefetch(&ahead.transformType);
         }
+        // The mesh record the draw reads, once that node is in.
+        if (end - e > kAheadRecord)
+            if (const void* record = j.nodes[j.objects[j.entries[e + kAheadRecord].objectIndex].nodeIndex].typeRecord)
+                __builtin_prefetch(record);
         const RenderObjectRecord& object = j.objects[j.entries[e].objectIndex];
         batcher.AddToDirectRun(j.nodes[object.nodeIndex], object.subsetIndex);
     }
