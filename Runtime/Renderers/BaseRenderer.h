@@ -49,11 +49,12 @@ struct TransformInfo
     uint32_t transformType = 0;
 };
 
-// Counts changes, on any renderer or in the renderer scene, of what render
-// nodes are made of: every NodeInputsChanged, a transform or bounds made
-// dirty, the flag word, a probe cell, a scene node's renderer, layer, LOD
-// group or removal. A fill that finds it where it was when it kept a run of
-// nodes knows that none of their renderers changed since.
+// Counts changes, on any renderer, of what its render node is made of:
+// every NodeInputsChanged (dirty transforms and bounds among them), the
+// previous-matrix store, the visibility bit, a changed probe cell. A fill
+// that finds it where it was when it kept a run of nodes knows that none of
+// their renderers changed since; what a node takes from its scene node is
+// checked item by item.
 extern AtomicWord<uint64_t> g_RenderNodeInputEpoch;
 inline uint64_t GetRenderNodeInputEpoch()
 {

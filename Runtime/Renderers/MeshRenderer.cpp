@@ -593,6 +593,14 @@ template <class F> bool EveryChunkItem(const RenderNodeSourceList* lists, int fi
     }
     return k == count;
 }
+
+// The slot holds an image copied for the item's renderer, which fills from
+// its image as it stands (no LOD group, not being removed).
+inline bool SlotNamesItem(const SceneNode& n, const RenderNodeKeptSlot& slot)
+{
+    return n.renderer != nullptr && static_cast<const void*>(n.renderer) == slot.tag.renderer && n.lodGroupIndex == 0 &&
+           (n.flags & kSceneNodeRemovalPending) == 0;
+}
 } // namespace
 
 bool MeshRenderer::KeepNodeRun(RenderNodeChunkContext& context, const RenderNodeKeptRun& run,
@@ -618,9 +626,7 @@ bool MeshRenderer::KeepNodeRun(RenderNodeChunkContext& context, const RenderNode
     auto sameNode = [first](const SceneNode& n, int k)
     {
         const RenderNodeKeptSlot& slot = first[k];
-        return n.renderer != nullptr && static_cast<const void*>(n.renderer) == slot.tag.renderer &&
-               n.lodGroupIndex == 0 && (n.flags & kSceneNodeRemovalPending) == 0 &&
-               n.layer == reinterpret_cast<const MeshNodeImageKey*>(slot.key)->layer;
+        return SlotNamesItem(n, slot) && n.layer == reinterpret_cast<const MeshNodeImageKey*>(slot.key)->layer;
     };
     // Most chunks lie in one list: a plain loop there.
     int list = 0, base = 0;
@@ -696,9 +702,8 @@ void MeshRenderer::RecordNodeRun(const RenderNodeChunkContext& context, const Re
             uint32_t fade;
             std::memcpy(&fade, &node.lodFade, sizeof fade);
             // A tag is written only where the node was copied from the image.
-            if (n.renderer == nullptr || slot.tag.renderer != static_cast<const void*>(n.renderer) ||
-                n.lodGroupIndex != 0 || (n.flags & kSceneNodeRemovalPending) != 0 || node.customProperties != nullptr ||
-                fade != 0 || node.materials != &slot.material || node.typeRecord != slot.record ||
+            if (!SlotNamesItem(n, slot) || node.customProperties != nullptr || fade != 0 ||
+                node.materials != &slot.material || node.typeRecord != slot.record ||
                 node.cleanupFunction != &RenderNodeHeldByQueue || key.additionalMesh != nullptr ||
                 record.additionalData != nullptr || record.additionalRenderingData != nullptr ||
                 slot.material.sharedData == nullptr)

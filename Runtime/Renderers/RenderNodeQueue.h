@@ -431,20 +431,18 @@ __attribute__((always_inline)) inline RenderNodeMaterialMemo& RenderNodeChunkCon
     return memo;
 }
 
-__attribute__((always_inline)) inline void
-RenderNodeChunkContext::HoldPair(ThreadSharedObject* first, ThreadSharedObject* second, MemLabelIdentifier label)
-{
-    RenderNodeHeldPair& pair = scratch->pair;
-    if (pair.first != first || pair.second != second || pair.label != label)
-        SwitchPair(first, second, label);
-    ++pair.held;
-}
-
-inline void RenderNodeChunkContext::HoldPairs(ThreadSharedObject* first, ThreadSharedObject* second,
-                                              MemLabelIdentifier label, int count)
+__attribute__((always_inline)) inline void RenderNodeChunkContext::HoldPairs(ThreadSharedObject* first,
+                                                                             ThreadSharedObject* second,
+                                                                             MemLabelIdentifier label, int count)
 {
     RenderNodeHeldPair& pair = scratch->pair;
     if (pair.first != first || pair.second != second || pair.label != label)
         SwitchPair(first, second, label);
     pair.held += count;
+}
+
+__attribute__((always_inline)) inline void
+RenderNodeChunkContext::HoldPair(ThreadSharedObject* first, ThreadSharedObject* second, MemLabelIdentifier label)
+{
+    HoldPairs(first, second, label, 1);
 }
