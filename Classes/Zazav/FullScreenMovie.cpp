@@ -222,10 +222,10 @@ void MPVideoPlayback::viewDidLayoutSubviews()
 
 void MPVideoPlayback::finish()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_Lock);
-    // Kept alive to the end: clearing the current playback may drop the
-    // last reference.
+    // Kept alive past the lock's release: clearing the current playback may
+    // drop the last reference, and the lock lives in this object.
     std::shared_ptr<NSObject> keep = weak_from_this().lock();
+    std::lock_guard<std::recursive_mutex> lock(m_Lock);
     if (moviePlayer)
     {
         NSNotificationCenter::defaultCenter().removeObserver(this);
@@ -385,8 +385,8 @@ void* AVKitVideoPlayback::animationControllerForDismissedController(const std::s
 
 void AVKitVideoPlayback::finish()
 {
+    std::shared_ptr<NSObject> keep = weak_from_this().lock(); // outlives the lock, as above
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
-    std::shared_ptr<NSObject> keep = weak_from_this().lock();
     const std::shared_ptr<UIViewController> top = TopMostController();
     if (videoViewController && top == videoViewController && !videoViewController->isBeingDismissed)
     {

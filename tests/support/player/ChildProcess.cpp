@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +12,29 @@
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif
+
+namespace
+{
+// A child's output can be long (the engine's start-up log) and logs get cut:
+// a sanitizer's report goes to the test's own output first, where a cut log
+// still shows it.
+void PrintSanitizerReport(const std::string& output)
+{
+    size_t start = std::string::npos;
+    for (const char* marker : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer",
+                               "runtime error:", "AddressSanitizer:DEADLYSIGNAL", "WARNING: ThreadSanitizer"})
+        start = std::min(start, output.find(marker));
+    if (start == std::string::npos)
+        return;
+    start = output.rfind('\n', start);
+    start = start == std::string::npos ? 0 : start + 1;
+    size_t end = start;
+    for (int lines = 0; lines < 80 && end != std::string::npos; ++lines)
+        end = output.find('\n', end + 1);
+    std::fprintf(stderr, "---- sanitizer report of the child ----\n%s\n---- end of report ----\n",
+                 output.substr(start, end == std::string::npos ? std::string::npos : end - start).c_str());
+}
+} // namespace
 
 ChildResult RunInChild(const std::function<int()>& body)
 {
@@ -39,6 +64,8 @@ ChildResult RunInChild(const std::function<int()>& body)
     int status = 0;
     waitpid(pid, &status, 0);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (r.status != 0)
+        PrintSanitizerReport(r.output);
     return r;
 }
 
@@ -58,10 +85,12 @@ ChildResult WriteSampleInChild(const std::string& folder)
 
 ChildResult WriteSampleInChild(const std::string& folder, const SampleDataOptions& options)
 {
-    return RunInChild([&] {
-        std::string error;
-        return WriteSampleDataFolder(folder, error, options) ? 0 : 1;
-    });
+    return RunInChild(
+        [&]
+        {
+            std::string error;
+            return WriteSampleDataFolder(folder, error, options) ? 0 : 1;
+        });
 }
 
 size_t CountOccurrences(const std::string& text, const std::string& part)
