@@ -60,7 +60,8 @@ uint64_t NewRendererVersionBase()
 } // namespace
 
 BaseRenderer::BaseRenderer(int rendererType)
-    : m_Flags((uint32_t(rendererType) & kRendererTypeMask) | 0x540u), m_NodeInputVersion(NewRendererVersionBase())
+    : m_Flags((uint32_t(rendererType) & kRendererTypeMask) | 0x540u),
+      m_RendererType(uint8_t(uint32_t(rendererType) & kRendererTypeMask)), m_NodeInputVersion(NewRendererVersionBase())
 {
 }
 

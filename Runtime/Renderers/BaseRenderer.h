@@ -117,7 +117,9 @@ public:
     void GetLocalAABB(AABB& out);
     const TransformInfo& GetTransformInfoRaw() const { return m_TransformInfo; }
 
-    int GetRendererType() const { return int(m_Flags & kRendererTypeMask); }
+    // From a copy of its own: job threads read the type while the main
+    // thread writes the other bits of the flags (the visible bit at culling).
+    int GetRendererType() const { return m_RendererType; }
     bool IsComponentRenderer() const { return GetRendererType() <= kLastComponentRendererType; }
     uint32_t GetFlags() const { return m_Flags; }
 
@@ -217,6 +219,7 @@ protected:
     uint32_t m_Flags;
     bool m_TransformDirty = true;
     bool m_BoundsDirty = true;
+    const uint8_t m_RendererType;
     int32_t m_LightProbeVolumeOverride = 0; // GameObject
     int32_t m_ProbeAnchor = 0;              // Transform
     // The renderer's serial in the high half (no two renderers, even at one

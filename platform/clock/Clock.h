@@ -18,14 +18,20 @@ public:
     double Now() override;
 };
 
-// Time that moves only when told to. Main-thread use only.
+// Time that moves only when told to. One thread moves it; any may read it
+// (installed as the platform clock, loading threads do).
 class VirtualClock final : public Clock
 {
 public:
     explicit VirtualClock(double start = 0.0) : m_Now(start) {}
-    double Now() override { return m_Now; }
-    void Set(double seconds) { m_Now = seconds; }
-    void Advance(double seconds) { m_Now += seconds; }
+    double Now() override
+    {
+        double now;
+        __atomic_load(&m_Now, &now, __ATOMIC_RELAXED);
+        return now;
+    }
+    void Set(double seconds) { __atomic_store(&m_Now, &seconds, __ATOMIC_RELAXED); }
+    void Advance(double seconds) { Set(Now() + seconds); }
 
 private:
     double m_Now;

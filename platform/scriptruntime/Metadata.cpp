@@ -713,6 +713,10 @@ bool ClassHasAttribute(Class* k, Class* attribute) { return k && HasAttribute(k-
 namespace {
 [[gnu::noinline]] Object* MakeSystemType(Class* k) {
     RuntimeState& st = State();
+    // The type class's static constructor first: constructors take the
+    // metadata lock themselves (array classes), so running one under it
+    // would take the two locks in both orders.
+    ClassInit(st.corlibClasses.type);
     std::lock_guard<std::recursive_mutex> lock(st.metadataMutex);
     if (!k->systemType) {
         auto* t = static_cast<TypeObject*>(ConstructObject(st.corlibClasses.type));
