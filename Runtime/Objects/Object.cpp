@@ -377,11 +377,26 @@ Object* FindObjectThreadSafe(int32_t id, int flags)
         return DereferenceInstanceID(id);
     if (id == 0)
         return nullptr;
-    Mutex::AutoLock lock(GetObjectMutex());
-    InstanceIDMap::const_iterator it = g_InstanceIDMap->find(id);
-    if (it != g_InstanceIDMap->end())
-        return it->second;
-    return g_Persistent != nullptr ? g_Persistent->FindLoadedUnregisteredObject(id) : nullptr;
+    auto registered = [id](Object*& out)
+    {
+        Mutex::AutoLock lock(GetObjectMutex());
+        InstanceIDMap::const_iterator it = g_InstanceIDMap->find(id);
+        if (it == g_InstanceIDMap->end())
+            return false;
+        out = it->second;
+        return true;
+    };
+    Object* found = nullptr;
+    if (registered(found) || g_Persistent == nullptr)
+        return found;
+    // Asked without the object lock: an integration holds its own lock while
+    // it takes the object lock, so holding them the other way round could
+    // deadlock with a loading thread. It registers what it takes from the
+    // loaded objects before it lets its lock go: look again after.
+    if (Object* loaded = g_Persistent->FindLoadedUnregisteredObject(id))
+        return loaded;
+    registered(found);
+    return found;
 }
 
 Object* ResolveLoadedReference(int32_t id, bool whileLoading)

@@ -37,6 +37,8 @@ class FakePersistentManager : public IPersistentObjectProvider
 public:
     int loads = 0, unpersist = 0, lastUnpersistMode = -1, unregisteredLookups = 0;
     Object* pending = nullptr; // produced by a loading thread, not yet registered
+    Object* registerDuringLookup = nullptr;
+    bool lookupHeldObjectLock = false;
 
     Object* LoadObject(int32_t id) override
     {
@@ -50,6 +52,25 @@ public:
     Object* FindLoadedUnregisteredObject(int32_t id) override
     {
         ++unregisteredLookups;
+        // Another thread tries the object lock: an integration takes it
+        // while it holds its own lock, so a lookup must not hold it here.
+        std::thread(
+            [this]
+            {
+                if (GetObjectMutex().TryLock())
+                    GetObjectMutex().Unlock();
+                else
+                    lookupHeldObjectLock = true;
+            })
+            .join();
+        if (registerDuringLookup != nullptr && !lookupHeldObjectLock)
+        {
+            // An integration that registers the object while the lookup asks.
+            Mutex::AutoLock lock(GetObjectMutex());
+            Object::RegisterInstanceIDLocked(registerDuringLookup);
+            registerDuringLookup = nullptr;
+            return nullptr;
+        }
         return pending != nullptr && pending->GetInstanceID() == id ? pending : nullptr;
     }
     Object* ProduceObjectWhileLoading(int32_t id) override { return nullptr; }
@@ -207,6 +228,13 @@ TEST_F(ObjectTest, FindObjectThreadSafeAndFilters)
     EXPECT_EQ(pm.unregisteredLookups, 2);
     pm.pending = nullptr;
     DeleteUnregisteredObject(pending);
+
+    // Registered by an integration between the lookup's two looks at the map.
+    TestObject* integrated = Make(kCreateObjectFromLoadingThread, 165);
+    pm.registerDuringLookup = integrated;
+    EXPECT_EQ(FindObjectThreadSafe(165, 1), integrated);
+    EXPECT_EQ(PPtr<Object>::Dereference(165), integrated);
+    EXPECT_FALSE(pm.lookupHeldObjectLock);
 
     // From another thread while the main thread holds nothing.
     Object* seen = nullptr;
