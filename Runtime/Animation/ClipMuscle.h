@@ -94,6 +94,13 @@ template <class TF> void ClipMuscle::Transfer(TF& t)
                 zuzuvoz::TransferBlockField(t, *m_Constant, "m_MuscleClip");
             else
                 zuzuvoz::RefuseStoredData(t);
+            // A refused block is not kept half read: the clip goes without
+            // one, so nothing samples counts or indices its checks refused.
+            if (zuzuvoz::StoredDataRefused(t))
+            {
+                Reset();
+                m_Size = 0;
+            }
         }
     }
     t.SetUserData(previous);

@@ -95,6 +95,39 @@ bool ValidateClip(const Clip& clip)
     return true;
 }
 
+bool ValidateMuscleClip(const ClipMuscleConstant& muscle)
+{
+    const uint64_t curves = muscle.m_Clip ? uint64_t(muscle.m_Clip->m_StreamedClip.curveCount) +
+                                                muscle.m_Clip->m_DenseClip.m_CurveCount +
+                                                muscle.m_Clip->m_ConstantClip.curveCount
+                                          : 0;
+    // The per-sample value array holds one float per curve, counted in 32 bits.
+    if (curves > UINT32_MAX)
+    {
+        LogErrorF("Clip: %llu curves are more than a clip can hold", (unsigned long long)curves);
+        return false;
+    }
+    const uint32_t reference = muscle.m_ValueArrayReferencePose ? muscle.m_ValueArrayReferencePoseCount : 0;
+    for (uint32_t k = 0; k < kClipIndexArrayCount; ++k)
+    {
+        const int32_t index = muscle.m_IndexArray[k];
+        if (index == -1)
+            continue;
+        if (index < -1 || uint64_t(index) >= curves)
+        {
+            LogErrorF("Clip: muscle slot %u names curve %d of %llu curves", k, index, (unsigned long long)curves);
+            return false;
+        }
+        if (reference != 0 && uint32_t(index) >= reference)
+        {
+            LogErrorF("Clip: muscle slot %u names curve %d past the %u values of the reference pose", k, index,
+                      reference);
+            return false;
+        }
+    }
+    return true;
+}
+
 uint32_t GetClipCurveCount(const Clip& clip)
 {
     return clip.m_StreamedClip.curveCount + clip.m_DenseClip.m_CurveCount + clip.m_ConstantClip.curveCount;

@@ -161,6 +161,13 @@ struct Clip
     }
 };
 
+struct ClipMuscleConstant;
+// Whether every slot of the index array names -1 or a curve of the clip, and
+// a stored reference pose holds a value for each named curve; logs the first
+// fault. Readers refuse a muscle clip that fails, so no sample reads past its
+// values.
+bool ValidateMuscleClip(const ClipMuscleConstant& muscle);
+
 struct ValueDelta
 {
     float m_Start = 0;
@@ -248,6 +255,11 @@ struct ClipMuscleConstant
         if constexpr (kIsConvertingTransfer<TF>)
             if (t.IsVersionSmallerOrEqual(1))
                 m_LoopTime = m_LoopBlend;
+        if constexpr (kIsStreamReadTransfer<TF> || kIsConvertingTransfer<TF>)
+        {
+            if (!StoredDataRefused(t) && !ValidateMuscleClip(*this))
+                RefuseStoredData(t);
+        }
     }
     template <class W> void BlobLinks(W& w) const
     {

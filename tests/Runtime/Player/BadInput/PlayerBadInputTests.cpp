@@ -211,6 +211,20 @@ size_t FatherPathID(const Bytes& level, const ObjectSpan& t)
     return t.start + kTransformChildren + 4 + Get32(level, t.start + kTransformChildren) * 12 + 4;
 }
 
+// The humanoid clip's muscle constant in sharedassets0.assets: where its
+// index array starts (slots 7-9, the root's translation, name curves 52-54;
+// slots 42 and 43, the first muscles, curves 0 and 1).
+size_t MuscleIndexArrayAt(const Bytes& b)
+{
+    for (const ObjectSpan& o : ObjectsOf(b))
+        for (size_t at = o.start; o.classID == 74 && at + 44 * 4 <= o.start + o.size; at += 4)
+            if (Get32(b, at + 7 * 4) == 52 && Get32(b, at + 8 * 4) == 53 && Get32(b, at + 9 * 4) == 54 &&
+                Get32(b, at + 6 * 4) == 0xFFFFFFFFu && Get32(b, at + 42 * 4) == 0 && Get32(b, at + 43 * 4) == 1)
+                return at;
+    ADD_FAILURE() << "no muscle clip index array in sharedassets0.assets";
+    return 0;
+}
+
 struct Case
 {
     const char* what;
@@ -334,6 +348,24 @@ TEST_F(PlayerBadInput, EachCorruptionGivesItsMessageAndExitStatus)
         {"truncated", "sharedassets0.assets", [](Bytes& b) { b.resize(30); }, 0, 0,
          {"Unknown error occurred while loading 'sharedassets0.assets'. The scene loads without it.",
           "scene objects: 13"}},
+        // One byte of the humanoid clip's muscle constant changed: slot 43's
+        // curve 1 becomes 0x00b30001, or 0x7f000001 (which took the player
+        // down on its first frames). The clip is refused when it loads, so
+        // no sample of it reads past its values.
+        {"a muscle slot naming a curve the clip does not have", "sharedassets0.assets",
+         [](Bytes& b) {
+             const size_t at = MuscleIndexArrayAt(b) + 43 * 4 + 2;
+             ASSERT_EQ(b[at], 0x00);
+             b[at] = 0xb3;
+         },
+         0, 0, {"Clip: muscle slot 43 names curve 11730945 of 55 curves", "scene objects: 13"}},
+        {"a muscle slot naming a curve far past the clip's", "sharedassets0.assets",
+         [](Bytes& b) {
+             const size_t at = MuscleIndexArrayAt(b) + 43 * 4 + 3;
+             ASSERT_EQ(b[at], 0x00);
+             b[at] = 0x7f;
+         },
+         0, 0, {"Clip: muscle slot 43 names curve 2130706433 of 55 curves", "scene objects: 13"}},
         // Broken references inside the scene: repaired with their messages.
         {"a child that is not in the file", "level0", [&](Bytes& b) { Put64(b, ChildPathID(b, world, 0), 999); }, 0,
          0, {"CheckConsistency: Transform child can't be loaded", "scene objects: 13"}},
