@@ -4,8 +4,9 @@
 // memory label it carries; it can also wrap a buffer it does not own (top bit
 // of the capacity word), which it never frees or reallocates.
 //
-// Elements are moved by reallocation (bytewise), so T must be trivially
-// relocatable: plain data, pointers, ids, maths types.
+// Trivially copyable elements move bytewise (by reallocation); any other
+// element type (one holding a std::string, say) moves by its move
+// constructor into fresh storage, so no element ever sees itself relocated.
 
 #include <cstddef>
 #include <cstdint>
@@ -93,13 +94,35 @@ public:
         size_t bytes;
         if (count > kCapacityMask || __builtin_mul_overflow(count, sizeof(T), &bytes))
             return;
-        if (owns_data_not())
+        if (owns_data_not() || !kBytewise)
         {
             T* fresh = static_cast<T*>(AllocateAligned(bytes, alignof(T), m_Label, kAllocateOptionNone, "", __LINE__));
             if (fresh == nullptr)
                 return;
-            if (m_Size != 0)
-                std::memcpy(static_cast<void*>(fresh), m_Data, m_Size * sizeof(T));
+            if constexpr (kBytewise)
+            {
+                if (m_Size != 0)
+                    std::memcpy(static_cast<void*>(fresh), m_Data, m_Size * sizeof(T));
+            }
+            else
+            {
+                // A wrapped buffer's elements belong to its owner: copied, left as they are.
+                if (owns_data_not())
+                {
+                    for (size_t i = 0; i < m_Size; ++i)
+                        if constexpr (std::is_copy_constructible_v<T>)
+                            new (fresh + i) T(m_Data[i]);
+                        else
+                            new (fresh + i) T(std::move(m_Data[i]));
+                }
+                else if (m_Data != nullptr)
+                {
+                    for (size_t i = 0; i < m_Size; ++i)
+                        new (fresh + i) T(std::move_if_noexcept(m_Data[i]));
+                    destroy_range(m_Data, m_Data + m_Size);
+                    FreeWithLabel(m_Data, m_Label);
+                }
+            }
             m_Data = fresh;
             m_Capacity = count;
             return;
@@ -201,8 +224,22 @@ public:
             grow();
         if (m_Size + 1 > (m_Capacity & kCapacityMask))
             return m_Data + index;
-        std::memmove(static_cast<void*>(m_Data + index + 1), m_Data + index, (m_Size - index) * sizeof(T));
-        new (m_Data + index) T(std::move(copy));
+        if constexpr (kBytewise)
+        {
+            std::memmove(static_cast<void*>(m_Data + index + 1), m_Data + index, (m_Size - index) * sizeof(T));
+            new (m_Data + index) T(std::move(copy));
+        }
+        else if (index == m_Size)
+            new (m_Data + index) T(std::move(copy));
+        else
+        {
+            // Open the hole from the back: the last element moves into new
+            // storage, the others are move-assigned one up.
+            new (m_Data + m_Size) T(std::move(m_Data[m_Size - 1]));
+            for (size_t i = size_t(m_Size) - 1; i > index; --i)
+                m_Data[i] = std::move(m_Data[i - 1]);
+            m_Data[index] = std::move(copy);
+        }
         ++m_Size;
         return m_Data + index;
     }
@@ -215,8 +252,19 @@ public:
             return first;
         size_t index = size_t(first - m_Data);
         size_t count = size_t(last - first);
-        destroy_range(first, last);
-        std::memmove(static_cast<void*>(first), last, (m_Size - index - count) * sizeof(T));
+        if constexpr (kBytewise)
+        {
+            destroy_range(first, last);
+            std::memmove(static_cast<void*>(first), last, (m_Size - index - count) * sizeof(T));
+        }
+        else
+        {
+            T* end = m_Data + m_Size;
+            T* to = first;
+            for (T* from = last; from != end; ++from, ++to)
+                *to = std::move(*from);
+            destroy_range(to, end);
+        }
         m_Size -= count;
         return m_Data + index;
     }
@@ -250,6 +298,8 @@ public:
     const_iterator end() const { return m_Data + m_Size; }
 
 private:
+    static constexpr bool kBytewise = std::is_trivially_copyable_v<T>;
+
     bool owns_data_not() const { return (m_Capacity & kNotOwnedBit) != 0; }
 
     void grow()

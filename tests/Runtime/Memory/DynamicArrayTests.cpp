@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -104,6 +105,90 @@ TEST(DynamicArray, ErasingAnEmptyRangeMovesNothing)
     ASSERT_EQ(three.size(), 2u);
     EXPECT_EQ(three[0], 2);
     EXPECT_EQ(three[1], 3);
+}
+
+namespace
+{
+// A record that knows where it lives: a bytewise move leaves `self` pointing
+// at the old storage (and the string's short buffer with it).
+struct Named
+{
+    static inline int s_Live = 0;
+    std::string name;
+    const Named* self;
+    explicit Named(std::string n = "") : name(std::move(n)), self(this) { ++s_Live; }
+    Named(const Named& o) : name(o.name), self(this) { ++s_Live; }
+    Named(Named&& o) noexcept : name(std::move(o.name)), self(this) { ++s_Live; }
+    Named& operator=(const Named& o)
+    {
+        name = o.name;
+        return *this;
+    }
+    Named& operator=(Named&& o) noexcept
+    {
+        name = std::move(o.name);
+        return *this;
+    }
+    ~Named() { --s_Live; }
+};
+
+void ExpectNames(const dynamic_array<Named>& a, const std::vector<std::string>& names)
+{
+    ASSERT_EQ(a.size(), names.size());
+    for (size_t i = 0; i < names.size(); ++i)
+    {
+        EXPECT_EQ(a[i].name, names[i]) << i;
+        EXPECT_EQ(a[i].self, &a[i]) << i;
+    }
+}
+} // namespace
+
+TEST(DynamicArray, RecordsWithStringsSurviveGrowthInsertAndErase)
+{
+    {
+        dynamic_array<Named> a(kMemTest);
+        std::vector<std::string> names;
+        for (int i = 0; i < 40; ++i)
+        {
+            // Short names sit in the string's own buffer, long ones on the heap.
+            names.push_back(i % 2 ? "n" + std::to_string(i) : std::string(40, char('a' + i % 26)));
+            a.push_back(Named(names.back()));
+        }
+        ExpectNames(a, names);
+        a.push_back(a[3]); // an element of the array itself, while it grows
+        names.push_back(names[3]);
+        a.insert(a.begin() + 2, Named("inserted"));
+        names.insert(names.begin() + 2, "inserted");
+        a.insert(a.end(), Named("at the end"));
+        names.push_back("at the end");
+        ExpectNames(a, names);
+        a.erase(a.begin() + 1, a.begin() + 5);
+        names.erase(names.begin() + 1, names.begin() + 5);
+        a.erase_swap_back(a.begin());
+        names[0] = names.back();
+        names.pop_back();
+        ExpectNames(a, names);
+        a.resize_initialized(60, Named("filled"));
+        names.resize(60, "filled");
+        ExpectNames(a, names);
+        dynamic_array<Named> copy(a);
+        ExpectNames(copy, names);
+        EXPECT_EQ(Named::s_Live, 120);
+    }
+    EXPECT_EQ(Named::s_Live, 0);
+    {
+        // A wrapped buffer's records are copied when the array grows and left as they were.
+        Named foreign[2] = {Named("first of the foreign"), Named("b")};
+        {
+            dynamic_array<Named> a(foreign, 2, kMemTest);
+            a.push_back(Named("c"));
+            ExpectNames(a, {"first of the foreign", "b", "c"});
+        }
+        EXPECT_EQ(foreign[0].name, "first of the foreign");
+        EXPECT_EQ(foreign[1].name, "b");
+        EXPECT_EQ(Named::s_Live, 2);
+    }
+    EXPECT_EQ(Named::s_Live, 0);
 }
 
 TEST(ThreadSharedObject, TheLastReleaseDestroysAndFreesUnderTheGivenLabel)
