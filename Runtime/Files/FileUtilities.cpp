@@ -238,6 +238,15 @@ bool CreateDirectory(const std::string& path)
     return false;
 }
 
+namespace
+{
+bool SameFileSystem(const std::string& a, const std::string& b)
+{
+    FileSystem* fs = GetFileSystem();
+    return fs == nullptr || fs->FindHandler(a.c_str()) == fs->FindHandler(b.c_str());
+}
+} // namespace
+
 bool CreateDirectoryRecursive(const std::string& path)
 {
     std::string resolved = ResolveFileSystemPath(path);
@@ -246,7 +255,11 @@ bool CreateDirectoryRecursive(const std::string& path)
     if (IsDirectoryCreated(resolved))
         return true;
     std::string parent = DeleteLastPathNameComponent(resolved);
-    if (!parent.empty() && parent != resolved && !CreateDirectoryRecursive(parent))
+    // The walk up stops at the root of the path's own file system: the
+    // parent of "mem:/a" is no folder of the disk's ("mem:" under the
+    // current folder), nor is that of any other mounted handler's root.
+    if (!parent.empty() && parent != resolved && SameFileSystem(resolved, ResolveFileSystemPath(parent)) &&
+        !CreateDirectoryRecursive(parent))
         return false;
     return CreateDirectory(resolved);
 }

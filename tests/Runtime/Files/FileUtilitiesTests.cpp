@@ -323,6 +323,24 @@ TEST_F(FilesTest, DirectoriesCreateDeleteAndList)
     EXPECT_FALSE(DeleteFile(P("file")));
 }
 
+// Folders of the in-memory file system never reach the disk: creating one
+// with its parents stops at the memory root, whatever the current folder.
+TEST_F(FilesTest, MemoryFoldersAreNeverCreatedOnDisk)
+{
+    FileSystem* fs = GetFileSystem();
+    ASSERT_NE(fs->AcquireMemoryFileSystem(), nullptr);
+    const std::string previous = SetCurrentDirectory(m_Root);
+    EXPECT_TRUE(CreateDirectoryRecursive("mem:/ZazavAssetBundle/CAB-1"));
+    EXPECT_TRUE(CreateDirectoryRecursive("mem:/ZazavAssetBundle"));
+    SetCurrentDirectory(previous);
+    fs->ReleaseMemoryFileSystem();
+    struct stat st;
+    EXPECT_NE(stat(P("mem:").c_str(), &st), 0) << "a folder \"mem:\" was made in the current folder";
+    // Local folders still get their parents.
+    EXPECT_TRUE(CreateDirectoryRecursive(P("a/b")));
+    EXPECT_TRUE(IsDirectoryCreated(P("a/b")));
+}
+
 TEST_F(FilesTest, BackupExclusionThroughFileFlags)
 {
     WriteFile(P("f"), "x");
