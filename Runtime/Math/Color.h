@@ -65,6 +65,39 @@ struct ColorRGBA32
     }
 };
 
+// The packed colour as a "ColorRGBA" node of version 2: one "rgba" word
+// whose four bytes keep their stored r, g, b, a order in files of either
+// byte order. A reader of the other byte order reverses the word; it is
+// reversed back here.
+struct PackedColorField
+{
+    ColorRGBA32& color;
+
+    static const char* GetTypeString() { return "ColorRGBA"; }
+    template <class TransferFunction> static bool ReadsSwappedWords(TransferFunction& transfer)
+    {
+        if constexpr (requires { TransferFunction::kSwaps; })
+            return TransferFunction::kSwaps;
+        else if constexpr (requires {
+                               transfer.GetCachedReader();
+                               transfer.ConvertEndianess();
+                           })
+            return transfer.ConvertEndianess();
+        else
+            return false;
+    }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        if constexpr (requires { transfer.SetVersion(2); })
+            transfer.SetVersion(2);
+        uint32_t rgba = color.GetUInt32();
+        transfer.Transfer(rgba, "rgba");
+        if (ReadsSwappedWords(transfer))
+            rgba = __builtin_bswap32(rgba);
+        color.SetUInt32(rgba);
+    }
+};
+
 // Each channel clamped to 0..1 (NaN becomes 0), times 255, plus 0.5, truncated.
 inline uint8_t NormalizedToByte(float v)
 {

@@ -86,14 +86,17 @@ public:
         static const char* const kAlphaTimeNames[kMaxKeys] = {"atime0", "atime1", "atime2", "atime3",
                                                               "atime4", "atime5", "atime6", "atime7"};
         for (int i = 0; i < kMaxKeys; ++i)
-            transfer.Transfer(keys[i], kKeyNames[i]);
+        {
+            PackedColorField key{keys[i]};
+            transfer.Transfer(key, kKeyNames[i], 1);
+        }
         for (int i = 0; i < kMaxKeys; ++i)
-            transfer.Transfer(colorTimes[i], kColorTimeNames[i]);
+            transfer.Transfer(colorTimes[i], kColorTimeNames[i], 1);
         for (int i = 0; i < kMaxKeys; ++i)
-            transfer.Transfer(alphaTimes[i], kAlphaTimeNames[i]);
-        transfer.Transfer(mode, "m_Mode");
-        transfer.Transfer(numColorKeys, "m_NumColorKeys");
-        transfer.Transfer(numAlphaKeys, "m_NumAlphaKeys");
+            transfer.Transfer(alphaTimes[i], kAlphaTimeNames[i], 1);
+        transfer.Transfer(mode, "m_Mode", 1);
+        transfer.Transfer(numColorKeys, "m_NumColorKeys", 1);
+        transfer.Transfer(numAlphaKeys, "m_NumAlphaKeys", 1);
         // The stream form is 72 bytes: what follows a gradient starts aligned.
         if constexpr (requires { transfer.Align(); })
             transfer.Align();

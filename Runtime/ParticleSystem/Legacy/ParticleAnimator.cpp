@@ -14,19 +14,6 @@ namespace
 {
 XorshiftRandom g_AnimatorRandom(2);
 
-// ColorRGBA version 2: one packed word, red in the low byte.
-struct AnimatorColor
-{
-    ColorRGBA32& color;
-    static const char* GetTypeString() { return "ColorRGBA"; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.SetVersion(2);
-        uint32_t rgba = color.GetUInt32();
-        transfer.Transfer(rgba, "rgba");
-        color.SetUInt32(rgba);
-    }
-};
 } // namespace
 
 XorshiftRandom& ParticleAnimator::Random()
@@ -57,7 +44,7 @@ template <class TransferFunction> void ParticleAnimator::Transfer(TransferFuncti
                                          "colorAnimation[3]", "colorAnimation[4]"};
     for (int i = 0; i < 5; ++i)
     {
-        AnimatorColor key{colorAnimation[i]};
+        PackedColorField key{colorAnimation[i]};
         transfer.Transfer(key, kKeys[i]);
     }
     transfer.Transfer(worldRotationAxis, "worldRotationAxis");

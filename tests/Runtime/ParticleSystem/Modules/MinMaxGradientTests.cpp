@@ -254,3 +254,87 @@ TEST(MinMaxGradient, UnsortedKeyTimesEvaluateSafely)
         EXPECT_EQ(ColorRGBA32(0, 0, 0, 0).r + EvaluateGradientAt(g.maxGradient, t) % 256, 255u) << t;
     }
 }
+
+// Each field of a gradient is built with meta flag 1; its keys are packed
+// colours of version 2 with one "rgba" word.
+TEST(MinMaxGradient, GradientTypeTreeHasVersionTwoKeysAndFlaggedFields)
+{
+    Gradient g;
+    TypeTree tree;
+    BuildTypeTreeOf(g, "Gradient", tree, 0);
+    std::vector<std::string> names;
+    for (TypeTreeIterator field = tree.Root().FirstChild(); field; field = field.NextSibling())
+    {
+        names.push_back(field.Name());
+        EXPECT_EQ(field.Node().metaFlags & 1u, 1u) << field.Name();
+        if (std::string(field.TypeName()) == "ColorRGBA")
+        {
+            EXPECT_EQ(field.Node().version, 2) << field.Name();
+            TypeTreeIterator rgba = field.FirstChild();
+            ASSERT_TRUE(rgba);
+            EXPECT_STREQ(rgba.Name(), "rgba");
+            EXPECT_STREQ(rgba.TypeName(), "unsigned int");
+            EXPECT_FALSE(rgba.NextSibling());
+        }
+    }
+    ASSERT_EQ(names.size(), 27u);
+    EXPECT_EQ(names[0], "key0");
+    EXPECT_EQ(names[8], "ctime0");
+    EXPECT_EQ(names[26], "m_NumAlphaKeys");
+}
+
+// A gradient stored in the other byte order: the times, mode and counts are
+// swapped words, the keys' four bytes stand in r, g, b, a order all the same.
+TEST(MinMaxGradient, SwappedReadsKeepTheKeysByteOrder)
+{
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    auto put16 = [&](uint16_t v) {
+        bytes.push_back(uint8_t(v >> 8));
+        bytes.push_back(uint8_t(v));
+    };
+    for (int i = 0; i < Gradient::kMaxKeys; ++i)
+        for (uint8_t b : {uint8_t(10 * i + 1), uint8_t(10 * i + 2), uint8_t(10 * i + 3), uint8_t(10 * i + 4)})
+            bytes.push_back(b);
+    for (int i = 0; i < Gradient::kMaxKeys; ++i)
+        put16(uint16_t(i == 2 ? 65535 : 1000 * i));
+    for (int i = 0; i < Gradient::kMaxKeys; ++i)
+        put16(uint16_t(i == 2 ? 65535 : 300 * i));
+    for (uint8_t b : {0, 0, 0, 1, 3, 3, 0, 0}) // mode 1, three keys each, padding
+        bytes.push_back(b);
+    ASSERT_EQ(bytes.size(), 72u);
+
+    auto check = [](const Gradient& g, const char* how) {
+        SCOPED_TRACE(how);
+        for (int i = 0; i < Gradient::kMaxKeys; ++i)
+        {
+            EXPECT_EQ(g.keys[i].r, 10 * i + 1) << i;
+            EXPECT_EQ(g.keys[i].a, 10 * i + 4) << i;
+        }
+        EXPECT_EQ(g.colorTimes[1], 1000);
+        EXPECT_EQ(g.alphaTimes[3], 900);
+        EXPECT_EQ(g.mode, 1);
+        EXPECT_EQ(g.numColorKeys, 3);
+        EXPECT_EQ(g.numAlphaKeys, 3);
+    };
+    {
+        Gradient g;
+        MemoryCacheReader source(bytes);
+        SwappedStreamReadTransfer reader(kSwapEndianess);
+        reader.GetCachedReader().InitRead(source, 0, bytes.size());
+        reader.TransferRoot(g, "Gradient");
+        check(g, "swapped stream");
+    }
+    {
+        Gradient g, current;
+        TypeTree tree;
+        BuildTypeTreeOf(current, "Gradient", tree, 0);
+        MemoryCacheReader source(bytes);
+        ConvertingReadTransfer reader(source, 0, bytes.size(), tree.Root(), kSwapEndianess);
+        reader.TransferRoot(g, "Gradient");
+        check(g, "converting, swapped");
+    }
+    // The native read of the same key bytes gives the same colours.
+    Gradient native;
+    ReadPlain(bytes, "Gradient", native);
+    EXPECT_EQ(Bytes(native.keys[5]), Bytes(ColorRGBA32(51, 52, 53, 54)));
+}
