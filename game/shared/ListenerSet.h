@@ -7,9 +7,10 @@
 //
 // - Add during a dispatch: pending, called from the next dispatch on;
 //   Contains is true at once. Adding a member again never doubles it.
-// - Remove during a dispatch: still called if its turn comes in this pass,
-//   gone after; Contains is false at once. Forget (for a listener being
-//   destroyed) is not called again, not even in this pass.
+// - Remove during a dispatch: not called again, not even in this pass (its
+//   owner may destroy it right after); Contains is false at once, the entry
+//   is erased when the outermost pass ends. Adding it back in the same pass
+//   keeps it a member. Forget is Remove (kept for listeners being destroyed).
 // - A callback's error is reported (ReportException) and the pass goes on.
 // - Dispatches nest (a listener that posts again): a depth, not a flag, so
 //   every dispatch calls each listener once, and what the passes deferred
@@ -42,6 +43,21 @@ public:
 
     void Add(L* listener)
     {
+        if (IsDispatching())
+        {
+            // Removed earlier in this pass: it stays a member after all.
+            ptrdiff_t removal = IndexOf(pendingRemoves, listener);
+            if (removal >= 0)
+            {
+                pendingRemoves.erase(pendingRemoves.begin() + removal);
+                ptrdiff_t index = IndexOf(active, listener);
+                if (index >= 0)
+                {
+                    active[static_cast<size_t>(index)].removed = false;
+                    return;
+                }
+            }
+        }
         std::vector<Entry>& target = IsDispatching() ? pendingAdds : active;
         if (IndexOf(target, listener) >= 0)
             return;
@@ -57,6 +73,9 @@ public:
         if (IsDispatching())
         {
             Erase(pendingAdds, IndexOf(pendingAdds, listener));
+            ptrdiff_t index = IndexOf(active, listener);
+            if (index >= 0)
+                active[static_cast<size_t>(index)].removed = true;
             if (IndexOf(pendingRemoves, listener) < 0)
                 pendingRemoves.push_back({listener, nullptr, script::kNoGCHandle});
             return;
@@ -65,20 +84,9 @@ public:
         Erase(pendingAdds, IndexOf(pendingAdds, listener));
     }
 
-    // For a listener that is going away: Remove, and a running pass no
-    // longer calls it (Remove would, and the object may be gone by then).
-    void Forget(L* listener)
-    {
-        if (listener == nullptr)
-            return;
-        if (IsDispatching())
-        {
-            ptrdiff_t index = IndexOf(active, listener);
-            if (index >= 0)
-                active[static_cast<size_t>(index)].forgotten = true;
-        }
-        Remove(listener);
-    }
+    // For a listener that is going away: as Remove, which a running pass
+    // already honours.
+    void Forget(L* listener) { Remove(listener); }
 
     bool Contains(L* listener) const
     {
@@ -96,7 +104,7 @@ public:
         // clear or dispatch again.
         for (size_t i = 0; i < active.size(); ++i)
         {
-            if (active[i].forgotten)
+            if (active[i].removed)
                 continue;
             L* listener = active[i].listener;
             try
@@ -152,7 +160,7 @@ private:
         L* listener;
         script::Object* object; // the managed object behind the listener, or null
         script::GCHandle handle;
-        bool forgotten = false; // skipped by the running pass, erased after it
+        bool removed = false; // skipped by the running pass, erased after it
     };
 
     static script::Object* ManagedObjectOf(L* listener)

@@ -246,9 +246,26 @@ void NetTickPacer::OnServerTick(int64_t timestamp, int32_t tick)
     delayPeriod.Add(sample, realClock());
 }
 
+bool NetTickPacer::InFrameWindow(int32_t tick) const
+{
+    // Only ticks whose snapshot slot still holds them can be rolled back to,
+    // and a tick a whole ring ahead would land on a slot not yet simulated.
+    const int64_t offset = static_cast<int64_t>(tick) - localTick;
+    return tick >= 0 && offset > -kSnapshotRing && offset < kSnapshotRing;
+}
+
 void NetTickPacer::OnInputFrame(const TickInputFrame& frame)
 {
-    int32_t delay = frame.tick - frame.sentTick;
+    if (!InFrameWindow(frame.tick))
+    {
+        std::string text = kFrameOutsideWarning + std::to_string(frame.tick) + " at local tick " +
+                           std::to_string(localTick) + " from side " + std::to_string(frame.side);
+        GameDebug::LogWarning(text.c_str());
+        return;
+    }
+    // The sent tick is the peer's word: saturate rather than overflow.
+    const int64_t wide = static_cast<int64_t>(frame.tick) - frame.sentTick;
+    const int32_t delay = static_cast<int32_t>(std::clamp<int64_t>(wide, INT32_MIN, INT32_MAX));
     if (frame.side == MatchContext::get_Instance()->GetLocalSide())
         localDelays.push_back(delay);
     else

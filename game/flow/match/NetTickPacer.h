@@ -109,6 +109,7 @@ public:
     static constexpr const char* kGiveUpKey = "TextConnectionStalled";
     static constexpr const char* kStaleTickWarning = "NetTickPacer: stale server tick ";
     static constexpr const char* kGiveUpWarning = "NetTickPacer: gave up, ";
+    static constexpr const char* kFrameOutsideWarning = "NetTickPacer: input frame outside the snapshot ring refused, tick ";
     // Data-table keys of the lag warning and the averaging period.
     static constexpr const char* kDelayLimitKey = "PacerDelayLimitMs";
     static constexpr const char* kSilenceLimitKey = "PacerSilenceSeconds";
@@ -147,6 +148,8 @@ public:
     int32_t ExpectedTick() const;
 
 private:
+    // Within the snapshot ring around localTick, and not negative.
+    bool InFrameWindow(int32_t tick) const;
     float ComputeSpeed();
     bool TryRunTick();
     void ForceTick();

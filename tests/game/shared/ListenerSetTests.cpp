@@ -21,7 +21,7 @@ using Args = script::ArrayOf<script::Object*>;
 std::vector<std::string> g_Calls;
 
 // A plain C++ listener with a name and an optional action run on each call.
-struct Probe : IEventListener
+struct Probe final : IEventListener
 {
     explicit Probe(std::string n) : name(std::move(n)) {}
     void OnEvent(int32_t id, Args) override
@@ -102,7 +102,7 @@ TEST_F(ListenerSetTest, AdditionsDuringADispatchWaitForTheNextOne)
     EXPECT_EQ(set.ActiveCount(), 2u);
 }
 
-TEST_F(ListenerSetTest, RemovalsDuringADispatchTakeEffectAfterIt)
+TEST_F(ListenerSetTest, AListenerRemovedDuringADispatchIsNotCalledAgain)
 {
     Probe a("a"), b("b"), c("c");
     a.action = [&](int32_t id)
@@ -118,12 +118,32 @@ TEST_F(ListenerSetTest, RemovalsDuringADispatchTakeEffectAfterIt)
     set.Add(&b);
     set.Add(&c);
     set.Dispatch(1, Args());
-    EXPECT_EQ(Calls(), "a:1 b:1 c:1"); // c's turn came later in the pass
+    EXPECT_EQ(Calls(), "a:1 b:1"); // c's turn would have come later in the pass
     set.Dispatch(2, Args());
     EXPECT_EQ(Calls(), "b:2");
     set.Remove(&c); // in no list: nothing
     set.Remove(nullptr);
     EXPECT_EQ(set.ActiveCount(), 1u);
+}
+
+// The usual owner pattern: a callback unsubscribes another listener and
+// destroys it at once. A later turn in the same pass must not reach it.
+TEST_F(ListenerSetTest, AListenerRemovedAndDestroyedByAnEarlierOneIsNotReached)
+{
+    Probe a("a"), c("c");
+    Probe* doomed = new Probe("doomed");
+    a.action = [&](int32_t)
+    {
+        set.Remove(doomed);
+        delete doomed;
+        doomed = nullptr;
+    };
+    set.Add(&a);
+    set.Add(doomed);
+    set.Add(&c);
+    set.Dispatch(1, Args());
+    EXPECT_EQ(Calls(), "a:1 c:1");
+    EXPECT_EQ(set.ActiveCount(), 2u);
 }
 
 TEST_F(ListenerSetTest, AForgottenListenerIsNotCalledEvenInTheRunningPass)
@@ -229,7 +249,7 @@ TEST_F(ListenerSetTest, NestedDispatchesCallEveryListenerOncePerDispatch)
     set.Add(&b);
     set.Add(&c);
     set.Dispatch(1, Args());
-    EXPECT_EQ(Calls(), "a:1 a:10 b:10 c:10 b:1 c:1");
+    EXPECT_EQ(Calls(), "a:1 a:10 b:10");
     set.Dispatch(2, Args());
     EXPECT_EQ(Calls(), "a:2 late:2");
 }
@@ -263,11 +283,11 @@ TEST_F(ListenerSetTest, RemoveOfTypeDropsStrictSubclassesOnly)
     set.Dispatch(1, Args());
     EXPECT_EQ(Calls(), "base:1 plain:1");
 
-    // During a dispatch the removals wait like any other.
+    // During a dispatch they are removals like any other: not called again.
     set.Add(derived.Get());
     plain.action = [&](int32_t) { set.RemoveOfType(TestClass("BaseListener")); };
     set.Dispatch(2, Args());
-    EXPECT_EQ(Calls(), "base:2 plain:2 derived:2");
+    EXPECT_EQ(Calls(), "base:2 plain:2");
     EXPECT_FALSE(set.Contains(derived.Get()));
 }
 

@@ -146,6 +146,61 @@ TEST_F(NetTickPacerTest, ALateFrameRollsBackAndReSimulatesOnlyWhenShallow)
     EXPECT_EQ(st.local.count, 1);
 }
 
+// A peer's frame is only taken for a tick the snapshot ring still holds (or
+// will hold): anything else would load a slot of another tick and leave the
+// pacer's tick apart from the simulation's.
+TEST_F(NetTickPacerTest, FramesOutsideTheSnapshotRingAreRefusedAndChangeNothing)
+{
+    MatchContext::get_Instance()->localSide = 0;
+    RunTo(700);
+    const int32_t at = pacer.GetLocalTick();
+    ASSERT_GE(at, 700);
+    link.loads.clear();
+    link.steps.clear();
+    const PacerStatistics before = pacer.GetStatistics();
+    const int32_t refused[] = {at - 600, 0, at + 600, 1 << 30, INT32_MAX, -1, INT32_MIN};
+    for (int32_t tick : refused)
+    {
+        SCOPED_TRACE(tick);
+        pacer.OnInputFrame(TickInputFrame{1, 0, 0, tick, 0x40});
+        EXPECT_EQ(pacer.GetLocalTick(), at);
+    }
+    EXPECT_EQ(Warnings(NetTickPacer::kFrameOutsideWarning), 7);
+    EXPECT_TRUE(link.loads.empty());
+    EXPECT_TRUE(link.frames.empty());
+    EXPECT_TRUE(link.rollbacks.empty());
+    EXPECT_TRUE(link.steps.empty());
+    EXPECT_TRUE(pacer.GetRemoteDelays().empty());
+    EXPECT_EQ(pacer.GetStatistics().rolledBackTicks, before.rolledBackTicks);
+
+    // The edges of the ring are taken: 599 back and 599 ahead.
+    pacer.OnInputFrame(TickInputFrame{1, 0, at + 599, at + 599, 0x40});
+    EXPECT_EQ(link.frames, std::vector<int32_t>{at + 599});
+    EXPECT_EQ(pacer.GetLocalTick(), at);
+    // A sent tick far from the frame's tick saturates the delay.
+    pacer.OnInputFrame(TickInputFrame{1, 0, INT32_MIN, at - 599, 0x40});
+    EXPECT_EQ(link.loads, std::vector<int32_t>{at - 599});
+    EXPECT_EQ(pacer.GetLocalTick(), at - 599);
+    EXPECT_EQ(pacer.GetRemoteDelays().back(), INT32_MAX);
+    EXPECT_EQ(Warnings(NetTickPacer::kFrameOutsideWarning), 7);
+}
+
+TEST_F(NetTickPacerTest, ARepeatedFrameRollsBackToTheSameStateEachTime)
+{
+    MatchContext::get_Instance()->localSide = 0;
+    RunTo(30);
+    ASSERT_EQ(pacer.GetLocalTick(), 30);
+    link.steps.clear();
+    const TickInputFrame frame{1, 0, 24, 26, 0x8};
+    pacer.OnInputFrame(frame);
+    pacer.OnInputFrame(frame);
+    EXPECT_EQ(link.loads, (std::vector<int32_t>{26, 26}));
+    EXPECT_EQ(link.steps, (std::vector<int32_t>{26, 27, 28, 29, 26, 27, 28, 29}));
+    EXPECT_EQ(link.saves.back(), 30);
+    EXPECT_EQ(pacer.GetLocalTick(), 30);
+    EXPECT_EQ(Warnings(NetTickPacer::kFrameOutsideWarning), 0);
+}
+
 TEST_F(NetTickPacerTest, ALowerServerReportIsIgnoredWithAWarning)
 {
     pacer.OnServerTick(0, 10);
