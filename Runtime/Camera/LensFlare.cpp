@@ -129,7 +129,9 @@ struct FlareRecord
     bool linear;
     Vector3f position;
     float halfTexelX, halfTexelY;
-    const Flare* flare;
+    // The flare's elements, copied into the job: a threaded device runs the
+    // jobs after the flare may have been destroyed.
+    uint32_t firstElement, elementCount;
     int32_t textureInstanceID;
 };
 // One allocation the device frees after the jobs ran (a threaded device runs
@@ -138,6 +140,7 @@ struct FlareGeometryJob
 {
     DynamicVBOGeometryJobHeader header;
     std::vector<FlareRecord> records;
+    std::vector<FlareElement> elements;
     std::vector<DynamicVBOGeometryJobRecord> vboRecords;
 };
 
@@ -173,8 +176,9 @@ void BuildFlareGeometry(void* userData, unsigned index)
     }
     const float g = b <= 0.0f ? 0.0f : LinearToGammaSpace(b);
 
-    for (const FlareElement& e : r.flare->m_Elements)
+    for (uint32_t k = 0; k < r.elementCount; ++k)
     {
+        const FlareElement& e = job.elements[r.firstElement + k];
         float rect[4];
         FlareImageRect(r.layout, e.m_ImageIndex, r.halfTexelX, r.halfTexelY, rect);
         const float uMin = rect[0], vMin = rect[1], uMax = rect[2], vMax = rect[3];
@@ -450,12 +454,14 @@ void FlareManager::RenderFlares(const Matrix4x4f& worldToCamera)
         const Vector2f texel = texture->GetTexelSize();
         r.halfTexelX = texel.x * 0.5f;
         r.halfTexelY = texel.y * 0.5f;
-        r.flare = flare;
+        r.firstElement = uint32_t(job.elements.size());
+        r.elementCount = uint32_t(flare->m_Elements.size());
+        job.elements.insert(job.elements.end(), flare->m_Elements.begin(), flare->m_Elements.end());
         r.textureInstanceID = texture->GetInstanceID();
         job.records.push_back(r);
         DynamicVBOGeometryJobRecord v;
         v.stride = kFlareVertexStride;
-        v.vertexCount = uint32_t(4 * flare->m_Elements.size());
+        v.vertexCount = 4 * r.elementCount;
         job.vboRecords.push_back(v);
     }
     if (job.records.empty())

@@ -19,6 +19,41 @@ struct FlareVertexView
 };
 } // namespace
 
+// Holds the flare geometry jobs back until asked, as a threaded device does
+// when its worker runs them after the frame's commands were queued.
+class DeferringGeometryDevice : public RecordingGfxDevice
+{
+public:
+    void ScheduleDynamicVBOGeometryJobs(JobForEachFunc job, JobFunc finish, DynamicVBOGeometryJobHeader& header,
+                                        int topology, DynamicVBOChunkHandle*) override
+    {
+        m_Job = job;
+        m_Finish = finish;
+        m_Header = &header;
+        m_Topology = topology;
+    }
+    void EndGeometryJob(GeometryJobFence) override {}
+    // Runs the held jobs; the chunk they filled.
+    DynamicVBOChunkHandle RunHeldJobs()
+    {
+        DynamicVBOChunkHandle chunk;
+        if (m_Header == nullptr)
+            return chunk;
+        const GeometryJobFence fence = m_Header->fence;
+        RecordingGfxDevice::ScheduleDynamicVBOGeometryJobs(m_Job, m_Finish, *m_Header, m_Topology, &chunk);
+        RecordingGfxDevice::EndGeometryJob(fence);
+        m_Header = nullptr;
+        return chunk;
+    }
+    bool HoldsJobs() const { return m_Header != nullptr; }
+
+private:
+    JobForEachFunc m_Job = nullptr;
+    JobFunc m_Finish = nullptr;
+    DynamicVBOGeometryJobHeader* m_Header = nullptr;
+    int m_Topology = 0;
+};
+
 class LensFlareTest : public OverlayTest
 {
 protected:
@@ -237,7 +272,9 @@ struct RecordingRaycast : IRaycast
 TEST_F(LensFlareTest, CollidersBetweenCameraAndFlareHideIt)
 {
     RecordingRaycast raycast;
-    IRaycast* previous = SetIRaycast(&raycast);
+    // The slot answers what it now holds: the one to restore is read first.
+    IRaycast* previous = GetIRaycast();
+    SetIRaycast(&raycast);
     FlareManager& m = GetFlareManager();
     const Vector3f eye = camera->GetPosition();
     const int hidden = m.AddFlare(), ignored = m.AddFlare(), directional = m.AddFlare(), offscreen = m.AddFlare();
@@ -264,4 +301,57 @@ TEST_F(LensFlareTest, CollidersBetweenCameraAndFlareHideIt)
     EXPECT_NEAR(raycast.casts[0].ray.origin.z, eye.z, 1e-6f);
     EXPECT_EQ(raycast.casts[2].distance, 10000.0f);
     EXPECT_NEAR(raycast.casts[2].ray.direction.z, -1.0f, 1e-6f);
+}
+
+// The flare asset destroyed after the frame queued its geometry jobs and
+// before they ran: the jobs build from what the frame copied, never from the
+// freed flare.
+TEST_F(LensFlareTest, AFlareDestroyedBeforeItsJobsRunIsNotRead)
+{
+    Texture2D* atlas = MakeTexture(16, 16);
+    Flare* flare = NewTestObject<Flare>();
+    flare->Reset();
+    flare->m_FlareTexture = PPtr<Texture>(atlas->GetInstanceID());
+    flare->m_TextureLayout = 2;
+    flare->m_UseFog = false;
+    flare->m_Elements.resize(3);
+    for (int i = 0; i < 3; ++i)
+    {
+        flare->m_Elements[size_t(i)].m_Position = float(i);
+        flare->m_Elements[size_t(i)].m_Zoom = false;
+        flare->m_Elements[size_t(i)].m_Color = ColorRGBAf(1, 1, 1, 1);
+    }
+    MakeLensFlare(Vector3f(2, 1, 10), flare);
+    DeferringGeometryDevice deferring;
+    {
+        ScopedTestGfxDevice scope(deferring);
+        GetFlareManager().RenderFlares(camera->GetWorldToCameraMatrix());
+        ASSERT_TRUE(deferring.HoldsJobs());
+        DestroySingleObject(flare);
+        DynamicVBOChunkHandle chunk = deferring.RunHeldJobs();
+        ASSERT_FALSE(chunk.IsEmpty());
+        chunk.vertexCount = 12; // three elements, as the frame set it
+        chunk.indexCount = 0;
+        DynamicVBOChunkRange range;
+        range.stride = 24;
+        range.firstVertex = 0;
+        range.vertexCount = 12;
+        VertexChannelLayout layout = {};
+        deferring.GetDynamicVBO().DrawChunk(chunk, 0x0D, deferring.GetVertexDeclaration(layout), &range, 1);
+    }
+    const auto& draws = deferring.Recorder().draws;
+    ASSERT_EQ(draws.size(), 1u);
+    ASSERT_GE(draws[0].vertices.size(), 12 * sizeof(FlareVertexView));
+    FlareVertexView v[12];
+    std::memcpy(v, draws[0].vertices.data(), sizeof(v));
+    // The middle element sits on the screen centre, the last opposite the light.
+    const Vector3f light = camera->GetWorldToCameraMatrix().MultiplyPoint3(Vector3f(2, 1, 10));
+    float x1 = 0, x2 = 0;
+    for (int k = 0; k < 4; ++k)
+    {
+        x1 += v[4 + k].x / 4;
+        x2 += v[8 + k].x / 4;
+    }
+    EXPECT_NEAR(x1, 0, 1e-4f);
+    EXPECT_NEAR(x2, -light.x, 1e-4f);
 }
