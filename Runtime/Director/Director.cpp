@@ -372,6 +372,11 @@ void DirectorManager::DrainPendingAdditions()
     }
 }
 
+void DirectorManager::ForgetRootsBeforeFree(void* manager)
+{
+    static_cast<DirectorManager*>(manager)->ForgetDestroyedRoots();
+}
+
 void DirectorManager::ForgetDestroyedRoots()
 {
     for (int stage = 0; stage < kDirectorStageCount; ++stage)
@@ -450,7 +455,7 @@ void DirectorManager::StagePass(int stage)
     DrainPendingAdditions();
     DrainPendingRemovals();
     ForgetDestroyedRoots();
-    DrainPendingPlayableDestroys();
+    DrainPendingPlayableDestroys(&ForgetRootsBeforeFree, this);
     m_InStagePass = 1;
     dynamic_array<StageEntry>& jobs = m_JobLists[stage];
     JobFence fence;
@@ -470,7 +475,7 @@ void DirectorManager::ExitPlayMode()
 {
     DrainPendingRemovals();
     ForgetDestroyedRoots();
-    DrainPendingPlayableDestroys();
+    DrainPendingPlayableDestroys(&ForgetRootsBeforeFree, this);
     ClearPlayableScriptMethods();
 }
 

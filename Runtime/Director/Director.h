@@ -96,6 +96,7 @@ private:
     void DrainPendingAdditions();
     void DrainPendingRemovals();
     void ForgetDestroyedRoots();
+    static void ForgetRootsBeforeFree(void* manager);
     void StepList(dynamic_array<DirectorGraph*>& list, float scaled, float unscaled, bool fixedStep);
 
     dynamic_array<StageEntry> m_JobLists[kDirectorStageCount];

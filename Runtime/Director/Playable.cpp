@@ -557,25 +557,31 @@ void QueuePlayableForDestroy(Playable* node)
     g_PendingDestroy.Push(entry);
 }
 
+// The destructor and the free; its destroy callback has run.
 void DestroyQueuedPlayable(Playable* node)
 {
-    node->OnDestroyNode();
     const MemLabelIdentifier label = node->m_AllocationLabel;
     DeleteObjectWithLabel(node, label);
 }
 
-int DrainPendingPlayableDestroys()
+int DrainPendingPlayableDestroys(void (*beforeFree)(void*), void* userData)
 {
-    int count = 0;
-    // Nodes queued by an OnDestroy callback are taken in the same drain.
+    // Nodes queued by an OnDestroy callback are taken in the same drain. A
+    // callback may destroy any node (a graph's root too), so nothing is
+    // freed until every callback ran and the caller forgot the set.
+    dynamic_array<Playable*> destroyed(kMemTempAlloc);
     while (AtomicNode* entry = g_PendingDestroy.Pop())
     {
         Playable* node = static_cast<Playable*>(entry->GetData(0));
         g_DestroyEntryFreeList.Push(entry);
-        DestroyQueuedPlayable(node);
-        ++count;
+        node->OnDestroyNode();
+        destroyed.push_back(node);
     }
-    return count;
+    if (beforeFree != nullptr && !destroyed.empty())
+        beforeFree(userData);
+    for (Playable* node : destroyed)
+        DestroyQueuedPlayable(node);
+    return int(destroyed.size());
 }
 
 void FreePlayableDestroyQueue()

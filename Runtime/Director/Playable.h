@@ -283,7 +283,10 @@ private:
 // Nodes queued by DestroyPlayable, waiting for the director's next pass.
 void QueuePlayableForDestroy(Playable* node);
 // Each queued node: OnDestroyNode, destructor, free. Answers the count.
-int DrainPendingPlayableDestroys();
+// Nodes queued by a destroy callback join the same drain; every callback
+// runs, then `beforeFree` (may be null) sees the whole set flagged as
+// destroy-requested, and only then is any node freed.
+int DrainPendingPlayableDestroys(void (*beforeFree)(void*) = nullptr, void* userData = nullptr);
 // Frees the queue's entries (shutdown).
 void FreePlayableDestroyQueue();
 

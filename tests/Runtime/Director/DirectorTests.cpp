@@ -408,4 +408,36 @@ TEST_F(DirectorTest, ARootFreedByTheDrainIsNeverWalkedAgain)
     player->Stop();
     director.StagePass(2);
 }
+// A node whose destruction callback destroys another node, as a script's
+// OnDestroy may: here the graph's root, asked for while the drain runs.
+struct DestroysOnDestroy : CountingNode
+{
+    void OnDestroyNode() override
+    {
+        Playable::DestroyPlayable(victim);
+        CountingNode::OnDestroyNode();
+    }
+    Playable* victim = nullptr;
+};
+
+TEST_F(DirectorTest, ARootDestroyedByAnotherNodesDestroyCallbackIsNeverWalkedAgain)
+{
+    TestDirectorPlayer* player = Player();
+    CountingNode* root = Node();
+    DestroysOnDestroy* other = Node<DestroysOnDestroy>();
+    other->victim = root;
+    m_Nodes.clear();
+    Play(player, root);
+    DirectorManager& director = GetDirectorManager();
+    Playable::DestroyPlayable(other);
+    // The drain frees both: the root's entries must forget it before.
+    director.StagePass(2);
+    director.StagePass(2);
+    ASSERT_EQ(director.GetJobList(2).size(), 1u);
+    EXPECT_EQ(director.GetJobList(2)[0].root, nullptr);
+    EXPECT_EQ(director.GetStageCallbacks(2)[0].entries[0].root, nullptr);
+    EXPECT_EQ(player->GetGraph()->roots[0], nullptr);
+    player->Stop();
+    director.StagePass(2);
+}
 } // namespace
