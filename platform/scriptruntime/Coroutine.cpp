@@ -1,6 +1,10 @@
 // The managed enumerator that runs a coroutine method.
 #include "platform/scriptruntime/ScriptRuntimeInternal.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <new>
+
 namespace script {
 
 namespace {
@@ -16,11 +20,14 @@ public:
         if (m_Running) RaiseCorlib("System", "InvalidOperationException", "The enumerator is already running.");
         // Rooted<T> locals of the body join the frame's own list.
         detail::RootNode* saved = detail::tls_RootScope;
+        detail::CoroutineState* savedRunning = detail::tls_RunningCoroutine;
         detail::tls_RootScope = &m_State->locals;
+        detail::tls_RunningCoroutine = m_State;
         m_Running = true;
         m_Handle.resume();  // the body's exceptions end up in the promise
         m_Running = false;
         detail::tls_RootScope = saved;
+        detail::tls_RunningCoroutine = savedRunning;
         if (!m_Handle.done()) {
             m_Current = m_State->current;
             return true;
@@ -58,6 +65,46 @@ public:
 };
 
 }  // namespace
+
+namespace {
+struct alignas(alignof(std::max_align_t)) FrameHeader {
+    std::size_t size;
+    std::uint32_t magic;
+};
+constexpr std::uint32_t kFrameMagic = 0x7a7a4672u;
+}  // namespace
+
+void* detail::AllocateFrame(std::size_t size) {
+    auto* header = static_cast<FrameHeader*>(::operator new(sizeof(FrameHeader) + size));
+    header->size = size;
+    header->magic = kFrameMagic;
+    return header + 1;
+}
+
+void detail::FreeFrame(void* frame) noexcept {
+    if (!frame) return;
+    FrameHeader* header = static_cast<FrameHeader*>(frame) - 1;
+    header->magic = 0;
+    ::operator delete(header);
+}
+
+std::size_t detail::FrameSize(const void* frame) {
+    const FrameHeader* header = static_cast<const FrameHeader*>(frame) - 1;
+    return header->magic == kFrameMagic ? header->size : 0;
+}
+
+detail::RootNode* detail::RootListFor(const void* node) {
+    CoroutineState* running = tls_RunningCoroutine;
+    if (!running) return CurrentRootScope();
+    const auto* at = static_cast<const unsigned char*>(node);
+    // Without a known extent the frame's list is the best guess (as before).
+    if (running->frameSize == 0) return &running->locals;
+    // Compared as integers: pointers into different objects are unordered.
+    const auto begin = reinterpret_cast<std::uintptr_t>(running->frame);
+    const auto address = reinterpret_cast<std::uintptr_t>(at);
+    if (address >= begin && address - begin < running->frameSize) return &running->locals;
+    return ThreadRootList();
+}
 
 Object* detail::NewCoroutineEnumerator(std::coroutine_handle<> handle, CoroutineState* state) {
     auto* e = static_cast<CoroutineEnumerator*>(ConstructObject(Corlib().iterator));

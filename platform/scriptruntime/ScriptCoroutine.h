@@ -28,11 +28,28 @@ struct RootNode {
 // The list new Rooted<T> locals join: the running coroutine's, else the thread's.
 inline thread_local RootNode* tls_RootScope = nullptr;
 RootNode* InitThreadRoots();
+RootNode* ThreadRootList();
 
 inline RootNode* CurrentRootScope() {
     RootNode* s = tls_RootScope;
     return s ? s : InitThreadRoots();
 }
+
+struct CoroutineState;
+// The coroutine being stepped on this thread, or null.
+inline thread_local CoroutineState* tls_RunningCoroutine = nullptr;
+
+// The list a Rooted at `node` joins: the running coroutine's only when the
+// node lies in that coroutine's frame (the frame's lifetime is the node's);
+// a node elsewhere (a helper's stack, the heap, a static) made during a step
+// joins the thread's list, which outlives the frame.
+RootNode* RootListFor(const void* node);
+
+// Coroutine frames carry their size ahead of them, so the frame's extent is
+// known to RootListFor.
+void* AllocateFrame(std::size_t size);
+void FreeFrame(void* frame) noexcept;
+std::size_t FrameSize(const void* frame);
 
 struct ParamSlot {
     void* address;
@@ -55,6 +72,8 @@ struct CoroutineState {
     int paramCount = 0;
     RootNode locals;  // sentinel
     std::exception_ptr error;
+    const unsigned char* frame = nullptr;  // the coroutine frame holding this state
+    std::size_t frameSize = 0;
 };
 
 Object* NewCoroutineEnumerator(std::coroutine_handle<> handle, CoroutineState* state);
@@ -90,9 +109,14 @@ struct IEnumerator::promise_type : detail::CoroutineState {
         (Capture(a), ...);
     }
 
+    static void* operator new(std::size_t size) { return detail::AllocateFrame(size); }
+    static void operator delete(void* frame) noexcept { detail::FreeFrame(frame); }
+
     IEnumerator get_return_object() {
-        return IEnumerator(detail::NewCoroutineEnumerator(
-            std::coroutine_handle<promise_type>::from_promise(*this), this));
+        auto handle = std::coroutine_handle<promise_type>::from_promise(*this);
+        frame = static_cast<const unsigned char*>(handle.address());
+        frameSize = detail::FrameSize(frame);
+        return IEnumerator(detail::NewCoroutineEnumerator(handle, this));
     }
     std::suspend_always initial_suspend() noexcept { return {}; }
     std::suspend_always final_suspend() noexcept { return {}; }
@@ -162,7 +186,7 @@ public:
 private:
     void Link(T* value) {
         object = static_cast<Object*>(value);
-        RootNode* head = detail::CurrentRootScope();
+        RootNode* head = detail::RootListFor(static_cast<detail::RootNode*>(this));
         next = head->next;
         prev = head;
         head->next->prev = this;

@@ -45,6 +45,8 @@ detail::RootNode* detail::InitThreadRoots() {
     return detail::tls_RootScope;
 }
 
+detail::RootNode* detail::ThreadRootList() { return &t_Roots.sentinel; }
+
 void RootsForEach(void (*visit)(Object*, void*), void* ctx) {
     std::lock_guard<std::mutex> lock(Registry().mutex);
     for (detail::RootNode* head : Registry().rootLists)

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <future>
+#include <memory>
 #include <thread>
 
 using namespace script;
@@ -152,6 +153,36 @@ TEST_F(CollectorTest, KeepsASuspendedCoroutinesFrame) {
     Collect();
     EXPECT_FALSE(Survives(playerWeak));
     EXPECT_FALSE(Survives(parameterWeak));
+    EXPECT_EQ(Node::s_Destroyed, 2);
+}
+
+namespace {
+// Makes a root on the heap while it runs: the root is no local of its frame.
+Class* g_HeapRootClass = nullptr;
+IEnumerator LeaveAHeapRoot(std::unique_ptr<Rooted<Node>>* out) {
+    *out = std::make_unique<Rooted<Node>>(static_cast<Node*>(ObjectNew(g_HeapRootClass)));
+    (*out)->Get()->value = 5;
+    co_yield nullptr;
+}
+}  // namespace
+
+TEST_F(CollectorTest, ARootMadeOffTheFrameDuringACoroutineStepOutlivesTheFrame) {
+    std::unique_ptr<Rooted<Node>> held;
+    {
+        g_HeapRootClass = nodeClass;
+        IEnumerator e = LeaveAHeapRoot(&held);
+        GCHandle handle = GCHandleNew(e.Get(), false);
+        ASSERT_TRUE(e.MoveNext());
+        ASSERT_FALSE(e.MoveNext());  // the frame is gone
+        GCHandleFree(handle);
+    }
+    Collect();  // the enumerator is swept too
+    EXPECT_EQ(Node::s_Destroyed, 0) << "the heap root still holds its object";
+    ASSERT_NE(held->Get(), nullptr);
+    EXPECT_EQ(held->Get()->value, 5);
+    { Rooted<Node> beside(NewNode(6)); }  // links and unlinks next to it
+    held.reset();  // unlinks from a list that is still there
+    Collect();
     EXPECT_EQ(Node::s_Destroyed, 2);
 }
 
