@@ -324,6 +324,10 @@ void HttpConnection::Run()
         lowSpeedTime = g_LowSpeedTime;
         extraCertificates = g_ExtraCertificates;
     }
+    if (m_Request.connectTimeoutSeconds > 0)
+        connectTimeout = m_Request.connectTimeoutSeconds;
+    if (m_Request.lowSpeedSeconds > 0)
+        lowSpeedTime = m_Request.lowSpeedSeconds;
     std::string url = m_Request.url;
     std::string method = m_Request.method;
     std::vector<uint8_t> body = m_Request.body;

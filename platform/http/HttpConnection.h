@@ -6,7 +6,7 @@
 // failure, completion). A connection runs on the thread that calls Run, to
 // its end; Cancel may come from any thread, and no delegate call starts
 // after it. Certificates are checked against the system's CA store;
-// connection and low-speed time-outs apply to every transfer.
+// connection and low-speed time-outs are the request's own, else defaults.
 
 #include <atomic>
 #include <cstddef>
@@ -26,6 +26,10 @@ struct HttpRequest
     // A redirect from https to plain http is refused unless this is set.
     // Redirects go only to http and https whatever it says.
     bool allowInsecureRedirect = false;
+    // This request's time-outs in seconds; 0 or less takes the process
+    // default (SetHttpTimeouts) as it stands when the request runs.
+    long connectTimeoutSeconds = 0;
+    long lowSpeedSeconds = 0;
 };
 
 struct HttpResponse
@@ -118,8 +122,9 @@ std::string HttpAuthorityOf(const std::string& url);
 // The system's short text for a status code ("not found" for 404).
 const char* HttpLocalizedStringForStatusCode(int64_t status);
 
-// Time-outs for every later transfer: connecting, and a body that moves
-// less than one byte a second for that long. Defaults 30 s and 60 s.
+// The default time-outs of later requests that set none of their own:
+// connecting, and a body that moves less than one byte a second for that
+// long. Defaults 30 s and 60 s.
 void SetHttpTimeouts(long connectSeconds, long lowSpeedSeconds);
 // A PEM file of certificates trusted besides the system's (empty: none).
 void SetHttpExtraTrustedCertificates(const std::string& pemPath);
