@@ -221,16 +221,21 @@ JsonValue JsonParser::ParseNumber() {
     if (word.find(u'.') == Text::npos) {
         int64_t value = 0;
         if (ParseInt64Word(word, value)) return JsonValue(value);
-        // Other integer styles (an exponent) that still give a whole Int64.
+        // Other integer styles (an exponent) that still give a whole Int64;
+        // plain digits past the Int64 range are out of range, not rounded.
         double d = 0;
-        if (ParseFloatText(word, d) && std::trunc(d) == d && d >= -9223372036854775808.0 && d < 9223372036854775808.0)
+        if (word.find_first_of(u"eE") != Text::npos && ParseFloatText(word, d) && std::trunc(d) == d &&
+            d >= -9223372036854775808.0 && d < 9223372036854775808.0)
             return JsonValue(static_cast<int64_t>(d));
         WarnBadNumber(word);
+        ++badNumbers_;
         return JsonValue(int64_t{0});
     }
     double d = 0;
-    if (ParseFloatText(word, d)) return JsonValue(d);
+    // Past the double range (1.0e309) is no number either: JSON has no infinity.
+    if (ParseFloatText(word, d) && std::isfinite(d)) return JsonValue(d);
     WarnBadNumber(word);
+    ++badNumbers_;
     return JsonValue(0.0);
 }
 
@@ -335,6 +340,17 @@ JsonValue JsonText::Deserialize(TextView text) {
 }
 
 JsonValue JsonParser::Parse(TextView text) { return JsonText::Deserialize(text); }
+
+JsonValue JsonParser::Parse(TextView text, int32_t& badNumbers) {
+    JsonParser parser(text);
+    struct DisposeOnExit {
+        JsonParser& p;
+        ~DisposeOnExit() { p.Dispose(); }
+    } guard{parser};
+    JsonValue value = parser.ParseValue();
+    badNumbers = parser.BadNumbers();
+    return value;
+}
 
 Text JsonText::Serialize(const JsonValue& value) {
     JsonSerializer serializer;

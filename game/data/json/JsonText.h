@@ -53,6 +53,9 @@ public:
     explicit JsonParser(TextView text) : cursor_(text), cursorRef_(&cursor_) {}
     // JsonText::Deserialize under its other name.
     static JsonValue Parse(TextView text);
+    // The same, counting the numbers that could not be read (0 stands in for
+    // each): a caller that must not take 0 for a real value refuses them.
+    static JsonValue Parse(TextView text, int32_t& badNumbers);
     JsonParser(const JsonParser&) = delete;
     JsonParser& operator=(const JsonParser&) = delete;
 
@@ -60,6 +63,8 @@ public:
     JsonToken TakeToken();
     // The document was abandoned (a colon in an array, too deep).
     bool Failed() const { return failed_; }
+    // Number words out of range or of no number form, read as 0 so far.
+    int32_t BadNumbers() const { return badNumbers_; }
     void Dispose() { cursorRef_ = nullptr; }
 
     static bool IsSpace(char16_t c);
@@ -82,6 +87,7 @@ private:
     TextCursor cursor_;
     TextCursor* cursorRef_;
     int32_t depth_ = 0;
+    int32_t badNumbers_ = 0;
     bool failed_ = false;
 };
 

@@ -5,7 +5,8 @@
 // state machine, the scene query, the event window, the shop state and the
 // local notifications. Screens, popups, the information panel and the UI
 // scene root have no implementation in this build: their steps do nothing,
-// and with no popup root a session error restarts at once.
+// and with no popup root a session error that asks for a popup shows none
+// and does not restart.
 #include "game/flow/main/SessionFlow.h"
 
 namespace zz::game
@@ -26,6 +27,9 @@ public:
     void ResetSceneQuery() override;
     void AbortHttpRequests() override;
     void ClearApiQueue() override;
+    // The tracked-object table (the simulation's object world) is torn down:
+    // no id, name or snapshot of the session survives the restart.
+    void ResetTrackedRegistry() override;
     void ShutdownAssets() override;
     void UnloadDataTables() override;
     void ClearLaunchConfig() override;

@@ -102,11 +102,12 @@ void GameMain::HandleSessionError(bool first, bool showPopup, const std::string&
     EventBus::get_Instance()->Post(kSessionErrorEvent, EventBus::EmptyArgs());
     if (restartCallback == nullptr)
         restartCallback = new std::function<void()>(&GameMain::RestartFromCallback);
-    // Without a popup root no popup could ever restart the game: restart now.
-    if (showPopup && s.HasPopupRoot())
-        s.ShowMessagePopup(message, s.Localize(kRestartButtonKey), *restartCallback);
-    else
+    if (!showPopup)
         (*restartCallback)();
+    // Without a popup root nothing is shown and nothing restarts: only the
+    // popup's button may restart the game on this path.
+    else if (s.HasPopupRoot())
+        s.ShowMessagePopup(message, s.Localize(kRestartButtonKey), *restartCallback);
 }
 
 void GameMain::RestartFromCallback()

@@ -207,12 +207,18 @@ void ApiCall::OnDone(int32_t result, WwwTextResponse& response)
                 services.HandleSessionError(true, true, services.Localize(ApiTexts::TextTimeout), nullptr);
             } else {
                 JsonValue parsed;
+                int32_t badNumbers = 0;
                 try {
-                    parsed = JsonParser::Parse(response.text);
+                    parsed = JsonParser::Parse(response.text, badNumbers);
                 } catch (...) {
                     parsed = JsonValue();
                 }
-                if (parsed.Kind() == JsonKind::Object) {
+                if (badNumbers != 0 && parsed.Kind() == JsonKind::Object) {
+                    // A number the reader cannot hold would read as 0: a code
+                    // of 2^63 would pass for success. The answer is malformed.
+                    WebLogWarning("ApiCall: the answer holds a number out of range: " + url);
+                    Complete(-3, nullptr);
+                } else if (parsed.Kind() == JsonKind::Object) {
                     const JsonObjectRef& answer = parsed.AsObject();
                     int32_t code = 0;
                     bool readable = true;

@@ -107,6 +107,24 @@ TEST(JsonTextReader, FailuresAndLimits) {
     EXPECT_NE(g_warnings[0].find(u"12-3"), Text::npos);
     EXPECT_NE(g_warnings[1].find(u"1.2.3"), Text::npos);
 
+    // Out of range is no number either, and the strict reader counts each.
+    previous = SetWarningSink(&Collect);
+    const std::pair<const char16_t*, int32_t> counted[] = {
+        {u"[9223372036854775807, -9223372036854775808, 1.5e308, 1e3]", 0},
+        {u"[9223372036854775808]", 1},
+        {u"[-9223372036854775809, 1e309]", 2},
+        {u"{\"a\":1.0e309,\"b\":{\"c\":-2e400}}", 2},
+    };
+    for (const auto& [text, expected] : counted) {
+        int32_t badNumbers = -1;
+        JsonValue read = JsonParser::Parse(TextView(text), badNumbers);
+        EXPECT_EQ(badNumbers, expected) << ToUtf8(text);
+        EXPECT_FALSE(read.IsNull()) << ToUtf8(text);
+    }
+    SetWarningSink(previous);
+    int32_t none = -1;
+    EXPECT_EQ((*JsonParser::Parse(u"[1.0e309]", none).AsArray())[0].AsDouble(), 0.0);
+
     // Token codes.
     const std::pair<const char16_t*, JsonToken> tokens[] = {
         {u"", JsonToken::None},        {u"{", JsonToken::ObjectOpen},   {u"}", JsonToken::ObjectClose},

@@ -104,15 +104,19 @@ TEST_F(SessionFlowTest, ThePopupPathRestartsOnlyFromItsButtonAndTheCallbackIsMad
     EXPECT_TRUE(Ran("LoadFirstScene"));
 }
 
-TEST_F(SessionFlowTest, WithoutAPopupRootThePopupPathRestartsAtOnce)
+TEST_F(SessionFlowTest, WithoutAPopupRootThePopupPathShowsNothingAndDoesNotRestart)
 {
     flow.popupRoot = false;
     GameMain::HandleSessionError(false, true, "server error", nullptr);
+    // The common steps still run: the event is posted, the callback made.
+    EXPECT_EQ(listener.ids, std::vector<int32_t>{GameMain::kSessionErrorEvent});
+    EXPECT_NE(GameMain::restartCallback, nullptr);
     EXPECT_FALSE(Ran("ShowMessagePopup"));
-    EXPECT_EQ(flow.LiveRoutines(), 1u);
+    EXPECT_EQ(flow.LiveRoutines(), 0u);
     flow.EndFrame();
     flow.EndFrame();
-    EXPECT_TRUE(Ran("LoadFirstScene"));
+    EXPECT_FALSE(Ran("DetachCameraViews"));
+    EXPECT_FALSE(Ran("LoadFirstScene"));
 }
 
 TEST_F(SessionFlowTest, QuitSkipsTheNextResumeSoALaterActivationPostsNoFocusEvent)

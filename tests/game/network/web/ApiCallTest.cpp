@@ -168,7 +168,10 @@ TEST(ApiCall, BaseAddresses)
 
 TEST(ApiCall, UnreadableAnswersGiveMinusThreeOnce)
 {
-    for (const char* body : {"hello", "[1,2]", R"({"code":"zero"})", R"({"code":0,"data":)", ""}) {
+    // Numbers past what the reader holds would read as 0, a success.
+    for (const char* body : {"hello", "[1,2]", R"({"code":"zero"})", R"({"code":0,"data":)", "",
+                             R"({"code":9223372036854775808})", R"({"code":1e309})", R"({"code":-1.5e309})",
+                             R"({"code":0,"data":{"level":99999999999999999999}})"}) {
         ClientFixture f;
         f.Add(body);
         f.Add(R"({"code":0})");
