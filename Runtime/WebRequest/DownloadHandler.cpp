@@ -27,13 +27,43 @@ bool DownloadHandlerBuffer::Grow(uint64_t capacity)
     return true;
 }
 
+namespace
+{
+std::atomic<uint64_t> g_DefaultLimit{DownloadHandlerBuffer::kDefaultLimit};
+}
+
+void DownloadHandlerBuffer::SetDefaultLimit(uint64_t bytes)
+{
+    g_DefaultLimit.store(bytes != 0 ? bytes : kDefaultLimit, std::memory_order_relaxed);
+}
+
+uint64_t DownloadHandlerBuffer::GetDefaultLimit()
+{
+    return g_DefaultLimit.load(std::memory_order_relaxed);
+}
+
+DownloadHandlerBuffer::DownloadHandlerBuffer() : m_Limit(GetDefaultLimit()) {}
+
 size_t DownloadHandlerBuffer::AppendData(const void* bytes, size_t length)
 {
+    if (HasExceededLimit())
+        return 0;
     const uint64_t size = m_Size.load(std::memory_order_relaxed);
     const uint64_t needed = size + length;
-    const uint64_t capacity = m_Capacity.load(std::memory_order_relaxed);
-    if (needed > capacity && !Grow(capacity * 2 > needed ? capacity * 2 : needed))
+    if (needed > m_Limit || needed < size)
+    {
+        m_Exceeded.store(true, std::memory_order_release);
         return 0;
+    }
+    const uint64_t capacity = m_Capacity.load(std::memory_order_relaxed);
+    if (needed > capacity)
+    {
+        uint64_t target = capacity > m_Limit / 2 ? m_Limit : capacity * 2;
+        if (target < needed)
+            target = needed;
+        if (!Grow(target))
+            return 0;
+    }
     if (length > 0)
         std::memcpy(m_Data + size, bytes, length);
     m_Size.store(needed, std::memory_order_release);
@@ -43,9 +73,24 @@ size_t DownloadHandlerBuffer::AppendData(const void* bytes, size_t length)
 
 void DownloadHandlerBuffer::ReserveForLength(uint64_t length)
 {
-    if (m_Capacity.load(std::memory_order_relaxed) >= length)
+    if (length > m_Announced.load(std::memory_order_relaxed))
+        m_Announced.store(length, std::memory_order_release);
+    if (length > m_Limit)
+    {
+        m_Exceeded.store(true, std::memory_order_release);
         return;
-    Grow(length);
+    }
+    const uint64_t ahead = length < kReserveAhead ? length : kReserveAhead;
+    if (m_Capacity.load(std::memory_order_relaxed) >= ahead)
+        return;
+    Grow(ahead);
+}
+
+uint64_t DownloadHandlerBuffer::GetContentLength() const
+{
+    const uint64_t announced = m_Announced.load(std::memory_order_acquire);
+    const uint64_t capacity = m_Capacity.load(std::memory_order_acquire);
+    return announced > capacity ? announced : capacity;
 }
 
 float DownloadHandlerBuffer::GetProgress() const

@@ -28,6 +28,10 @@ public:
     virtual bool IsDone() const { return m_Done.load(std::memory_order_acquire); }
     virtual int CheckFinalResult() { return 0; }
     virtual bool HasPendingData() const { return false; }
+    // Set once the body passed the handler's size limit: the transfer is cut
+    // and nothing more is kept.
+    virtual bool HasExceededLimit() const { return false; }
+    virtual uint64_t GetLimit() const { return UINT64_MAX; }
 
     uint64_t GetReceivedBytes() const { return m_ReceivedBytes.load(std::memory_order_acquire); }
     void AddRef() { m_RefCount.fetch_add(1, std::memory_order_acq_rel); }
@@ -44,20 +48,35 @@ private:
     std::atomic<int32_t> m_RefCount{1};
 };
 
-// The body in one growing block of memory.
+// The body in one growing block of memory, never larger than its limit
+// (the process default when made, see SetDefaultLimit).
 class DownloadHandlerBuffer : public DownloadHandler
 {
 public:
-    DownloadHandlerBuffer() = default;
+    // The default limit of new buffers: 256 MiB.
+    static constexpr uint64_t kDefaultLimit = 256ull << 20;
+    // What an announced length reserves at most before the bytes come: a
+    // length is the peer's word, the body grows as it arrives.
+    static constexpr uint64_t kReserveAhead = 4ull << 20;
+    static void SetDefaultLimit(uint64_t bytes);
+    static uint64_t GetDefaultLimit();
+
+    DownloadHandlerBuffer();
 
     // Grows the block to the larger of twice its capacity and what is
-    // needed.
+    // needed, up to the limit; past it nothing is kept and 0 is returned.
     size_t AppendData(const void* bytes, size_t length) override;
-    // Grows the block to exactly the length (nothing when it is as large).
+    // Records the announced length; reserves it up to kReserveAhead. A
+    // length past the limit marks the buffer as over it.
     void ReserveForLength(uint64_t length) override;
     void OnCompleteContent() override { m_Done.store(true, std::memory_order_release); }
     const uint8_t* GetData() const override { return m_Data; }
-    uint64_t GetContentLength() const override { return m_Capacity.load(std::memory_order_acquire); }
+    // The announced length, or the capacity when that is larger.
+    uint64_t GetContentLength() const override;
+    bool HasExceededLimit() const override { return m_Exceeded.load(std::memory_order_acquire); }
+    uint64_t GetLimit() const override { return m_Limit; }
+    void SetLimit(uint64_t bytes) { m_Limit = bytes; }
+    uint64_t GetCapacity() const { return m_Capacity.load(std::memory_order_acquire); }
     uint64_t GetDataLength() const override { return m_Size.load(std::memory_order_acquire); }
     // 1 when done, 0 without capacity, else held / capacity capped at 1.
     float GetProgress() const override;
@@ -71,6 +90,9 @@ private:
     uint8_t* m_Data = nullptr;
     std::atomic<uint64_t> m_Size{0};
     std::atomic<uint64_t> m_Capacity{0};
+    std::atomic<uint64_t> m_Announced{0};
+    std::atomic<bool> m_Exceeded{false};
+    uint64_t m_Limit;
 };
 
 class UploadHandler

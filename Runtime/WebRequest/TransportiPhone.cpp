@@ -1,5 +1,6 @@
 #include "Runtime/WebRequest/TransportiPhone.h"
 
+#include <string>
 #include <vector>
 
 #include "Runtime/WebRequest/DownloadHandler.h"
@@ -55,9 +56,15 @@ int TransportiPhone::Begin(const char* url, int64_t completion, int method, cons
     m_Download.store(download, std::memory_order_release);
     m_Response = response;
     m_CompletesDownload.store(download != nullptr && completion == -1, std::memory_order_release);
-    if (g_Connection.create == nullptr)
+    if (g_Connection.create != nullptr)
+        m_Connection = g_Connection.create(this, methodText, headers != nullptr ? &dictionary : nullptr, url);
+    if (m_Connection == nullptr)
+    {
+        // Nothing would ever finish it: it fails at once.
+        OnError(int32_t(kHttpErrorUnknown), kNoConnectionError);
+        OnFinished();
         return 0;
-    m_Connection = g_Connection.create(this, methodText, headers != nullptr ? &dictionary : nullptr, url);
+    }
 
     std::vector<uint8_t> body;
     if (upload != nullptr)
@@ -134,11 +141,34 @@ void TransportiPhone::OnResponse(int32_t status, uint64_t expectedLength, const 
     }
     DownloadHandler* download = m_Download.load(std::memory_order_acquire);
     if (expectedLength != 0 && download != nullptr)
+    {
         download->ReserveForLength(expectedLength);
+        if (download->HasExceededLimit())
+            FailOverLimit(*download);
+    }
+}
+
+void TransportiPhone::FailOverLimit(DownloadHandler& download)
+{
+    if (m_OverLimit.exchange(true, std::memory_order_acq_rel))
+        return;
+    if (m_Response != nullptr)
+        m_Response->SetStatusCode(int32_t(kHttpErrorUnknown));
+    {
+        std::lock_guard<std::mutex> guard(m_ErrorLock);
+        m_ErrorText = std::string(kBodyTooLargeError) + std::to_string(download.GetLimit()) + " bytes";
+    }
+    // The connection makes no delegate call after this, so the text stays.
+    if (m_Connection != nullptr && g_Connection.abort != nullptr)
+        g_Connection.abort(m_Connection);
+    m_Aborted.store(true, std::memory_order_release);
 }
 
 void TransportiPhone::OnError(int32_t code, const char* text)
 {
+    // The limit's error is the transfer's last word.
+    if (m_OverLimit.load(std::memory_order_acquire))
+        return;
     if (m_Response != nullptr)
         m_Response->SetStatusCode(code);
     if (text != nullptr)
@@ -159,6 +189,8 @@ void TransportiPhone::OnData(const void* bytes, size_t length, uint64_t expected
         return;
     download->ReserveForLength(expectedLength);
     download->AppendData(bytes, length);
+    if (download->HasExceededLimit())
+        FailOverLimit(*download);
 }
 
 void TransportiPhone::OnFinished()

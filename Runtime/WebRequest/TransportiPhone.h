@@ -39,6 +39,11 @@ enum : int
     kTransportResultAborted = 17,
 };
 
+// The error of a request made while no connection functions are installed.
+constexpr const char* kNoConnectionError = "No connection functions are installed: the request cannot be made";
+// The error of a body past its download handler's limit, then "<limit> bytes".
+constexpr const char* kBodyTooLargeError = "The response body is larger than the limit of ";
+
 class TransportiPhone
 {
 public:
@@ -86,6 +91,9 @@ public:
     static const char* MethodText(int method, const char* customMethod);
 
 private:
+    // Cuts the transfer once its body is past the handler's limit.
+    void FailOverLimit(DownloadHandler& download);
+
     UploadHandler* m_Upload = nullptr;
     std::atomic<DownloadHandler*> m_Download{nullptr};
     StatusHelper* m_Response = nullptr;
@@ -95,4 +103,5 @@ private:
     void* m_Connection = nullptr;
     std::atomic<bool> m_Aborted{false};
     std::atomic<bool> m_CompletesDownload{false};
+    std::atomic<bool> m_OverLimit{false};
 };

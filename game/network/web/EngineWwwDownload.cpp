@@ -1,6 +1,8 @@
 #include "game/network/web/EngineWwwDownload.h"
 
+#include <cctype>
 #include <cstdlib>
+#include <string_view>
 
 #include "engine-api/WWW.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
@@ -29,9 +31,44 @@ HeaderDictionary* ToHeaders(const std::vector<std::pair<std::string, std::string
     return dictionary;
 }
 
+// The announced Content-Length of a header text ("Name: value" lines), or -1.
+int64_t AnnouncedLength(std::string_view text)
+{
+    constexpr std::string_view kName = "content-length:";
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        if (line.size() < kName.size())
+            continue;
+        bool match = true;
+        for (size_t i = 0; i < kName.size() && match; ++i)
+            match = std::tolower(static_cast<unsigned char>(line[i])) == kName[i];
+        if (!match)
+            continue;
+        int64_t value = 0;
+        bool digits = false;
+        for (char c : line.substr(kName.size())) {
+            if (c >= '0' && c <= '9') {
+                digits = true;
+                if (value > (INT64_MAX - 9) / 10)
+                    return INT64_MAX; // past any limit
+                value = value * 10 + (c - '0');
+            } else if (digits) {
+                break;
+            }
+        }
+        return digits ? value : -1;
+    }
+    return -1;
+}
+
 class EngineWwwDownload final : public WwwDownload {
 public:
-    explicit EngineWwwDownload(const WwwRequest& request)
+    EngineWwwDownload(const WwwRequest& request, size_t maxBody) : maxBody_(maxBody)
     {
         script::String* url = script::StringNew(request.url.c_str());
         WWW* www = nullptr;
@@ -52,9 +89,26 @@ public:
             script::GCHandleFree(handle_);
     }
 
-    bool IsDone() const override { return Www() == nullptr || Www()->get_isDone(); }
+    // The limit is checked on every poll: an announced length past it ends
+    // the try before the body comes, a finished body past it is never copied.
+    bool IsDone() const override
+    {
+        WWW* www = Www();
+        if (www == nullptr || overLimit_)
+            return true;
+        if (!www->get_isDone()) {
+            if (AnnouncedLength(ResponseHeaders(*www)) > static_cast<int64_t>(maxBody_))
+                RefuseOverLimit();
+            return overLimit_;
+        }
+        if (www->get_size() < 0 || static_cast<uint64_t>(www->get_size()) > maxBody_)
+            RefuseOverLimit();
+        return true;
+    }
     std::string Error() const override
     {
+        if (overLimit_)
+            return kBodyTooLarge;
         WWW* www = Www();
         if (www == nullptr)
             return "disposed";
@@ -65,8 +119,9 @@ public:
     }
     std::vector<uint8_t> Bytes() const override
     {
+        IsDone(); // applies the limit first
         WWW* www = Www();
-        if (www == nullptr)
+        if (www == nullptr || overLimit_)
             return {};
         ByteArray bytes = www->get_bytes();
         if (bytes.Length() == 0)
@@ -83,6 +138,22 @@ public:
     ZazavEngine::Texture2D* Texture() override { return Www() ? Www()->GetTexture(false) : nullptr; }
 
 private:
+    static std::string ResponseHeaders(WWW& www)
+    {
+        char* utf8 = script::StringToCString(www.get_responseHeadersString());
+        std::string text = utf8 ? utf8 : "";
+        std::free(utf8);
+        return text;
+    }
+    void RefuseOverLimit() const
+    {
+        overLimit_ = true;
+        if (WWW* www = Www()) {
+            disposed_ = true;
+            www->Dispose();
+        }
+    }
+
     WWW* Www() const
     {
         if (disposed_ || handle_ == script::kNoGCHandle)
@@ -91,14 +162,22 @@ private:
     }
 
     script::GCHandle handle_ = script::kNoGCHandle;
-    bool disposed_ = false;
+    size_t maxBody_;
+    // Set from the const polls.
+    mutable bool disposed_ = false;
+    mutable bool overLimit_ = false;
 };
 
 } // namespace
 
 std::unique_ptr<WwwDownload> MakeEngineWwwDownload(const WwwRequest& request)
 {
-    return std::make_unique<EngineWwwDownload>(request);
+    return MakeEngineWwwDownloadLimited(request, kMaxAnswerBytes);
+}
+
+std::unique_ptr<WwwDownload> MakeEngineWwwDownloadLimited(const WwwRequest& request, size_t maxBody)
+{
+    return std::make_unique<EngineWwwDownload>(request, maxBody);
 }
 
 } // namespace zz::game

@@ -1,5 +1,6 @@
 // Header maps and their parsing, the in-memory handlers' counts and
-// progress, and the transport's callbacks without a connection.
+// progress and size limit, and the transport's callbacks, without a backend
+// and over a hand-played one.
 
 #include <gtest/gtest.h>
 
@@ -116,9 +117,129 @@ TEST(UploadHandlerRaw, ReadsInPiecesAndReportsAMissingBody)
     }
 }
 
-TEST(TransportiPhone, CallbacksWithoutAConnection)
+namespace
+{
+// A backend that makes a connection object and records aborts, so the
+// tests can play the shell's callbacks by hand.
+int g_Aborts = 0;
+int g_FakeConnection = 0;
+WWWConnectionFunctions FakeBackend()
+{
+    WWWConnectionFunctions f;
+    f.create = [](TransportiPhone*, const char*, const HttpHeaderList*, const char*) -> void* { return &g_FakeConnection; };
+    f.abort = [](void*) { ++g_Aborts; };
+    return f;
+}
+
+struct FakeBackendScope
+{
+    FakeBackendScope()
+    {
+        g_Aborts = 0;
+        InstallWWWConnectionFunctions(FakeBackend());
+    }
+    ~FakeBackendScope() { InstallWWWConnectionFunctions(WWWConnectionFunctions()); }
+};
+} // namespace
+
+TEST(DownloadHandlerBuffer, AnAnnouncedLengthIsNotReservedPastAFewMegabytesNorPastTheLimit)
+{
+    DownloadHandlerBuffer* b = new DownloadHandlerBuffer();
+    EXPECT_EQ(b->GetLimit(), DownloadHandlerBuffer::GetDefaultLimit());
+    b->ReserveForLength(64ull << 20);
+    EXPECT_EQ(b->GetCapacity(), DownloadHandlerBuffer::kReserveAhead);
+    EXPECT_EQ(b->GetContentLength(), 64ull << 20) << "progress follows the announced length";
+    EXPECT_FALSE(b->HasExceededLimit());
+    b->ReserveForLength(1ull << 62);
+    EXPECT_TRUE(b->HasExceededLimit());
+    EXPECT_EQ(b->GetCapacity(), DownloadHandlerBuffer::kReserveAhead);
+    char byte = 0;
+    EXPECT_EQ(b->AppendData(&byte, 1), 0u) << "nothing is kept once over the limit";
+    DownloadHandler::Release(b);
+
+    // The body grows as it comes, up to the limit and not a byte past it.
+    DownloadHandlerBuffer* small = new DownloadHandlerBuffer();
+    small->SetLimit(1000);
+    char bytes[600] = {};
+    EXPECT_EQ(small->AppendData(bytes, 600), 600u);
+    EXPECT_EQ(small->AppendData(bytes, 400), 400u);
+    EXPECT_EQ(small->GetCapacity(), 1000u) << "doubling stops at the limit";
+    EXPECT_FALSE(small->HasExceededLimit());
+    EXPECT_EQ(small->AppendData(bytes, 1), 0u);
+    EXPECT_TRUE(small->HasExceededLimit());
+    EXPECT_EQ(small->GetDataLength(), 1000u);
+    DownloadHandler::Release(small);
+}
+
+TEST(TransportiPhone, WithoutConnectionFunctionsADownloadFailsAtOnce)
 {
     InstallWWWConnectionFunctions(WWWConnectionFunctions());
+    for (bool nullCreate : {false, true})
+    {
+        if (nullCreate)
+        {
+            WWWConnectionFunctions f;
+            f.create = [](TransportiPhone*, const char*, const HttpHeaderList*, const char*) -> void* { return nullptr; };
+            InstallWWWConnectionFunctions(f);
+        }
+        TransportiPhone t;
+        StatusHelper response;
+        DownloadHandlerBuffer* b = new DownloadHandlerBuffer();
+        EXPECT_EQ(t.Begin("http://x", -1, 0, nullptr, nullptr, nullptr, b, &response, false), 0);
+        EXPECT_TRUE(t.IsFinished()) << nullCreate;
+        EXPECT_TRUE(b->IsDone()) << "a waiting WWW ends";
+        EXPECT_EQ(t.GetErrorText(), kNoConnectionError);
+        EXPECT_EQ(t.GetStatusCode(), -1);
+        DownloadHandler::Release(b);
+    }
+    InstallWWWConnectionFunctions(WWWConnectionFunctions());
+}
+
+TEST(TransportiPhone, ABodyPastTheHandlersLimitCutsTheTransferWithOneError)
+{
+    FakeBackendScope backend;
+    // Announced past the limit: refused on the response, nothing reserved.
+    {
+        TransportiPhone t;
+        StatusHelper response;
+        DownloadHandlerBuffer* b = new DownloadHandlerBuffer();
+        t.Begin("http://x", -1, 0, nullptr, nullptr, nullptr, b, &response, false);
+        t.OnResponse(200, 1ull << 62, nullptr);
+        EXPECT_EQ(b->GetCapacity(), 0u);
+        EXPECT_TRUE(t.IsAborted());
+        EXPECT_EQ(g_Aborts, 1);
+        const std::string error = t.GetErrorText();
+        EXPECT_EQ(error, std::string(kBodyTooLargeError) + std::to_string(DownloadHandlerBuffer::kDefaultLimit) + " bytes");
+        t.OnError(-999, "cancelled"); // the cut's own echo does not replace it
+        EXPECT_EQ(t.GetErrorText(), error);
+        t.OnData("late", 4, 0);
+        EXPECT_EQ(b->GetDataLength(), 0u);
+        DownloadHandler::Release(b);
+    }
+    // No length, a body that grows past the limit as it arrives.
+    {
+        g_Aborts = 0;
+        TransportiPhone t;
+        StatusHelper response;
+        DownloadHandlerBuffer* b = new DownloadHandlerBuffer();
+        b->SetLimit(10);
+        t.Begin("http://x", -1, 0, nullptr, nullptr, nullptr, b, &response, false);
+        t.OnResponse(200, 0, nullptr);
+        t.OnData("0123456", 7, 0);
+        EXPECT_FALSE(t.IsAborted());
+        t.OnData("789ab", 5, 0);
+        EXPECT_TRUE(t.IsAborted());
+        t.OnData("cd", 2, 0);
+        EXPECT_EQ(g_Aborts, 1);
+        EXPECT_EQ(b->GetDataLength(), 7u);
+        EXPECT_EQ(t.GetErrorText(), std::string(kBodyTooLargeError) + "10 bytes");
+        DownloadHandler::Release(b);
+    }
+}
+
+TEST(TransportiPhone, TheShellsCallbacks)
+{
+    FakeBackendScope backend;
     EXPECT_STREQ(TransportiPhone::MethodText(7, nullptr), "unknown");
     EXPECT_STREQ(TransportiPhone::MethodText(4, "PATCH"), "PATCH");
     EXPECT_STREQ(TransportiPhone::MethodText(3, nullptr), "HEAD");

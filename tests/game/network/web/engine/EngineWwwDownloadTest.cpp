@@ -53,7 +53,11 @@ void FakeDestroyWWW(WWW* self, int32_t)
     ++g_Destroys;
     self->m_Ptr = nullptr;
 }
-int32_t FakeIsDone(WWW*) { return 1; }
+bool g_Done = true;
+std::string g_Headers;
+int32_t FakeIsDone(WWW*) { return g_Done ? 1 : 0; }
+int32_t FakeSize(WWW*) { return g_Done ? int32_t(g_Bytes.size()) : 0; }
+script::String* FakeHeaders(WWW*) { return script::StringNew(g_Headers.c_str()); }
 script::String* FakeError(WWW*) { return g_Error.empty() ? nullptr : script::StringNew(g_Error.c_str()); }
 script::Array* FakeBytes(WWW*)
 {
@@ -78,6 +82,10 @@ protected:
         script::AddInternalCall("ZazavEngine.WWW::get_error", &FakeError);
         script::AddInternalCall("ZazavEngine.WWW::get_bytes", &FakeBytes);
         script::AddInternalCall("ZazavEngine.WWW::GetTexture", &FakeGetTexture);
+        script::AddInternalCall("ZazavEngine.WWW::get_size", &FakeSize);
+        script::AddInternalCall("ZazavEngine.WWW::get_responseHeadersString", &FakeHeaders);
+        g_Done = true;
+        g_Headers.clear();
         g_Inits.clear();
         g_Destroys = 0;
         g_Error.clear();
@@ -145,6 +153,39 @@ TEST_F(EngineWww, EachRequestTakesItsConstructor)
     EXPECT_TRUE(g_Inits[3].hasBody && g_Inits[3].hasHeaders);
     EXPECT_NE(g_Inits[3].body.find("value one"), std::string::npos);
     EXPECT_EQ(g_Destroys, 5) << "each download disposes its WWW when it goes";
+}
+
+// The engine's path keeps the client's answer limit: an announced length
+// past it ends the try at once, a finished body past it is never copied.
+TEST_F(EngineWww, AnswersPastTheLimitFailWithoutTheirBytes)
+{
+    auto request = WwwRequest::Create();
+    request->url = "http://h/big";
+    const struct {
+        bool done;
+        const char* headers;
+        size_t bytes;
+        bool refused;
+    } cases[] = {
+        {false, "Content-Type: text/plain\ncontent-length: 11\n", 0, true},
+        {false, "CONTENT-LENGTH: 99999999999999999999999\n", 0, true},
+        {false, "Content-Length: 10\n", 0, false}, // at the limit: still running
+        {true, "", 11, true},                       // no length, a body one past
+        {true, "", 10, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.headers + std::to_string(c.bytes));
+        g_Done = c.done;
+        g_Headers = c.headers;
+        g_Bytes.assign(c.bytes, 'x');
+        g_Destroys = 0;
+        std::unique_ptr<WwwDownload> download = MakeEngineWwwDownloadLimited(*request, 10);
+        EXPECT_EQ(download->IsDone(), c.done || c.refused);
+        EXPECT_EQ(download->Error(), c.refused ? kBodyTooLarge : "");
+        EXPECT_EQ(download->Bytes().size(), c.refused ? 0u : c.bytes);
+        EXPECT_EQ(g_Destroys, c.refused ? 1 : 0) << "a refused try lets its WWW go at once";
+    }
+    EXPECT_EQ(kMaxAnswerBytes, 4u << 20);
 }
 
 TEST_F(EngineWww, TextureAndTextResponses)
