@@ -10,6 +10,19 @@ The prefix is the launch context's server path ("/game/api" by default);
 anything else answers code 404. The profile's guided progress is past step
 12 and its current entry names three characters.
 
+Failure modes, each for one path (written without the prefix, such as
+"/user/start"; each switch may be given again for other paths):
+  --fail PATH[=STATUS]     the HTTP status (500 by default), body {"code": STATUS}
+  --delay PATH=SECONDS     the usual answer, SECONDS late
+  --stall PATH             the headers and half the body, then nothing more
+  --malformed PATH         a body that is not JSON
+  --truncate PATH          the full length announced, half the body sent, closed
+  --answer PATH=TEXT       TEXT as the whole body, as it stands (numbers JSON
+                           cannot carry through a parser, such as 1e309)
+  --profile KEY=JSON       the profile's KEY set to the JSON value; KEY alone
+                           removes it (a wrongly typed or missing field)
+--record FILE appends one JSON line per request: its path and its body.
+
 Prints its port on the first line; stops when its standard input closes,
 on SIGTERM, or after --lifetime seconds, whichever comes first.
 """
@@ -23,9 +36,9 @@ import threading
 SERVER_TIME = 1700000000
 
 
-def profile(step):
+def profile(step, changes):
     """The local player as the start data carries it."""
-    return {
+    doc = {
         "level": 1,
         "playerId": "uid-run-1",
         "playerName": "Runner",
@@ -34,19 +47,22 @@ def profile(step):
         "selection": [0, 3, 5],
         "progress": {"step": step},
     }
+    for key, value in changes:
+        if value is None:
+            doc.pop(key, None)
+        else:
+            doc[key] = value
+    return doc
 
 
-def answer(path, prefix, step, n):
-    if not path.startswith(prefix + "/"):
-        return None
-    path = path[len(prefix):]
+def answer(path, step, n, changes):
     if path == "/user/login":
         return {"code": 0, "data": {"userId": "uid-run-1", "password": "pw-run-1", "token": "tok-run-1",
                                     "serverTime": SERVER_TIME}}
     if path == "/user/start":
-        return {"code": 0, "token": "tok-run-%d" % n, "data": profile(step), "servers": [{"id": 1}]}
+        return {"code": 0, "token": "tok-run-%d" % n, "data": profile(step, changes), "servers": [{"id": 1}]}
     if path == "/user/session":
-        return {"code": 0, "token": "tok-run-%d" % n, "serverTime": SERVER_TIME, "data": profile(step)}
+        return {"code": 0, "token": "tok-run-%d" % n, "serverTime": SERVER_TIME, "data": profile(step, changes)}
     if path == "/play/report":
         return {"code": 0, "token": "tok-run-%d" % n, "serverTime": SERVER_TIME,
                 "data": {"level": 1, "outcome": 1, "completedEntries": 1}}
@@ -61,54 +77,168 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
-    def send_json(self, code, doc):
-        body = json.dumps(doc).encode()
-        self.send_response(code)
+    def send_body(self, status, body, length=None):
+        self.send_response(status)
         self.send_header("Content-Type", "application/json")
-        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Content-Length", str(len(body) if length is None else length))
         self.end_headers()
         self.wfile.write(body)
+        self.wfile.flush()
+
+    def send_json(self, status, doc):
+        self.send_body(status, json.dumps(doc).encode())
+
+    def record(self, path, body):
+        if self.server.record is None:
+            return
+        line = json.dumps({"path": path, "body": body.decode("utf-8", "replace")})
+        with Handler.lock, open(self.server.record, "a") as out:
+            out.write(line + "\n")
 
     def do_POST(self):
         length = int(self.headers.get("Content-Length") or 0)
         if length < 0 or length > 1 << 20:
             return self.send_json(413, {"code": 413})
-        self.rfile.read(length)
+        body = self.rfile.read(length)
         with Handler.lock:
             Handler.count += 1
             n = Handler.count
         path = self.path.split("?", 1)[0]
-        doc = answer(path, self.server.prefix, self.server.step, n)
+        prefix = self.server.prefix
+        if not path.startswith(prefix + "/"):
+            return self.send_json(404, {"code": 404})
+        path = path[len(prefix):]
+        self.record(path, body)
+        modes = self.server.modes
+        if path in modes["fail"]:
+            status = modes["fail"][path]
+            return self.send_json(status, {"code": status})
+        if path in modes["delay"] and self.server.stop.wait(modes["delay"][path]):
+            return
+        if path in modes["malformed"]:
+            return self.send_body(200, b"<html>not json")
+        if path in modes["answer"]:
+            return self.send_body(200, modes["answer"][path])
+        doc = answer(path, self.server.step, n, self.server.changes)
         if doc is None:
             return self.send_json(404, {"code": 404})
-        self.send_json(200, doc)
+        text = json.dumps(doc).encode()
+        if path in modes["stall"]:
+            # The client waits for the rest until it gives up or we stop.
+            self.send_body(200, text[:len(text) // 2], len(text))
+            self.server.stop.wait()
+            return
+        if path in modes["truncate"]:
+            self.send_body(200, text[:len(text) // 2], len(text))
+            self.close_connection = True
+            return
+        self.send_body(200, text)
 
     def do_GET(self):
         self.send_json(404, {"code": 404})
 
 
+class Parser(argparse.ArgumentParser):
+    def error(self, message):
+        # One line, as every tool of the tree refuses a switch.
+        sys.stderr.write("%s: %s (--help lists the switches)\n" % (self.prog, message))
+        sys.exit(2)
+
+
+def path_value(kind, convert):
+    def parse(text):
+        path, sep, value = text.partition("=")
+        if not path.startswith("/"):
+            raise argparse.ArgumentTypeError("%s wants a path beginning with '/': %r" % (kind, text))
+        try:
+            return path, convert(value if sep else None)
+        except (TypeError, ValueError) as e:
+            raise argparse.ArgumentTypeError("%s %r: %s" % (kind, text, e))
+    return parse
+
+
+def fail_status(value):
+    status = 500 if value is None else int(value)
+    if not 100 <= status <= 599:
+        raise ValueError("an HTTP status is 100 to 599")
+    return status
+
+
+def seconds(value):
+    if value is None:
+        raise ValueError("seconds are missing")
+    s = float(value)
+    if not 0 <= s <= 3600:
+        raise ValueError("0 to 3600 seconds")
+    return s
+
+
+def nothing(value):
+    if value is not None:
+        raise ValueError("takes no value")
+    return True
+
+
+def raw_text(value):
+    if value is None:
+        raise ValueError("the text is missing")
+    return value.encode()
+
+
+def profile_change(text):
+    key, sep, value = text.partition("=")
+    if not key:
+        raise argparse.ArgumentTypeError("--profile wants KEY=JSON or KEY: %r" % text)
+    if not sep:
+        return key, None
+    try:
+        return key, json.loads(value)
+    except ValueError as e:
+        raise argparse.ArgumentTypeError("--profile %s: not JSON: %s" % (key, e))
+
+
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--prefix", default="/game/api")
-    parser.add_argument("--step", type=int, default=20)
-    parser.add_argument("--lifetime", type=float, default=900.0)
+    parser = Parser(description="The game's API on 127.0.0.1 for the run and the tests.",
+                    epilog="Failure modes take a path without the prefix, such as /user/start.")
+    parser.add_argument("--prefix", default="/game/api", help="the API's path prefix")
+    parser.add_argument("--step", type=int, default=20, help="the profile's guided progress step")
+    parser.add_argument("--lifetime", type=float, default=900.0, help="seconds before it stops by itself")
+    parser.add_argument("--fail", action="append", default=[], type=path_value("--fail", fail_status),
+                        metavar="PATH[=STATUS]", help="answer PATH with this HTTP status (500)")
+    parser.add_argument("--delay", action="append", default=[], type=path_value("--delay", seconds),
+                        metavar="PATH=SECONDS", help="answer PATH this late")
+    parser.add_argument("--stall", action="append", default=[], type=path_value("--stall", nothing),
+                        metavar="PATH", help="send half of PATH's body, then nothing")
+    parser.add_argument("--malformed", action="append", default=[], type=path_value("--malformed", nothing),
+                        metavar="PATH", help="answer PATH with text that is not JSON")
+    parser.add_argument("--truncate", action="append", default=[], type=path_value("--truncate", nothing),
+                        metavar="PATH", help="announce PATH's whole body, send half and close")
+    parser.add_argument("--answer", action="append", default=[], type=path_value("--answer", raw_text),
+                        metavar="PATH=TEXT", help="answer PATH with TEXT as it stands")
+    parser.add_argument("--profile", action="append", default=[], type=profile_change,
+                        metavar="KEY[=JSON]", help="set (or, alone, remove) a field of the profile")
+    parser.add_argument("--record", metavar="FILE", help="append each request's path and body to FILE")
     args = parser.parse_args()
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
     server.prefix = args.prefix.rstrip("/")
     server.step = args.step
+    server.changes = args.profile
+    server.record = args.record
+    server.modes = {name: dict(getattr(args, name))
+                    for name in ("fail", "delay", "stall", "malformed", "truncate", "answer")}
+    server.stop = threading.Event()
     print(server.server_address[1], flush=True)
 
-    stop = threading.Event()
-    signal.signal(signal.SIGTERM, lambda *_: stop.set())
+    signal.signal(signal.SIGTERM, lambda *_: server.stop.set())
 
     def watch_input():
         sys.stdin.read()
-        stop.set()
+        server.stop.set()
 
     threading.Thread(target=watch_input, daemon=True).start()
     threading.Thread(target=server.serve_forever, daemon=True).start()
-    stop.wait(args.lifetime)
+    server.stop.wait(args.lifetime)
     server.shutdown()
 
 
