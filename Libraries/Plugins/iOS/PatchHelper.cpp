@@ -27,11 +27,19 @@ std::map<int, std::shared_ptr<PatchHelper>>& Registry()
     return registry;
 }
 
-std::mutex g_ThreadsLock;
-std::vector<std::thread>& Threads()
+// Download threads run detached: a finished one releases its thread at
+// once. The count lets WaitForDownloads wait for them; it is never
+// destroyed, so a download still running at exit touches no freed lock.
+struct RunningDownloads
 {
-    static std::vector<std::thread> threads;
-    return threads;
+    std::mutex lock;
+    std::condition_variable idle;
+    int count = 0;
+};
+RunningDownloads& Running()
+{
+    static RunningDownloads* running = new RunningDownloads;
+    return *running;
 }
 
 std::atomic<double> g_TimeoutSeconds{PatchHelper::kTimeoutSeconds};
@@ -124,18 +132,9 @@ void PatchHelper::Touch()
 
 void PatchHelper::WaitForDownloads()
 {
-    for (;;)
-    {
-        std::vector<std::thread> threads;
-        {
-            std::lock_guard<std::mutex> lock(g_ThreadsLock);
-            threads.swap(Threads());
-        }
-        if (threads.empty())
-            return;
-        for (auto& t : threads)
-            t.join();
-    }
+    RunningDownloads& running = Running();
+    std::unique_lock<std::mutex> lock(running.lock);
+    running.idle.wait(lock, [&] { return running.count == 0; });
 }
 
 PatchHelper::~PatchHelper() { CloseFile(); }
@@ -422,11 +421,32 @@ extern "C" void _StartPatchDownload(const char* url, const char* toPath, int32_t
                                                                          TQUtils::createNSString(url), crc, sequence);
     if (!helper)
         return;
-    std::lock_guard<std::mutex> lock(g_ThreadsLock);
-    Threads().emplace_back([helper, sequence] {
-        helper->start();
+    RunningDownloads& running = Running();
+    {
+        std::lock_guard<std::mutex> lock(running.lock);
+        ++running.count;
+    }
+    auto finished = [] {
+        RunningDownloads& done = Running();
+        std::lock_guard<std::mutex> lock(done.lock);
+        if (--done.count == 0)
+            done.idle.notify_all();
+    };
+    try
+    {
+        std::thread([helper, sequence, finished]() mutable {
+            helper->start();
+            PatchHelper::removeHelper(sequence);
+            helper.reset(); // the helper goes before a waiter is told
+            finished();
+        }).detach();
+    }
+    catch (const std::system_error& e)
+    {
         PatchHelper::removeHelper(sequence);
-    });
+        helper->sendError_withMessage("13", e.what());
+        finished();
+    }
 }
 
 extern "C" void _CancelPatchDownload(int32_t sequence)

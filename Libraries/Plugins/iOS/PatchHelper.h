@@ -38,7 +38,8 @@ public:
     static void SetFreeSpaceQuery(FreeSpaceQuery query);
     // A transfer that moves nothing for this long fails (default 20 s).
     static void SetTimeoutSeconds(double seconds);
-    // Joins every download thread started so far.
+    // Waits until every download started so far has ended. A download's
+    // thread is released as soon as it ends, whether or not anyone waits.
     static void WaitForDownloads();
 
     // The whole download on the calling thread.

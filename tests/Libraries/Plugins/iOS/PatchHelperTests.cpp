@@ -4,6 +4,7 @@
 // clear error for each hostile answer or archive.
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -270,6 +271,64 @@ TEST_F(PatchHelperTest, CrcAndPathRules)
             EXPECT_EQ(ms[0].text, "1:0.900000");
         }
     }
+}
+
+namespace
+{
+long VmSizeKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmSize:", 0) == 0)
+            return std::stol(line.substr(7));
+    return -1;
+}
+
+size_t TaskCount()
+{
+    size_t n = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/self/task"))
+        n += entry.is_directory();
+    return n;
+}
+} // namespace
+
+// Nobody waits on the downloads in the running game: each finished thread
+// must give back its stack by itself. A held (unjoined) thread keeps its
+// whole stack mapped, so downloads one after another grow the address space
+// by a stack each.
+TEST_F(PatchHelperTest, AFinishedDownloadHoldsNoThread)
+{
+    pthread_attr_t attr;
+    size_t stack = 0;
+    ASSERT_EQ(pthread_getattr_default_np(&attr), 0);
+    pthread_attr_getstacksize(&attr, &stack);
+    pthread_attr_destroy(&attr);
+    ASSERT_GT(stack, 0u);
+
+    constexpr int kDownloads = 24;
+    const size_t tasks = TaskCount();
+    long before = 0;
+    for (int i = 0; i < kDownloads; ++i)
+    {
+        const int seq = 100 + i;
+        _StartPatchDownload(Url("/files/check.txt").c_str(), Out("held/" + std::to_string(i)).c_str(),
+                            s_Crcs["check.txt"], seq);
+        // The helper leaves the registry as its thread ends.
+        for (int t = 0; t < 1000 && PatchHelper::getHelper(seq) != nullptr; ++t)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(PatchHelper::getHelper(seq), nullptr) << i;
+        for (int t = 0; t < 400 && TaskCount() > tasks; ++t)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        auto ms = Drain();
+        ASSERT_FALSE(ms.empty());
+        EXPECT_EQ(ms.back().method, "CallbackFinished") << i;
+        if (i == 1)
+            before = VmSizeKiB(); // after the first stacks are cached
+    }
+    const long grown = VmSizeKiB() - before;
+    EXPECT_LT(grown, static_cast<long>(stack / 1024) * 6) << "KiB grown over " << kDownloads - 2 << " downloads";
 }
 
 TEST_F(PatchHelperTest, EachHostileAnswerEndsWithOneErrorAndNoFile)
