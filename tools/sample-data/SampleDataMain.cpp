@@ -19,6 +19,23 @@
 #include "game/services/LaunchContext.h"
 #include "tools/sample-data/SampleData.h"
 
+namespace
+{
+void PrintUsage(std::FILE* out, const char* program)
+{
+    std::fprintf(out,
+                 "usage: %s [--damage <kind>] [--orbit-camera | --no-orbit-camera] [--server <url>] <data folder> "
+                 "[<scenario file>]\n"
+                 "  writes the sample data folder the player boots, and the host scenario when named\n"
+                 "  --damage <kind>     level0 carries one corrupted reference (kinds: %s)\n"
+                 "  --orbit-camera      the game's camera manager orbits the cube\n"
+                 "  --no-orbit-camera   no orbit camera with --server\n"
+                 "  --server <url>      level0 carries the game's root; the app bundle its launch context\n"
+                 "  -h, --help          this text\n",
+                 program, SampleSceneDamageNames());
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
     SampleDataOptions options;
@@ -26,6 +43,14 @@ int main(int argc, char** argv)
     options.tableFiles = true; // the table files as bundles and built-in text assets
     options.arenaBundles = true; // an arena scene in its bundle, with its dependency bundle
     options.soundBank = true; // the sound bank the game's audio asks for at start-up
+    for (int i = 1; i < argc; ++i)
+    {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+        {
+            PrintUsage(stdout, argv[0]);
+            return 0;
+        }
+    }
     int at = 1;
     if (argc >= 2 && std::strcmp(argv[1], "--damage") == 0)
     {
@@ -56,10 +81,19 @@ int main(int argc, char** argv)
         options.orbitCamera = !noOrbit; // the game films its battle through its camera manager
         at += 2;
     }
+    // What is left are the folder and the scenario: a switch here is one we
+    // do not know (or one out of its order), never a folder named "--x".
+    for (int i = at; i < argc; ++i)
+    {
+        if (argv[i][0] == '-' && argv[i][1] != '\0')
+        {
+            std::fprintf(stderr, "%s: unknown or misplaced switch \"%s\" (--help lists them)\n", argv[0], argv[i]);
+            return 2;
+        }
+    }
     if (argc != at + 1 && argc != at + 2)
     {
-        std::fprintf(stderr, "usage: %s [--damage <kind>] [--orbit-camera | --no-orbit-camera] [--server <url>] <data folder> [<scenario file>]\n  kinds: %s\n", argv[0],
-                     SampleSceneDamageNames());
+        PrintUsage(stderr, argv[0]);
         return 2;
     }
     std::string error;

@@ -1,11 +1,12 @@
 // Engine self-check: brings the core up the way the player does, exercises it
 // once and prints what the allocators hold.
-//   zazav_selfcheck [-debugallocator [mode]] [-threads N]
+//   zazav_selfcheck [-debugallocator [mode]] [-threads N] (-h or --help for the usage)
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -51,10 +52,61 @@ void* WorkerMain(void* userData)
                  data->bytes);
     return nullptr;
 }
+void PrintUsage(std::FILE* out)
+{
+    std::fprintf(out, "usage: zazav_selfcheck [-debugallocator [mode]] [-threads N]\n"
+                      "  brings the engine core up as the player does, exercises it once and prints\n"
+                      "  what the allocators hold\n"
+                      "  -debugallocator [mode]   the memory manager's debug allocator\n"
+                      "  -threads N               worker threads, 1 to 16 (4)\n"
+                      "  -h, --help               this text\n");
+}
+
+// 0 to run, else the exit status: the usage, or one line for what is refused.
+int CheckArguments(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        const char* arg = argv[i];
+        if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0)
+        {
+            PrintUsage(stdout);
+            return -1;
+        }
+    }
+    for (int i = 1; i < argc; ++i)
+    {
+        const char* arg = argv[i];
+        if (strcasecmp(arg, "-debugallocator") == 0)
+        {
+            // Its mode is optional: the next word when it is not a switch.
+            if (i + 1 < argc && argv[i + 1][0] != '-')
+                ++i;
+            continue;
+        }
+        if (strcasecmp(arg, "-threads") == 0)
+        {
+            char* end = nullptr;
+            const long n = i + 1 < argc ? std::strtol(argv[i + 1], &end, 10) : 0;
+            if (i + 1 >= argc || end == argv[i + 1] || *end != '\0' || n < 1 || n > 16)
+            {
+                std::fprintf(stderr, "zazav_selfcheck: -threads wants a count from 1 to 16\n");
+                return 2;
+            }
+            ++i;
+            continue;
+        }
+        std::fprintf(stderr, "zazav_selfcheck: unknown switch \"%s\" (--help lists them)\n", arg);
+        return 2;
+    }
+    return 0;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (const int status = CheckArguments(argc, argv); status != 0)
+        return status < 0 ? 0 : status;
     SetProcessArguments(argc, argv);
     SetCurrentThreadAsMainThread();
 

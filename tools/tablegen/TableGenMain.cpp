@@ -2,15 +2,39 @@
 // files of the folder ("TableData/<name>.bytes"), where the download pass of
 // file mode reads them.
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
 #include "tools/tablegen/TableGen.h"
 
+namespace {
+void PrintUsage(std::FILE* out) {
+    std::fprintf(out,
+                 "usage: zazav_tablegen <data folder> [rows file]\n"
+                 "  writes the game's table files into <data folder>/TableData and the launch and version\n"
+                 "  documents beside them, from the rows file (the tool's own TableRows.txt by default)\n"
+                 "  -h, --help   this text\n");
+}
+} // namespace
+
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            PrintUsage(stdout);
+            return 0;
+        }
+    }
+    // No switches besides: a folder named "--x" is a mistyped switch.
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i][0] == '-' && argv[i][1] != '\0') {
+            std::fprintf(stderr, "zazav_tablegen: unknown switch \"%s\" (--help lists them)\n", argv[i]);
+            return 2;
+        }
+    }
     if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: zazav_tablegen <data folder> [rows file]\n");
+        PrintUsage(stderr);
         return 2;
     }
     const char* rowsPath = argc == 3 ? argv[2] : ZZ_TABLEGEN_ROWS;
