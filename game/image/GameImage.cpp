@@ -34,6 +34,7 @@
 #include "game/flow/match/MatchSession.h"
 #include "game/flow/root/GameRoot.h"
 #include "game/flow/root/RunSwitches.h"
+#include "game/flow/root/WebServices.h"
 #include "game/flow/scenes/SceneLoaders.h"
 #include "game/scene/SceneImage.h"
 #include "game/scene/units/BattleUnits.h"
@@ -169,6 +170,9 @@ void Register(script::ImageBuilder& image)
     // After every scene load the state machine's routine runs on GameMain.
     IGameMainServices::sceneLoaded = [](GameMain& main) { main.StartCoroutine(AppState::SceneLoadedRoutine()); };
     RegisterWebClasses(image);
+    // The web API's bodies carry the launch context's kind and the device;
+    // the log-in's account is kept in the game's settings.
+    InstallGameWebServices();
     RegisterAssetClasses(image);
     RegisterAudioClasses(image);
     RegisterVideoClasses(image);

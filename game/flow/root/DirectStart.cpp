@@ -7,6 +7,7 @@
 #include "game/flow/GameTime.h"
 #include "game/flow/GameDebug.h"
 #include "game/flow/TableAccess.h"
+#include "game/flow/root/GameRoot.h"
 #include "game/flow/root/RunSwitches.h"
 #include "game/flow/session/SessionManager.h"
 #include "game/services/GameSettings.h"
@@ -66,10 +67,10 @@ void DirectStartServices::LoadPlayerData(const JsonObjectRef& data)
     {
         hasEntry = false;
     }
-    // What a headless replay of this start needs, when the run asks for it.
-    if (hasEntry)
-        RunSwitches::Get().WriteStartFile(entryIds, data);
-    // The player model reads the same start data, field by field.
+    // The player model reads the same start data, field by field. A field it
+    // cannot read ends the start here: a half-read profile (guided progress
+    // 0, an unlimited round) must not reach a battle. The error goes on to
+    // the reply's caller, which logs it; the game's line says why it idles.
     if (data)
     {
         try
@@ -78,13 +79,25 @@ void DirectStartServices::LoadPlayerData(const JsonObjectRef& data)
         }
         catch (const std::exception& e)
         {
-            GameDebug::LogWarning((std::string(kProfileWarning) + e.what()).c_str());
+            Refuse(e.what());
+            throw;
         }
-        catch (const script::ManagedException&)
+        catch (const script::ManagedException& e)
         {
-            GameDebug::LogWarning((std::string(kProfileWarning) + "a managed exception").c_str());
+            Refuse(e.object != nullptr ? lookup_detail::Utf8(script::ExceptionGetMessage(e.object))
+                                       : std::string("a managed exception"));
+            throw;
         }
     }
+    // What a headless replay of this start needs, when the run asks for it.
+    if (hasEntry)
+        RunSwitches::Get().WriteStartFile(entryIds, data);
+}
+
+void DirectStartServices::Refuse(const std::string& reason)
+{
+    hasEntry = false;
+    GameDebug::LogWarning((std::string(GameRoot::kBattleFailedWarning) + kProfileReason + reason).c_str());
 }
 
 void DirectStartServices::ReadEntry(const JsonObjectRef& data)

@@ -13,7 +13,8 @@ namespace zz::game
 class DirectStartServices : public StartupServices
 {
 public:
-    static constexpr const char* kProfileWarning = "DirectStart: the start data's profile is not usable: ";
+    // Follows the game root's failure line when the profile cannot be read.
+    static constexpr const char* kProfileReason = "the start data's profile is not usable: ";
     std::string ServerAddress() override;
     bool LinkFlag() override { return false; }
     std::string AccountId() override;
@@ -27,7 +28,8 @@ public:
     void SetServerValue(int32_t) override {}
     void ApplyPeriodSchedule(int64_t, int64_t, bool, int64_t, int32_t, int32_t) override {}
     // Keeps the current entry's three ids ("currentEntry" into "entries")
-    // and hands the profile to the session manager.
+    // and hands the profile to the session manager; a profile it cannot
+    // read forgets the entry, logs why and raises the reader's error again.
     void LoadPlayerData(const JsonObjectRef& data) override;
     void LoadServerEntries(const JsonArrayRef&) override {}
     void PostEvent(int32_t id) override;
@@ -37,6 +39,7 @@ public:
 
 private:
     void ReadEntry(const JsonObjectRef& data);
+    void Refuse(const std::string& reason);
     bool hasEntry = false;
     std::array<int32_t, 3> entryIds{};
 };

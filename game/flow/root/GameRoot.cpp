@@ -121,7 +121,7 @@ DirectStartServices& IGameRootServices::StartServices()
 
 void IGameRootServices::Login(LoginCallback callback)
 {
-    auto login = std::make_shared<StartupLogin>(StartServices());
+    auto login = std::make_shared<StartupLogin>(LoginServices());
     login->Run(
         [callback](int32_t code, const JsonObjectRef&)
         {
@@ -131,21 +131,37 @@ void IGameRootServices::Login(LoginCallback callback)
         });
 }
 
-void IGameRootServices::SelectCurrentEntry()
+bool IGameRootServices::SelectCurrentEntry()
 {
     std::array<int32_t, 3> ids{};
     SessionEntry* entry = SessionManager::get_Instance()->GetCurrentEntry();
     if (entry != nullptr)
         ids = entry->ids;
-    else if (!StartServices().GetCurrentEntry(ids))
+    else if (!LoginServices().GetCurrentEntry(ids))
     {
-        GameDebug::LogWarning(GameRoot::kNoEntryWarning);
-        return;
+        GameRoot::RefuseBattle(GameRoot::kNoEntryReason);
+        return false;
+    }
+    // Every fighter must be one the battle can make from the character rows:
+    // an unknown id would leave its side short or empty. Without any rows
+    // the battle's own set-up has the last word.
+    CharacterTable* characters = CharacterTable::get_Instance();
+    const bool rowsLoaded = !characters->get_UnitList().get_Rows().empty();
+    for (int32_t id : ids)
+    {
+        const bool known =
+            id >= 0 && id < SessionManager::kCharacterCount && (!rowsLoaded || characters->Get(id) != nullptr);
+        if (!known)
+        {
+            GameRoot::RefuseBattle(GameRoot::kUnknownCharacterReason + std::to_string(id));
+            return false;
+        }
     }
     SetSelectedIds(ids[0], ids[1], ids[2]);
     GameDebug::Log((std::string(GameRoot::kEntryLog) + std::to_string(ids[0]) + " " + std::to_string(ids[1]) + " " +
                     std::to_string(ids[2]))
                        .c_str());
+    return true;
 }
 
 void IGameRootServices::SetSelectedIds(int32_t first, int32_t second, int32_t third)
@@ -158,7 +174,18 @@ std::unique_ptr<BattleStartRecord> IGameRootServices::StartLocalMatch()
 {
     if (localMatch)
         return localMatch(selectedIds);
-    return std::make_unique<BattleStartRecord>(GetMatchContext()->StartLocalMatch());
+    auto record = std::make_unique<BattleStartRecord>(GetMatchContext()->StartLocalMatch());
+    // A side without fighters has no battle to play.
+    const std::vector<MatchParticipant>& sides = GetMatchContext()->GetSetupParticipants();
+    for (size_t side = 0; side < 2; ++side)
+    {
+        if (side >= sides.size() || sides[side].characters.empty())
+        {
+            GameRoot::RefuseBattle(GameRoot::kEmptySideReason + std::to_string(side));
+            return nullptr;
+        }
+    }
+    return record;
 }
 
 void IGameRootServices::StartBattle(const BattleStartRecord& record)
@@ -174,8 +201,13 @@ void IGameRootServices::StartBattle(const BattleStartRecord& record)
     }
     catch (const std::exception& e)
     {
-        GameDebug::LogWarning((std::string(GameRoot::kBattleFailedWarning) + e.what()).c_str());
+        GameRoot::RefuseBattle(e.what());
     }
+}
+
+void GameRoot::RefuseBattle(const std::string& reason)
+{
+    GameDebug::LogWarning((std::string(kBattleFailedWarning) + reason).c_str());
 }
 
 void GameRoot::SetServices(IGameRootServices* value)
@@ -321,7 +353,8 @@ void GameRoot::OnLogin(bool isError)
     if (afterLogin)
         afterLogin();
     IGameRootServices& s = Services();
-    s.SelectCurrentEntry();
+    if (!s.SelectCurrentEntry())
+        return;
     std::unique_ptr<BattleStartRecord> record = s.StartLocalMatch();
     if (record == nullptr)
         return;

@@ -56,16 +56,21 @@ public:
     virtual GameMain* CreateGameMain();
     // The start-up login against the launch context's server.
     virtual void Login(LoginCallback callback);
-    // The current entry's three ids (from the start data) into the selection.
-    virtual void SelectCurrentEntry();
+    // The current entry's three ids (from the start data) into the
+    // selection; false, with the failure line, when there is no entry or it
+    // names a character the battle cannot make.
+    virtual bool SelectCurrentEntry();
     // The session manager's selection list.
     virtual void SetSelectedIds(int32_t first, int32_t second, int32_t third);
-    // MatchContext.StartLocalMatch on the selection (or the installed factory's).
+    // MatchContext.StartLocalMatch on the selection (or the installed
+    // factory's); null, with the failure line, when a side has no fighters.
     virtual std::unique_ptr<BattleStartRecord> StartLocalMatch();
     // A local match of its own in place of the match context's (tests).
     using LocalMatchFactory = std::function<std::unique_ptr<BattleStartRecord>(const std::array<int32_t, 3>& ids)>;
     static inline LocalMatchFactory localMatch;
     static DirectStartServices& StartServices();
+    // What the log-in and the entry read: StartServices() by default.
+    virtual DirectStartServices& LoginServices() { return StartServices(); }
     std::array<int32_t, 3> selectedIds{};
     virtual void StartBattle(const BattleStartRecord& record);
     // The persistent prefab holder's views: its networked-battle views or
@@ -80,7 +85,9 @@ public:
     static constexpr float kReferenceAspect = 1.7777778f;
     static constexpr const char* kGameMainName = "GameMain";
     static constexpr const char* kLoginFailedWarning = "GameRoot: the login failed, the scene stays idle: code ";
-    static constexpr const char* kNoEntryWarning = "GameRoot: the start data names no current entry";
+    static constexpr const char* kNoEntryReason = "the start data names no current entry";
+    static constexpr const char* kUnknownCharacterReason = "the current entry names no character ";
+    static constexpr const char* kEmptySideReason = "no fighters on side ";
     static constexpr const char* kEntryLog = "GameRoot: current entry ";
     static constexpr const char* kBattleFailedWarning = "GameRoot: the battle did not start, the scene stays idle: ";
 
@@ -116,6 +123,8 @@ public:
     void OnDestroy();
     // The direct start's login callback.
     static void OnLogin(bool isError);
+    // The failure line: no battle starts, the scene stays idle.
+    static void RefuseBattle(const std::string& reason);
     // Start-road hooks the game's image sets: a step run before the tables
     // and the log-in (it calls its argument to go on), and what runs after a
     // successful log-in before the battle starts.

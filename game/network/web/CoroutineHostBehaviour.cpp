@@ -2,6 +2,7 @@
 
 #include "engine-api/Application.h"
 #include "engine-api/GameObject.h"
+#include "engine-api/TimeScreen.h"
 #include "game/network/web/EngineWwwDownload.h"
 #include "game/network/web/WebImage.h"
 #include "game/network/web/WwwRequest.h"
@@ -23,6 +24,9 @@ void CoroutineHostBehaviour::EnsureHostObject()
     CoroutineHost& requests = CoroutineHost::Instance();
     if (!requests.HasDownloadFactory())
         requests.SetDownloadFactory(&MakeEngineWwwDownload);
+    // Time-outs count the engine's scaled game time.
+    if (!requests.HasClock())
+        requests.SetClock([] { return static_cast<double>(ZazavEngine::Time::get_time()); });
 }
 
 void RegisterWebClasses(script::ImageBuilder& image)

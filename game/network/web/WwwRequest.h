@@ -2,8 +2,9 @@
 // WwwRequest: the game's one way of making an HTTP request. A request is
 // stepped by the CoroutineHost once a frame: tries, the started callback
 // after firstWait, the time-out, then one completion callback. Time-outs
-// count the host's real-time clock, never scaled game time, so a paused
-// game cannot hold a stalled call for ever.
+// count the host's clock: the engine's game time once the host object runs
+// in the engine (a try ends at the first frame past its limit, so a stalled
+// body times out within the frames of a run), real time without it.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -51,8 +52,10 @@ void WebLogWarning(const std::string& message);
 class CoroutineHost {
 public:
     static CoroutineHost& Instance();
-    // Real time by default; tests give a virtual clock.
+    // Real time by default; the engine's host object gives game time, tests
+    // a virtual clock.
     void SetClock(std::function<double()> clock) { clock_ = std::move(clock); }
+    bool HasClock() const { return static_cast<bool>(clock_); }
     double Now() const;
     // How downloads are made (libcurl by default).
     void SetDownloadFactory(WwwDownloadFactory factory) { factory_ = std::move(factory); }

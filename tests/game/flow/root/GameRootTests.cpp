@@ -24,6 +24,7 @@
 #include "game/simulation/collision/CollisionWorld.h"
 #include "game/simulation/units/Unit.h"
 #include "platform/clock/Clock.h"
+#include "tests/game/flow/root/ScratchSandbox.h"
 #include "tests/game/shared/GameTestWorld.h"
 #include "tests/support/game/FakeUnitScene.h"
 #include "tests/support/game/GameMainFakes.h"
@@ -50,7 +51,11 @@ public:
         calls.push_back("login");
         pendingLogin = std::move(callback);
     }
-    void SelectCurrentEntry() override { calls.push_back("select entry"); }
+    bool SelectCurrentEntry() override
+    {
+        calls.push_back("select entry");
+        return entryUsable;
+    }
     std::unique_ptr<BattleStartRecord> StartLocalMatch() override
     {
         calls.push_back("local match");
@@ -65,6 +70,7 @@ public:
         return holderViews[networked ? 1 : 0][index];
     }
     float aspect = 16.0f / 9.0f;
+    bool entryUsable = true;
     std::vector<std::string> calls;
     LoginCallback pendingLogin;
     CameraControl* holderViews[2][3] = {};
@@ -229,6 +235,12 @@ TEST_F(GameRootTest, TheDirectStartLogsInOnceAndStartsTheBattleInPlace)
     GameRoot::afterLogin = nullptr;
     EXPECT_EQ(services.calls,
               (std::vector<std::string>{"after login", "select entry", "local match", "battle level0 in place"}));
+
+    // An entry that names no fighters the battle can make: no match at all.
+    services.calls.clear();
+    services.entryUsable = false;
+    services.pendingLogin(false);
+    EXPECT_EQ(services.calls, std::vector<std::string>{"select entry"});
 }
 
 TEST_F(GameRootTest, TheStepBeforeTheLogInDecidesWhenTheLogInRuns)
@@ -322,6 +334,7 @@ namespace
 {
 TEST_F(GameRootTest, TheCurrentEntryComesFromTheStartDataOrNotAtAll)
 {
+    ScratchSandbox preferences; // the profile reader stores some
     struct Case
     {
         const char* data;
@@ -338,6 +351,8 @@ TEST_F(GameRootTest, TheCurrentEntryComesFromTheStartDataOrNotAtAll)
         {R"({"currentEntry":0,"entries":[{"ids":[1,"x",3]}]})", false, {}},
         {R"({"currentEntry":0,"entries":[7]})", false, {}},
         {R"({"currentEntry":"0","entries":{"ids":[1,2,3]}})", false, {}},
+        // A profile field of the wrong kind: the entry beside it is not used.
+        {R"({"currentEntry":0,"entries":[{"ids":[1,2,3]}],"progress":{"step":"20"}})", false, {}},
     };
     for (const Case& c : cases)
     {
@@ -346,7 +361,14 @@ TEST_F(GameRootTest, TheCurrentEntryComesFromTheStartDataOrNotAtAll)
         services.LoadPlayerData(zz::game::JsonParser::Parse(zz::game::FromUtf8(
                                                                 R"({"currentEntry":0,"entries":[{"ids":[4,4,4]}]})"))
                                     .AsObject());
-        services.LoadPlayerData(zz::game::JsonParser::Parse(zz::game::FromUtf8(c.data)).AsObject());
+        // A profile the player model cannot read raises its error again.
+        try
+        {
+            services.LoadPlayerData(zz::game::JsonParser::Parse(zz::game::FromUtf8(c.data)).AsObject());
+        }
+        catch (const std::exception&)
+        {
+        }
         std::array<int32_t, 3> ids{};
         EXPECT_EQ(services.GetCurrentEntry(ids), c.found) << c.data;
         if (c.found)
