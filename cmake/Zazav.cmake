@@ -50,6 +50,37 @@ endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options(-Wno-class-memaccess)
 endif()
+# Warnings as errors, for CI's three builds (scripts/test), which build
+# without a warning, so that a new one fails the stage that meets it:
+#   OFF      (default) warnings stay warnings, so that a compiler CI does
+#            not run, with warnings of its own, still builds;
+#   sources  the engine, game, platform, plug-in and tool folders, not the
+#            test, benchmark and fuzz folders;
+#   ON       every target.
+# Third-party headers come in as system headers, whose warnings are not
+# ours. The top CMakeLists.txt applies it folder by folder.
+set(ZZ_WERROR OFF CACHE STRING "Warnings as errors: OFF, sources (all but tests, benchmarks and fuzz targets) or ON")
+set_property(CACHE ZZ_WERROR PROPERTY STRINGS OFF sources ON)
+string(TOUPPER "${ZZ_WERROR}" _zz_werror)
+if(_zz_werror MATCHES "^(OFF|FALSE|NO|0|)$")
+  set(ZZ_WERROR_SCOPE OFF)
+elseif(_zz_werror MATCHES "^(ON|TRUE|YES|1)$")
+  set(ZZ_WERROR_SCOPE ON)
+elseif(_zz_werror STREQUAL "SOURCES")
+  set(ZZ_WERROR_SCOPE sources)
+else()
+  message(FATAL_ERROR "ZZ_WERROR is OFF, sources or ON, not '${ZZ_WERROR}'")
+endif()
+# zz_werror(<enable>): -Werror for the folders added from here on (in the calling
+# folder), or no longer.
+function(zz_werror enable)
+  get_property(opts DIRECTORY PROPERTY COMPILE_OPTIONS)
+  list(REMOVE_ITEM opts -Werror)
+  if(enable)
+    list(APPEND opts -Werror)
+  endif()
+  set_property(DIRECTORY PROPERTY COMPILE_OPTIONS ${opts})
+endfunction()
 
 # --- Build speed -----------------------------------------------------------
 # Jumbo translation units: ZZ_UNITY_BATCH sources of one target per unit,

@@ -17,7 +17,7 @@
 
 #include "platform/http/HttpConnection.h"
 
-class PatchHelper : public HttpConnectionDelegate, public std::enable_shared_from_this<PatchHelper>
+class PatchHelper final : public HttpConnectionDelegate, public std::enable_shared_from_this<PatchHelper>
 {
 public:
     static constexpr const char* kReceiver = "PlatformPatcher";

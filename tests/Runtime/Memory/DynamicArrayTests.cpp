@@ -151,7 +151,7 @@ TEST(DynamicArray, RecordsWithStringsSurviveGrowthInsertAndErase)
         for (int i = 0; i < 40; ++i)
         {
             // Short names sit in the string's own buffer, long ones on the heap.
-            names.push_back(i % 2 ? "n" + std::to_string(i) : std::string(40, char('a' + i % 26)));
+            names.push_back(i % 2 ? std::string("n").append(std::to_string(i)) : std::string(40, char('a' + i % 26)));
             a.push_back(Named(names.back()));
         }
         ExpectNames(a, names);

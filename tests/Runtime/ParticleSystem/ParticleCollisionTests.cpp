@@ -447,7 +447,9 @@ TEST(ParticleWorldCollision, VoxelCacheKeysCellsAndDirections)
         int32_t a = 0, b = 0;
         EXPECT_EQ(cache.Lookup(c.start, c.delta, n, pt, a, b, 0.5f), c.found) << c.start.x << " " << c.delta.x;
         if (c.found)
+        {
             EXPECT_EQ(b, 5);
+        }
     }
     // Sizes that cannot divide are raised; far and broken starts stay out of harm.
     for (float size : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()})

@@ -100,7 +100,9 @@ TEST_F(ParticlePropertyBindingTest, EveryNameHashesAsZlibDoesAndTheListIsSorted)
     {
         hashes.insert(entries[i].attributeHash);
         if (i > 0)
+        {
             EXPECT_LT(int32_t(entries[i - 1].attributeHash), int32_t(entries[i].attributeHash));
+        }
         const std::string name = entries[i].name;
         for (const char* prefix : {"SizeModule.", "TrailModule.", "TriggerModule.", "UVModule.", "VelocityModule."})
             later += name.rfind(prefix, 0) == 0;

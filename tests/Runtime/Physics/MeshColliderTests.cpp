@@ -151,7 +151,9 @@ TEST_F(MeshColliderTest, TheScaleDecidesBetweenTheSharedMeshAndAPrivateOne)
         EXPECT_EQ(g.scale.scale.y, c.kitScale.y) << c.scale.y;
         EXPECT_EQ(g.triangleMesh->getFlipsNormals(), c.flipped) << c.scale.y;
         if (!c.shared)
+        {
             EXPECT_EQ(g.triangleMesh->getVertices()[0].y, 1.5f); // -0.5 x -3, baked in
+        }
         DestroyTestHierarchy(*go);
     }
 }

@@ -415,7 +415,9 @@ TEST_F(WheelColliderTest, SidewaysFrictionHoldsACarAcrossAGentleSlope)
         const Vector3f settled = car->GetTransform()->GetPosition();
         // Still awake here: held by the tires, not by sleeping.
         if (friction)
+        {
             EXPECT_LT(Magnitude(car->QueryComponent<Rigidbody>()->GetVelocity()), 1e-3f);
+        }
         Step(150);
         const float drift = Magnitude(car->GetTransform()->GetPosition() - settled);
         if (friction)

@@ -109,7 +109,9 @@ TEST_F(DataHelpersTest, BitSetTable)
         script::Object* e = Raised([&] { BitSet b(40, std::span<const uint8_t>(bytes.data(), n)); });
         EXPECT_EQ(e == nullptr, fits) << n << " bytes";
         if (!fits)
+        {
             EXPECT_EQ(ClassNameOf(e), "System.ArgumentException");
+        }
     }
     BitSet fromBytes(40, std::span<const uint8_t>(bytes.data(), 5));
     EXPECT_TRUE(fromBytes.Get(0));

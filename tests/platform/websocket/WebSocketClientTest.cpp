@@ -95,7 +95,9 @@ TEST(WebSocketClient, HostilePeersCloseTheLinkWithoutDeliveringTheBadText)
         std::lock_guard<std::mutex> lock(r.mutex);
         EXPECT_EQ(r.texts.size(), 1u) << c.path; // the greeting only
         if (c.code != 0)
+        {
             EXPECT_EQ(r.closeCode, c.code) << c.path;
+        }
         EXPECT_EQ(client.GetReadyState(), WebSocketClient::kClosed);
     }
 }

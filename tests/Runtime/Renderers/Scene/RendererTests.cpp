@@ -253,7 +253,9 @@ TEST_F(BaseRendererTest, ProbeHooksAreAskedOnlyWhenTheyDecideSomething)
         EXPECT_EQ(node.lightProbeCoordinates.cellIndex, c.cell);
         EXPECT_FLOAT_EQ(node.reflectionProbeSampleAABB.center.x, c.anchored ? 9.0f : world.center.x);
         if (c.lightUsage == 1)
+        {
             EXPECT_EQ(r->GetLastLightProbeTetIndex(), c.cell);
+        }
     }
     SetReflectionProbeSamplingFunction(nullptr);
     SetLightProbeSamplingFunction(nullptr);

@@ -146,7 +146,9 @@ TEST_F(SceneJobTest, KeptNodeArrayOnWorkersFollowsMovedChunks)
         const int skipped = frame == 3 ? 30 : 0;
         ASSERT_EQ(queue.GetRendererNodeCount(), int(renderers.size()) - skipped);
         if (frame >= 2)
+        {
             EXPECT_EQ(queue.GetDeferredCount(), 0);
+        }
         for (int k = 0; k < queue.GetRendererNodeCount(); ++k)
         {
             const RenderNode& node = queue.GetNodes()[k];

@@ -200,7 +200,9 @@ TEST_F(PresentationTest, ASoundSetTextIsReadWholeOrNotAtAll)
         set.volume = 7;
         EXPECT_EQ(SoundSetLibrary::Parse(c.text, set), c.ok) << c.text;
         if (!c.ok)
+        {
             EXPECT_EQ(set.volume, 7) << "unchanged: " << c.text;
+        }
     }
 }
 

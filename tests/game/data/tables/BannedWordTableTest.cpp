@@ -154,8 +154,9 @@ TEST(BannedWordLowerCase, SimpleMappingAsPythonHasIt) {
     // Everything Python leaves alone stays (U+0130 is the one full mapping
     // of two characters whose simple form is a letter).
     for (uint32_t cp = 0; cp < 0x10000; ++cp)
-        if (!mapped[cp] && cp != 0x130 && (cp < 0xD800 || cp > 0xDFFF))
+        if (!mapped[cp] && cp != 0x130 && (cp < 0xD800 || cp > 0xDFFF)) {
             ASSERT_EQ(BannedWordTable::ToLowerSimple(static_cast<char16_t>(cp)), static_cast<char16_t>(cp)) << std::hex << cp;
+        }
 }
 
 } // namespace

@@ -244,8 +244,9 @@ TEST_F(TableFileLoaderTest, RandomByteFlipsNeverCrash) {
         auto bytes = plain;
         bytes[random.Bits() % bytes.size()] ^= static_cast<uint8_t>(1 + random.Bits() % 255);
         TableFileLoader::Cache().clear();
-        if (TableFileLoader::StoreFile(kConstants, Scrambled(bytes)))
+        if (TableFileLoader::StoreFile(kConstants, Scrambled(bytes))) {
             EXPECT_TRUE(TableFileLoader::CheckLayout(kConstants, bytes).empty());
+        }
     }
 }
 

@@ -122,7 +122,9 @@ TEST_F(SessionUpdatesTest, StatisticsReplaceTheRecordOnlyWhenTheyCarrySomething)
     EXPECT_EQ(first->GetStat13(), 7);
     for (int32_t n = 1; n <= PlayerStats::kFieldCount; ++n)
         if (n != 13)
+        {
             EXPECT_EQ(first->GetStat(n), 0) << n;
+        }
     // Kind lookup: 1 is stat13, 4 the session's valueA, 11 and outside 1..23 none.
     MatchServerData& holder = SessionManager::GetSubModelB();
     EXPECT_EQ(holder.GetStatByKind(1, 5), 7);

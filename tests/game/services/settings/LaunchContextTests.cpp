@@ -181,7 +181,9 @@ TEST_F(LaunchContextTest, ABadDocumentLogsOneErrorAndStartUpGoesOn)
         ASSERT_EQ(CountLog(0), 1) << doc;
         for (const auto& e : Log())
             if (e.type == 0)
+            {
                 EXPECT_EQ(e.text.rfind(LaunchContext::kDocumentError, 0), 0u) << e.text;
+            }
     }
 }
 

@@ -179,7 +179,9 @@ TEST_F(SimulationDebuggerTest, TheBattleLoopRecordsEachBattleOnlyWhenAsked)
         // A frame after each tick, under the tick it leads into.
         EXPECT_EQ(SD::frames.size(), asked ? 3u : 0u);
         if (asked)
+        {
             EXPECT_EQ(SD::frames.rbegin()->first, 3);
+        }
         driver.Dispose(); // stops the driver, which ends the recording
         EXPECT_FALSE(SD::recording);
         EXPECT_EQ(SD::writtenFiles.empty(), !asked);

@@ -114,7 +114,9 @@ TEST_F(TaskTest, NewMarksSortAttentionAndAnalytics)
         EXPECT_EQ(t->IsNew, t->Id == 3) << t->Id;
     for (const auto& t : h->Tasks)
         if (t->Id == 1)
+        {
             EXPECT_EQ(t->SeenProgress, 1);
+        }
 
     // After the placeholders every task whose id is not 0 is new.
     h->FillPlaceholders();
