@@ -7,6 +7,7 @@
 
 #include "Classes/ZazavAppController.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Logging/VerboseLog.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ModuleCallbackRegistry.h"
@@ -43,7 +44,8 @@ void PrintManagers()
     for (int slot = 0; slot < kManagerCount; ++slot)
         if (GameManager* manager = GetManagerIfExists(slot))
         {
-            PrintConsole("player: manager slot %d: %s\n", slot, Object::GetClassName(manager));
+            if (IsVerboseLogging())
+                PrintConsole("player: manager slot %d: %s\n", slot, Object::GetClassName(manager));
             ++count;
         }
     PrintConsole("player: %d global manager(s) loaded\n", count);
@@ -109,6 +111,8 @@ void PrintScene()
     dynamic_array<int32_t> ids(kMemTempAlloc);
     CollectSceneGameObjects(ids);
     PrintConsole("player: scene \"level0\" has %zu game object(s)\n", ids.size());
+    if (!IsVerboseLogging())
+        return;
     for (int32_t id : ids)
     {
         GameObject* go = static_cast<GameObject*>(instance_id_map_detail::FindLive(id));
@@ -125,6 +129,13 @@ public:
 
     bool didFinishLaunchingWithOptions(UIApplication& application, const std::shared_ptr<NSDictionary>& options) override
     {
+        // The game's own quit ends the process without the termination
+        // notice: the run's last line says so all the same.
+        quitHandler = []
+        {
+            PrintConsole("player: the game quit; shut down cleanly\n");
+            PlayerExitProcess(0);
+        };
         bool answer = ZazavAppController::didFinishLaunchingWithOptions(application, options);
         PrintModules();
         return answer;

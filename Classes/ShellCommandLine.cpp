@@ -92,12 +92,13 @@ const char* ShellCommandLineHelp()
            "  -frames N           virtual 60 Hz vsyncs to run, 0 to 2147483647 (0: until the\n"
            "                      application is told to quit; default 300)\n"
            "  -scenario <file>    scripted events delivered at their ticks\n"
-           "  -verbose            start-up details (the constant data's address)\n"
+           "  -verbose            load details too: each manager and game object, the\n"
+           "                      scene's script fields, the driver's extensions\n"
            "  -h, --help          this text\n"
            "engine switches: -batchmode, -automated, -debugallocator, -force-gfx-direct,\n"
            "  -force-gfx-st, -force-gfx-mt, -force-gfx-jobs <mode>\n"
            "environment: ZZ_SANDBOX_ROOT (the sandbox; relative to the working folder;\n"
-           "  default ./Sandbox), whose Zazav.app/Data is booted\n";
+           "  default ./Sandbox), whose Zazav.app/Data is booted; ZZ_VERBOSE=1 as -verbose\n";
 }
 
 std::string UnknownSwitchesWarning(const ShellCommandLine& line)

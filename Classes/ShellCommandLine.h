@@ -5,7 +5,9 @@
 //                      (0: until the application is told to quit; 300 when
 //                      not given)
 //   -scenario <file>   scripted events for the host's run loop
-//   -verbose           start-up details (the constant data's address)
+//   -verbose           load details too (each manager and game object, the
+//                      scene's script fields, the driver's extensions);
+//                      ZZ_VERBOSE=1 does the same
 //   -h, --help         the switches, then exit 0
 // and the engine's switches (-batchmode, -automated, -debugallocator,
 // -force-gfx-direct, -force-gfx-st, -force-gfx-mt, -force-gfx-jobs <mode>),

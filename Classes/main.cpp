@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 #include "Classes/ShellCommandLine.h"
@@ -14,6 +15,7 @@
 #include "Classes/Zazav/WWWConnection.h"
 #include "Classes/RunReport.h"
 #include "Classes/ZazavAppController.h"
+#include "Runtime/Logging/VerboseLog.h"
 #include "Runtime/Player/Startup/PlayerStartup.h"
 #include "Runtime/iOSPlatform/PlayerEntryPoints.h"
 #include "engine-api/EngineApi.h"
@@ -77,7 +79,12 @@ int main(int argc, char** argv)
     InstallWWWConnectionFunctionTable();
     PlayerInitRuntime(argc, argv);
     RegisterStaticModules();
-    if (line.verbose)
+    // -verbose or ZZ_VERBOSE=1: the load details, the script fields and the
+    // driver's extensions besides the steps of the run.
+    const char* verboseEnv = std::getenv("ZZ_VERBOSE");
+    const bool verbose = line.verbose || (verboseEnv != nullptr && std::strcmp(verboseEnv, "1") == 0);
+    SetVerboseLogging(verbose);
+    if (verbose)
         NSLog("constant data at %p", static_cast<const void*>(kConstantData));
     ResetInputFeatureSwitches();
     std::signal(SIGPIPE, SIG_IGN);

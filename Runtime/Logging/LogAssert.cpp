@@ -1,4 +1,5 @@
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Logging/VerboseLog.h"
 
 #include <atomic>
 #include <cstdio>
@@ -22,6 +23,8 @@ std::atomic<LogMessageCallback> g_LogCallbacks[kMaxLogCallbacks];
 std::atomic<int> g_LogCallbackCount{0};
 
 thread_local bool t_Dispatching = false;
+
+std::atomic<bool> g_VerboseLogging{false};
 
 // The start of a compiler's source path as the tree names the file. Jumbo
 // units include their files by a path relative to the unit's folder and the
@@ -215,6 +218,16 @@ void WriteLogMessage(const char* message, int errorNumber, const char* file, int
     DispatchLogRecord(record);
 }
 
+void SetVerboseLogging(bool verbose)
+{
+    g_VerboseLogging.store(verbose, std::memory_order_relaxed);
+}
+
+bool IsVerboseLogging()
+{
+    return g_VerboseLogging.load(std::memory_order_relaxed);
+}
+
 void DispatchLogRecord(const LogRecord& record)
 {
     // A message logged while this thread is still dispatching one is dropped.
@@ -236,7 +249,10 @@ void DispatchLogRecord(const LogRecord& record)
     }
 
     int level = ConsoleLevelFromMode(record.mode);
-    if (GetStackTraceType(type) != kStackTraceNone || (record.mode & (0x100 | 0x200)) != 0)
+    // Plain log entries print their message alone, whatever their trace
+    // policy (the player settings give them one): the console names a file
+    // and line, and a trace, only for errors, asserts, warnings and exceptions.
+    if (type != kLogTypeLog && (GetStackTraceType(type) != kStackTraceNone || (record.mode & (0x100 | 0x200)) != 0))
     {
         // text = message, then "\n" and the console trace when there is one.
         size_t messageLength = std::strlen(message);

@@ -64,12 +64,13 @@ TEST(ShellProgram, RunsTheLifeCycleAroundTheFrames)
         at = found;
     }
     EXPECT_EQ(CountOccurrences(r.output, "-> applicationDidBecomeActive()"), 1u);
-    EXPECT_NE(Position(r.output, "player: manager slot 0: PlayerSettings"), std::string::npos);
-    // The sample script's references into its scene.
-    EXPECT_NE(Position(r.output, "  view = Camera (ZazavEngine.Camera)\n  children = [2: Camera "
-                                 "(ZazavEngine.Transform), Weapon (ZazavEngine.Transform)]\n"),
-              std::string::npos)
-        << r.output;
+    // One line per step: the load details wait for -verbose, and plain
+    // messages carry no source location.
+    for (const char* detail : {"player: manager slot", "Script fields of", "GL_EXT_", "constant data at"})
+        EXPECT_EQ(Position(r.output, detail), std::string::npos) << detail << "\n" << r.output;
+    const size_t awake = Position(r.output, "SampleHero.Awake");
+    ASSERT_NE(awake, std::string::npos) << r.output;
+    EXPECT_EQ(r.output.compare(r.output.find('\n', awake) + 1, 10, "SampleHero"), 0) << r.output;
     // A clean run: the display's surfaces go after the device left them, and
     // log locations name files as the tree does.
     EXPECT_EQ(Position(r.output, "RenderTexture warning"), std::string::npos) << r.output;
@@ -145,11 +146,34 @@ TEST(ShellProgram, RelativeRootUnknownSwitchesAndAFailedFirstScene)
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("zazav: ignoring unknown switches: -bogus -also\n"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("constant data at 0x"), std::string::npos);
-    EXPECT_NE(RunProgram(sandbox, "-frames 1 -verbose").output.find("constant data at 0x"), std::string::npos);
 
     ASSERT_EQ(std::remove(sandbox.File("Zazav.app/Data/level0").c_str()), 0);
     ProgramResult failed = RunProgram(sandbox, "-frames 4");
     EXPECT_EQ(failed.status, 1) << failed.output;
     EXPECT_NE(failed.output.find("Failed to load the first scene \"level0\""), std::string::npos) << failed.output;
     EXPECT_NE(failed.output.find("-> applicationWillTerminate()"), std::string::npos);
+}
+
+// -verbose, or ZZ_VERBOSE=1, adds the load details to the steps: each
+// manager, the scene's tree, the script fields and the driver's extensions.
+TEST(ShellProgram, VerboseAddsTheLoadDetails)
+{
+    ScratchFolder sandbox("zz-shell");
+    ASSERT_TRUE(MakeSampleSandbox(sandbox));
+    for (const auto& [arguments, env] : {std::pair<const char*, const char*>{"-frames 2 -verbose", ""},
+                                         {"-frames 2", "ZZ_VERBOSE=1"}})
+    {
+        ProgramResult r = RunProgram(sandbox, arguments, env);
+        ASSERT_EQ(r.status, 0) << r.output;
+        for (const char* detail : {"constant data at 0x", "player: manager slot 0: PlayerSettings",
+                                   "player:     Player\n", "Script fields of 'Player' (SampleHero):\n", "GL_EXT_"})
+            EXPECT_NE(Position(r.output, detail), std::string::npos) << env << " " << detail << "\n" << r.output;
+        // The sample script's references into its scene.
+        EXPECT_NE(Position(r.output, "  view = Camera (ZazavEngine.Camera)\n  children = [2: Camera "
+                                     "(ZazavEngine.Transform), Weapon (ZazavEngine.Transform)]\n"),
+                  std::string::npos)
+            << r.output;
+    }
+    // Any other value is not a request.
+    EXPECT_EQ(Position(RunProgram(sandbox, "-frames 2", "ZZ_VERBOSE=0").output, "Script fields of"), std::string::npos);
 }

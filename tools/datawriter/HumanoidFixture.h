@@ -1,7 +1,7 @@
 #pragma once
 
-// A humanoid for the evaluation tests: a human skeleton (root node, then
-// the 24 bones, optional ones left out on request, and five fingers of
+// A humanoid rig for the sample data and the evaluation suites: a human
+// skeleton (root node, then the 24 bones, optional ones left out on request, and five fingers of
 // three phalanges on each hand) in a slightly bent reference pose, every
 // bone with axes (pre/post rotations, signs, limits, lengths, the three
 // limited types), the Human block over it, and an avatar skeleton holding
@@ -16,9 +16,9 @@
 #include "Runtime/AnimationData/Human.h"
 #include "Runtime/AnimationData/Maths.h"
 #include "Runtime/AnimationData/Skeleton.h"
-#include "tests/Runtime/AnimationData/CountingAllocator.h"
+#include "tools/datawriter/CountingAllocator.h"
 
-namespace zztest
+namespace datawriter
 {
 using namespace zuzuvoz;
 
@@ -235,4 +235,4 @@ struct Humanoid
         return extraPoses.back();
     }
 };
-} // namespace zztest
+} // namespace datawriter

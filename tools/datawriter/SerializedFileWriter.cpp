@@ -1,4 +1,4 @@
-#include "tests/support/serialized/SerializedFileWriter.h"
+#include "tools/datawriter/SerializedFileWriter.h"
 
 #include <algorithm>
 #include <cstring>
@@ -104,7 +104,14 @@ bool SwapNode(TypeTreeIterator node, uint8_t* data, size_t size, size_t& pos)
             return false;
         if (pos + size_t(n.byteSize) > size)
             return false;
-        std::reverse(data + pos, data + pos + n.byteSize);
+        // A packed colour of version 2 keeps its r, g, b, a bytes in either
+        // byte order.
+        const TypeTreeIterator parent = node.Parent();
+        const bool packedColour = !parent.IsNull() && parent.Node().version >= 2 &&
+                                  std::strcmp(parent.TypeName(), "ColorRGBA") == 0 &&
+                                  std::strcmp(node.Name(), "rgba") == 0;
+        if (!packedColour)
+            std::reverse(data + pos, data + pos + n.byteSize);
         pos += size_t(n.byteSize);
     }
     else

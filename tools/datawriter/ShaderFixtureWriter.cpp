@@ -1,4 +1,4 @@
-#include "tests/support/shaders/ShaderFixtureWriter.h"
+#include "tools/datawriter/ShaderFixtureWriter.h"
 
 #include <lz4.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// Builders of serialized-shader data for tests: one compiled-program entry,
-// the decompressed program data with its table, the per-platform LZ4 blocks
+// Builders of serialized-shader data for the sample data and the suites:
+// one compiled-program entry, the decompressed program data with its table, the per-platform LZ4 blocks
 // and a whole stored shader (name, parsed form, blocks, dependencies).
 
 #include <cstdint>

@@ -9,8 +9,8 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/ShaderTags.h"
-#include "tests/support/serialized/SerializedFileWriter.h"
-#include "tests/support/shaders/ShaderFixtureWriter.h"
+#include "tools/datawriter/SerializedFileWriter.h"
+#include "tools/datawriter/ShaderFixtureWriter.h"
 
 namespace
 {

@@ -13,8 +13,8 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/Sprite.h"
 #include "Runtime/Textures/Texture2D.h"
-#include "tests/support/serialized/SerializedFileWriter.h"
-#include "tests/support/shaders/ShaderFixtureWriter.h"
+#include "tools/datawriter/SerializedFileWriter.h"
+#include "tools/datawriter/ShaderFixtureWriter.h"
 
 namespace
 {

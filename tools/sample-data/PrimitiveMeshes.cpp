@@ -6,7 +6,7 @@
 
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Meshes/Mesh.h"
-#include "tests/support/serialized/SerializedFileWriter.h"
+#include "tools/datawriter/SerializedFileWriter.h"
 
 namespace
 {

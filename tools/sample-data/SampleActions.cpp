@@ -11,7 +11,7 @@
 #include "Runtime/Scripting/MonoScript.h"
 #include "Runtime/Scripting/TextAsset.h"
 #include "game/data/actions/shape/ActionShapeData.h"
-#include "tests/support/serialized/SerializedFileWriter.h"
+#include "tools/datawriter/SerializedFileWriter.h"
 
 const char kSampleActionSetName[] = "SampleFighter_Actions";
 // The resource index keeps its paths in lower case.

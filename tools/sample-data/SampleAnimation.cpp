@@ -8,7 +8,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Transform/Transform.h"
-#include "tests/support/serialized/SerializedFileWriter.h"
+#include "tools/datawriter/SerializedFileWriter.h"
 
 const float kSampleMoverColor[4] = {0.0f, 1.0f, 0.0f, 1.0f};
 const Vector3f kSampleMoverStart(-1.3f, -1.5f, 0.0f);

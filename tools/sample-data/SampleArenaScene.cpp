@@ -9,7 +9,7 @@
 #include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Transform/Transform.h"
-#include "tests/support/serialized/SerializedFileWriter.h"
+#include "tools/datawriter/SerializedFileWriter.h"
 #include "tools/sample-data/SampleBundles.h"
 
 const char kSampleArenaScene[] = "arena_sample";

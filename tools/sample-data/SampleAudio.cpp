@@ -7,7 +7,7 @@
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Objects/GameObject.h"
-#include "tests/support/serialized/SerializedFileWriter.h"
+#include "tools/datawriter/SerializedFileWriter.h"
 
 const char kSampleToneResourceFile[] = "sharedassets0.resource";
 const int kSampleToneRate = 48000;

@@ -10,7 +10,7 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Files/PathNameUtility.h"
 #include "Runtime/Shaders/Material.h"
-#include "tests/support/serialized/SerializedFileWriter.h"
+#include "tools/datawriter/SerializedFileWriter.h"
 #include "tools/sample-data/SampleAudio.h"
 
 const char kSampleSlotMaterialBundle[] = "k/face/FaceRed.bundle";

@@ -10,7 +10,7 @@
 #include "Runtime/Scripting/MonoScript.h"
 #include "Runtime/Transform/Transform.h"
 #include "game/scene/units/SampleArena.h"
-#include "tests/support/serialized/SerializedFileWriter.h"
+#include "tools/datawriter/SerializedFileWriter.h"
 #include "tools/sample-data/SampleActions.h"
 
 namespace arena = zz::game::sample_arena;

@@ -18,8 +18,8 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Transform/Transform.h"
-#include "tests/support/animation/HumanoidFixture.h"
-#include "tests/support/serialized/SerializedFileWriter.h"
+#include "tools/datawriter/HumanoidFixture.h"
+#include "tools/datawriter/SerializedFileWriter.h"
 
 using namespace zuzuvoz;
 
@@ -61,7 +61,7 @@ template <class T> T* Make()
 // since the writer reads the avatar's blocks when it writes the file.
 struct NamedRig
 {
-    zztest::Humanoid humanoid;
+    datawriter::Humanoid humanoid;
     std::vector<uint32_t> names;
     NamedRig() : names(humanoid.avatarSkeleton->m_Count, 0u)
     {
@@ -75,7 +75,7 @@ struct NamedRig
     }
 };
 
-zztest::Humanoid& Rig()
+datawriter::Humanoid& Rig()
 {
     static NamedRig rig;
     return rig.humanoid;

@@ -6,7 +6,7 @@
 #include "Runtime/Scripting/MonoBehaviour.h"
 #include "Runtime/Scripting/MonoScript.h"
 #include "Runtime/Transform/Transform.h"
-#include "tests/support/serialized/SerializedFileWriter.h"
+#include "tools/datawriter/SerializedFileWriter.h"
 #include "tools/sample-data/SampleActions.h"
 
 const char kSampleTransitScenePath[] = "Assets/Scenes/Transit.zazav";

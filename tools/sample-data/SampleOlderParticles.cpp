@@ -9,7 +9,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Transform/Transform.h"
-#include "tests/support/serialized/SerializedFileWriter.h"
+#include "tools/datawriter/SerializedFileWriter.h"
 
 const float kSampleOlderParticleColor[4] = {0.0f, 1.0f, 1.0f, 1.0f};
 const Vector3f kSampleOlderParticlePosition(1.05f, 1.6f, 0.0f);

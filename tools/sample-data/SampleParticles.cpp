@@ -9,7 +9,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Transform/Transform.h"
-#include "tests/support/serialized/SerializedFileWriter.h"
+#include "tools/datawriter/SerializedFileWriter.h"
 
 const float kSampleParticleColor[4] = {1.0f, 1.0f, 0.0f, 1.0f};
 const Vector3f kSampleParticlePosition(0.9f, -2.2f, 0.0f);

@@ -8,7 +8,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Transform/Transform.h"
-#include "tests/support/serialized/SerializedFileWriter.h"
+#include "tools/datawriter/SerializedFileWriter.h"
 
 const float kSampleCrateColor[4] = {0.1f, 0.8f, 0.2f, 1.0f};
 // Above Ground's top (y 0.5), to the right of the picture's centre column.

@@ -4,7 +4,7 @@
 
 #include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Scripting/TextAsset.h"
-#include "tests/support/serialized/SerializedFileWriter.h"
+#include "tools/datawriter/SerializedFileWriter.h"
 
 const char kSampleSoundSetName[] = "SampleSwing";
 const char kSampleSoundSetResourcePath[] = "SoundSets/SampleSwing";

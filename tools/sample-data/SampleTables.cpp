@@ -9,7 +9,7 @@
 #include "Runtime/Files/PathNameUtility.h"
 #include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Scripting/TextAsset.h"
-#include "tests/support/serialized/SerializedFileWriter.h"
+#include "tools/datawriter/SerializedFileWriter.h"
 #include "tools/sample-data/SampleBundles.h"
 #include "tools/tablegen/TableGen.h"
 

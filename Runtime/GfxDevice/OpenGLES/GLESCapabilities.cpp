@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/OpenGLES/GLWrapperGLES.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Logging/VerboseLog.h"
 #include "Runtime/Utilities/CommandLine.h"
 #include "platform/ios/DeviceInfo.h"
 
@@ -103,7 +104,7 @@ void DetectGLESCapabilities(GLWrapperGLES& w, GraphicsCaps& caps, int& level)
     const std::string extensions = w.GetExtensionString();
     if (extensions.empty())
         PrintConsole("glGetString(GL_EXTENSIONS) - failure");
-    else
+    else if (IsVerboseLogging()) // a few hundred names: asked for, not in every run
         PrintLongText(extensions.c_str(), -1);
 
     // Extension tests: `has` ignores the clamp, `ext` honours it.

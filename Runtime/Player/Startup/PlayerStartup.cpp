@@ -27,6 +27,7 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/JSONSerialize/JSONScriptFields.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Logging/VerboseLog.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
@@ -696,7 +697,8 @@ LoadSceneOperation* LoadFirstScene(bool asynchronous, bool* loaded)
     }
     if (TimeManager* time = GetTimeManagerPtr())
         time->MarkSceneLoaded();
-    PrintSceneScriptFields();
+    if (IsVerboseLogging())
+        PrintSceneScriptFields();
     if (loaded != nullptr)
         *loaded = true;
     return nullptr;

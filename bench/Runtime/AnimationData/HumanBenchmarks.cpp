@@ -14,7 +14,7 @@
 
 #include "Runtime/AnimationData/AvatarBody.h"
 #include "Runtime/AnimationData/HumanPose.h"
-#include "tests/support/animation/HumanoidFixture.h"
+#include "tools/datawriter/HumanoidFixture.h"
 
 using namespace zuzuvoz;
 
@@ -28,7 +28,7 @@ HumanPose BenchPose(float phase)
     for (int i = 0; i < 20; ++i)
         p.m_LeftHandPose.m_DoFArray[i] = p.m_RightHandPose.m_DoFArray[i] = 0.2f * std::cos(float(i) + phase);
     p.m_RootX.t = float3(0, 0.95f, 0);
-    p.m_RootX.q = zztest::AxisAngle(0, 1, 0, phase);
+    p.m_RootX.q = datawriter::AxisAngle(0, 1, 0, phase);
     for (int g = 0; g < 4; ++g)
     {
         p.m_GoalArray[g].m_X.t = float3(g % 2 ? 0.15f : -0.15f, g < 2 ? 0.1f : 1.0f, 0.1f);
@@ -39,7 +39,7 @@ HumanPose BenchPose(float phase)
 
 void BM_AvatarBodyEvaluation(benchmark::State& state)
 {
-    zztest::Humanoid h;
+    datawriter::Humanoid h;
     h.output->m_IKPass = true;
     const HumanPose pose = BenchPose(0.3f);
     for (auto _ : state)

@@ -35,7 +35,7 @@
 #include "Runtime/Threads/JobQueue.h"
 #include "platform/ios/SandboxFolders.h"
 #include "tests/Runtime/Archives/ArchiveTestSupport.h"
-#include "tests/support/serialized/SerializedFileWriter.h"
+#include "tools/datawriter/SerializedFileWriter.h"
 
 namespace
 {

@@ -18,7 +18,7 @@
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/objects/TestObjectWorld.h"
-#include "tests/support/serialized/SerializedFileWriter.h"
+#include "tools/datawriter/SerializedFileWriter.h"
 
 namespace
 {

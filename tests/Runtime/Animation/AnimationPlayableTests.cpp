@@ -11,7 +11,7 @@
 #include "Runtime/Animation/AnimationPlayable.h"
 #include "Runtime/AnimationData/HumanPose.h"
 #include "Runtime/AnimationData/ValueArrayOps.h"
-#include "tests/Runtime/AnimationData/CountingAllocator.h"
+#include "tools/datawriter/CountingAllocator.h"
 
 using namespace zuzuvoz;
 

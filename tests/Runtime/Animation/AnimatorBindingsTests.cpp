@@ -19,7 +19,7 @@
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/Crc32.h"
-#include "tests/Runtime/AnimationData/CountingAllocator.h"
+#include "tools/datawriter/CountingAllocator.h"
 #include "tests/support/objects/TestHierarchy.h"
 #include "tests/support/objects/TestObjectWorld.h"
 

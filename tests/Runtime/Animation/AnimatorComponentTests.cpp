@@ -39,7 +39,7 @@
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/Runtime/Animation/RecordRoundTrip.h"
-#include "tests/Runtime/AnimationData/CountingAllocator.h"
+#include "tools/datawriter/CountingAllocator.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/objects/TestHierarchy.h"
 #include "tests/support/objects/TestObjectWorld.h"

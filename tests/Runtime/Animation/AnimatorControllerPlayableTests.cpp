@@ -16,7 +16,7 @@
 #include "Runtime/AnimationData/ControllerSetup.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Transform/Transform.h"
-#include "tests/Runtime/AnimationData/CountingAllocator.h"
+#include "tools/datawriter/CountingAllocator.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/objects/TestObjectWorld.h"
 

@@ -27,7 +27,7 @@
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/Runtime/Animation/RecordRoundTrip.h"
-#include "tests/support/animation/HumanoidFixture.h"
+#include "tools/datawriter/HumanoidFixture.h"
 #include "tests/support/objects/TestHierarchy.h"
 #include "tests/support/objects/TestObjectWorld.h"
 
@@ -168,7 +168,7 @@ protected:
         Animator::WritePass(entries);
     }
 
-    zztest::Humanoid h;
+    datawriter::Humanoid h;
     CountingAllocator m_Heap;
     Avatar* m_Avatar = nullptr;
     AnimationClip* m_Clip = nullptr;

@@ -15,7 +15,7 @@
 #include "Runtime/Serialize/StreamTransfers.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
-#include "tests/support/serialized/SerializedFileWriter.h"
+#include "tools/datawriter/SerializedFileWriter.h"
 
 namespace cliptest
 {

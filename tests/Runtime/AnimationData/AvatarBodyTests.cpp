@@ -12,12 +12,12 @@
 #include "Runtime/AnimationData/HumanBody.h"
 #include "Runtime/AnimationData/HumanPose.h"
 #include "Runtime/AnimationData/Maths.h"
-#include "tests/support/animation/HumanoidFixture.h"
+#include "tools/datawriter/HumanoidFixture.h"
 
 using namespace zuzuvoz;
 using namespace zuzuvoz::human;
-using zztest::Humanoid;
-using zztest::HumanoidOptions;
+using datawriter::Humanoid;
+using datawriter::HumanoidOptions;
 
 namespace
 {
@@ -29,7 +29,7 @@ HumanPose WalkPose()
     for (int i = 0; i < 52; ++i)
         p.m_DoFArray[i] = 0.25f * std::sin(2.3f * i + 0.5f);
     p.m_RootX.t = float3(0.02f, 0.95f, 0.03f);
-    p.m_RootX.q = zztest::AxisAngle(0, 1, 0, 0.2f);
+    p.m_RootX.q = datawriter::AxisAngle(0, 1, 0, 0.2f);
     return p;
 }
 } // namespace
@@ -49,7 +49,7 @@ TEST(AvatarBody, GenericAvatarOnlyTakesRootMotion)
     CreateAvatarWorkspaceControllerPart(w, true, nullptr, heap);
     w->m_Motion->m_DeltaTime = 0.5f;
     w->m_Motion->m_Velocity = float3(2, 0, 0);
-    m->m_AvatarX.q = zztest::AxisAngle(0, 1, 0, 1.5707963f);
+    m->m_AvatarX.q = datawriter::AxisAngle(0, 1, 0, 1.5707963f);
     m->m_AvatarX.s = float3(3, 3, 3);
     const AvatarMemory before = *m;
     w->m_BodySkeletonPose->m_X[1].t = float3(9, 9, 9);
@@ -178,7 +178,7 @@ TEST(AvatarBody, OneHumanPoseOnTwoProportionsPutsTheFeetOnTheirGoals)
             {
                 const float3 foot = g.m_X[h.Node(side == 0 ? kLeftFoot : kRightFoot)].t;
                 xform& goal = pose.m_GoalArray[side].m_X;
-                goal.q = zztest::AxisAngle(0.1f, 1, 0, 0.3f * (side ? 1 : -1));
+                goal.q = datawriter::AxisAngle(0.1f, 1, 0, 0.3f * (side ? 1 : -1));
                 goal.t = animmath::Scale(animmath::Add(foot, float3(0.03f * k, 0.04f * k, -0.02f * k)), 1.0f / k);
             }
         }

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "CountingAllocator.h"
+#include "tools/datawriter/CountingAllocator.h"
 #include "Runtime/AnimationData/ClipBindingSet.h"
 #include "Runtime/AnimationData/ValueNames.h"
 

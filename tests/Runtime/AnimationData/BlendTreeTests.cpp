@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "CountingAllocator.h"
+#include "tools/datawriter/CountingAllocator.h"
 #include "Runtime/AnimationData/BlendTree.h"
 #include "Runtime/AnimationData/MuscleClip.h"
 #include "Runtime/AnimationData/ValueArrayOps.h"

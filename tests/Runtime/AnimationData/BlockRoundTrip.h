@@ -13,7 +13,7 @@
 
 #include "Runtime/AnimationData/Blocks.h"
 #include "Runtime/Serialize/MemoryCacher.h"
-#include "tests/support/serialized/SerializedFileWriter.h"
+#include "tools/datawriter/SerializedFileWriter.h"
 
 namespace animtest
 {

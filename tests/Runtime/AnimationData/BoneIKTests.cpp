@@ -10,7 +10,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "CountingAllocator.h"
+#include "tools/datawriter/CountingAllocator.h"
 #include "Runtime/AnimationData/BoneIK.h"
 #include "Runtime/AnimationData/Maths.h"
 

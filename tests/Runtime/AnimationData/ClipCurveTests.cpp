@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "BlockRoundTrip.h"
-#include "CountingAllocator.h"
+#include "tools/datawriter/CountingAllocator.h"
 #include "NumpyPeer.h"
 #include "Runtime/AnimationData/ClipCurves.h"
 #include "tests/support/LogCapture.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "BlockRoundTrip.h"
-#include "CountingAllocator.h"
+#include "tools/datawriter/CountingAllocator.h"
 #include "Runtime/AnimationData/ControllerSetup.h"
 #include "Runtime/AnimationData/ValueArrayOps.h"
 #include "tests/support/animation/FakeControllerPlayable.h"

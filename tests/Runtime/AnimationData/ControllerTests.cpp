@@ -9,7 +9,7 @@
 #include "Runtime/AnimationData/Controller.h"
 #include "Runtime/AnimationData/StateMachine.h"
 #include "tests/Runtime/AnimationData/BlockRoundTrip.h"
-#include "tests/Runtime/AnimationData/CountingAllocator.h"
+#include "tools/datawriter/CountingAllocator.h"
 #include "tests/support/LogCapture.h"
 
 using namespace zuzuvoz;

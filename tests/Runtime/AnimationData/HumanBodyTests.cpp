@@ -19,12 +19,12 @@
 #include "Runtime/AnimationData/Maths.h"
 #include "Runtime/AnimationData/NameTables.h"
 #include "tests/support/LogCapture.h"
-#include "tests/support/animation/HumanoidFixture.h"
+#include "tools/datawriter/HumanoidFixture.h"
 
 using namespace zuzuvoz;
 using namespace zuzuvoz::human;
-using zztest::Humanoid;
-using zztest::HumanoidOptions;
+using datawriter::Humanoid;
+using datawriter::HumanoidOptions;
 
 namespace
 {
@@ -66,7 +66,7 @@ HumanPose MusclePose(float amount)
         p.m_RightHandPose.m_DoFArray[i] = -amount * std::cos(0.7f * i);
     }
     p.m_RootX.t = float3(0.05f, 0.9f, 0.1f);
-    p.m_RootX.q = zztest::AxisAngle(0, 1, 0, 0.3f);
+    p.m_RootX.q = datawriter::AxisAngle(0, 1, 0, 0.3f);
     return p;
 }
 
@@ -128,7 +128,7 @@ TEST(HumanBodyFrame, SegmentCentresFollowTheBonesPresent)
 TEST(HumanBodyFrame, OrientationUndoesTheRootRotationForAnUprightBody)
 {
     Humanoid h;
-    h.human->m_RootX.q = zztest::AxisAngle(0.3f, 1, -0.2f, 0.8f);
+    h.human->m_RootX.q = datawriter::AxisAngle(0.3f, 1, -0.2f, 0.8f);
     SkeletonPose& g = *h.NewPose();
     g.m_X[h.Node(kLeftUpperLeg)].t = float3(-0.1f, 0.9f, 0.2f);
     g.m_X[h.Node(kRightUpperLeg)].t = float3(0.1f, 0.9f, 0.2f);
@@ -322,7 +322,7 @@ TEST(HumanIK, GoalsPlaceHandsAndFeet)
     lh.m_WeightT = 1;
     lh.m_WeightR = 0;
     HumanGoal& rf = work.m_GoalArray[kRightFootGoal];
-    rf.m_X.q = zztest::AxisAngle(0.2f, 1, 0.4f, 1.2f);
+    rf.m_X.q = datawriter::AxisAngle(0.2f, 1, 0.4f, 1.2f);
     rf.m_WeightR = 1;
     SolveHumanIK(*h.human, work, local, global, scratch);
     LocalToGlobalPose(*h.skeleton, local, global);

@@ -11,18 +11,18 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "CountingAllocator.h"
+#include "tools/datawriter/CountingAllocator.h"
 #include "Runtime/AnimationData/AvatarBlocks.h"
 #include "Runtime/AnimationData/Human.h"
 #include "Runtime/AnimationData/Maths.h"
 #include "Runtime/AnimationData/Motion.h"
-#include "tests/support/animation/HumanoidFixture.h"
+#include "tools/datawriter/HumanoidFixture.h"
 
 using namespace zuzuvoz;
 
 namespace
 {
-float4 AxisAngle(float x, float y, float z, float a) { return zztest::AxisAngle(x, y, z, a); }
+float4 AxisAngle(float x, float y, float z, float a) { return datawriter::AxisAngle(x, y, z, a); }
 
 void ExpectNear(const float4& a, const float4& b, float tol)
 {
@@ -108,9 +108,9 @@ TEST(AvatarBlocks, WhatIsCreatedFollowsWhatTheAvatarHas)
     }
     {
         // A human node the avatar lacks maps to -1; avatar-only nodes reverse to -1.
-        zztest::HumanoidOptions o;
+        datawriter::HumanoidOptions o;
         o.avatarLacksLeftToes = true;
-        zztest::Humanoid h(o);
+        datawriter::Humanoid h(o);
         const AvatarConstant& c = *h.avatar;
         ASSERT_EQ(c.m_HumanSkeletonIndexCount, h.skeleton->m_Count);
         EXPECT_EQ(c.m_HumanSkeletonIndexArray[h.Node(human::kLeftToes)], -1);

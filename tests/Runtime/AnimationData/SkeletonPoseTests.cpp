@@ -12,7 +12,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "CountingAllocator.h"
+#include "tools/datawriter/CountingAllocator.h"
 #include "Runtime/AnimationData/Maths.h"
 #include "Runtime/AnimationData/Skeleton.h"
 

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "CountingAllocator.h"
+#include "tools/datawriter/CountingAllocator.h"
 #include "Runtime/AnimationData/MuscleClip.h"
 #include "Runtime/AnimationData/StateMachineStep.h"
 #include "Runtime/AnimationData/ValueArrayOps.h"

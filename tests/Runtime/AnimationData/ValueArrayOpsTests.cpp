@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "CountingAllocator.h"
+#include "tools/datawriter/CountingAllocator.h"
 #include "NumpyPeer.h"
 #include "Runtime/AnimationData/Maths.h"
 #include "Runtime/AnimationData/ValueArrayOps.h"

@@ -28,7 +28,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/objects/TestHierarchy.h"
 #include "tests/support/objects/TestObjectWorld.h"
-#include "tests/support/shaders/ShaderFixtureWriter.h"
+#include "tools/datawriter/ShaderFixtureWriter.h"
 
 namespace
 {

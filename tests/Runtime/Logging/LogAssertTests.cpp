@@ -87,6 +87,45 @@ TEST_F(LoggingTest, ConsoleForms)
     EXPECT_EQ("careful\n \n(Filename:  Line: 3)\n\n", g_Console[3].text);
 }
 
+// The player settings give every type a trace policy; the console still
+// prints a plain message alone, and the location only for the other types.
+TEST_F(LoggingTest, PlainMessagesCarryNoLocationWhateverTheirPolicy)
+{
+    SetScriptTraceProvider([](const char*, const char** trace, const char** consoleTrace, int, const char** file,
+                              int* line, int, int) {
+        *trace = "at Script.Update()";
+        *consoleTrace = "at Script.Update()";
+        *file = "Script.cs";
+        *line = 7;
+    });
+    LogCapture capture;
+    const struct
+    {
+        int mode;
+        StackTraceLogType policy;
+        const char* text;
+    } cases[] = {
+        {0x4, kStackTraceScriptOnly, "said\n"},
+        {0x4 | 0x4000, kStackTraceScriptOnly, "said\n"},
+        {0x400, kStackTraceFull, "said\n"},
+        {0x1, kStackTraceScriptOnly, "said\nat Script.Update() \n(Filename: Script.cs Line: 7)\n\n"},
+        {0x200, kStackTraceScriptOnly, "said\nat Script.Update() \n(Filename: Script.cs Line: 7)\n\n"},
+        {0x20000 | 0x1, kStackTraceScriptOnly, "said\nat Script.Update() \n(Filename: Script.cs Line: 7)\n\n"},
+    };
+    for (const auto& c : cases)
+    {
+        SetStackTraceTypeAll(c.policy);
+        g_Console.clear();
+        WriteLogMessage("said", 0, "", 0, c.mode);
+        ASSERT_EQ(1u, g_Console.size()) << std::hex << c.mode;
+        EXPECT_EQ(c.text, g_Console[0].text) << std::hex << c.mode;
+    }
+    // The log callbacks still receive the trace of a plain message.
+    SetStackTraceTypeAll(kStackTraceScriptOnly);
+    WriteLogMessage("said", 0, "", 0, 0x4);
+    EXPECT_EQ("at Script.Update()", capture.Entries().back().stackTrace);
+}
+
 // Locations name the file as the tree does, however the compiler was handed
 // it: from a jumbo unit's folder, relative to the build folder, or absolute.
 TEST_F(LoggingTest, LocationsNameTheFileAsTheTreeDoes)

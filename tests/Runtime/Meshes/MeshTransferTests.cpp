@@ -9,7 +9,7 @@
 #include "Runtime/Serialize/TypeTree.h"
 #include "tests/Runtime/Meshes/MeshTestSupport.h"
 #include "tests/support/LogCapture.h"
-#include "tests/support/serialized/SerializedFileWriter.h"
+#include "tools/datawriter/SerializedFileWriter.h"
 
 namespace
 {

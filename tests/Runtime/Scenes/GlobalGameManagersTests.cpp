@@ -30,7 +30,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/objects/TestObjectWorld.h"
 #include "tests/support/scratch/ScratchFolder.h"
-#include "tests/support/serialized/SerializedFileWriter.h"
+#include "tools/datawriter/SerializedFileWriter.h"
 
 // Names of the asset objects in the order their data was read.
 static std::vector<std::string> g_Reads;

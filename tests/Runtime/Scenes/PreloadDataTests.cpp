@@ -21,7 +21,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/objects/TestObjectWorld.h"
 #include "tests/support/scratch/ScratchFolder.h"
-#include "tests/support/serialized/SerializedFileWriter.h"
+#include "tools/datawriter/SerializedFileWriter.h"
 
 namespace
 {

@@ -16,7 +16,7 @@
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/StreamTransfers.h"
 #include "Runtime/Serialize/TypeTree.h"
-#include "tests/support/serialized/SerializedFileWriter.h"
+#include "tools/datawriter/SerializedFileWriter.h"
 
 enum RoundTripReader
 {

@@ -19,7 +19,7 @@
 #include "Runtime/Animation/AnimatorBindings.h"
 #include "Runtime/AnimationData/AvatarBody.h"
 #include "Runtime/AnimationData/HumanPose.h"
-#include "tests/support/animation/HumanoidFixture.h"
+#include "tools/datawriter/HumanoidFixture.h"
 #include "tests/support/scratch/ScratchFolder.h"
 #include "tools/sample-data/SampleAnimation.h"
 #include "tools/sample-data/SampleAnimator.h"
@@ -122,7 +122,7 @@ namespace
 Vector3f SampleHandAt(float t)
 {
     using namespace zuzuvoz;
-    zztest::Humanoid h;
+    datawriter::Humanoid h;
     HumanPose& pose = *h.workspace->m_RetargetPose;
     ResetHumanPose(pose);
     const Vector3f& b = kSampleHumanoidBodyPosition;

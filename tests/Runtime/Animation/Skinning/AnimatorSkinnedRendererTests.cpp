@@ -30,7 +30,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Transform/Transform.h"
-#include "tests/Runtime/AnimationData/CountingAllocator.h"
+#include "tools/datawriter/CountingAllocator.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/gfx/RecordingGfxDevice.h"
 #include "tests/support/gfx/TextureRecordingGfxDevice.h"

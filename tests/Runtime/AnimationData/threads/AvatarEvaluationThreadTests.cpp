@@ -13,7 +13,7 @@
 #include "Runtime/AnimationData/AvatarBody.h"
 #include "Runtime/AnimationData/ClipMotion.h"
 #include "Runtime/AnimationData/HumanPose.h"
-#include "tests/support/animation/HumanoidFixture.h"
+#include "tools/datawriter/HumanoidFixture.h"
 
 #include "Runtime/Memory/MemoryManager.h"
 
@@ -59,7 +59,7 @@ using namespace zuzuvoz;
 namespace
 {
 // Eight steps of a walk: mixed poses and motion, the avatar steps, the body.
-std::vector<xform> Evaluate(zztest::Humanoid& h, long& news)
+std::vector<xform> Evaluate(datawriter::Humanoid& h, long& news)
 {
     HumanPose a, b, mix;
     for (int i = 0; i < 52; ++i)
@@ -131,7 +131,7 @@ TEST(AvatarEvaluation, SameBitsOnAWorkerAndNoAllocation)
     ASSERT_TRUE(counted);
 #endif
 
-    zztest::Humanoid mainFixture, workerFixture;
+    datawriter::Humanoid mainFixture, workerFixture;
     long mainNews = -1, workerNews = -1;
     std::vector<xform> onMain, onWorker;
     onMain = Evaluate(mainFixture, mainNews);

@@ -10,7 +10,7 @@
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "tests/support/objects/TestObjectWorld.h"
-#include "tests/support/serialized/SerializedFileWriter.h"
+#include "tools/datawriter/SerializedFileWriter.h"
 
 namespace
 {

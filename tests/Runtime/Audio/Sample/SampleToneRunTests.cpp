@@ -46,7 +46,7 @@ TEST(SampleToneRun, TheWavOutputIsTheToneLoopedAtTheSourceVolume)
     // As scripts/run runs the shell, with the README's audio switch.
     const std::string wav = sandbox.File("mix.wav");
     const std::string command = "ZZ_SANDBOX_ROOT='" + sandbox.Path() + "' LIBGL_ALWAYS_SOFTWARE=1 ZZ_AUDIO_OUTPUT='wav:" +
-                                wav + "' '" + ZZ_SHELL_PROGRAM + "' -frames 90 -scenario '" +
+                                wav + "' '" + ZZ_SHELL_PROGRAM + "' -verbose -frames 90 -scenario '" +
                                 sandbox.File("scenario.json") + "'";
     output.clear();
     ASSERT_EQ(RunCommand(command, output), 0) << output;

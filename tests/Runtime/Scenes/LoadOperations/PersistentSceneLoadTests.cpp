@@ -26,7 +26,7 @@
 #include "tests/Runtime/Scenes/LoadOperations/SceneTestSupport.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/scratch/ScratchFolder.h"
-#include "tests/support/serialized/SerializedFileWriter.h"
+#include "tools/datawriter/SerializedFileWriter.h"
 
 namespace
 {

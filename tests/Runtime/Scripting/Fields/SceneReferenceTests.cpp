@@ -18,7 +18,7 @@
 #include "tests/Runtime/Scripting/Fields/ScriptFieldTestClasses.h"
 #include "tests/Runtime/Scripting/Fields/ScriptFieldWorld.h"
 #include "tests/support/objects/TestObjectWorld.h"
-#include "tests/support/serialized/SerializedFileWriter.h"
+#include "tools/datawriter/SerializedFileWriter.h"
 
 namespace
 {

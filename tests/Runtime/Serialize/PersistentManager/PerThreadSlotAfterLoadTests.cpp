@@ -16,7 +16,7 @@
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/Threads/PerThreadPointerSlot.h"
 #include "tests/support/objects/TestObjectWorld.h"
-#include "tests/support/serialized/SerializedFileWriter.h"
+#include "tools/datawriter/SerializedFileWriter.h"
 
 namespace
 {

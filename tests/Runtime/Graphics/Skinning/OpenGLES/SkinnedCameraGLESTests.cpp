@@ -38,7 +38,7 @@
 #include "tests/support/gfx/TextureRecordingGfxDevice.h"
 #include "tests/support/objects/TestHierarchy.h"
 #include "tests/support/objects/TestObjectWorld.h"
-#include "tests/support/shaders/ShaderFixtureWriter.h"
+#include "tools/datawriter/ShaderFixtureWriter.h"
 
 using namespace glestest;
 
