@@ -308,16 +308,17 @@ TEST(MuscleClip, StoredCountsBeyondTheDataAreRefused)
     {
         ClipMuscle target;
         EXPECT_FALSE(ReadRecord(bytes, &tree, reader, target, "ClipMuscle"));
-        if (target.Get() != nullptr)
-        {
-            EXPECT_EQ(target.Get()->m_ValueArrayDeltaCount, 0u);
-        }
+        // Refused: the clip goes without a block.
+        EXPECT_EQ(target.Get(), nullptr);
+        EXPECT_EQ(target.GetStoredSize(), 0u);
     }
-    // A stored size far beyond the data is not reserved.
+    // A stored size far beyond the data is not reserved (on data that reads:
+    // a refused block is dropped with its arena).
+    bytes = WriteRecord(source, "ClipMuscle");
     const uint32_t size = 0xfffffff0u;
     std::memcpy(bytes.data(), &size, 4);
     ClipMuscle sized;
-    ReadRecord(bytes, &tree, kPlain, sized, "ClipMuscle");
+    EXPECT_TRUE(ReadRecord(bytes, &tree, kPlain, sized, "ClipMuscle"));
     ASSERT_GE(sized.GetAllocator().GetBlockCount(), 1u);
     EXPECT_EQ(sized.GetAllocator().GetHead()->capacity, 4096u);
 }
