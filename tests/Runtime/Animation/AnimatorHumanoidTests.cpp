@@ -92,7 +92,7 @@ protected:
         for (uint32_t a = 1; a < s.m_Count; ++a)
         {
             const int32_t p = s.m_Node[a].m_ParentId;
-            const std::string name = "n" + std::to_string(a);
+            const std::string name = std::string("n").append(std::to_string(a));
             paths[a] = p == 0 ? name : paths[size_t(p)] + "/" + name;
             m_Nodes[a] = MakeTestGameObject(name.c_str(), m_Nodes[size_t(p)]);
             const xform& x = h.avatarPose->m_X[a];

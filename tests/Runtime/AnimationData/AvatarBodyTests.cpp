@@ -224,7 +224,9 @@ TEST(AvatarBody, WritingSkipsHumanNodesTheAvatarLacks)
     const int32_t* map = h.avatar->m_HumanSkeletonIndexArray.Get();
     for (uint32_t i = 0; i < h.skeleton->m_Count; ++i)
         if (map[i] >= 0)
+        {
             EXPECT_EQ(std::memcmp(&body.m_X[map[i]], &p2.m_X[i], sizeof(xform)), 0) << i;
+        }
     // The prop and the top node keep the avatar's own pose.
     const uint32_t prop = body.m_Count - 1;
     EXPECT_EQ(std::memcmp(&body.m_X[prop], &h.avatarPose->m_X[prop], sizeof(xform)), 0);

@@ -267,7 +267,9 @@ template <class T, class S> T* ReadStored(S& stored, bool swapped, memory::Alloc
     TypeTree tree;
     BuildBlockTree(stored, tree);
     if (swapped)
+    {
         EXPECT_TRUE(SwapObjectDataByTree(tree, bytes.data(), bytes.size()));
+    }
     return ReadBlock<T>(bytes, &tree, swapped ? kConvertingSwapped : kConverting, arena);
 }
 } // namespace
@@ -525,7 +527,9 @@ TEST(ControllerConstant, NullLinksAndRereads)
         ExpectController(*root);
         EXPECT_GT(counting.allocations, before);
         if (pass == 1)
+        {
             EXPECT_EQ(root->m_Values.Get(), values);
+        }
     }
     FreeAll(counting);
 }

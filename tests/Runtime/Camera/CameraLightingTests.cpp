@@ -351,7 +351,9 @@ TEST_F(CameraLightingTest, EachNodeCarriesItsOwnMaterialWhenNeighboursAlternate)
         const RenderNodeQueue& queue = results.GetSharedRendererScene()->nodeQueue;
         ASSERT_EQ(queue.GetNodeCount(), 7);
         if (pass == 1)
+        {
             EXPECT_EQ(queue.GetDeferredCount(), 0);
+        }
         for (int n = 0; n < queue.GetNodeCount(); ++n)
         {
             const RenderNode& node = queue.GetNodes()[n];

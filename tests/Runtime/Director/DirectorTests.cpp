@@ -91,7 +91,16 @@ protected:
         FinishTestObjectWorld();
         SetPlayModeFlag(true);
         CreateDirectorManager();
+        // The engine's global new serves objects too, and an object's delete
+        // frees what it serves; GCC sees only the class's own delete.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
         m_Time = new TimeManager(&m_Clock);
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
         SetTimeManager(m_Time);
     }
     void TearDown() override
@@ -342,7 +351,9 @@ TEST_F(DirectorTest, JobSafeGraphsWalkOnWorkersAndScriptGraphsOnTheMainThread)
         anyOnWorker |= roots[i]->offMainThread.load();
     }
     if (GetJobWorkerCount() > 0)
+    {
         EXPECT_TRUE(anyOnWorker);
+    }
     DestroyJobQueue();
 }
 

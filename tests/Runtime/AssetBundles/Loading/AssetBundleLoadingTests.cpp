@@ -1383,7 +1383,9 @@ TEST_F(BundleLoadingTest, MissingOrDamagedFilesEndWithNullAndOneError)
             naming += e.logType == kLogTypeError && e.message.find(path) != std::string::npos ? 1 : 0;
         EXPECT_EQ(naming, 1u);
         if (c.bytes == nullptr)
+        {
             EXPECT_EQ(log.Count("Unable to open archive file: " + path), 1u);
+        }
         // The failure left nothing behind: a real bundle at the same path loads.
         scratch.Write(std::string(c.name) + ".bundle", good);
         AssetBundle* bundle = LoadAssetBundleFromFile(path);
