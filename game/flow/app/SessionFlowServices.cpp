@@ -18,6 +18,7 @@
 #include "game/services/assets/AssetManager.h"
 #include "game/services/audio/Analytics.h"
 #include "game/services/audio/AudioManager.h"
+#include "game/simulation/SimObjectTable.h"
 #include "game/simulation/units/UnitRegistry.h"
 
 namespace zz::game
@@ -56,6 +57,11 @@ void SessionFlowServices::ClearUnits()
 {
     if (UnitRegistry* registry = UnitRegistry::InstanceIfExists(); registry != nullptr)
         registry->Reset();
+}
+
+void SessionFlowServices::ResetTrackedRegistry()
+{
+    SimObjectTable::Teardown();
 }
 
 void SessionFlowServices::ClearVfxPool()
