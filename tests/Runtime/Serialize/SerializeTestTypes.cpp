@@ -1,6 +1,7 @@
 #include "tests/Runtime/Serialize/SerializeTestTypes.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -24,8 +25,14 @@ size_t SwapNode(TypeTreeIterator node, uint8_t* data, size_t p)
     }
     else if (node.FirstChild().IsNull())
     {
-        // Typeless and char data are bytes; every other leaf is a scalar.
-        if (n.byteSize > 1)
+        // Typeless and char data are bytes; every other leaf is a scalar,
+        // but for the word of a packed colour of version 2, whose r, g, b, a
+        // bytes keep their order in either byte order.
+        const TypeTreeIterator parent = node.Parent();
+        const bool packedColour = !parent.IsNull() && parent.Node().version >= 2 &&
+                                  std::strcmp(parent.TypeName(), "ColorRGBA") == 0 &&
+                                  std::strcmp(node.Name(), "rgba") == 0;
+        if (n.byteSize > 1 && !packedColour)
             Reverse(data + p, n.byteSize);
         p += size_t(n.byteSize);
     }
