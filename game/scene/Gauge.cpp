@@ -35,8 +35,16 @@ void Gauge::ReadPool(GameBinaryReader& reader)
 
 void Gauge::Allocate()
 {
+    const int32_t old = handle;
+    const bool carry = handleLayout == layout - 1 && old >= 0 && old < MaxGauges;
     handle = nextHandle;
+    handleLayout = layout;
     nextHandle = AddWrap(nextHandle, 1);
+    if (carry && Owns())
+    {
+        Value() = previousPool[static_cast<std::size_t>(old)];
+        Maximum() = previousPool[static_cast<std::size_t>(old + MaxGauges)];
+    }
     if (!Owns())
     {
         char text[128];

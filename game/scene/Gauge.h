@@ -29,8 +29,16 @@ public:
     using PoolArray = std::array<int32_t, PoolSize>;
     static_assert(sizeof(PoolArray) == 96);
 
-    // The static reset between battles: the next Allocate hands out 0.
-    static void ResetHandles() { nextHandle = 0; }
+    // The static reset before the gauges are laid out again (a battle's
+    // registration): the next Allocate hands out 0, and a gauge that held a
+    // handle of the layout before takes its value and maximum to its new one,
+    // so a gauge filled before the re-layout keeps what it had.
+    static void ResetHandles()
+    {
+        previousPool = pool;
+        ++layout;
+        nextHandle = 0;
+    }
     static int32_t GetNextHandle() { return nextHandle; }
     // The 24 values, slot order, little-endian, one block at the stream's
     // position (the snapshot's last item); nextHandle is not part of it.
@@ -90,6 +98,8 @@ public:
     int32_t handle = 0;
 
 private:
+    // The layout the handle was handed out in (-1: never allocated).
+    int32_t handleLayout = -1;
     bool Owns() const { return handle >= 0 && handle < MaxGauges; }
     int32_t Clamp(int32_t v) const { return v > Maximum() ? Maximum() : (v < 0 ? 0 : v); }
     int32_t& Value() { return pool[static_cast<std::size_t>(handle)]; }
@@ -99,6 +109,8 @@ private:
 
     static inline int32_t nextHandle = 0;
     static inline PoolArray pool{};
+    static inline PoolArray previousPool{};
+    static inline int32_t layout = 0;
 };
 
 class GaugeView

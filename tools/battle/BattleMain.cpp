@@ -1,19 +1,53 @@
 // zazav_battle -data <Data folder> -start-file <F> [-hash-file <F>] [-frames N]
+//              [-seed N] [-hits] [-seeds A-B [-jobs J]]
 // The headless battle: replays the direct start the run recorded in its
 // start file (scripts/run -start-file) on the data folder's level0, plays
 // the battle to its end (the game prints its battle line); with -hash-file the
-// battle's per-tick state hashes go to that file, as the run's do.
-// Status 0 when the battle ended, 1 when it did not, 2 for bad switches or
-// an unusable start file.
+// battle's per-tick state hashes go to that file, as the run's do. -seed
+// replaces the start file's seed; -hits prints the hits each side landed.
+// -seeds plays one battle per seed of the range (each in a child process),
+// prints one line per seed and a summary line.
+// Status 0 when the battle (every battle) ended, 1 when one did not, 2 for
+// bad switches or an unusable start file.
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include <unistd.h>
+
+#include <vector>
+
 #include "tools/battle/BattleHost.h"
+#include "tools/battle/BattleSeeds.h"
 
 namespace
 {
-const char kUsage[] = "usage: zazav_battle -data <Data folder> -start-file <file> [-hash-file <file>] [-frames N]\n";
+const char kUsage[] =
+    "usage: zazav_battle -data <Data folder> -start-file <file> [-hash-file <file>] [-frames N]\n"
+    "                    [-seed N] [-hits] [-seeds A-B [-jobs J]]\n"
+    "  -data F        the app bundle's Data folder (the sample data)\n"
+    "  -start-file F  the run's start file (scripts/run -start-file)\n"
+    "  -hash-file F   write the per-tick state hashes to F\n"
+    "  -frames N      the frames the battle must end within\n"
+    "  -seed N        play the start with this seed (a 32-bit integer)\n"
+    "  -hits          print the hits each side landed after the battle line\n"
+    "  -seeds A-B     one battle per seed from A to B: a line each, then a summary\n"
+    "  -jobs J        battles played side by side with -seeds (1 to 64; 1 when not given)\n"
+    "  -h, --help     this text\n";
+
+bool ParseSeed(const char* text, int32_t& out)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(text, &end, 10);
+    if (end == text || *end != 0 || errno != 0 || value < -2147483648LL || value > 4294967295LL)
+        return false;
+    // The run's seed is a 32-bit pattern: 4294967295 and -1 are one seed.
+    out = static_cast<int32_t>(static_cast<uint32_t>(value));
+    return true;
+}
 
 bool ParseFrames(const char* text, int32_t& out)
 {
@@ -29,10 +63,53 @@ bool ParseFrames(const char* text, int32_t& out)
 int main(int argc, char** argv)
 {
     zz::game::BattleReplayOptions options;
+    std::vector<std::string> replaySwitches; // what each battle of -seeds gets
+    bool hits = false;
+    bool seeds = false;
+    int32_t seed = 0;
+    bool hasSeed = false;
+    zz::game::SeedRange range;
+    int32_t jobs = 1;
     for (int i = 1; i < argc; ++i)
     {
         const bool hasValue = i + 1 < argc;
-        if (std::strcmp(argv[i], "-data") == 0 && hasValue)
+        if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0)
+        {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "-hits") == 0)
+            hits = true;
+        else if (std::strcmp(argv[i], "-seed") == 0 && hasValue)
+        {
+            if (!ParseSeed(argv[++i], seed))
+            {
+                std::fprintf(stderr, "zazav_battle: -seed wants a 32-bit integer, not \"%s\"\n", argv[i]);
+                return 2;
+            }
+            hasSeed = true;
+        }
+        else if (std::strcmp(argv[i], "-seeds") == 0 && hasValue)
+        {
+            if (!zz::game::SeedRange::Parse(argv[++i], range))
+            {
+                std::fprintf(stderr, "zazav_battle: -seeds wants a range A-B of seeds, not \"%s\"\n", argv[i]);
+                return 2;
+            }
+            seeds = true;
+        }
+        else if (std::strcmp(argv[i], "-jobs") == 0 && hasValue)
+        {
+            char* end = nullptr;
+            const long value = std::strtol(argv[++i], &end, 10);
+            if (end == argv[i] || *end != 0 || value < 1 || value > 64)
+            {
+                std::fprintf(stderr, "zazav_battle: -jobs wants 1 to 64 battles at once, not \"%s\"\n", argv[i]);
+                return 2;
+            }
+            jobs = static_cast<int32_t>(value);
+        }
+        else if (std::strcmp(argv[i], "-data") == 0 && hasValue)
             options.dataFolder = argv[++i];
         else if (std::strcmp(argv[i], "-start-file") == 0 && hasValue)
             options.startFile = argv[++i];
@@ -45,6 +122,7 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "zazav_battle: -frames wants a positive frame count, not \"%s\"\n", argv[i]);
                 return 2;
             }
+            replaySwitches.insert(replaySwitches.end(), {"-frames", argv[i]});
         }
         else
         {
@@ -64,6 +142,28 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "zazav_battle: %s\n", error.c_str());
         return 2;
     }
+    if (seeds)
+    {
+        if (hasSeed || !options.hashFile.empty())
+        {
+            std::fputs("zazav_battle: -seeds plays its own seeds and writes no hash file\n", stderr);
+            return 2;
+        }
+        zz::game::SeedRunOptions run;
+        run.program = "/proc/self/exe";
+        // The children read the program from its own path: the link is ours.
+        char self[4096];
+        const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+        if (n > 0)
+            run.program.assign(self, static_cast<size_t>(n));
+        run.arguments = {"-data", options.dataFolder, "-start-file", options.startFile};
+        run.arguments.insert(run.arguments.end(), replaySwitches.begin(), replaySwitches.end());
+        run.range = range;
+        run.jobs = jobs;
+        return zz::game::RunSeedBattles(run) ? 0 : 1;
+    }
+    if (hasSeed)
+        file.seed = seed;
     const zz::game::BattleReplayResult result = zz::game::RunBattleReplay(options, file);
     if (!result.ok)
     {
@@ -73,5 +173,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "zazav_battle: %s\n", result.error.c_str());
         return 1;
     }
+    if (hits)
+        std::printf("zazav_battle: hits side 0 %d, side 1 %d\n", result.hits[0], result.hits[1]);
     return 0;
 }

@@ -17,6 +17,8 @@ const char kSampleActionSetName[] = "SampleFighter_Actions";
 // The resource index keeps its paths in lower case.
 const char kSampleActionSetResourcePath[] = "actions/samplefighter_actions";
 const char kSampleActionSetImage[] = "ZazavGame.dll";
+const char kBattleActionSetName[] = "BattleFighter_Actions";
+const char kBattleActionSetResourcePath[] = "actions/battlefighter_actions";
 
 namespace
 {
@@ -27,6 +29,10 @@ const int64_t kActionSetLocalID = 30;
 const int64_t kShapeLocalID = 31;
 const int64_t kScriptLocalIDs[3] = {32, 33, 34};
 const char* const kScriptSources[3] = {"SampleFighter_A.txt", "SampleFighter_B.txt", "SampleFighter_C.txt"};
+// The battle's fighters: one script text, no shapes.
+const int64_t kBattleActionSetLocalID = 9101;
+const int64_t kBattleScriptLocalID = 9102;
+const char kBattleScriptSource[] = "BattleFighter_A.txt";
 
 template <class T> T* Make()
 {
@@ -149,6 +155,21 @@ bool AddSampleActionAssets(SerializedFileWriter& w)
     // The object table names the script too, so the engine binds it before the read.
     const int16_t script = w.AddScript(managerAssets, kActionScriptLocalID);
     w.AddRawObject(kActionSetLocalID, TypeOf<MonoBehaviour>()->persistentId, data, nullptr, script);
+
+    std::string battle;
+    if (!ReadSource(kBattleScriptSource, battle))
+        return false;
+    w.AddObject(kBattleScriptLocalID, *MakeTextAsset("BattleFighter_A", CoreString(battle.c_str(), battle.size())));
+    dynamic_array<uint8_t> fighter(kMemTempAlloc);
+    PutReference(fighter, 0, 0);
+    PutInt(fighter, 1);
+    PutReference(fighter, managerAssets, kActionScriptLocalID);
+    PutString(fighter, kBattleActionSetName);
+    PutReference(fighter, 0, 0); // no shapes
+    PutReference(fighter, 0, kBattleScriptLocalID);
+    PutReference(fighter, 0, 0);
+    PutReference(fighter, 0, 0);
+    w.AddRawObject(kBattleActionSetLocalID, TypeOf<MonoBehaviour>()->persistentId, fighter, nullptr, script);
     return true;
 }
 
@@ -157,4 +178,7 @@ void AddSampleActionResource(SerializedFileWriter& w, ResourceManager& manager)
     Object* asset = Make<MonoBehaviour>();
     w.MapReference(asset->GetInstanceID(), w.AddExternal("sharedassets0.assets"), kActionSetLocalID);
     manager.AddResource(kSampleActionSetResourcePath, asset->GetInstanceID());
+    Object* battle = Make<MonoBehaviour>();
+    w.MapReference(battle->GetInstanceID(), w.AddExternal("sharedassets0.assets"), kBattleActionSetLocalID);
+    manager.AddResource(kBattleActionSetResourcePath, battle->GetInstanceID());
 }

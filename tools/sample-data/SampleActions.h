@@ -17,6 +17,10 @@ class MonoManager;
 extern const char kSampleActionSetName[];
 extern const char kSampleActionSetResourcePath[];
 extern const char kSampleActionSetImage[];
+// The battle's fighters' action set ("BattleFighter_Actions", from
+// actions/BattleFighter_A.txt), in the same files beside the sample set.
+extern const char kBattleActionSetName[];
+extern const char kBattleActionSetResourcePath[];
 
 // The game's image among the scripting manager's assemblies, the asset's
 // script among its scripts.

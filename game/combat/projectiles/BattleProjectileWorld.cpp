@@ -10,17 +10,24 @@
 #include "game/effects/VfxPool.h"
 #include "game/flow/EventBus.h"
 #include "game/scene/AttackInfo.h"
+#include "game/data/actions/DataObjects.h"
+#include "game/scene/AbilityExchangeRules.h"
 #include "game/scene/HitResolver.h"
+#include "game/scene/MoverEngine.h"
 #include "game/scene/MoverPool.h"
 #include "game/scene/SceneQuery.h"
 #include "game/services/assets/AssetManager.h"
 #include "game/shared/EventListeners.h"
+#include "game/simulation/collision/BoxCollisionBody.h"
 #include "game/simulation/collision/CollisionBody.h"
+#include "game/simulation/presentation/UnitMessages.h"
 #include "game/simulation/effects/HitTemplate.h"
 #include "game/simulation/effects/StatusEffect.h"
 #include "game/simulation/effects/UnitStatusEffects.h"
 #include "game/simulation/skills/SkillSet.h"
+#include "game/simulation/SimObjectTable.h"
 #include "game/simulation/units/Unit.h"
+#include "game/simulation/teams/Team.h"
 #include "game/simulation/units/UnitCompanions.h"
 #include "game/simulation/units/UnitRegistry.h"
 
@@ -31,14 +38,6 @@ namespace
 Unit* AsUnit(FixedTransform* t)
 {
     return dynamic_cast<Unit*>(t);
-}
-
-std::string Narrow(const Text& text)
-{
-    std::string out;
-    for (char16_t c : text)
-        out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
-    return out;
 }
 
 // The units fire through this.
@@ -87,9 +86,87 @@ public:
     }
 };
 
+// The battle's mover prefab: a mover with its fixed transform and a box
+// body that follows it, so every projectile meets the hurtboxes in the
+// collision world.
+class BattleMoverEngine final : public IMoverEngine
+{
+public:
+    ZazavEngine::GameObject* MakeTemplate(const std::string& name) override
+    {
+        ZazavEngine::GameObject* object = IMoverEngine::MakeTemplate(name);
+        if (object == nullptr)
+            return nullptr;
+        // The template never takes part: its copies are enabled as they spawn.
+        if (auto* body = object->AddComponent<BoxCollisionBody>())
+        {
+            PrepareBody(*body, object->GetComponent<Mover>());
+            body->set_enabled(false);
+        }
+        return object;
+    }
+    Mover* Instantiate(ZazavEngine::GameObject* templateObject) override
+    {
+        Mover* mover = IMoverEngine::Instantiate(templateObject);
+        if (mover != nullptr)
+            if (auto* body = mover->GetComponent<BoxCollisionBody>(); ZazavEngine::Object::op_Implicit(body))
+                PrepareBody(*body, mover);
+        return mover;
+    }
+    TrackedBehaviour* FindCollider(Mover* mover) override
+    {
+        if (mover == nullptr)
+            return nullptr;
+        auto* body = mover->GetComponent<BoxCollisionBody>();
+        return ZazavEngine::Object::op_Implicit(body) ? body : nullptr;
+    }
+
+    static void PrepareBody(BoxCollisionBody& body, Mover* mover)
+    {
+        body.SetLayer(static_cast<CollisionLayer>(ProjectileRules::kLayer));
+        body.SetTransform(FixedVector3::Zero(), FixedVector3::FromRaw(100, 100, 100));
+        body.SetShape(FixedVector3::Zero(), FixedVector3::FromRaw(kDefaultEdge, kDefaultEdge, kDefaultEdge));
+        if (mover != nullptr)
+            body.SetOwner(mover);
+    }
+    static constexpr int32_t kDefaultEdge = 60;
+};
+
+// The mover message of the clips: its kind is made from the frame event's
+// argument text ("mover:Key").
+DataObjectPtr MakeMoverMessage(NullableText argumentText)
+{
+    auto message = std::make_unique<MoverMessage>();
+    DataObjectRegistry::Deserialize(argumentText, *message);
+    return message;
+}
+
+// An on-hit effect is the key of a status effect in the hit template.
+void ApplyOnHitEffect(UnitHitReceiver& target, const void* effect, Hurtbox* source)
+{
+    if (target.owner == nullptr)
+        return;
+    auto* from = dynamic_cast<UnitHitReceiver*>(source);
+    UnitStatusEffects::AddEffect(*target.owner, *static_cast<const Text*>(effect),
+                                 from != nullptr ? from->owner : nullptr, nullptr, 0);
+}
+
 ProjectileSpawnServices spawnServices;
 ProjectileBusListener busListener;
+BattleMoverEngine moverEngine;
 } // namespace
+
+void BattleProjectileWorld::ResetHitCounts(void*)
+{
+    hitsLanded[0] = hitsLanded[1] = 0;
+}
+
+void BattleProjectileWorld::RegisterMessageKinds()
+{
+    if (DataObjectRegistry::GetId(TextView(kMoverMessageKind)) == DataObjectRegistry::kNoId)
+        DataObjectRegistry::Register(1, kMoverMessageId, TextView(kMoverMessageKind), &typeid(MoverMessage),
+                                     &MakeMoverMessage);
+}
 
 BattleProjectileWorld& BattleProjectileWorld::Instance()
 {
@@ -102,6 +179,13 @@ void BattleProjectileWorld::Install()
     ProjectileRules::Install();
     ProjectileWorld::Install(&Instance());
     UnitBattleAccess::services = &spawnServices;
+    MoverEngine::Install(&moverEngine);
+    SimObjectTable::RemoveHook(SimHookStage::ResetServices, &ResetHitCounts);
+    SimObjectTable::AddHook(SimHookStage::ResetServices, &ResetHitCounts);
+
+    UnitHitReceiver::applyEffectHook = &ApplyOnHitEffect;
+    AbilityExchangeRules::Install();
+    RegisterMessageKinds();
 }
 
 void BattleProjectileWorld::OnEnabled(Mover&)
@@ -247,7 +331,24 @@ int32_t BattleProjectileWorld::TargetMode(const HitTemplate* hit)
 bool BattleProjectileWorld::AcceptsHit(FixedTransform* unit)
 {
     Unit* u = AsUnit(unit);
-    return u != nullptr && u->GetHitReceiver() != nullptr && HitResolver::CanBeHit(u->GetHitReceiver());
+    return u != nullptr && u->GetHitReceiver() != nullptr && !IsDecided() && HitResolver::CanBeHit(u->GetHitReceiver());
+}
+
+bool BattleProjectileWorld::IsDecided()
+{
+    // A team whose health is gone has lost: what is still in flight may not
+    // make the fight a draw afterwards.
+    UnitRegistry* registry = UnitRegistry::InstanceIfExists();
+    if (registry == nullptr)
+        return false;
+    for (int32_t side = 0; side < 2; ++side)
+    {
+        TeamBase* base = registry->GetTeam(side);
+        Team* team = base != nullptr ? base->AsTeam() : nullptr;
+        if (team != nullptr && team->GetHealthGauge().GetMax() > 0 && team->GetHealthGauge().GetValue() <= 0)
+            return true;
+    }
+    return false;
 }
 
 void BattleProjectileWorld::DeliverHit(Mover& p, FixedTransform* unit)
@@ -255,14 +356,18 @@ void BattleProjectileWorld::DeliverHit(Mover& p, FixedTransform* unit)
     Unit* target = AsUnit(unit);
     if (target == nullptr || target->GetHitReceiver() == nullptr)
         return;
-    AttackInfo attack;
+    // One attack record for every hit: its lists keep their storage.
+    static AttackInfo attack;
+    attack = AttackInfo{};
+    attack.effectTargetsEnemy.clear();
+    attack.onHitEffects.clear();
     if (HitTemplate* hit = p.hitTemplate)
     {
         hit->hitPosition = p.GetPosition();
         hit->sourceUnit = AsUnit(p.moverOwner);
         hit->ownerStat = p.GetOwnerStat();
         hit->ownerTeamFlag = p.GetOwnerTeamFlag();
-        attack.damage = hit->damage;
+        FillAttack(*hit, attack);
     }
     attack.statFlag = p.GetOwnerTeamFlag();
     attack.hitPoint = p.GetPosition();
@@ -270,6 +375,31 @@ void BattleProjectileWorld::DeliverHit(Mover& p, FixedTransform* unit)
     attack.owner = owner != nullptr ? owner->GetHitReceiver() : nullptr;
     ++p.hitCount;
     HitResolver::ResolveHit(&attack, target->GetHitReceiver());
+    if (owner != nullptr && owner->GetSide() >= 0 && owner->GetSide() < 2)
+        ++hitsLanded[owner->GetSide()];
+}
+
+void BattleProjectileWorld::FillAttack(const HitTemplate& hit, AttackInfo& attack)
+{
+    attack.damage = hit.damage;
+    attack.attackKind = hit.rowValue3;
+    // The row's second parameter is the reaction; 0 keeps the heavy default.
+    attack.hitType = hit.rowValue1 != 0 ? hit.rowValue1 : attack.hitType;
+    attack.pauseTicks = hit.rowValue4;
+    attack.bigPauseTicks = static_cast<int32_t>(hit.rowValue5);
+    attack.gaugeGain = static_cast<int32_t>(hit.rowValue6);
+    if (hit.offsetHolder != nullptr)
+        attack.knock.x = Fixed::FromRaw(hit.offsetHolder->value0);
+    attack.knock.directional = true;
+    attack.procChance = hit.statusChance;
+    if (hit.statusKeys != nullptr)
+        for (size_t i = 0; i < hit.statusKeys->size(); ++i)
+        {
+            const bool toAttacker = hit.statusTargets != nullptr && i < hit.statusTargets->size() &&
+                                    (*hit.statusTargets)[i] == 0;
+            attack.effectTargetsEnemy.push_back(!toAttacker);
+            attack.onHitEffects.push_back(&(*hit.statusKeys)[i]);
+        }
 }
 
 ISimObject* BattleProjectileWorld::AddStatusEffect(FixedTransform* unit, const std::string& key, FixedTransform* source,

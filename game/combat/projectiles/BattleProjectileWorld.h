@@ -9,20 +9,37 @@
 #include <string>
 
 #include "game/combat/projectiles/ProjectileWorld.h"
+#include "game/data/actions/DataObjects.h"
 #include "game/scene/ProjectileDefinition.h"
 
 namespace zz::game
 {
 
+struct AttackInfo;
+class HitTemplate;
+
 class BattleProjectileWorld : public IProjectileWorld
 {
 public:
     static constexpr const char* kNoDefinitionWarning = "Projectile: no definition named ";
+    // The clips' frame event that spawns a mover: its name is the unit's
+    // mover message, its argument the mover message's keyed text.
+    static constexpr const char16_t* kMoverMessageKind = u"SpawnMoverlAsYk";
+    static constexpr int32_t kMoverMessageId = DataObjectRegistry::kNoId + 3;
 
     // Installs the rules, this world, the units' spawn service and the bus
     // listener.
     static void Install();
     static BattleProjectileWorld& Instance();
+    // The hits each side's movers delivered to the exchange this battle
+    // (reset as a battle's services reset).
+    static inline int32_t hitsLanded[2] = {0, 0};
+    static void ResetHitCounts(void* context = nullptr);
+    // The mover message as a frame-event kind of the action data.
+    static void RegisterMessageKinds();
+    // The exchange's view of a hit row: kind, reaction, pauses, push, gauge
+    // and the on-hit status effects (keys of the template's list).
+    static void FillAttack(const HitTemplate& hit, AttackInfo& attack);
 
     bool PreviewMode() override { return preview; }
     void OnEnabled(Mover& p) override;
@@ -40,7 +57,9 @@ public:
     void ReportBlocked(FixedTransform* unit) override;
     HitTemplate* FindHitTemplate(FixedTransform* owner, const std::string& name) override;
     int32_t TargetMode(const HitTemplate* hit) override;
+    // Refused once the fight is decided (a team's health is gone).
     bool AcceptsHit(FixedTransform* unit) override;
+    static bool IsDecided();
     void DeliverHit(Mover& p, FixedTransform* unit) override;
     ISimObject* AddStatusEffect(FixedTransform* unit, const std::string& key, FixedTransform* source, Mover* object,
                                 bool credited) override;

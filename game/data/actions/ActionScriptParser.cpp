@@ -162,6 +162,8 @@ bool ActionKey(ActionDef& action, TextView key, TextView value)
         action.FlagA = Flag(value);
     else if (key == L::KeyFlagB)
         action.FlagB = Flag(value);
+    else if (key == L::KeyTag)
+        action.Tag = Text(value);
     else
         return false;
     return true;

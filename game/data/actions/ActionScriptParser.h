@@ -66,6 +66,8 @@ struct ActionScriptLiterals
     static constexpr char16_t KeyPairY[] = u"PairY";
     static constexpr char16_t KeyFlagA[] = u"FlagA";
     static constexpr char16_t KeyFlagB[] = u"FlagB";
+    // The state's tag, which gives the actor its action kind.
+    static constexpr char16_t KeyTag[] = u"Tag";
     static constexpr char16_t KeyGroupFlag[] = u"Enabled";
     static constexpr char16_t KeyGroupMember[] = u"Member";
     static constexpr char16_t KeyLinkTarget[] = u"Target";

@@ -4,14 +4,17 @@
 #include <exception>
 
 #include "engine-api/GameObject.h"
+#include "engine-api/Resources.h"
 #include "game/combat/actor/ActionStateActor.h"
 #include "game/combat/animation/AnimationPlayer.h"
+#include "game/combat/animation/AnimationView.h"
 #include "game/data/TextUtf.h"
 #include "game/data/models/CharacterData.h"
 #include "game/data/tables/DataTables.h"
 #include "game/flow/GameDebug.h"
 #include "game/flow/TableAccess.h"
 #include "game/flow/root/GameRoot.h"
+#include "game/scene/MoverPool.h"
 #include "game/simulation/collision/BoxCollisionBody.h"
 #include "game/simulation/collision/CollisionWorld.h"
 #include "game/simulation/teams/Team.h"
@@ -37,6 +40,13 @@ void Warn(const std::string& text)
 ActionStateActor* StateActorOf(Unit* unit)
 {
     return unit != nullptr ? dynamic_cast<ActionStateActor*>(unit->GetActor()) : nullptr;
+}
+
+// The data's fighter set; null when the data folder has none.
+ActionSetAsset* DataActionSet()
+{
+    auto* asset = ZazavEngine::Resources::Load<ActionSetAsset>(script::StringNew(FighterFactory::kDataActionSetPath));
+    return ZazavEngine::Object::op_Implicit(asset) ? asset : nullptr;
 }
 
 const ActionStateSetReference& SampleSet()
@@ -96,9 +106,7 @@ ZazavEngine::GameObject* FighterFactory::Instantiate(const UnitSpawnRecord& reco
     // The actor and the player first: the unit's wake looks them up.
     go->AddComponent<AnimationPlayer>();
     go->AddComponent<ActionStateActor>();
-    const UnitBodySettings body;
-    if (auto* collider = go->AddComponent<BoxCollisionBody>())
-        collider->SetShape(body.centreFixed, FixedVector3::FromRaw(body.radius, body.height, body.radius));
+    auto* hurtbox = go->AddComponent<BoxCollisionBody>();
     go->AddComponent<UnitHitReceiver>();
     go->AddComponent<AttachmentSet>();
     go->AddComponent<ToggledObjectsHolder>();
@@ -116,8 +124,47 @@ ZazavEngine::GameObject* FighterFactory::Instantiate(const UnitSpawnRecord& reco
     last_.spawner = go->AddComponent<UnitEffectSpawner>();
     if (last_.spawner != nullptr)
         last_.spawner->attachPoints.push_back({Unit::kSpawnerAttachPoint, last_.aura});
-    go->AddComponent<Unit>();
+    last_.hurtbox = hurtbox;
+    Unit* unit = go->AddComponent<Unit>();
+    if (hurtbox != nullptr)
+        ShapeHurtbox(*hurtbox, unit);
     return go;
+}
+
+void FighterFactory::ShapeHurtbox(BoxCollisionBody& body, Unit* unit)
+{
+    const UnitBodySettings settings;
+    body.SetLayer(static_cast<CollisionLayer>(kHurtboxLayer));
+    body.SetSideFilter(OtherSides);
+    if (unit != nullptr)
+        body.SetOwner(unit);
+    body.SetTransform(FixedVector3::Zero(), FixedVector3::FromRaw(100, 100, 100));
+    // From the feet up: the centre is half the height above the unit's point.
+    body.SetShape(settings.centreFixed + FixedVector3::FromRaw(0, settings.height / 2, 0),
+                  FixedVector3::FromRaw(2 * settings.radius, settings.height, 2 * settings.radius));
+}
+
+int32_t FighterFactory::AddDataClips(Unit& unit, const ActionSet& set)
+{
+    AnimationPlayer* player = unit.GetAnimationPlayer() != nullptr ? unit.GetAnimationPlayer() : unit.GetComponent<AnimationPlayer>();
+    auto* view = player != nullptr ? dynamic_cast<ValueAnimationView*>(player->GetAnimation()) : nullptr;
+    if (view == nullptr)
+        return 0;
+    const TextView prefix(kClipParameterPrefix);
+    int32_t added = 0;
+    for (const auto& parameter : set.ActionParameters())
+    {
+        if (parameter == nullptr || parameter->Name.size() <= prefix.size() ||
+            TextView(parameter->Name).substr(0, prefix.size()) != prefix || parameter->Value < 1)
+            continue;
+        const std::string name = ToUtf8(TextView(parameter->Name).substr(prefix.size()));
+        if (view->GetState(name) != nullptr)
+            continue;
+        // A clip of n frames lasts n - 1 ticks.
+        view->AddState(name, static_cast<float>(parameter->Value - 1) / 60.0f);
+        ++added;
+    }
+    return added;
 }
 
 FighterParts FighterFactory::TakeParts()
@@ -146,6 +193,8 @@ void BattleUnit::SetSlot(int32_t slot)
 void BattleUnit::SetSide(int32_t side)
 {
     unit_->SetSide(side);
+    if (parts_.hurtbox != nullptr && Alive(parts_.hurtbox))
+        parts_.hurtbox->SetSide(side);
 }
 
 int32_t BattleUnit::GetSide() const
@@ -210,8 +259,35 @@ void BattleUnit::InitAnimation()
     ActionStateActor* actor = StateActorOf(unit_);
     if (actor == nullptr)
         return;
-    if (actor->GetDefaultSet() == nullptr && !actor->SetStateSets(&SampleSet(), nullptr))
-        return;
+    if (actor->GetDefaultSet() == nullptr)
+    {
+        static ActionStateSetReference data;
+        ActionSetAsset* asset = DataActionSet();
+        const ActionStateSetReference* reference = &SampleSet();
+        if (asset != nullptr)
+        {
+            std::shared_ptr<ActionSet> set;
+            try
+            {
+                set = ActionSetCache::Instance().GetOrLoad(asset);
+            }
+            catch (const std::exception& e)
+            {
+                Warn(std::string("BattleUnit: the fighters' action set does not load: ") + e.what());
+            }
+            if (set != nullptr)
+            {
+                // The clips first: the player makes its tracks as the set loads.
+                FighterFactory::AddDataClips(*unit_, *set);
+                data = ActionStateSetReference{};
+                data.clips.emplace();
+                data.asset = asset;
+                reference = &data;
+            }
+        }
+        if (!actor->SetStateSets(reference, nullptr))
+            return;
+    }
     actor->InitTransitions();
 }
 
@@ -324,6 +400,10 @@ void BattleUnits::LookUpEntry(const TeamEntry& entry, int64_t key)
 
 IBattleUnit* BattleUnits::CreateUnit(const TeamEntry& entry)
 {
+    // The fighters' movers exist before the battle's registration hands out
+    // their pool and table ids (the pool is filled once).
+    if (fillsMoverPool)
+        MoverPool::PrewarmDefault();
     IUnitFactory* previous = UnitRegistry::factory;
     UnitRegistry::factory = &factory_;
     Unit* unit = UnitRegistry::CreateUnit(UnitSpawnRecord{entry.characterId, entry.packedHigh});

@@ -1,9 +1,11 @@
 #pragma once
 // The scene set-up's unit services over the battle's real registry: every
 // fighter is a new game object named after its character row, with the
-// action-state actor (the sample action set: idle, walk, two attacks and a
-// skill), the clip player, a fixed-point body and hit receiver and the
-// unit itself; it fights as the entry's character: TeamEntry::model, when
+// action-state actor (the data's battle fighter set, "BattleFighter_Actions":
+// attacks that spawn their movers at frame events, a guard, reactions; the
+// built-in script below when the data has none), the clip player, a
+// hurtbox of the collision world that follows the unit, a hit receiver and
+// the unit itself; it fights as the entry's character: TeamEntry::model, when
 // set, is the session's CharacterData (it must outlive the battle), else a
 // fresh one is made from the character table by the entry's id. A team's
 // value is its configuration: Team::SetUp with it, then ResetGauges.
@@ -22,6 +24,8 @@
 
 namespace zz::game
 {
+class ActionSet;
+class BoxCollisionBody;
 class CharacterData;
 class Team;
 class Unit;
@@ -33,6 +37,7 @@ struct FighterParts
     ZazavEngine::GameObject* viewPoint = nullptr;
     ZazavEngine::GameObject* aura = nullptr;
     UnitEffectSpawner* spawner = nullptr;
+    BoxCollisionBody* hurtbox = nullptr;
 };
 
 // A fighter of the set-up.
@@ -92,6 +97,12 @@ class FighterFactory final : public IUnitFactory
 {
 public:
     static constexpr const char* kActionSetName = "SampleFighter_Actions";
+    // The data's fighter set, and the prefix of its clip-length parameters
+    // (frames; "Clip.Strike" 30).
+    static constexpr const char* kDataActionSetPath = "actions/battlefighter_actions";
+    static constexpr const char16_t* kClipParameterPrefix = u"Clip.";
+    // The hurtbox: on the layer the movers meet, around the unit's body.
+    static constexpr int32_t kHurtboxLayer = 3;
     static constexpr const char* kUnknownCharacterWarning = "FighterFactory: no character row for id ";
     bool HasCharacterData(const UnitSpawnRecord& record) override;
     ZazavEngine::GameObject* Instantiate(const UnitSpawnRecord& record) override;
@@ -101,6 +112,12 @@ public:
     static std::string ActionScript();
     // The states every fighter has, in the script's order.
     static const std::vector<std::string>& StateNames();
+    // Shapes the body as the unit's hurtbox: it follows the unit, its size
+    // the unit's body settings.
+    static void ShapeHurtbox(BoxCollisionBody& body, Unit* unit);
+    // The clips a set's "Clip." parameters name, as value states of the
+    // player's headless animation (nothing for a player with an engine one).
+    static int32_t AddDataClips(Unit& unit, const ActionSet& set);
 
 private:
     FighterParts last_;
@@ -134,6 +151,9 @@ public:
     // registry; the other services stay as installed.
     static BattleUnits& Instance();
     static void Install();
+    // The first fighter made fills the mover pool (the engine copies the
+    // movers); off for a scene without the engine's copies.
+    static inline bool fillsMoverPool = true;
 
 private:
     FighterFactory factory_;

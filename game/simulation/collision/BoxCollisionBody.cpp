@@ -31,6 +31,10 @@ void BoxBodyState::Read(GameBinaryReader& reader)
 
 void BoxCollisionBody::Initialize()
 {
+    // A body that follows an owner is placed relative to it by its owner's
+    // set-up (SetTransform, SetShape), never by its object's transform.
+    if (followOwner)
+        return;
     anchor = GetComponent<FixedAnchor>();
     if (!HasAnchor())
     {

@@ -62,6 +62,12 @@ public:
         state.centre = c;
         size = z;
     }
+    // A projectile's body parameter: above 0, a cube of that edge (raw Fixed).
+    void SetParameter(int32_t edge) override
+    {
+        if (edge > 0)
+            size = FixedVector3::FromRaw(edge, edge, edge);
+    }
     void Refresh() override { SyncFromTransform(); }
     void SyncFromTransform();
     void Recompute();

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "engine-api/EngineApi.h"
+#include "game/combat/projectiles/BattleProjectileWorld.h"
 #include "game/flow/root/DirectStart.h"
 #include "game/flow/root/RunBattle.h"
 #include "game/flow/root/RunSwitches.h"
@@ -90,6 +91,8 @@ void BattleReplayGame::Finish(BattleReplayResult& result) const
     else
     {
         result.line = RunBattle::lastLine;
+        result.hits[0] = BattleProjectileWorld::hitsLanded[0];
+        result.hits[1] = BattleProjectileWorld::hitsLanded[1];
         result.ok = true;
     }
 }

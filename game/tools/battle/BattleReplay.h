@@ -59,6 +59,8 @@ struct BattleReplayResult
     std::string error;  // why not, when not ok
     std::string line;   // the battle line the game printed, when ok
     int32_t frames = 0; // player frames stepped
+    // The hits each side landed (delivered to the exchange), when ok.
+    int32_t hits[2] = {0, 0};
 };
 
 // Sets the run's switches for the replay (seed, hash file; no start file

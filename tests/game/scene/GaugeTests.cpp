@@ -166,6 +166,45 @@ TEST_F(GaugeTest, HandlesRestartAfterTheReset)
     EXPECT_EQ(c.GetHandle(), 0);
 }
 
+TEST_F(GaugeTest, AReLayoutKeepsWhatEachGaugeHeldWhateverTakesItsOldSlot)
+{
+    // Two teams of two, filled, then laid out again with a fresh gauge in
+    // front of each team: every old slot goes to another gauge.
+    Gauge a1, a2, b1, b2;
+    for (Gauge* g : {&a1, &a2, &b1, &b2})
+        g->Allocate();
+    a1.Init(1000, 1000);
+    a2.Init(50, 7);
+    b1.Init(900, 900);
+    b2.Init(60, 0);
+    Gauge::ResetHandles();
+    Gauge meterA, meterB;
+    meterA.Allocate();
+    meterA.Init(10, 0);
+    a1.Allocate();
+    a2.Allocate();
+    meterB.Allocate();
+    meterB.Init(10, 0);
+    b1.Allocate();
+    b2.Allocate();
+    EXPECT_EQ(b2.GetHandle(), 5);
+    struct Case
+    {
+        const Gauge* gauge;
+        int32_t value, max;
+    };
+    for (Case c : {Case{&a1, 1000, 1000}, Case{&a2, 7, 50}, Case{&b1, 900, 900}, Case{&b2, 0, 60},
+                   Case{&meterA, 0, 10}, Case{&meterB, 0, 10}})
+    {
+        EXPECT_EQ(c.gauge->GetValue(), c.value) << c.gauge->GetHandle();
+        EXPECT_EQ(c.gauge->GetMax(), c.max) << c.gauge->GetHandle();
+    }
+    // Within one layout a second allocation takes its new slot as it is.
+    Gauge::Pool().fill(0);
+    a1.Allocate();
+    EXPECT_EQ(a1.GetMax(), 0);
+}
+
 TEST_F(GaugeTest, AGaugePastTheTwelfthTouchesNoOtherGaugesMaximum)
 {
     std::vector<Gauge> gauges(13);

@@ -103,7 +103,42 @@ TEST_F(TableToolTest, AFileModePassLoadsTheToolsRows) {
             EXPECT_NE(AbilityTable::get_Instance()->Get(key), nullptr) << id;
     }
     EXPECT_EQ(leaders, 2);
-    EXPECT_EQ(AbilityTable::get_Instance()->GetAbilityStrength(u"Burst", 1, 1, 1, 0), 3);
+    EXPECT_EQ(AbilityTable::get_Instance()->GetAbilityStrength(u"Burst", 1, 1, 1, 0), 120);
+    // Every fighter fights from its rows: the hits of its skills carry
+    // damage, a kind some exchange rule reads and an on-hit status effect
+    // that exists; each unlocks a passive whose effect exists; every key a
+    // row names is an ability's.
+    AbilityTable* table = AbilityTable::get_Instance();
+    StatusEffectTable* effects = StatusEffectTable::get_Instance();
+    for (int32_t id = 0; id < 6; ++id) {
+        const UnitRecord* fighter = characters->Get(id);
+        std::vector<Text> skills(fighter->get_SkillListKeys().begin(), fighter->get_SkillListKeys().end());
+        skills.push_back(fighter->get_ExtraSkillKey());
+        for (const Text& key : skills) {
+            ASSERT_NE(table->Get(key), nullptr) << id;
+            int hits = 0;
+            for (const SkillRecord& hit : table->get_Skills()) {
+                if (hit.get_OwnerKey() != key) continue;
+                ++hits;
+                EXPECT_GT(hit.get_BaseStrength(), 0) << id;
+                EXPECT_TRUE(AbilityTable::IsValidKind(hit.get_HitKind())) << id;
+                bool ruled = false;
+                for (int32_t defender = 1; defender <= 6; ++defender)
+                    ruled = ruled || table->GetPairEffect(hit.get_HitKind(), defender) != nullptr;
+                EXPECT_TRUE(ruled) << id;
+                EXPECT_GE(hit.get_EffectChance(), 1) << id;
+                ASSERT_FALSE(hit.get_EffectKeys().empty()) << id;
+                for (const Text& effect : hit.get_EffectKeys()) EXPECT_NE(effects->Get(effect), nullptr) << id;
+            }
+            EXPECT_GE(hits, 1) << id;
+        }
+        EXPECT_NE(table->Get(fighter->get_BaseAbilityKey()), nullptr) << id;
+        const auto groups = table->GetCharacterGroupPassives(fighter->get_Key(), 1);
+        ASSERT_FALSE(groups.empty()) << id;
+        ASSERT_NE(groups.at(0).at(0), nullptr) << id;
+        EXPECT_NE(effects->Get(groups.at(0).at(0)->get_EffectKey()), nullptr) << id;
+    }
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
     // The shipped rows reach every battle table's lookups.
     EXPECT_EQ(characters->GetBaseStat(3, 7), 900);
     EXPECT_EQ(characters->GetLevelValue(1, 2, 1), 200);
@@ -111,9 +146,10 @@ TEST_F(TableToolTest, AFileModePassLoadsTheToolsRows) {
     EXPECT_EQ(characters->GetCostumeIconPath({3, 0}), Text(CharacterTable::kCostumeIconPrefix) + u"golem_moss");
     EXPECT_EQ(characters->GetPartSet(u"GolemMoss")->size(), 1u);
     AbilityTable* abilities = AbilityTable::get_Instance();
-    EXPECT_EQ(abilities->GetAbilityStrength(u"Slam", 1, 1, 1, 0), 10);
+    EXPECT_EQ(abilities->GetAbilityStrength(u"Slam", 1, 1, 1, 0), 90);
     EXPECT_EQ(abilities->GetCharacterGroupPassives(u"Golem", 2).at(0).at(0), abilities->GetPassive(u"Harden"));
-    EXPECT_EQ(abilities->GetPairEffect(1, 2)->get_Value(), 150);
+    EXPECT_EQ(abilities->GetPairEffect(1, 3)->get_Value(), 0);
+    EXPECT_EQ(abilities->GetPairEffect(1, 2), nullptr);
     EXPECT_FALSE(abilities->HasKindFlag(1, 3));
     EXPECT_EQ(DisplayTable::get_Instance()->FindModelForEntry(1)->get_ModelName(), u"Golem");
     EXPECT_EQ(UpgradeTable::get_Instance()->GetLevelRow(1, 1)->get_Cost(), 100);

@@ -105,6 +105,8 @@ protected:
     void SetUp() override
     {
         GameTestWorld::SetUp();
+        // The fake scene copies no movers.
+        BattleUnits::fillsMoverPool = false;
         Scene::Install(&roots);
         g_Tags.clear();
         g_Destroyed.clear();

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -53,7 +54,7 @@ std::string RunWriterText(std::optional<int32_t> seed, const JsonObjectRef& prof
 JsonObjectRef ServerProfile()
 {
     const std::string command = "python3 -c 'import json, runpy, sys; "
-                                "print(json.dumps(runpy.run_path(sys.argv[1])[\"profile\"](20)))' '" +
+                                "print(json.dumps(runpy.run_path(sys.argv[1])[\"profile\"](20, [])))' '" +
                                 std::string(kGameServerScript) + "'";
     std::string text;
     if (std::FILE* pipe = popen(command.c_str(), "r"))
@@ -277,5 +278,65 @@ TEST_F(BattleProgramTest, TheReplayPlaysTheRecordedBattleToItsEndTheSameTwice)
     const std::string otherRound = LineOf(other.output, LiveMatchSession::kRoundStartedLine);
     EXPECT_FALSE(otherRound.empty()) << other.output;
     EXPECT_NE(otherRound, round);
+}
+
+TEST_F(BattleProgramTest, ItsUsageIsItsHelp)
+{
+    for (const char* flag : {"-h", "--help"})
+    {
+        const ProgramRun run = Start(flag);
+        EXPECT_EQ(run.status, 0) << flag;
+        EXPECT_EQ(run.output.rfind("usage: zazav_battle -data ", 0), 0u) << run.output;
+        EXPECT_NE(run.output.find("-seeds A-B"), std::string::npos) << run.output;
+    }
+    const ProgramRun bad = Start("-data x -start-file y -seeds 5-2");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.output.find("zazav_battle: -seeds wants a range A-B of seeds, not \"5-2\""), std::string::npos)
+        << bad.output;
+}
+
+// A handful of seeds of the run's start: every battle is a fight (both
+// sides land hits), the lines come in seed order and the summary counts
+// them all.
+TEST_F(BattleProgramTest, EachSeedIsAFightAndTheSummaryCountsThem)
+{
+    const std::string data = MakeData();
+    const JsonObjectRef profile = ServerProfile();
+    ASSERT_NE(profile, nullptr);
+    const std::string start = WriteStartFile(RunWriterText(7, profile));
+    const ProgramRun run =
+        Start("-data " + Quote(data) + " -start-file " + Quote(start) + " -seeds 21-24 -jobs 4", "ASAN_OPTIONS=detect_leaks=0");
+    ExpectNoFault(run);
+    ASSERT_EQ(run.status, 0) << run.output;
+    int32_t wins = 0, ends = 0;
+    for (int64_t seed = 21; seed <= 24; ++seed)
+    {
+        const std::string line = LineOf(run.output, "seed " + std::to_string(seed) + ": winner ");
+        ASSERT_FALSE(line.empty()) << run.output;
+        const size_t hits = line.find("; hits side 0 ");
+        ASSERT_NE(hits, std::string::npos) << line;
+        const int side0 = std::atoi(line.c_str() + hits + 14);
+        const int side1 = std::atoi(line.c_str() + line.find(", side 1 ", hits) + 9);
+        EXPECT_GT(side0, 0) << line;
+        EXPECT_GT(side1, 0) << line;
+        wins += line.find("winner side") != std::string::npos ? 1 : 0;
+        ends += line.find("end reason defeat") != std::string::npos || line.find("end reason time-up") != std::string::npos;
+    }
+    EXPECT_EQ(ends, 4);
+    EXPECT_LT(run.output.find("seed 21: "), run.output.find("seed 24: "));
+    const std::string summary = LineOf(run.output, "4 battles: side 0 won ");
+    ASSERT_FALSE(summary.empty()) << run.output;
+    int won0 = -1, won1 = -1, none = -1, defeat = -1, timeUp = -1, low = -1, mid = -1, high = -1;
+    ASSERT_EQ(std::sscanf(summary.c_str(), "4 battles: side 0 won %d, side 1 won %d, none %d; defeat %d, time-up %d; "
+                                           "hits per battle %d/%d/%d",
+                          &won0, &won1, &none, &defeat, &timeUp, &low, &mid, &high),
+              8)
+        << summary;
+    EXPECT_EQ(won0 + won1, wins);
+    EXPECT_EQ(won0 + won1 + none, 4);
+    EXPECT_EQ(defeat + timeUp, 4);
+    EXPECT_LE(low, mid);
+    EXPECT_LE(mid, high);
+    EXPECT_GT(low, 1);
 }
 } // namespace
