@@ -24,5 +24,6 @@ function(zz_patched_stb_image_resize target)
     VERBATIM)
   add_custom_target(${target}_stb_image_resize DEPENDS "${out}")
   add_dependencies(${target} ${target}_stb_image_resize)
-  target_include_directories(${target} PRIVATE "${dir}")
+  # A third-party header: its own warnings are not ours to fix.
+  target_include_directories(${target} SYSTEM PRIVATE "${dir}")
 endfunction()

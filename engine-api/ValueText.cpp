@@ -18,7 +18,7 @@ std::string Pattern(int count, const char* suffix)
     {
         if (i > 0)
             text += ", ";
-        text += "{" + std::to_string(i) + suffix;
+        text.append("{").append(std::to_string(i)).append(suffix);
     }
     return text + ")";
 }

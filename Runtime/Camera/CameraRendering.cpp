@@ -499,7 +499,7 @@ void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacementShader, c
             device.BeginFrame();
         UpdateVelocity();
         Render(results,
-               renderFlags | kRenderFlagStandalone | (replacementShader != nullptr ? kRenderFlagReplacementShader : 0));
+               renderFlags | kRenderFlagStandalone | (replacementShader != nullptr ? int(kRenderFlagReplacementShader) : 0));
         ClearIntermediateRenderers(0);
         if (restore)
             state.Restore(device, manager, this);

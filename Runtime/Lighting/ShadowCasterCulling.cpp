@@ -251,10 +251,7 @@ int CalculateShadowCasterCullingPlanes(bool orthographic, const Plane cameraPlan
 
 namespace
 {
-enum
-{
-    kMaxCasterRanges = 16
-};
+constexpr int kMaxCasterRanges = 16;
 
 struct CasterJobData
 {

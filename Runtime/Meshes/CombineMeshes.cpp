@@ -12,8 +12,6 @@
 
 namespace
 {
-const uint32_t kTexCoordMask = 0x78u;
-
 bool IsIdentityScaleOffset(const Vector4f& v)
 {
     return v.x == 1.0f && v.y == 1.0f && v.z == 0.0f && v.w == 0.0f;

@@ -71,7 +71,7 @@ void ClampVelocityModule::Update(const ParticleMainSettings& settings, const Par
         k4[lane] = DampingFraction(dampen, dt4[lane]);
     if (separateAxis)
     {
-        float into[9], back[9];
+        float into[9] = {}, back[9] = {}; // read only when turn is set
         const bool turn = SelectLimitSpace(settings, state, inWorldSpace, into, back);
         MinMaxCurve* curves[3] = {&x, &y, &z};
         for (size_t i = first; i < end; ++i)

@@ -116,7 +116,8 @@ void CollideWithWorld(dynamic_array<CollisionHit>& hits, const ParticleMainSetti
         dynamic_array<SphereSweepContact> contacts(kMemTempAlloc);
         params.raycast->BatchedSphereSweep(batch.data(), int(cast), contacts, int32_t(layerMask), dynamic, maxShapes,
                                            0, interior);
-        Vector3f a, b, c;
+        // The emitter's basis, read only outside world space.
+        Vector3f a(1.0f, 0.0f, 0.0f), b(0.0f, 1.0f, 0.0f), c(0.0f, 0.0f, 1.0f);
         if (!world)
             OrthonormalBasis(state.emitterInverse, a, b, c);
         for (const SphereSweepContact& contact : contacts)

@@ -125,7 +125,7 @@ private:
     dynamic_array<RenderNodeBatchItem> m_Pending{kMemTempAlloc};
     bool m_AllowDynamicBatching;
     bool m_AllowInstancing;
-    void* m_UserData;
+    [[maybe_unused]] void* m_UserData; // kept for the draw callbacks; none reads it yet
     RenderNodeQueue* m_Queue;
     RenderNodeDrawFunction m_CachedDraw = nullptr;
     RenderNodeBatchDrawFunction m_CachedBatchDraw = nullptr;

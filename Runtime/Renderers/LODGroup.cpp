@@ -175,7 +175,7 @@ void LODGroup::ComputeWorld(Vector3f& point, float& size) const
 LODGroupDescription LODGroup::MakeDescription() const
 {
     LODGroupDescription d;
-    d.levelCount = int(m_LODs.size() < kMaximumLODLevels ? m_LODs.size() : kMaximumLODLevels);
+    d.levelCount = int(m_LODs.size() < kMaximumLODLevels ? m_LODs.size() : size_t(kMaximumLODLevels));
     for (int i = 0; i < d.levelCount; ++i)
     {
         d.screenRelativeHeights[i] = m_LODs[size_t(i)].screenRelativeHeight;

@@ -139,16 +139,18 @@ struct RenderNode
     int GetLightProbeUsage() const { return int((flags & kLightProbeUsageMask) >> kLightProbeUsageShift); }
 
     // Callback nodes keep their kind in reserved1, their queue in layer and
-    // their callback in the draw-one slot.
+    // their callback in the draw-one slot. The slot is only ever called as
+    // the type it was stored as; the cast goes through void(*)(), the
+    // generic function pointer, which compilers accept as such.
     bool IsCallbackNode() const { return reserved1 == kRenderNodeKindCallback; }
     int GetCallbackQueue() const { return layer; }
     RenderNodeCallbackFunction GetCallback() const
     {
-        return reinterpret_cast<RenderNodeCallbackFunction>(drawFunction);
+        return reinterpret_cast<RenderNodeCallbackFunction>(reinterpret_cast<void (*)()>(drawFunction));
     }
     void SetCallback(RenderNodeCallbackFunction callback)
     {
-        drawFunction = reinterpret_cast<RenderNodeDrawFunction>(callback);
+        drawFunction = reinterpret_cast<RenderNodeDrawFunction>(reinterpret_cast<void (*)()>(callback));
     }
 };
 

@@ -184,7 +184,7 @@ private:
     BehaviourListNode m_GUINode{this};
     // Owned immediate-mode GUI state; none is made here yet.
     void* m_GUIState = nullptr;
-    uint32_t m_AwakeState = 0;
+    [[maybe_unused]] uint32_t m_AwakeState = 0; // part of the behaviour's state; nothing reads it yet
     uint8_t m_DidAwake = 0;
     uint8_t m_DidStart = 0;
     uint8_t m_UseGUILayout = 1;

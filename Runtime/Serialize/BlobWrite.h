@@ -86,7 +86,7 @@ private:
     void GrowOutput(size_t newSize, bool exact);
 
     dynamic_array<uint8_t>& m_Output;
-    uint32_t m_Flags;
+    [[maybe_unused]] uint32_t m_Flags; // the writer's options; none changes its output yet
     int32_t m_TargetPlatform;
     bool m_OpenBlockForNext = true; // the root opens a block
     bool m_ReduceCopy = false;

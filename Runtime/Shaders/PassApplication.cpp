@@ -607,7 +607,7 @@ void PassState::SelectSubPrograms(Shader* shader, SubProgram* out[kShaderTypeCou
             // Jobs may still hold the failed variants.
             WriteLogMessage("ShaderProgram is unsupported, but because jobified rendering is enabled the ShaderProgram "
                             "can not be removed.",
-                            0, "", 0, kLogWarning | kLogModeNoStackTrace);
+                            0, "", 0, kLogWarning | int(kLogModeNoStackTrace));
             giveUp = true;
             useError = unsupported || failed;
             break;

@@ -79,17 +79,18 @@ private:
     int32_t m_RequestedHeight = -1;
     int32_t m_RequestedFullScreen = -1;
     int32_t m_RequestedRefreshRate = -1;
-    int32_t m_Reserved = 0;
+    // Fields the manager keeps that nothing reads yet.
+    [[maybe_unused]] int32_t m_Reserved = 0;
     bool m_CursorFlagA = true;
-    bool m_CursorFlagB = true;
+    [[maybe_unused]] bool m_CursorFlagB = true;
     bool m_Focused = true;
     bool m_CursorInsideWindow = false;
     bool m_FullScreen = false;
     int32_t m_AutoRotationMask = 0;
     int32_t m_ScreenOrientation = 1;
     int32_t m_RequestedOrientation = 0;
-    void* m_ReservedPointer = nullptr;
-    int64_t m_ReservedWord = 0;
+    [[maybe_unused]] void* m_ReservedPointer = nullptr;
+    [[maybe_unused]] int64_t m_ReservedWord = 0;
 };
 
 ScreenManager* GetScreenManagerPtr();

@@ -34,7 +34,8 @@ private:
     void DeleteDeviceTexture();
 
     int32_t m_Width = 0, m_Height = 0;
-    int32_t m_TileWidth = 1, m_TileHeight = 1;
+    [[maybe_unused]] int32_t m_TileWidth = 1; // nothing reads the tile size yet
+    [[maybe_unused]] int32_t m_TileHeight = 1;
     int32_t m_Format = 5;
     bool m_DeviceTextureCreated = false;
 };

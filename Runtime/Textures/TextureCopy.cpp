@@ -1,6 +1,7 @@
 #include "Runtime/Textures/TextureCopy.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -14,10 +15,14 @@
 
 namespace
 {
-template <class... Args> void LogCopy(int mode, const Texture* texture, const char* format, Args... args)
+// printf-checked, so a message's arguments are checked against its format.
+__attribute__((format(printf, 3, 4))) void LogCopy(int mode, const Texture* texture, const char* format, ...)
 {
     char text[320];
-    std::snprintf(text, sizeof(text), format, args...);
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
     WriteLogMessage(text, 0, __FILE__, __LINE__, mode, texture != nullptr ? texture->GetInstanceID() : 0);
 }
 

@@ -107,7 +107,9 @@ MetalSurfaceRecord* MetalRecord(RenderSurfaceBase* existing, bool color, const S
 void DisownGLObjects(GfxDeviceGLES& device, RenderSurfaceRecordGLES* s)
 {
     if (FramebufferCacheGLES* cache = device.GetCurrentFramebufferCache())
+    {
         for (auto it = g_Registered.begin(); it != g_Registered.end();)
+        {
             if (it->first.first == s || it->first.second == s)
             {
                 cache->RegisterFramebuffer(PairSetup(const_cast<RenderSurfaceBase*>(it->first.first),
@@ -117,6 +119,8 @@ void DisownGLObjects(GfxDeviceGLES& device, RenderSurfaceRecordGLES* s)
             }
             else
                 ++it;
+        }
+    }
     // A back buffer that goes leaves the device without one, never with a
     // dangling record.
     if (FramebufferCacheGLES* cache = device.GetCurrentFramebufferCache())

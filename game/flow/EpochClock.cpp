@@ -67,7 +67,11 @@ void PersistedIdList::Save(const std::vector<int32_t>& ids) const
 {
     std::string text;
     for (size_t i = 0; i < ids.size(); ++i)
-        text += (i == 0 ? "" : ",") + std::to_string(ids[i]);
+    {
+        if (i > 0)
+            text += ',';
+        text += std::to_string(ids[i]);
+    }
     ZazavEngine::PlayerPrefs::SetString(script::StringNew(m_Key), Managed(text));
 }
 

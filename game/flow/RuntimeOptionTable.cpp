@@ -110,7 +110,7 @@ void RuntimeOptionTable::SetPending(const std::vector<std::pair<std::string, std
 void RuntimeOptionTable::SetPendingDefault(std::string_view name)
 {
     if (RuntimeOption* option = Find(name); option != nullptr && option->setter != nullptr)
-        option->pending = kDefaultPending;
+        option->pending = std::string(kDefaultPending); // (GCC 12 misreads the literal's copy as overlapping)
 }
 
 void RuntimeOptionTable::ApplyPending()

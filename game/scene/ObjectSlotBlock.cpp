@@ -155,7 +155,7 @@ void ObjectSlotBlock::Describe(Text& text, int32_t depth) const
     line += "ObjectSlotBlock start " + std::to_string(start) + " used " + std::to_string(used) + " capacity " +
             std::to_string(capacity) + ":";
     for (int32_t i = 0; i < capacity; ++i)
-        line += " " + std::to_string(EntryAt(i));
+        line.append(" ").append(std::to_string(EntryAt(i)));
     line += "\n";
     text += WidenAscii(line);
 }

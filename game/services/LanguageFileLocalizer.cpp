@@ -75,7 +75,7 @@ std::unordered_map<std::string, std::string> ReadLanguageDictionary(const std::s
         if (key.empty() || value.empty())
             continue;
         for (size_t at = value.find("\\n"); at != std::string::npos; at = value.find("\\n", at + 1))
-            value.replace(at, 2, "\n");
+            value.replace(at, 2, 1, '\n');
         out[key] = value;
     }
     return out;

@@ -253,7 +253,7 @@ std::string TuningServer::RenderPage() const
 
 bool TuningServer::HostAllowed(const std::string& host) const
 {
-    const std::string p = ":" + std::to_string(m_BoundPort);
+    const std::string p = std::string(":").append(std::to_string(m_BoundPort));
     const std::string h = Lower(Trim(host));
     return h == "127.0.0.1" + p || h == "localhost" + p;
 }

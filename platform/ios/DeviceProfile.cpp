@@ -124,9 +124,12 @@ bool ParseDeviceProfile(const std::string& json, DeviceProfile& out, std::string
         return false;
     }
     DeviceProfile p = out;
+    // Read through const iterators: RapidJSON's mutable ones compare
+    // ambiguously under C++20's reversed operators.
+    const rapidjson::Document& root = doc;
     auto text = [&](const char* key, std::string& field) {
-        auto it = doc.FindMember(key);
-        if (it == doc.MemberEnd())
+        auto it = root.FindMember(key);
+        if (it == root.MemberEnd())
             return true;
         if (!it->value.IsString())
             return false;
@@ -134,8 +137,8 @@ bool ParseDeviceProfile(const std::string& json, DeviceProfile& out, std::string
         return true;
     };
     auto list = [&](const char* key, std::vector<std::string>& field) {
-        auto it = doc.FindMember(key);
-        if (it == doc.MemberEnd())
+        auto it = root.FindMember(key);
+        if (it == root.MemberEnd())
             return true;
         if (!it->value.IsArray())
             return false;
@@ -149,8 +152,8 @@ bool ParseDeviceProfile(const std::string& json, DeviceProfile& out, std::string
         return true;
     };
     auto number = [&](const char* key, auto& field) {
-        auto it = doc.FindMember(key);
-        if (it == doc.MemberEnd())
+        auto it = root.FindMember(key);
+        if (it == root.MemberEnd())
             return true;
         if (!it->value.IsNumber())
             return false;
@@ -158,8 +161,8 @@ bool ParseDeviceProfile(const std::string& json, DeviceProfile& out, std::string
         return true;
     };
     auto flag = [&](const char* key, bool& field) {
-        auto it = doc.FindMember(key);
-        if (it == doc.MemberEnd())
+        auto it = root.FindMember(key);
+        if (it == root.MemberEnd())
             return true;
         if (!it->value.IsBool())
             return false;

@@ -18,7 +18,7 @@ double ScaleFromFileName(const std::string& path)
     const size_t slash = path.rfind('/');
     const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
     for (int s = 3; s >= 2; s--)
-        if (file.find("@" + std::to_string(s) + "x") != std::string::npos)
+        if (file.find(std::string("@").append(std::to_string(s)).append("x")) != std::string::npos)
             return s;
     return 1.0;
 }

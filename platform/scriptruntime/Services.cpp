@@ -67,7 +67,9 @@ String* StackTraceText() {
             std::free(full);
             size_t end = name.find_first_of("[&");
             size_t dot = name.rfind('.', end);
-            out += (p > 0 ? "," : "") + (dot == std::string::npos ? name : name.substr(dot + 1));
+            if (p > 0)
+                out += ',';
+            out += dot == std::string::npos ? name : name.substr(dot + 1);
         }
         out += ")\n";
     }

@@ -450,7 +450,7 @@ bool PackTexturesIntoAtlas(Texture2D* atlas, int maximumSize, int count, Texture
     else if (all16Bit && caps.textureFormatSupport[kTexFormatRGBA4444])
         format = kTexFormatRGBA4444;
     const bool withMips = mipmaps || anyMips;
-    if (!atlas->InitTexture(width, height, format, withMips ? Texture2D::kMipmapMask : 0, 1, -1, 0))
+    if (!atlas->InitTexture(width, height, format, withMips ? uint32_t(Texture2D::kMipmapMask) : 0u, 1, -1, 0))
     {
         LogFormatted(kLogError, atlas->GetInstanceID(), "Unable to init atlas texture");
         return false;

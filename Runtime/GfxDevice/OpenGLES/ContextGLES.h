@@ -111,7 +111,7 @@ private:
     RectInt m_RequestedViewport, m_RequestedScissor;
     uint8_t m_Pending = 1;
     uint8_t currentUnaffected = 1, activeUnaffected = 1;
-    ContextRecordGLES* m_Record;
+    [[maybe_unused]] ContextRecordGLES* m_Record; // kept with the context; nothing reads it yet
     GLWrapperGLES* m_Wrapper;
     GfxDeviceGLES* m_Device;
     BlitProgramGLES* m_BlitProgram = nullptr;

@@ -425,7 +425,7 @@ void GfxDeviceClient::DisableScissor()
 namespace
 {
 template <class Client, class Desc, class Device, class Create>
-Device* CreateState(std::map<std::vector<uint8_t>, void*>& cache, const Desc& desc, bool serialize,
+Device* CreateState(GfxStateCache& cache, const Desc& desc, bool serialize,
                     StreamBuffer& stream, int command, Create create)
 {
     std::vector<uint8_t> key = KeyOf(desc);

@@ -16,6 +16,7 @@
 // display-list recording.
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -43,6 +44,20 @@ struct StreamSlot
     std::vector<GfxDisplayList*> calledLists;
     void Reset();
 };
+
+// A state description's bytes, ordered by length, then bytewise (what
+// std::vector's own order gives equal-length keys; GCC 12 misreads that
+// one's memcmp bound as unbounded).
+struct GfxStateKeyLess
+{
+    bool operator()(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) const
+    {
+        if (a.size() != b.size())
+            return a.size() < b.size();
+        return !a.empty() && std::memcmp(a.data(), b.data(), a.size()) < 0;
+    }
+};
+using GfxStateCache = std::map<std::vector<uint8_t>, void*, GfxStateKeyLess>;
 
 class GfxDeviceClient : public GfxDevice, public GfxDeviceClientLink
 {
@@ -340,7 +355,7 @@ private:
     StreamSlot* m_CurrentSlot = nullptr;
     ThreadId m_OwnerThread;
 
-    std::map<std::vector<uint8_t>, void*> m_StateCaches[4];
+    GfxStateCache m_StateCaches[4];
 
     RectInt m_Viewport;
     RectInt m_Scissor;

@@ -290,9 +290,9 @@ void LoadedAssetReport::ResetForTests()
 
 std::string LoadedAssetReport::HierarchyPath(const SceneNode& node)
 {
-    std::string path = PlatformPaths::separator + node.Name();
-    for (const SceneNode* p = node.Parent(); p != nullptr; p = p->Parent())
-        path = PlatformPaths::separator + p->Name() + path;
+    std::string path;
+    for (const SceneNode* p = &node; p != nullptr; p = p->Parent())
+        path = std::string(PlatformPaths::separator).append(p->Name()).append(path);
     return path;
 }
 

@@ -505,8 +505,9 @@ void AttributionTracker::TrackDailyOpen()
         return;
     const std::time_t local = std::time_t(now + *offset);
     std::tm t{};
-    gmtime_r(&local, &t);
-    char date[16];
+    if (gmtime_r(&local, &t) == nullptr)
+        return; // a clock past any calendar: no day to count
+    char date[40]; // room for any three ints, so the date is never cut
     std::snprintf(date, sizeof date, "%04d-%02d-%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
     if (host.GetPref(kDailyOpenPrefKey) == std::optional<std::string>(date))
         return;

@@ -169,7 +169,7 @@ void TypedPool::DumpState(std::string& text, int32_t depth) const
     text += "ids:";
     for (int32_t i = 0; i < get_Capacity(); ++i)
         if (items[static_cast<size_t>(i)] != nullptr)
-            text += " " + std::to_string(GetSlotId(i));
+            text.append(" ").append(std::to_string(GetSlotId(i)));
     text += "\n";
 }
 

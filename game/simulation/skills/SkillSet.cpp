@@ -609,7 +609,7 @@ void SkillSet::Dump(std::string& text, int32_t depth) const
     text += indent + "SkillSet skills " + std::to_string(skills.size()) + " hits " + std::to_string(hits.size()) + "\n";
     text += indent + "  ready";
     for (const auto& skill : skills)
-        text += " " + TableTextUtf8(skill->key) + "=" + std::to_string(StateOf(*skill));
+        text.append(" ").append(TableTextUtf8(skill->key)).append("=").append(std::to_string(StateOf(*skill)));
     text += "\n";
 }
 

@@ -66,8 +66,13 @@ protected:
             size_t end = list.find(';', start);
             if (end == std::string::npos)
                 end = list.size();
-            json += (first ? "" : ",") + std::string("{\"tick\": ") + std::to_string(tick) + ", \"type\": \"key\", " +
-                    list.substr(start, end - start) + "}";
+            if (!first)
+                json += ',';
+            json.append("{\"tick\": ")
+                .append(std::to_string(tick))
+                .append(", \"type\": \"key\", ")
+                .append(list.substr(start, end - start))
+                .append("}");
             first = false;
             start = end + 1;
         }

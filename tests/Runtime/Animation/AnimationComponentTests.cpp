@@ -410,7 +410,7 @@ TEST_F(AnimationComponentTest, ThirtyThreeWeightedStatesTakeTheFullPathAndThirty
         a->Reset();
         GameObject* go = MakeTestGameObject(count == 32 ? "Many32" : "Many33");
         for (int i = 0; i < count; ++i)
-            a->GetClips().push_back(PPtr<AnimationClip>(MakeClip(("S" + std::to_string(100 + i)).c_str(), 1, 2)));
+            a->GetClips().push_back(PPtr<AnimationClip>(MakeClip(std::string("S").append(std::to_string(100 + i)).c_str(), 1, 2)));
         go->AddComponentInternal(a);
         for (int i = 0; i < count; ++i)
         {

@@ -171,11 +171,14 @@ TEST_F(GenericBindingCacheTest, NativeFieldsBindByTheirTypeAndMetaFlags)
         int32_t bindType;
         size_t offset;
     };
+    // Offsets from the object itself: offsetof is not for a polymorphic class.
+    const uint8_t* base = reinterpret_cast<const uint8_t*>(static_cast<Object*>(m_Knobs));
+    auto at = [&](const void* field) { return size_t(static_cast<const uint8_t*>(field) - base); };
     const Row rows[] = {
-        {"m_Level", kBindValueFloat, 5, offsetof(Knobs, level)},
-        {"m_On", kBindValueBool, 6, offsetof(Knobs, on)},
-        {"m_Flag", kBindValueBool, 6, offsetof(Knobs, flag)},
-        {"m_Tint.g", kBindValueFloat, 5, offsetof(Knobs, tint) + offsetof(Tint, g)},
+        {"m_Level", kBindValueFloat, 5, at(&m_Knobs->level)},
+        {"m_On", kBindValueBool, 6, at(&m_Knobs->on)},
+        {"m_Flag", kBindValueBool, 6, at(&m_Knobs->flag)},
+        {"m_Tint.g", kBindValueFloat, 5, at(&m_Knobs->tint.g)},
         {"m_Plain", kBindFailed, 0, 0},  // a byte without the bool flag
         {"m_Hidden", kBindFailed, 0, 0}, // marked not animatable
         {"m_Count", kBindFailed, 0, 0},  // an int

@@ -35,7 +35,7 @@ protected:
     // by the fixture.
     ArchiveStorageReader* Open(const Bytes& archive, int* result = nullptr, uint64_t base = 0)
     {
-        std::string path = m_Scratch.Write("a" + std::to_string(m_Count++), archive);
+        std::string path = m_Scratch.Write(std::string("a").append(std::to_string(m_Count++)), archive);
         ArchiveStorageReader* r = ArchiveStorageReader::Create();
         int res = r->OpenArchive(path.c_str(), base);
         if (result)

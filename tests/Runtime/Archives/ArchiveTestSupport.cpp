@@ -314,9 +314,12 @@ Bytes XzLzmaFile(const Bytes& data)
 TestBlock XzLzmaBlock(const Bytes& data, bool streamed)
 {
     Bytes file = XzLzmaFile(data);
+    if (file.size() < 13)
+        throw std::runtime_error("not an lzma file");
+    // The stored block is the file less its header's 8-byte size field.
     TestBlock b;
-    b.stored.assign(file.begin(), file.begin() + 5);
-    b.stored.insert(b.stored.end(), file.begin() + 13, file.end());
+    b.stored = std::move(file);
+    b.stored.erase(b.stored.begin() + 5, b.stored.begin() + 13);
     b.uncompressedSize = uint32_t(data.size());
     b.flags = uint16_t(1 | (streamed ? 0x40 : 0));
     return b;

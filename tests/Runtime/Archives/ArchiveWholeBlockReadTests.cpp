@@ -66,7 +66,7 @@ protected:
 
     ArchiveStorageReader* Open(const Bytes& archive, std::string* pathOut = nullptr)
     {
-        std::string path = m_Scratch.Write("w" + std::to_string(m_Readers.size()), archive);
+        std::string path = m_Scratch.Write(std::string("w").append(std::to_string(m_Readers.size())), archive);
         ArchiveStorageReader* r = ArchiveStorageReader::Create();
         m_Readers.push_back(r);
         EXPECT_EQ(r->OpenArchive(path.c_str()), 0);
@@ -126,7 +126,9 @@ TEST_P(WholeBlockReadTest, ReadsOfWholeAndPartBlocksGiveLiblz4sBytes)
         ArchiveStorageReader* r = Open(BuildFSArchive(*blocks, {}), &path);
         Bytes file = ReadFileBytes(path);
         if (blocks == &tool)
+        {
             EXPECT_EQ(Liblz4Decode(file, *r), data);
+        }
         const uint64_t n = data.size();
         struct Range
         {

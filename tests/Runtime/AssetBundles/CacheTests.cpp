@@ -212,7 +212,7 @@ TEST_F(CacheTest, EvictionSkipsFoldersInUseAndStopsWhenThereIsRoom)
 {
     std::vector<std::string> folders;
     for (int i = 0; i < 4; ++i)
-        folders.push_back(MakeBundle("b" + std::to_string(i), kNow - (10 - i) * kDay, 77)); // 100 bytes each
+        folders.push_back(MakeBundle(std::string("b").append(std::to_string(i)), kNow - (10 - i) * kDay, 77)); // 100 bytes each
     Cache& cache = OpenCache();
     ASSERT_EQ(cache.GetBytesUsed(), 400u);
 

@@ -410,6 +410,8 @@ TEST_F(SoundLayerTest, AChannelWhoseKitStopFailsIsStillDeletedWithItsSound)
     // The kit channel went with its sound; had it not, it would find no owner.
     void* userData = reinterpret_cast<void*>(1);
     if (kit->getUserData(&userData) == FMOD::OK)
+    {
         EXPECT_EQ(userData, nullptr);
+    }
 }
 } // namespace

@@ -71,7 +71,7 @@ protected:
     TestBehaviour* Add(GameObject* go, const char* name, int order = 0)
     {
         TestBehaviour* b = NewTestObject<TestBehaviour>();
-        b->name = name;
+        b->name = std::string(name); // (GCC 12 misreads a copy of the literal as overflowing)
         b->order = order;
         go->AddComponentInternal(b);
         return b;

@@ -52,17 +52,17 @@ FakeScriptWorld::FakeScriptWorld()
         Obj(o)->calls.push_back("SetHandle");
     };
     b.invokeFrame = [](PlayableScriptMethod m, PlayableScriptObject o, const FrameInfo& info) {
-        Record(m, o, "(" + std::to_string(info.updateId) + ")");
+        Record(m, o, std::string("(").append(std::to_string(info.updateId)).append(")"));
     };
     b.invokeProcessFrame = [](PlayableScriptMethod m, PlayableScriptObject o, const FrameInfo& info,
-                              PlayableScriptObject) { Record(m, o, "(" + std::to_string(info.updateId) + ")"); };
+                              PlayableScriptObject) { Record(m, o, std::string("(").append(std::to_string(info.updateId)).append(")")); };
     b.invokeFloat = [](PlayableScriptMethod m, PlayableScriptObject o, float v) {
         char text[32];
         std::snprintf(text, sizeof text, "(%g)", v);
         Record(m, o, text);
     };
     b.invokeInt = [](PlayableScriptMethod m, PlayableScriptObject o, int32_t v) {
-        Record(m, o, "(" + std::to_string(v) + ")");
+        Record(m, o, std::string("(").append(std::to_string(v)).append(")"));
     };
     b.invokeVoid = [](PlayableScriptMethod m, PlayableScriptObject o) { Record(m, o, "()"); };
 }

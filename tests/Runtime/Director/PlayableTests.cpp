@@ -264,11 +264,15 @@ TEST_F(PlayableTest, ValidityChecksRunInOrder)
         const PlayableCheckResult check = CheckPlayable(value);
         EXPECT_EQ(check.exception, c.check) << c.name;
         if (c.checkMessage != nullptr)
+        {
             EXPECT_STREQ(check.message, c.checkMessage) << c.name;
+        }
         const PlayableCheckResult argument = CheckPlayableArgument(value, false);
         EXPECT_EQ(argument.exception, c.argument) << c.name;
         if (c.argumentMessage != nullptr)
+        {
             EXPECT_STREQ(argument.message, c.argumentMessage) << c.name;
+        }
     }
     EXPECT_EQ(CheckPlayableArgument(NullPlayableHandle(), true).exception, kPlayableCheckPassed);
 }

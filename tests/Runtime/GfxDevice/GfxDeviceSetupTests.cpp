@@ -43,10 +43,10 @@ protected:
         s.setGraphicsJobMode = [](int mode) { g_Engine->graphicsJobMode = mode; };
         s.beforeDeviceCreation = [] { g_Engine->calls.push_back("before"); };
         s.deriveShaderCapabilities = []
-        { g_Engine->calls.push_back(IsGfxDevicePresent() ? "caps with device" : "caps without device"); };
+        { g_Engine->calls.emplace_back(IsGfxDevicePresent() ? "caps with device" : "caps without device"); };
         s.releaseShaderDeviceResources = [] { g_Engine->calls.push_back("release shaders"); };
-        s.createTextureObjectMap = [] { g_Engine->calls.push_back("create texture objects"); };
-        s.destroyTextureObjectMap = [] { g_Engine->calls.push_back("destroy texture objects"); };
+        s.createTextureObjectMap = [] { g_Engine->calls.emplace_back("create texture objects"); };
+        s.destroyTextureObjectMap = [] { g_Engine->calls.emplace_back("destroy texture objects"); };
         s.setBackBufferActive = [] { g_Engine->calls.push_back("back buffer"); };
         s.setPlayerLoopHook = [](int slot, void (*hook)())
         {

@@ -96,7 +96,9 @@ TEST(HalfConvert, HalfToFloatIsExactForEveryHalf)
             ASSERT_EQ(Bits(mine), Bits(float(peer))) << std::hex << h;
         // Every non-NaN half survives the round trip.
         if (!std::isnan(mine))
+        {
             ASSERT_EQ(FloatToHalfRounded(mine), h == 0x8000 ? 0 : h) << std::hex << h;
+        }
     }
 }
 
@@ -145,8 +147,10 @@ TEST(HalfConvert, AgreesWithNumpyExceptTheDocumentedCases)
         const uint16_t peer = uint16_t(std::strtoul(line, nullptr, 10));
         const uint16_t mine = Float(a) == 0.0f ? 0 : HalfFromFloatBits(a);
         if (mine != peer)
+        {
             ASSERT_TRUE(AllowedDifference(a, mine, peer))
                 << std::hex << "float 0x" << a << " mine 0x" << mine << " numpy 0x" << peer;
+        }
     }
     pclose(pipe);
     std::remove(path);

@@ -38,7 +38,9 @@ TEST_F(MeshTest, BuiltinPrimitivesAreClosedShapesFacingOutwards)
             Vector3f n;
             std::memcpy(&n, normals + size_t(tris[t]) * stride, 12);
             if (SqrMagnitude(face) > 1e-12f)
+            {
                 EXPECT_GT(Dot(face, n), 0.0f) << c.name << " triangle " << t / 3;
+            }
         }
     }
     Mesh* unknown = NewMesh();

@@ -511,7 +511,7 @@ TEST(SkinDeformation, BlendShapesThenBonesAndTheClothScale)
 
 TEST(BatchVertexTransform, DispatchTakesKernelsOnlyForPlainLayouts)
 {
-    uint8_t extra[4];
+    uint8_t extra[4] = {};
     EXPECT_EQ(ChooseTransformKernel(-1, -1, 20, extra, 20, 8, 0), kTransformKernels[0][2]);
     EXPECT_EQ(ChooseTransformKernel(12, -1, 32, extra, 32, 8, 0), kTransformKernels[1][2]);
     EXPECT_EQ(ChooseTransformKernel(12, 24, 40, nullptr, 0, 0, 0), kTransformKernels[2][0]);

@@ -10,6 +10,7 @@
 // after a wait; it is guarded by a mutex all the same.
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
@@ -312,7 +313,18 @@ private:
     mutable std::mutex m_Mutex;
     std::vector<std::string> m_Log;
     std::map<const void*, int> m_Ids;
-    std::map<std::vector<uint8_t>, VertexDeclaration*> m_Declarations;
+    // Length, then bytes: std::vector's own order, whose memcmp bound GCC 12
+    // misreads as unbounded.
+    struct KeyLess
+    {
+        bool operator()(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) const
+        {
+            if (a.size() != b.size())
+                return a.size() < b.size();
+            return !a.empty() && std::memcmp(a.data(), b.data(), a.size()) < 0;
+        }
+    };
+    std::map<std::vector<uint8_t>, VertexDeclaration*, KeyLess> m_Declarations;
     std::vector<void*> m_Owned;
     std::vector<GpuProgram*> m_Programs;
     int m_NextId = 1;

@@ -231,8 +231,8 @@ TEST_F(AudioBindingsTest, TheClipsPCMEntryPointsAreFoundByNameAndCallTheirHandle
         samples[0] = 0.5f;
         samples[3] = 0.25f;
     };
-    auto first = +[](int32_t position) { g_PcmCalls += "A" + std::to_string(position); };
-    auto second = +[](int32_t position) { g_PcmCalls += "B" + std::to_string(position); };
+    auto first = +[](int32_t position) { g_PcmCalls.append("A").append(std::to_string(position)); };
+    auto second = +[](int32_t position) { g_PcmCalls.append("B").append(std::to_string(position)); };
     using C = ZazavEngine::AudioClip;
     clip->pcmReadHandler = script::DelegateFromFunctionPointer(C::s_PcmReadHandlerClass, reinterpret_cast<const void*>(reader));
     clip->pcmPositionHandler =

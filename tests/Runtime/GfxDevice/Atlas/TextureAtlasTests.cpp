@@ -49,7 +49,7 @@ protected:
     Texture2D* Solid(int w, int h, int format, uint32_t color, bool mips = false)
     {
         Texture2D* t = NewTestObject<Texture2D>();
-        EXPECT_TRUE(t->InitTexture(w, h, format, mips ? Texture2D::kMipmapMask : 0, 1, -1, 0));
+        EXPECT_TRUE(t->InitTexture(w, h, format, mips ? uint32_t(Texture2D::kMipmapMask) : 0u, 1, -1, 0));
         for (int level = 0; level < std::max(t->CountMipmaps(), 1); ++level)
         {
             ImageReference image = t->GetImageReference(0, level);
@@ -62,7 +62,7 @@ protected:
     Texture2D* Blocks(int w, int h, int format, const uint8_t* block, bool mips)
     {
         Texture2D* t = NewTestObject<Texture2D>();
-        EXPECT_TRUE(t->InitTexture(w, h, format, mips ? Texture2D::kMipmapMask : 0, 1, -1, 0));
+        EXPECT_TRUE(t->InitTexture(w, h, format, mips ? uint32_t(Texture2D::kMipmapMask) : 0u, 1, -1, 0));
         t->UnshareTextureData();
         SharedTextureData* data = t->GetTextureData();
         const int blockBytes = format == kDXT1 ? 8 : 16;

@@ -220,7 +220,9 @@ protected:
             EXPECT_NE(g_Sighting.thread, PlatformGetCurrentThreadId());
             EXPECT_EQ(EglContext::Current(), nullptr);
             if (client != nullptr)
+            {
                 EXPECT_TRUE(client->GetDeviceWorker()->OwnsDevice());
+            }
         }
         else
         {
