@@ -5,6 +5,7 @@
 #include <string>
 
 #include "game/combat/abilities/AbilityBranchingTestRegistry.h"
+#include "game/combat/abilities/AbilityTableRules.h"
 #include "game/combat/presentation/PresentationImage.h"
 #include "game/combat/projectiles/BattleProjectileWorld.h"
 #include "game/scene/triggers/TriggerImage.h"
@@ -21,6 +22,7 @@
 #include "game/data/small/GameplayRecords.h"
 #include "game/data/tables/TableBoot.h"
 #include "game/flow/GameDebug.h"
+#include "game/flow/SessionErrors.h"
 #include "game/effects/SceneCameraManager.h"
 #include "game/effects/cameras/CameraRigs.h"
 #include "game/effects/cameras/BattleHitPresentation.h"
@@ -32,6 +34,7 @@
 #include "game/flow/main/GameMain.h"
 #include "game/flow/match/MatchScene.h"
 #include "game/flow/match/MatchSession.h"
+#include "game/flow/root/GameBattleServices.h"
 #include "game/flow/root/GameRoot.h"
 #include "game/flow/root/RunSwitches.h"
 #include "game/flow/root/WebServices.h"
@@ -144,6 +147,9 @@ void Register(script::ImageBuilder& image)
     RegisterPresentationClasses(image);
     RegisterActorClasses(image);
     RegisterAbilityTestKinds();
+    // The tests' branch rule, costs and readiness come from the ability
+    // table and the fighters' skills.
+    AbilityTableRules::Install();
     // Every battle team gets the real skill slots.
     combat::TeamSkillSlots::Install();
     // A computer team thinks with its brain.
@@ -216,6 +222,16 @@ void Register(script::ImageBuilder& image)
     // Battles of kind 1 are match sessions: local against the computer or networked.
     InstallMatchSessions();
     MatchScene::Install();
+    // The battle reads the match's kind, the battle's kind and the automatic
+    // input's level; the countdown is the scene's battle settings'.
+    GameBattleServices::Install();
+    MatchRoad::countdownSource = []
+    {
+        BattleSceneSettings* settings = BattleSceneSettings::get_Instance();
+        return settings != nullptr ? settings->countdownLength : IMatchRoad().GetCountdownLength();
+    };
+    // A fault that ends the session, wherever it is met, restarts the game.
+    SessionErrors::handler = &GameMain::HandleSessionError;
     // The battle scene set-up preloads characters and the units' effects.
     InstallSceneLoaders();
     // The meta-game models' requests, routines and answer handlers.

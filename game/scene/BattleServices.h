@@ -1,9 +1,10 @@
 #pragma once
-// What the battle's scene Parts read of the match context, the settings and
-// the data tables, behind one interface so that a battle (or a test) can
-// answer for them. The installed default answers kind 99 (no battle), level
-// 0, costs reaching the meter, the constants of the data-table manager and
-// the rows of the meter phase table.
+// What the battle's scene Parts read of the match context, the battle
+// session, the settings and the data tables, behind one interface so that a
+// battle (or a test) can answer for them. The default answers kind 99 (no
+// match, no battle), level 0, costs reaching the meter, the constants of the
+// data-table manager and the rows of the meter phase table; the game's image
+// installs the services that read the match context and the settings.
 #include <cstdint>
 
 #include "game/data/records/TableRecords.h"
@@ -30,8 +31,14 @@ class IBattleServices
 {
 public:
     virtual ~IBattleServices() = default;
-    // MatchContext.GetBattleKind: 99 while no battle session is set.
+    // MatchContext.GetBattleKind, the match's kind (MatchContext.GetKind:
+    // 0 a local match, 99 while no match is set up). The automatic-input
+    // level is refreshed only while it answers 0.
     virtual int32_t GetBattleKind() = 0;
+    // BattleSession.GetBattleKind, the class-wide kind of the battle being
+    // played (1 a match session: the roster-based target search and the
+    // clearing turn of the automatic input); 99 while no battle runs.
+    virtual int32_t GetSessionBattleKind() { return 99; }
     // GameSettings.GetAutoInputLevel.
     virtual int32_t GetAutoInputLevel() = 0;
     // GameSettings.GetMeterCostsEnabled.
@@ -44,12 +51,26 @@ public:
     virtual const MeterPhaseRow* GetMeterPhaseRow(int32_t index) = 0;
 };
 
+// The default answers; the game's services derive from it.
+class TableBattleServices : public IBattleServices
+{
+public:
+    int32_t GetBattleKind() override { return 99; }
+    int32_t GetAutoInputLevel() override { return 0; }
+    bool GetMeterCostsEnabled() override { return true; }
+    int32_t GetMeterCapacity() override;
+    AutoInputTuning GetAutoInputTuning(int32_t level) override;
+    const MeterPhaseRow* GetMeterPhaseRow(int32_t index) override;
+};
+
 struct BattleServices
 {
     // The installed services, or the default ones.
     static IBattleServices& Get();
     // Null restores the default; the caller keeps ownership.
     static void Install(IBattleServices* services);
+    // Whether services other than the default are installed.
+    static bool IsInstalled();
 };
 
 } // namespace zz::game

@@ -42,6 +42,7 @@ AbilityWorld Defaults()
         return v.GetMax() > 0 && v.GetValue() >= v.GetMax();
     };
     w.allowsBranch = [](const ActionDef&, const ActionDef&) { return true; };
+    w.makeStateData = [](const ActionDef&, CharacterActor&) { return std::shared_ptr<void>(); };
     w.stateCost = [](const void*) { return 0; };
     w.stateReady = [](const void*) { return true; };
     w.setMoveInput = [](Unit& unit, int32_t d) {

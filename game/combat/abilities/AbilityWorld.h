@@ -7,6 +7,7 @@
 // features that own them install theirs.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "game/network/encoding/KernelText.h"
@@ -16,6 +17,7 @@ namespace zz::game
 {
 
 class ActionDef;
+class CharacterActor;
 class Team;
 class Unit;
 
@@ -40,6 +42,8 @@ struct AbilityWorld
     bool (*specialUsable)(Team& team) = nullptr;
     // The action table's rule for a branch between two state types.
     bool (*allowsBranch)(const ActionDef& from, const ActionDef& to) = nullptr;
+    // A state's per-fighter runtime data (none by default).
+    std::shared_ptr<void> (*makeStateData)(const ActionDef& state, CharacterActor& actor) = nullptr;
     // Cost and readiness of a state's runtime data.
     int32_t (*stateCost)(const void* data) = nullptr;
     bool (*stateReady)(const void* data) = nullptr;

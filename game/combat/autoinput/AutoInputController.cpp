@@ -119,6 +119,7 @@ void AutoInputController::ScheduleDash(int32_t key)
 
 bool AutoInputController::MoveTowards(Float3 goalPoint)
 {
+    ++calls.moveTowards;
     Float3 own = OwnPosition();
     float dx = goalPoint.x - own.x;
     float dz = goalPoint.z - own.z;
@@ -209,6 +210,7 @@ void AutoInputController::FinishAcquire(bool found, float distance)
 
 void AutoInputController::AcquireTarget()
 {
+    ++calls.acquireTarget;
     bool found = false;
     float distance = 0.0f;
     Unit* s = levelMap.FindTarget(found, distance);
@@ -241,6 +243,7 @@ void AutoInputController::ChaseTarget()
 
 bool AutoInputController::FollowTarget()
 {
+    ++calls.followTarget;
     if (target != nullptr && state == kEngaged && !MoveTowards(PositionOf(target)))
         return EngageOnContact();
     return true;
@@ -364,6 +367,7 @@ bool AutoInputController::WalkRoute()
 
 bool AutoInputController::RerollDelay()
 {
+    ++calls.rerollDelay;
     int32_t maxDelay = GetMaxDelay();
     dashDelay = AutoInputRandom::Range(maxDelay / 2, maxDelay);
     return executor.IsBusy();

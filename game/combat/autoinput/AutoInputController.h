@@ -20,6 +20,16 @@ class BoxCollisionBody;
 namespace zz::game::combat
 {
 
+// A check of the running program's path reads these: the tree and the
+// built-in plan reach the steering only in a fight at a level above 0.
+struct AutoInputCallCounts
+{
+    int64_t moveTowards = 0;
+    int64_t acquireTarget = 0;
+    int64_t followTarget = 0;
+    int64_t rerollDelay = 0;
+};
+
 class AutoInputController : public InputState
 {
 public:
@@ -97,6 +107,9 @@ public:
         reachBody = body;
         approachWithReach = body != nullptr;
     }
+
+    // How often the steering operations ran, over every controller.
+    static inline AutoInputCallCounts calls{};
 
     int32_t state = kRoaming;
     FixedTransform* marker = nullptr;

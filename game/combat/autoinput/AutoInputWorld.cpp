@@ -59,7 +59,9 @@ void IAutoInputWorld::Install(IAutoInputWorld* world)
 
 int32_t IAutoInputWorld::GetBattleKind()
 {
-    return BattleServices::Get().GetBattleKind();
+    // The battle session's kind, not the match's: a local match (kind 0)
+    // plays a battle of kind 1, whose opponent is on the roster.
+    return BattleServices::Get().GetSessionBattleKind();
 }
 
 int32_t IAutoInputWorld::GetLocalSide()

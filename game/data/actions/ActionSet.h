@@ -187,11 +187,13 @@ public:
     const std::vector<std::pair<Text, Text>>& CrossSetTransitions() const { return crossSetTransitions; }
     // The first pair of an event name wins.
     void AddCrossSetTransition(TextView eventName, TextView targetName);
-    // The per-fighter runtime data this state makes for an actor; none here.
+    // The per-fighter runtime data this state makes for an actor: the
+    // combat layer installs its maker; none without one.
+    using StateDataMaker = std::shared_ptr<void> (*)(const ActionDef& state, CharacterActor& actor);
+    static inline StateDataMaker stateDataMaker = nullptr;
     virtual std::shared_ptr<void> CreateStateData(CharacterActor& actor) const
     {
-        (void)actor;
-        return nullptr;
+        return stateDataMaker != nullptr ? stateDataMaker(*this, actor) : nullptr;
     }
 
     // Every runnable test is asked; the first refusal refuses.

@@ -12,6 +12,7 @@
 #include "game/flow/DataTableManager.h"
 #include "game/flow/EventBus.h"
 #include "game/flow/GameDebug.h"
+#include "game/flow/SessionErrors.h"
 #include "game/flow/TableAccess.h"
 #include "game/flow/match/Matchmaking.h"
 #include "game/flow/match/RunningMatch.h"
@@ -56,9 +57,9 @@ int32_t MatchRoadServices::RandomRange(int32_t min, int32_t max)
     return ZazavEngine::Random::Range(min, max);
 }
 
-void MatchRoadServices::HandleSessionError(bool, bool, const std::string& message)
+void MatchRoadServices::HandleSessionError(bool first, bool showPopup, const std::string& message)
 {
-    GameDebug::LogWarning(message.c_str());
+    SessionErrors::Report(first, showPopup, message);
 }
 
 void MatchRoadServices::Connect(const std::string& host, int32_t port, const std::string& matchId,

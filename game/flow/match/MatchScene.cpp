@@ -96,7 +96,12 @@ void MatchScene::OnSceneReady(BattleSession& session)
         }
     }
     std::vector<BattleSlotRecord> records(units.size());
+    // Init hands each team its player's tracker, which becomes the team's
+    // input source; the skill slots are then made over that source, before
+    // the battle begins and its state tracking starts.
     session.Init(session.setup.localIndex, std::move(records), units);
+    if (UnitRegistry* registry = UnitRegistry::InstanceIfExists())
+        registry->AttachTeamInputs();
     if (auto* match = dynamic_cast<MatchSession*>(&session))
         match->Start();
     else

@@ -704,6 +704,12 @@ void MatchRoad::SetBattleSetUpFlag()
     GetSessionManager()->SetBattleSetUpFlag();
 }
 
+int32_t MatchRoad::GetCountdownLength()
+{
+    const int32_t seconds = countdownSource != nullptr ? countdownSource() : IMatchRoad::GetCountdownLength();
+    return seconds > 0 ? seconds : 1;
+}
+
 void InstallMatchSessions()
 {
     SetBattleSessionFactory(

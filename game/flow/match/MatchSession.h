@@ -256,6 +256,13 @@ public:
     int32_t GetRemoteSide() override;
     int32_t GetSetupKind() override;
     void SetBattleSetUpFlag() override;
+    // The scene's countdown length in seconds, at least 1; the base's
+    // without a source.
+    int32_t GetCountdownLength() override;
+
+    // The battle scene settings' countdown (the game's image points it at
+    // the scene's BattleSceneSettings); null: the base's.
+    static inline int32_t (*countdownSource)() = nullptr;
 };
 
 // The match sessions become the battle sessions of kind 1 (variants 0, 1).

@@ -4,6 +4,7 @@
 
 #include "game/flow/EpochClock.h"
 #include "game/flow/GameDebug.h"
+#include "game/flow/SessionErrors.h"
 #include "game/flow/app/AppState.h"
 #include "game/flow/main/GameMain.h"
 
@@ -97,7 +98,7 @@ void IPreloadServices::LogError(const std::string& message)
 }
 void IPreloadServices::HandleSessionError(const std::string& message)
 {
-    GameDebug::LogWarning(message.c_str());
+    SessionErrors::Report(true, true, message);
 }
 
 void IPreloadServices::AddFrameWatch(std::function<bool()> step)

@@ -8,6 +8,7 @@
 #include "engine-api/AsyncOperation.h"
 #include "engine-api/SceneManagement.h"
 #include "game/flow/GameDebug.h"
+#include "game/flow/SessionErrors.h"
 #include "game/flow/app/AppState.h"
 #include "game/flow/root/GameRoot.h"
 #include "platform/scriptruntime/ScriptRuntime.h"
@@ -144,7 +145,7 @@ void ISceneLoaderServices::LogError(const std::string& message)
 
 void ISceneLoaderServices::HandleSessionError(const std::string& message)
 {
-    GameDebug::LogWarning(message.c_str());
+    SessionErrors::Report(true, true, message);
 }
 
 void SceneLoader::SetServices(ISceneLoaderServices* services)

@@ -6,6 +6,7 @@
 #include "game/flow/EventBus.h"
 #include "game/flow/GameDebug.h"
 #include "game/flow/GameTime.h"
+#include "game/flow/SessionErrors.h"
 #include "game/network/socket/MatchNetClient.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 
@@ -49,8 +50,10 @@ void EngineSessionServices::ShowConfirmDialog(const Text& title, const Text&, st
 bool EngineSessionServices::IsSimPaused() { return GameTime::GetSimTime().IsPaused(); }
 void EngineSessionServices::SetSimPaused(bool paused) { GameTime::GetSimTime().SetPaused(paused); }
 
-void EngineSessionServices::HandleSessionError(int32_t code, bool, const Text& text, const Text*) {
+void EngineSessionServices::HandleSessionError(int32_t code, bool popup, const Text& text, const Text* detail) {
     GameDebug::LogWarning(("SocketSession: session error " + std::to_string(code) + ": " + Narrow(text)).c_str());
+    const std::string more = detail != nullptr ? Narrow(*detail) : std::string();
+    SessionErrors::Report(code != 0, popup, Narrow(text), detail != nullptr ? &more : nullptr);
 }
 
 double EngineSessionServices::GameTime() { return ZazavEngine::Time::get_time(); }

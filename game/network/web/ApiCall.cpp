@@ -5,6 +5,7 @@
 #include "game/data/JsonDict.h"
 #include "game/data/TextUtf.h"
 #include "game/data/json/JsonText.h"
+#include "game/flow/SessionErrors.h"
 #include "game/network/web/WebSocketConnection.h"
 
 namespace zz::game {
@@ -52,9 +53,12 @@ std::string Utf8(const Text& text) { return ToUtf8(text); }
 
 } // namespace
 
-void DefaultApiServices::HandleSessionError(bool, bool, const Text& message, const Text*)
+void DefaultApiServices::HandleSessionError(bool first, bool showPopup, const Text& message, const Text* detail)
 {
     WebLogWarning("ApiCall: session error: " + ToUtf8(message));
+    const std::string text = ToUtf8(message);
+    const std::string more = detail != nullptr ? ToUtf8(*detail) : std::string();
+    SessionErrors::Report(first, showPopup, text, detail != nullptr ? &more : nullptr);
 }
 
 void DefaultApiServices::DisableWebSocketReconnect()

@@ -49,6 +49,16 @@ Team::Team(int32_t player) : TeamBase(player, player)
 
 Team::~Team() = default;
 
+void Team::SetButtonTracker(std::shared_ptr<ButtonTracker> tracker)
+{
+    const bool ownSource = inputSource == nullptr || inputSource == trackerSource.get();
+    TeamBase::SetButtonTracker(tracker);
+    if (!ownSource)
+        return;
+    trackerSource = tracker ? std::make_unique<TrackerInputSource>(std::move(tracker)) : nullptr;
+    inputSource = trackerSource.get();
+}
+
 void Team::Init(int32_t player)
 {
     SetPlayerIndex(player);

@@ -18,6 +18,7 @@
 #include "game/simulation/kernel/Fixed.h"
 #include "game/simulation/teams/BattleStatsTracker.h"
 #include "game/simulation/teams/TeamFrameState.h"
+#include "game/simulation/teams/TeamInputSource.h"
 #include "game/simulation/units/UnitCompanions.h"
 
 namespace zz::game
@@ -120,6 +121,11 @@ public:
     Unit* GetActiveUnit() const override;
     void SetActiveIndexFrom(Unit* unit);
     void SetInputSource(UnitInputSource* source) { inputSource = source; }
+    // The player's tracker becomes the team's input source too (unless the
+    // team was given another one): its events reach the team, the skill
+    // slots made after it and the active unit's actor. A null tracker drops
+    // the team's own source.
+    void SetButtonTracker(std::shared_ptr<ButtonTracker> tracker) override;
     TeamSkillSlots* GetSkillSlots() const { return skillSlots.get(); }
     TeamFrameState& GetFrameState() { return state; }
     const TeamFrameState& GetFrameState() const { return state; }
@@ -213,6 +219,8 @@ public:
     BattleStatsTracker hitTracker{&state.stats};
     int32_t flags = 0;
     std::unique_ptr<TeamInputController> inputController;
+    // The source over the player's tracker (see SetButtonTracker).
+    std::unique_ptr<TrackerInputSource> trackerSource;
 
 private:
     void HearPercentChange(int32_t before, int32_t after);

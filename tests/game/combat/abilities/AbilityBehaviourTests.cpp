@@ -2,6 +2,9 @@
 
 #include "game/combat/abilities/AbilityBranchingTestRegistry.h"
 #include "game/combat/abilities/AbilityKinds.h"
+#include "game/combat/abilities/AbilityTableRules.h"
+#include "game/data/actions/ActionSet.h"
+#include "game/data/tables/DataTables.h"
 #include "game/scene/Gauge.h"
 #include "game/simulation/kernel/SimRandom.h"
 #include "game/simulation/teams/Team.h"
@@ -89,6 +92,9 @@ protected:
         mate.unit->SetTeam(team.get(), 1);
         team->primaryUnit = f.unit;
         team->SetActiveIndexFrom(f.unit);
+        // Each test's gauge is the pool's first: a suite of more tests than
+        // the pool holds would otherwise run out of handles.
+        Gauge::ResetHandles();
         resource.Allocate();
         resource.Init(100, 30);
         team->modeViewA = GaugeView(&resource);
@@ -100,6 +106,8 @@ protected:
         mate.unit->SetTeam(nullptr, 0);
         team.reset();
         AbilityWorld::Reset();
+        ActionDef::stateDataMaker = nullptr;
+        AbilityTable::ResetInstance();
         seen = nullptr;
         ActorWorld::TearDown();
     }
@@ -478,6 +486,72 @@ TEST_F(AbilityBehaviour, TheInputWordReachesTheStateThroughTheUnitsFeed)
     UnitRegistry::get_Instance()->ClearTeam(0);
     UnitRegistry::get_Instance()->ClearTeam(1);
     foe.unit->SetTeam(nullptr, 0);
+}
+
+// With the table rules installed, a branch asks the ability table's kind
+// flags of the two states' types, the team's meter for the state's skill
+// cost and the skill's cooldown, not the world's defaults.
+TEST_F(AbilityBehaviour, BranchesReadTheKindFlagsTheSkillCostAndItsCooldown)
+{
+    // Kind flag row 1: type 1 may branch to type 2, not to type 3.
+    AbilityTable::ListSet rows;
+    IndexedFlagsRecord flags;
+    flags.set_Index(1);
+    flags.set_Flag2(true);
+    std::get<5>(rows).get_Rows().push_back(flags);
+    AbilityTable* table = AbilityTable::get_Instance();
+    ASSERT_TRUE(table->Adopt(std::move(rows)));
+    table->OnLoaded();
+    AbilityTableRules::Install();
+
+    auto typed = [](ActionDef* state, int32_t type) {
+        auto t = std::make_shared<EnumValueHandler>();
+        t->value = type;
+        state->AddTest(t);
+        return t;
+    };
+    ActionDef* fire = f.actor->GetDefaultSet()->FindAction(u"Fire");
+    auto idleType = typed(Idle(), 1);
+    auto fireType = typed(fire, 2);
+    auto cost = std::make_shared<SkillCostTest>();
+    cost->skillName = u"Fire"; // 30 in the fake skill set
+    fire->AddTest(cost);
+    f.actor->InitTransitions(); // the states' runtime data, made by the rules
+
+    struct Case
+    {
+        const char* what;
+        int32_t fromType, toType, meter, skillState;
+        bool withSkill;
+        bool resolved, ready, affordable;
+        size_t warnings;
+    };
+    const Case cases[] = {
+        {"allowed, paid, cooled down", 1, 2, 30, 5, true, true, true, true, 0},
+        {"the kind flags refuse", 1, 3, 30, 5, true, false, false, false, 0},
+        {"the meter is short of the cost", 1, 2, 29, 5, true, false, false, false, 0},
+        {"the skill cools down", 1, 2, 30, 3, true, false, false, true, 0},
+        {"no skill: free and ready", 1, 2, 0, 3, false, true, true, true, 0},
+        {"type 0 and 15 always branch", 0, 3, 30, 5, true, true, true, true, 0},
+        {"type 15", 15, 4, 30, 5, true, true, true, true, 0},
+        {"a type without a flag row", 20, 2, 30, 5, true, false, false, false, 1},
+    };
+    for (const Case& c : cases)
+    {
+        idleType->value = c.fromType;
+        fireType->value = c.toType;
+        cost->skillName = c.withSkill ? u"Fire" : u"";
+        f.actor->InitTransitions();
+        resource.SetValueRaw(c.meter);
+        record.skillStateAnswer = c.skillState;
+        record.warnings.clear();
+        bool ready = true, affordable = true;
+        const bool resolved = AbilityBranch::ResolveBranch(*f.actor, Idle(), f.unit, u"Fire", false, ready, affordable);
+        EXPECT_EQ(resolved, c.resolved) << c.what;
+        EXPECT_EQ(ready, c.ready) << c.what;
+        EXPECT_EQ(affordable, c.affordable) << c.what;
+        EXPECT_EQ(record.warnings.size(), c.warnings) << c.what;
+    }
 }
 
 } // namespace

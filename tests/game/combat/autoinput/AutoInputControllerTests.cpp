@@ -113,6 +113,35 @@ TEST_F(ControllerTest, DashModeSchedulesADashOrLeavesTheKeyWhileBusy)
     EXPECT_EQ(C().word, 8 | 1);
 }
 
+// A scheduled dash presses its key F + 2 ticks after the tick it was
+// scheduled on and releases it F + 8 ticks after, F the re-rolled delay.
+TEST_F(ControllerTest, ADashPressesAtTPlusFPlusTwoAndReleasesAtTPlusFPlusEight)
+{
+    Draws::ints = {9};
+    C().RerollDelay();
+    ASSERT_EQ(C().GetDashDelay(), 9);
+    C().state = AutoInputController::kEngaged;
+    C().SetDashMode(true);
+    const int32_t t = 40;
+    world.tick = t;
+    C().word = 0;
+    MoveBy(-1.0f, 0.0f); // the goal lies left: the left dash key
+    std::vector<int32_t> pressed, released;
+    bool down = false;
+    for (int32_t tick = t; tick <= t + 30; ++tick)
+    {
+        world.tick = tick;
+        C().GetExecutor().Run();
+        const bool now = (C().word & AutoInputController::kLeftDash) != 0;
+        if (now != down)
+            (now ? pressed : released).push_back(tick);
+        down = now;
+    }
+    EXPECT_EQ(pressed, std::vector<int32_t>{t + 9 + 2});
+    EXPECT_EQ(released, std::vector<int32_t>{t + 9 + 8});
+    EXPECT_EQ(C().word & AutoInputController::kRightDash, 0);
+}
+
 TEST_F(ControllerTest, WalkRouteRunsRightWithoutAWaypointAhead)
 {
     C().word = 1 | 32;

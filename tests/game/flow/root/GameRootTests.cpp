@@ -16,9 +16,13 @@
 #include "game/flow/EventBus.h"
 #include "game/flow/battle/BattleSession.h"
 #include "game/flow/main/GameMain.h"
+#include "game/flow/match/MatchSession.h"
 #include "game/data/TextUtf.h"
 #include "game/data/json/JsonText.h"
+#include "game/flow/match/MatchContext.h"
 #include "game/flow/root/DirectStart.h"
+#include "game/flow/root/GameBattleServices.h"
+#include "game/services/GameSettings.h"
 #include "game/flow/root/GameRoot.h"
 #include "game/flow/root/GlobalPrefabs.h"
 #include "game/simulation/collision/CollisionWorld.h"
@@ -327,6 +331,53 @@ TEST_F(GameRootTest, TheSettingsKeepTheirDefaultsAndTheLastOneIsTheInstance)
     EXPECT_EQ(settings->setting2, 0);
     settings->OnDestroy();
     EXPECT_EQ(BattleSceneSettings::get_Instance(), nullptr);
+}
+
+// The game's battle services: the match's kind from the match context (99
+// without a set-up), the battle's kind only while a battle is set up or
+// runs, the automatic-input level from the settings (0 outside 0..3); the
+// game's image installs them.
+TEST_F(GameRootTest, TheBattleServicesReadTheMatchTheBattleAndTheSettings)
+{
+    EXPECT_NE(dynamic_cast<GameBattleServices*>(&BattleServices::Get()), nullptr);
+    GameBattleServices services;
+    MatchContext::ResetInstance();
+    EXPECT_EQ(services.GetBattleKind(), kMatchNone);
+    GetMatchContext()->SetSetup(std::make_unique<LocalMatchSetup>());
+    EXPECT_EQ(services.GetBattleKind(), kMatchLocal);
+
+    BattleStartRecord record(1, 0, 2, "Arena");
+    EXPECT_EQ(services.GetSessionBattleKind(), kMatchNone);
+    BattleSession session(record);
+    BattleSession::current = &session;
+    EXPECT_EQ(services.GetSessionBattleKind(), 1);
+    BattleSession::current = nullptr;
+    EXPECT_EQ(services.GetSessionBattleKind(), kMatchNone);
+
+    GameSettings* settings = GameSettings::get_Instance();
+    for (auto [setting, level] : {std::pair{2, 2}, {0, 0}, {3, 3}, {4, 0}, {-1, 0}})
+    {
+        settings->set_parameterLevel(setting);
+        EXPECT_EQ(services.GetAutoInputLevel(), level) << setting;
+    }
+    GameSettings::ResetInstance();
+    MatchContext::ResetInstance();
+}
+
+// The battle's countdown is the scene settings' length (at least a second);
+// without settings it is the road's default.
+TEST_F(GameRootTest, TheSceneSettingsCountdownLengthIsTheBattlesCountdown)
+{
+    MatchRoad road;
+    EXPECT_EQ(road.GetCountdownLength(), 8);
+    auto* settings = NewComponent<BattleSceneSettings>("Settings");
+    for (auto [length, countdown] : {std::pair{5, 5}, {12, 12}, {0, 1}, {-4, 1}})
+    {
+        settings->countdownLength = length;
+        EXPECT_EQ(road.GetCountdownLength(), countdown) << length;
+    }
+    settings->OnDestroy();
+    EXPECT_EQ(road.GetCountdownLength(), 8);
 }
 } // namespace
 

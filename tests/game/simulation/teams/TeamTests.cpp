@@ -7,6 +7,7 @@
 #include <random>
 
 #include "game/network/encoding/GameBinary.h"
+#include "game/scene/ButtonTracker.h"
 #include "game/scene/HitRecord.h"
 #include "game/scene/InputState.h"
 #include "tests/game/simulation/teams/TeamTestWorld.h"
@@ -421,6 +422,38 @@ TEST_F(CommandSlotTest, RefusedPressesLeaveTheSlotsUnpressed)
     EXPECT_EQ(Bits(), 0u);
     ActorOf(T(0).GetActiveUnit()).scheduled = false;
     EXPECT_TRUE(T(0).PressCommand(0, false));
+}
+
+// The battle session's tracker becomes the team's input source: the tick's
+// presses are its events (the team's command releases among them), a held
+// button is no event, and a source the team was given stays.
+TEST_F(CommandSlotTest, ThePlayersTrackerIsTheTeamsInputSource)
+{
+    auto tracker = ButtonTracker::Create();
+    T(0).SetButtonTracker(tracker);
+    UnitInputSource* source = T(0).GetInputSource();
+    ASSERT_NE(source, nullptr);
+    ASSERT_TRUE(T(0).PressCommand(0, false));
+    tracker->SetWord(0x1000 | 8);
+    tracker->Update(1);
+    source->Step();
+    EXPECT_EQ(source->GetWord(), 0x1008);
+    EXPECT_EQ(source->GetEvents(), (std::vector<int32_t>{8, 0x1000}));
+    T(0).Tick();
+    EXPECT_FALSE(T(0).IsCommandPressed(false));
+    // Held on the next tick: the word stays, no event.
+    tracker->Update(2);
+    EXPECT_EQ(source->GetWord(), 0x1008);
+    EXPECT_TRUE(source->GetEvents().empty());
+
+    units_test::RecordingInput given;
+    T(1).SetInputSource(&given);
+    T(1).SetButtonTracker(ButtonTracker::Create());
+    EXPECT_EQ(T(1).GetInputSource(), &given);
+    T(1).SetInputSource(nullptr);
+    // Without a tracker the team's own source goes.
+    T(0).SetButtonTracker(nullptr);
+    EXPECT_EQ(T(0).GetInputSource(), nullptr);
 }
 
 TEST_F(TeamTest, TickRunsItsStepsInOrder)

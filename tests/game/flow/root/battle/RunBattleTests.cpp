@@ -23,6 +23,7 @@
 #include "game/flow/match/MatchScene.h"
 #include "game/flow/match/MatchSession.h"
 #include "game/flow/root/DirectStart.h"
+#include "game/flow/root/GameBattleServices.h"
 #include "game/flow/root/GameRoot.h"
 #include "game/flow/root/RunBattle.h"
 #include "game/flow/session/SessionManager.h"
@@ -330,6 +331,46 @@ TEST_F(RunBattleTest, TheLoginAnswerOfTheDirectStartStartsTheSameBattle)
     ASSERT_FALSE(login.empty());
     EXPECT_EQ(login, road);
     EXPECT_EQ(RunBattle::lastLine, line);
+}
+
+// The game's battle services for the kinds and the level; the test world's
+// meter rows and tunings (its tables have none).
+class ProgramServices final : public IBattleServices
+{
+public:
+    explicit ProgramServices(IBattleServices& tables) : tables(tables) {}
+    int32_t GetBattleKind() override { return game.GetBattleKind(); }
+    int32_t GetSessionBattleKind() override { return game.GetSessionBattleKind(); }
+    int32_t GetAutoInputLevel() override { return game.GetAutoInputLevel(); }
+    bool GetMeterCostsEnabled() override { return tables.GetMeterCostsEnabled(); }
+    int32_t GetMeterCapacity() override { return tables.GetMeterCapacity(); }
+    AutoInputTuning GetAutoInputTuning(int32_t level) override { return tables.GetAutoInputTuning(level); }
+    const MeterPhaseRow* GetMeterPhaseRow(int32_t index) override { return tables.GetMeterPhaseRow(index); }
+
+private:
+    GameBattleServices game;
+    IBattleServices& tables;
+};
+
+// In the running program's own worlds (the arena's automatic-input world
+// and the game's battle services: a local match of kind 0, a battle of
+// kind 1, the level from the settings) the automatic input acquires its
+// target and, in reach of it (the test fighters start side by side), re-rolls
+// its delay and attacks.
+TEST_F(RunBattleTest, TheAutomaticInputSteersInTheProgramsOwnWorlds)
+{
+    IBattleServices& previous = BattleServices::Get();
+    ProgramServices program(previous);
+    RunBattle::InstallArenaWorld();
+    BattleServices::Install(&program);
+    combat::AutoInputController::calls = {};
+    const std::vector<std::string> lines = Run(7);
+    const combat::AutoInputCallCounts calls = combat::AutoInputController::calls;
+    BattleServices::Install(&previous);
+    EXPECT_FALSE(lines.empty());
+    EXPECT_EQ(quits, 1);
+    EXPECT_GT(calls.acquireTarget, 0);
+    EXPECT_GT(calls.rerollDelay, 0);
 }
 
 TEST_F(RunBattleTest, TheEndLineNamesWinnerReasonTicksAndHash)
