@@ -25,8 +25,6 @@
 
 namespace
 {
-constexpr float kInf = std::numeric_limits<float>::infinity();
-
 struct Fired
 {
     std::string name;

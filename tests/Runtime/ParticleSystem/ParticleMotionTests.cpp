@@ -43,11 +43,6 @@ Vector3f VelocityOf(const ParticleArrays& p, size_t i)
     return Vector3f(p.velocity[0][i], p.velocity[1][i], p.velocity[2][i]);
 }
 
-float Speed(const Vector3f& v)
-{
-    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-}
-
 const Quaternionf kQuarterAboutZ(0.0f, 0.0f, 0.70710678f, 0.70710678f);
 } // namespace
 
