@@ -16,6 +16,7 @@
 #include "tests/game/flow/root/GameServerChild.h"
 #include "tests/support/scratch/ScratchFolder.h"
 
+extern const char* const kLaunchKind;
 extern const char* const kShellProgram;
 extern const char* const kSampleDataProgram;
 extern const char* const kTableProgram;
@@ -67,8 +68,10 @@ TEST(StartRun, TheLogInSendsTheLaunchAndDeviceKeepsTheAccountAndAStalledStartTim
     ASSERT_EQ(written.status, 0) << written.output;
 
     // 15 s of game time are 900 vsyncs at the default 30 frames a second.
-    const ProgramRun run = RunShell("ZZ_SANDBOX_ROOT=" + Quote(sandbox.Path()) + " LIBGL_ALWAYS_SOFTWARE=1 " +
-                                    Quote(kShellProgram) + " -frames 1500");
+    // The server is named to the log-in as well: a build without the
+    // launch-context plug-in reads no context.
+    const ProgramRun run = RunShell("ZZ_SANDBOX_ROOT=" + Quote(sandbox.Path()) + " ZZ_RUN_SERVER=" + server.Api() +
+                                    " LIBGL_ALWAYS_SOFTWARE=1 " + Quote(kShellProgram) + " -frames 1500");
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("WwwRequest: attempt 1 timed out after 15 s"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("GameRoot: the login failed, the scene stays idle: code -2"), std::string::npos)
@@ -82,7 +85,7 @@ TEST(StartRun, TheLogInSendsTheLaunchAndDeviceKeepsTheAccountAndAStalledStartTim
         if (line.find("\"path\": \"/user/login\"") != std::string::npos)
             login = line;
     ASSERT_FALSE(login.empty()) << ReadFile(record);
-    EXPECT_NE(login.find(R"(\"launchKind\":\"develop\")"), std::string::npos) << login;
+    EXPECT_NE(login.find(std::string(R"(\"launchKind\":\")") + kLaunchKind + "\\\""), std::string::npos) << login;
     for (const char* key : {"deviceModel", "os", "memory"})
         EXPECT_NE(login.find(std::string("\\\"") + key + "\\\":"), std::string::npos) << key << " in " << login;
     for (const char* empty : {R"(\"deviceModel\":\"\")", R"(\"os\":\"\")", R"(\"memory\":0,)", R"(\"memory\":0})"})
