@@ -252,6 +252,8 @@ protected:
             Frame(1.0 / 60.0 + 1e-6);
             live->Update();
             runner.Frame(1.0f / 60.0f);
+            if (eachFrame)
+                eachFrame(*plan);
         }
         plays = plan->plays;
         autoplaySteps = plan->playHost->steps;
@@ -274,6 +276,8 @@ protected:
     bool computerControlled = false;
     int32_t plays = 0;
     int32_t autoplaySteps = 0;
+    // Called after every frame of Run, with the run's plan.
+    std::function<void(RunTeamsPlan&)> eachFrame;
     std::string sandbox;
     std::string previousSandbox;
 };
@@ -355,8 +359,8 @@ private:
 // In the running program's own worlds (the arena's automatic-input world
 // and the game's battle services: a local match of kind 0, a battle of
 // kind 1, the level from the settings) the automatic input acquires its
-// target and, in reach of it (the test fighters start side by side), re-rolls
-// its delay and attacks.
+// target, follows and steers toward it while out of reach, and re-rolls its
+// delay when it attacks in reach.
 TEST_F(RunBattleTest, TheAutomaticInputSteersInTheProgramsOwnWorlds)
 {
     IBattleServices& previous = BattleServices::Get();
@@ -364,12 +368,29 @@ TEST_F(RunBattleTest, TheAutomaticInputSteersInTheProgramsOwnWorlds)
     RunBattle::InstallArenaWorld();
     BattleServices::Install(&program);
     combat::AutoInputController::calls = {};
+    // When the fight begins the opponent steps 5 units away, out of the
+    // plan's reach (the run's spawn points keep the fighters apart).
+    bool moved = false;
+    eachFrame = [&moved](RunTeamsPlan& plan)
+    {
+        if (moved || SceneQuery::get_Instance()->GetState() != SceneQuery::kRoundRunning)
+            return;
+        Unit* foe = plan.opponent->GetActiveUnit();
+        FixedVector3 p = foe->GetPosition();
+        p.x = p.x + Fixed::FromRaw(500);
+        foe->SetPosition(p);
+        moved = true;
+    };
     const std::vector<std::string> lines = Run(7);
+    eachFrame = nullptr;
     const combat::AutoInputCallCounts calls = combat::AutoInputController::calls;
     BattleServices::Install(&previous);
     EXPECT_FALSE(lines.empty());
     EXPECT_EQ(quits, 1);
+    EXPECT_TRUE(moved);
     EXPECT_GT(calls.acquireTarget, 0);
+    EXPECT_GT(calls.followTarget, 0);
+    EXPECT_GT(calls.moveTowards, 0);
     EXPECT_GT(calls.rerollDelay, 0);
 }
 
