@@ -426,6 +426,11 @@ int32_t SimObjectTable::GetLastSlot()
 
 void SimObjectTable::WriteState(MemoryStream& stream)
 {
+    WriteState(stream, nullptr, nullptr);
+}
+
+void SimObjectTable::WriteState(MemoryStream& stream, int32_t* starts, int32_t* ends)
+{
     Table& t = T();
     stream.SetPosition(0);
     GameBinaryWriter writer(stream);
@@ -433,9 +438,17 @@ void SimObjectTable::WriteState(MemoryStream& stream)
     for (int32_t id = 0; id < t.count; ++id)
     {
         ISimObject* o = t.objects[static_cast<size_t>(id)];
-        if (o != nullptr && !o->get_SkipSnapshot())
+        const bool writes = o != nullptr && !o->get_SkipSnapshot();
+        if (starts != nullptr)
+            starts[id] = writes ? static_cast<int32_t>(stream.Position()) : -1;
+        if (writes)
             o->WriteState(writer);
+        if (ends != nullptr)
+            ends[id] = writes ? static_cast<int32_t>(stream.Position()) : -1;
     }
+    if (starts != nullptr)
+        for (int32_t id = t.count; id < capacity; ++id)
+            starts[id] = ends[id] = -1;
 }
 
 void SimObjectTable::ReadState(MemoryStream& stream)
@@ -452,6 +465,16 @@ void SimObjectTable::ReadState(MemoryStream& stream)
         if (o != nullptr && !o->get_SkipSnapshot())
             o->ReadState(reader);
     }
+}
+
+std::string ISimObject::DescribeStateObject() const
+{
+    return "object " + std::to_string(get_SimId());
+}
+
+std::string ISimObject::DescribeStateField(int32_t) const
+{
+    return {};
 }
 
 // --- SharedDataTable

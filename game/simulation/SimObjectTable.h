@@ -36,6 +36,11 @@ public:
     virtual void ReadState(GameBinaryReader& reader) = 0;
 
     bool IsStateless() const { return get_SkipSnapshot(); }
+
+    // For the snapshot check's report: what the object is, and the name of
+    // the field at a byte offset of its WriteState output (empty: unknown).
+    virtual std::string DescribeStateObject() const;
+    virtual std::string DescribeStateField(int32_t offset) const;
 };
 using ITrackedState = ISimObject;
 
@@ -122,6 +127,9 @@ public:
     static int32_t GetLastSlot();
 
     static void WriteState(MemoryStream& stream);
+    // The same bytes; starts[id] and ends[id] (capacity entries each) get
+    // where each object's state lies, -1 for an object that wrote none.
+    static void WriteState(MemoryStream& stream, int32_t* starts, int32_t* ends);
     static void ReadState(MemoryStream& stream);
 };
 using TrackedRegistry = SimObjectTable;

@@ -182,8 +182,8 @@ public:
     static void PrewarmAliasPool(int32_t count) { StateNameAlias::Prewarm(count); }
 
     // Snapshots and debugging.
-    void WriteState(GameBinaryWriter& writer) const;
-    void ReadState(GameBinaryReader& reader);
+    void WriteState(GameBinaryWriter& writer) const override;
+    void ReadState(GameBinaryReader& reader) override;
     void RestoreReferences() override;
     void Dump(std::string& text, int32_t depth) const;
 

@@ -14,6 +14,7 @@
 #include "game/shared/ComponentLookup.h"
 #include "game/shared/DiagnosticSinks.h"
 #include "game/shared/TextWriter.h"
+#include "game/simulation/SimObjectTable.h"
 
 namespace zz::game
 {
@@ -227,6 +228,9 @@ void AnimationTrack::WriteState(GameBinaryWriter& writer)
         state.savedSpeed = engineState->GetSpeed();
     }
     writer.WriteRaw(state);
+    // The frame-event list the track plays: which events fire after a
+    // restore depends on it as much as on the frame.
+    SimObjectTable::WriteObjectIndex(writer, frameEvents);
 }
 
 void AnimationTrack::ReadState(GameBinaryReader& reader)
@@ -235,6 +239,7 @@ void AnimationTrack::ReadState(GameBinaryReader& reader)
     if (engineState != nullptr)
         engineState->SetEnabled(true);
     reader.ReadRaw(state);
+    frameEvents = static_cast<const FrameEventList*>(SimObjectTable::ReadObjectIndex(reader));
     sample.time = static_cast<float>(state.frame) * TickLength();
     if (engineState != nullptr)
     {
@@ -834,6 +839,15 @@ void AnimationPlayer::WriteState(GameBinaryWriter& writer)
 {
     writer.WriteRaw(playerState);
     playing.Write(writer);
+    // The pending timed events by value (frame, callback index): pooled
+    // events taken during the battle have no track id to be saved by.
+    writer.WriteInt32(timedEvents.Count());
+    for (int32_t i = 0; i < timedEvents.Count(); ++i)
+    {
+        const TimedAnimationEvent* e = timedEvents.ElementAt(i);
+        writer.WriteInt32(e->frame);
+        writer.WriteInt16(e->callbackIndex);
+    }
 }
 
 void AnimationPlayer::ReadState(GameBinaryReader& reader)
@@ -847,6 +861,18 @@ void AnimationPlayer::ReadState(GameBinaryReader& reader)
         t->enabled = false;
     playing.Read(reader);
     current = playerState.currentIndex == -1 ? nullptr : tracks[static_cast<size_t>(playerState.currentIndex)].get();
+    ReleaseTimedEvents();
+    const int32_t pending = reader.ReadInt32();
+    if (pending < 0 || pending > kMaxTimedEvents)
+        throw InvalidOperationError("AnimationPlayer: " + std::to_string(pending) + " timed events in a snapshot");
+    for (int32_t i = 0; i < pending; ++i)
+    {
+        TimedAnimationEvent* e = TimedAnimationEventPool::Take();
+        e->frame = reader.ReadInt32();
+        e->callbackIndex = reader.ReadInt16();
+        e->callback = AnimationCallbackTable::GetCallback(e->callbackIndex);
+        timedEvents.Add(e);
+    }
 }
 
 void AnimationPlayer::ClearLists()

@@ -228,6 +228,8 @@ public:
     const std::vector<std::unique_ptr<AnimationTrack>>& GetTracks() const { return tracks; }
     const PlayingTrackList& GetPlaying() const { return playing; }
     const SnapshotList<TimedAnimationEvent*>& GetTimedEvents() const { return timedEvents; }
+    // More pending timed events than a snapshot may hold is a damaged one.
+    static constexpr int32_t kMaxTimedEvents = 256;
 
     AnimationPlayerState playerState;
     // The unit's older name for speed B, the same field.

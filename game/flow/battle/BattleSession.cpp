@@ -2,8 +2,10 @@
 
 #include "game/flow/EventBus.h"
 #include "game/flow/battle/SimulationGlobals.h"
+#include "game/flow/battle/SnapshotCheck.h"
 #include "game/simulation/SimObjectTable.h"
 #include "game/simulation/collision/CollisionWorld.h"
+#include "game/simulation/kernel/FrameState.h"
 #include "game/simulation/teams/Team.h"
 #include "game/simulation/units/Unit.h"
 #include "game/simulation/units/UnitRegistry.h"
@@ -47,6 +49,7 @@ BattleSession::BattleSession(const BattleStartRecord& record) : setup(record)
 
 BattleSession::~BattleSession()
 {
+    ReleaseStateBlocks();
     if (current == this)
         current = nullptr;
     if (settingUp == this)
@@ -131,6 +134,18 @@ void BattleSession::Update()
 
 void BattleSession::StepLocal()
 {
+    if (SnapshotRoundTrip::enabled && SimObjectTable::IsRunning())
+        SnapshotRoundTrip::Run([](void* self) { static_cast<BattleSession*>(self)->SimulateTick(); }, this);
+    else
+        SimulateTick();
+    SimTime& sim = GameTime::GetSimTime();
+    if (BattleStateHash::enabled && SimObjectTable::IsRunning())
+        BattleStateHash::OnStep(sim.GetTick());
+    BattleFlowHooks::Main().OnTick();
+}
+
+void BattleSession::SimulateTick()
+{
     ProcessCommands();
     if (CollisionWorld* world = CollisionWorld::PeekInstance(); world != nullptr)
         world->Step();
@@ -142,11 +157,9 @@ void BattleSession::StepLocal()
     if (registry != nullptr)
         registry->PostTick();
     BattleFlowHooks::Scene().OnTick();
-    SimTime& sim = GameTime::GetSimTime();
-    sim.Advance();
-    if (BattleStateHash::enabled && SimObjectTable::IsRunning())
-        BattleStateHash::OnStep(sim.GetTick());
-    BattleFlowHooks::Main().OnTick();
+    if (unitBlock)
+        unitBlock->Refresh();
+    GameTime::GetSimTime().Advance();
 }
 
 void BattleSession::Present(float dt)
@@ -248,6 +261,17 @@ void BattleSession::Dispose()
     }
     if (EventBus* bus = EventBus::InstanceIfExists(); bus != nullptr)
         bus->RemoveListener(this);
+    ReleaseStateBlocks();
+}
+
+void BattleSession::ReleaseStateBlocks()
+{
+    if (unitBlock)
+    {
+        FrameStateBlock::Unregister(unitBlock.get());
+        unitBlock.reset();
+    }
+    trackedState.reset();
 }
 
 void BattleSession::ApplySlotColour(int32_t slot)

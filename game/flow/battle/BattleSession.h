@@ -29,6 +29,8 @@ class Unit;
 class UnitRegistry;
 
 class Team;
+class SessionTrackedState;
+class UnitListBlock;
 
 class RoundTimer
 {
@@ -141,7 +143,11 @@ public:
 
     virtual void Init(int32_t localSlot, std::vector<BattleSlotRecord> records, std::vector<Unit*> units);
     void Update();
+    // One tick: the simulation (through the snapshot round trip while its
+    // switch is on), then the state hash and the game main hook.
     void StepLocal();
+    // The simulation of one tick alone, from the round timer to SimTime.
+    void SimulateTick();
     virtual void Present(float dt);
     void ProcessCommands();
     void SetMode(int32_t value);
@@ -193,6 +199,10 @@ public:
     float highlightColour[4] = {1.0f, 1.0f, 1.0f, 60.0f / 255.0f};
     // The two sides SetUpBattle made for the registry.
     std::unique_ptr<Team> ownedTeams[2];
+    // The session's mode and round timer in the snapshot, and the fighters'
+    // ids in the frame-state buffer (made when the objects register).
+    std::unique_ptr<SessionTrackedState> trackedState;
+    std::unique_ptr<UnitListBlock> unitBlock;
 
 protected:
     virtual void Unused1() {}
@@ -212,8 +222,10 @@ protected:
 
     void CreateTickDriver();
     // The battle's objects take their track ids: the object table registers
-    // the globals and the registry's units.
+    // the globals, the session's state and the registry's units; the
+    // frame-state blocks are laid out.
     void RegisterTrackedObjects();
+    void ReleaseStateBlocks();
     script::IEnumerator IntroRoutine();
     script::IEnumerator HighlightRoutine(float countdown);
     std::vector<std::shared_ptr<PlayerController>> controllers;

@@ -5,8 +5,12 @@
 #include "game/flow/EventBus.h"
 #include "game/flow/battle/BattleSession.h"
 #include "game/flow/battle/SimulationGlobals.h"
+#include "game/flow/battle/SnapshotCheck.h"
 #include "game/flow/GameDebug.h"
 #include "game/simulation/SimObjectTable.h"
+#include "game/simulation/collision/CollisionBody.h"
+#include "game/simulation/kernel/FrameState.h"
+#include "game/simulation/kernel/SimRandom.h"
 #include "game/simulation/teams/Team.h"
 #include "game/simulation/units/Unit.h"
 #include "game/simulation/units/UnitRegistry.h"
@@ -120,6 +124,8 @@ void SetUpBattle(const BattleStartRecord& record, BattleSession& session)
     delete UnitRegistry::InstanceIfExists();
     session.ownedTeams[0].reset();
     session.ownedTeams[1].reset();
+    // The simulation random source starts from its reset state; Begin seeds it.
+    SimRandomSource::Reset();
     auto* registry = new UnitRegistry();
     GameDebug::LogWarning(script::StringNew(std::string(std::string(BattleSession::kRegistryWarning) +
                                 std::to_string(reinterpret_cast<uintptr_t>(registry) & 0x7FFFFFFF)).c_str()));
@@ -152,6 +158,7 @@ void BattleSession::Begin(int32_t seed)
     main.SetTargetFrameRate(60);
     view.ClearLoadingViewSoon();
     BattleFlowHooks::Scene().SetPhase(5);
+    SnapshotRoundTrip::ReadEnvironment();
     RegisterTrackedObjects();
     if (!BattleStateHash::recordPath.empty())
         BattleStateHash::StartRecording(BattleStateHash::recordPath);
@@ -167,19 +174,34 @@ void BattleSession::Begin(int32_t seed)
 
 void BattleSession::RegisterTrackedObjects()
 {
-    static BattleSession* s_Registering = nullptr;
-    s_Registering = this;
-    SimObjectTable::Hook hook = [](void*)
+    SimObjectTable::Hook hook = [](void* self)
     {
+        auto& session = *static_cast<BattleSession*>(self);
         SimulationGlobals::Create();
+        session.trackedState = std::make_unique<SessionTrackedState>(session);
         if (UnitRegistry* registry = UnitRegistry::InstanceIfExists(); registry != nullptr)
             registry->AttachStateTracking();
-        (void)s_Registering;
+        // Bodies made before the table registered (the fighters' hurtboxes)
+        // take their ids now, in slot order: the collision world saves its
+        // bodies by id.
+        for (int16_t i = 0; i < CollisionBody::SlotCount; ++i)
+            if (CollisionBody* body = CollisionBody::SlotBodies[i]; CollisionBody::IsLive(body) && body->GetTrackId() < 0)
+                body->Register();
+        // The state-tracking pass: the blocks of this battle laid out in the
+        // frame-state buffer, the fighters' ids in theirs.
+        FrameStateBlock::ClearRegistry();
+        session.unitBlock = std::make_unique<UnitListBlock>();
+        session.unitBlock->Prepare();
+        FrameStateBlock::Register(session.unitBlock.get());
+        FrameStateBlock::AllocateAll();
+        session.unitBlock->Refresh();
     };
+    ReleaseStateBlocks();
     SimObjectTable::Teardown();
-    SimObjectTable::AddHook(SimHookStage::StartServices, hook);
+    SimObjectTable::AddHook(SimHookStage::StartServices, hook, this);
     SimObjectTable::Init();
-    SimObjectTable::RemoveHook(SimHookStage::StartServices, hook);
+    SimObjectTable::RemoveHook(SimHookStage::StartServices, hook, this);
+    SnapshotRoundTrip::Reset();
 }
 
 script::IEnumerator BattleSession::IntroRoutine()

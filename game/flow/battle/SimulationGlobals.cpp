@@ -4,11 +4,15 @@
 #include <exception>
 
 #include "game/flow/GameTime.h"
+#include "game/scene/ButtonTracker.h"
 #include "game/scene/MoverPool.h"
 #include "game/scene/SkillCooldown.h"
 #include "game/simulation/SimObjectTable.h"
+#include "game/simulation/collision/CollisionBody.h"
 #include "game/simulation/collision/CollisionWorld.h"
 #include "game/simulation/effects/UnitStatusEffects.h"
+#include "game/simulation/kernel/Fixed.h"
+#include "game/simulation/kernel/FrameState.h"
 
 namespace zz::game
 {
@@ -36,11 +40,23 @@ ItemFns* Items()
          [](GameBinaryReader& r) { UnitStatusEffects::ReadAllLists(r); }},
         {[](GameBinaryWriter& w) { CollisionWorld::WriteState(w); },
          [](GameBinaryReader& r) { CollisionWorld::ReadState(r); }},
-        {},
-        {},
+        // The simulation random source: without it a rollback would draw
+        // other numbers on the ticks it simulates again.
+        {[](GameBinaryWriter& w) { Fixed::WriteShared(w); }, [](GameBinaryReader& r) { Fixed::ReadShared(r); }},
+        {[](GameBinaryWriter& w) { FrameStateBlock::WriteAll(w); },
+         [](GameBinaryReader& r) { FrameStateBlock::ReadAll(r); }},
+        // The collision bodies' slots: which are enabled, their sides and
+        // their boxes.
+        {[](GameBinaryWriter& w) { CollisionBody::WriteSlots(w); },
+         [](GameBinaryReader& r) { CollisionBody::ReadSlots(r); }},
         // The skills' cooldown slots: one block in a fixed place of the order.
         {[](GameBinaryWriter& w) { SkillCooldown::WriteSlots(w); },
          [](GameBinaryReader& r) { SkillCooldown::ReadSlots(r); }},
+        // The players' button trackers: their previous words decide the
+        // pressed and released phases of the next tick. They hold no track
+        // id, so their states stand where the controllers' ids would.
+        {[](GameBinaryWriter& w) { ButtonTracker::WriteAll(w); },
+         [](GameBinaryReader& r) { ButtonTracker::ReadAll(r); }},
     };
     return items;
 }
@@ -67,9 +83,39 @@ bool SimulationGlobals::HasItem(Item item)
 
 void SimulationGlobals::WriteState(GameBinaryWriter& writer)
 {
+    // Positions only over a memory stream (every snapshot's).
+    MemoryStream* memory = writer.BaseStream().AsMemoryStream();
+    auto at = [&] { return memory != nullptr ? memory->Position() : 0; };
+    const size_t base = at();
     for (int32_t i = 0; i < ItemCount; ++i)
+    {
+        itemStarts[i] = static_cast<int32_t>(at() - base);
         if (Items()[i].write != nullptr)
             Items()[i].write(writer);
+    }
+    itemStarts[ItemCount] = static_cast<int32_t>(at() - base);
+}
+
+const char* SimulationGlobals::ItemName(Item item)
+{
+    static const char* const kNames[ItemCount] = {
+        "battle flag", "input pause flag", "simulation tick", "nearest search", "movers",
+        "status effects", "collision world", "simulation random source", "frame-state buffer",
+        "collision tables", "skill cooldown slots", "button trackers", "battle values"};
+    return item >= 0 && item < ItemCount ? kNames[item] : "";
+}
+
+std::string SimulationGlobals::DescribeStateObject() const
+{
+    return "SimulationGlobals (id " + std::to_string(GetTrackId()) + ")";
+}
+
+std::string SimulationGlobals::DescribeStateField(int32_t offset) const
+{
+    for (int32_t i = ItemCount - 1; i >= 0; --i)
+        if (offset >= itemStarts[i] && itemStarts[i] < itemStarts[i + 1])
+            return std::string(ItemName(static_cast<Item>(i))) + ", byte " + std::to_string(offset - itemStarts[i]);
+    return {};
 }
 
 void SimulationGlobals::ReadState(GameBinaryReader& reader)

@@ -3,7 +3,10 @@
 // the state no single tracked object owns. Its items are written and read in
 // a fixed order; an item whose owner has not installed it yet is absent and
 // writes nothing. Installed here: the shared battle flag, the input pause
-// flag, the simulation tick and the collision world.
+// flag, the simulation tick, the movers, the status effects, the collision
+// world, the simulation random source (the fixed-point class's shared
+// value), the whole frame-state buffer, the skills' cooldown slots and the
+// players' button trackers.
 //
 // BattleStateHash: the 64-bit FNV-1a of the snapshot bytes of the tracked
 // objects (count, then each one's state in id order), taken after each local
@@ -34,6 +37,9 @@ public:
         PoolCounters,
         CollisionWorldState,
         FixedShared,
+        // The 16-bit frame-state buffer, read back before the tables that
+        // resolve through it.
+        FrameStateBuffer,
         CollisionTables,
         CombatSupport,
         ControllerIds,
@@ -53,12 +59,18 @@ public:
 
     void WriteState(GameBinaryWriter& writer) override;
     void ReadState(GameBinaryReader& reader) override;
+    // The item at a byte of the last state written, and the byte inside it.
+    std::string DescribeStateObject() const override;
+    std::string DescribeStateField(int32_t offset) const override;
+    static const char* ItemName(Item item);
 
     // The network record classes' shared battle flag.
     static inline bool sharedBattleFlag = false;
 
 private:
     static inline std::unique_ptr<SimulationGlobals> instance;
+    // Where each item began in the last WriteState (relative to its start).
+    int32_t itemStarts[ItemCount + 1] = {};
 };
 
 class BattleStateHash

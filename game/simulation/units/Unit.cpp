@@ -752,6 +752,9 @@ void Unit::WriteState(GameBinaryWriter& writer)
     Need(animationPlayer, "Unit.WriteState: no animation player").WriteState(writer);
     Need(hitReceiver, "Unit.WriteState: no hit receiver").WriteState(writer);
     Need(attachmentGroup, "Unit.WriteState: no attachment group").Write(writer);
+    // The actor's hook and alias lists: without them a restored fighter
+    // keeps the hooks of the tick it was restored on.
+    Need(actor, "Unit.WriteState: no actor").WriteState(writer);
 }
 
 void Unit::ReadState(GameBinaryReader& reader)
@@ -761,6 +764,7 @@ void Unit::ReadState(GameBinaryReader& reader)
     Need(animationPlayer, "Unit.ReadState: no animation player").ReadState(reader);
     Need(hitReceiver, "Unit.ReadState: no hit receiver").ReadState(reader);
     Need(attachmentGroup, "Unit.ReadState: no attachment group").Read(reader);
+    Need(actor, "Unit.ReadState: no actor").ReadState(reader);
     RestoreReferences();
 }
 
@@ -775,6 +779,27 @@ void Unit::RestoreReferences()
     RefreshStats();
     Need(actor, "Unit: no actor").RestoreReferences();
     Need(attachmentGroup, "Unit: no attachment group").Restore();
+}
+
+std::string Unit::DescribeStateObject() const
+{
+    return "Unit \"" + Name + "\" (id " + std::to_string(get_SimId()) + ", side " + std::to_string(side) + ")";
+}
+
+std::string Unit::DescribeStateField(int32_t offset) const
+{
+    static const char* const kTransform[] = {"previousPosition", "position", "scale"};
+    constexpr int32_t transform = static_cast<int32_t>(sizeof(FixedTransformState));
+    if (offset < 0)
+        return {};
+    if (offset < 36)
+        return std::string("transform.") + kTransform[offset / 12] + "." + "xyz"[offset % 12 / 4];
+    if (offset < transform)
+        return offset < 40 ? "transform.facingRight" : "transform.reserved";
+    if (offset < transform + UnitFrameState::BlockSize)
+        return "frameState." + UnitFrameState::FieldAt(offset - transform);
+    return "after the frame state (animation player, hit receiver, attachments, actor lists), byte " +
+           std::to_string(offset - transform - UnitFrameState::BlockSize);
 }
 
 void Unit::StoreReferenceIds()

@@ -129,6 +129,10 @@ public:
     void ReadState(GameBinaryReader& reader) override;
     void RestoreReferences();
     void StoreReferenceIds();
+    // The snapshot check's names: the fighter, and the field at a byte of
+    // its state (the transform block, then the frame state).
+    std::string DescribeStateObject() const override;
+    std::string DescribeStateField(int32_t offset) const override;
     void CaptureReferenceIds() { StoreReferenceIds(); }
     void AttachStateTracking();
     void RegisterForSimulation() { AttachStateTracking(); }

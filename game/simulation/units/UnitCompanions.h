@@ -89,6 +89,9 @@ public:
     virtual void DetachStartListeners() {}
     virtual void ClearDelayedActions() {}
     virtual void ClearHookLists() {}
+    // The actor's lists in the unit's snapshot, after the unit's own parts.
+    virtual void WriteState(GameBinaryWriter&) const {}
+    virtual void ReadState(GameBinaryReader&) {}
     virtual void RestoreReferences() {}
     virtual void InitTransitions() {}
     virtual void OnHit(int32_t, script::Object*) {}
@@ -191,17 +194,11 @@ public:
         pendingKnockPause = pauseTicks;
     }
     void FaceSide(bool side, bool immediate) override;
-    // An on-hit effect is a status-effect key (a Text); the status effects
-    // install the hook that applies it. Counted either way.
-    using EffectHook = void (*)(UnitHitReceiver& target, const void* effect, Hurtbox* source);
-    static inline EffectHook applyEffectHook = nullptr;
-    void ApplyEffect(const void* effect, Hurtbox* source) override
+    // Status effects give on-hit effects their meaning; counted until then.
+    void ApplyEffect(const void*, Hurtbox*) override
     {
-        if (GetHitState() != 1)
-            return;
-        ++effectsReceived;
-        if (applyEffectHook != nullptr && effect != nullptr)
-            applyEffectHook(*this, effect, source);
+        if (GetHitState() == 1)
+            ++effectsReceived;
     }
     void StartHitPause(int32_t ticks, int32_t role) override
     {

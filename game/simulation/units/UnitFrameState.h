@@ -4,6 +4,7 @@
 // snapshot layout. References are 16-bit tracked ids (-1 for none).
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <type_traits>
 
 #include "game/simulation/kernel/FixedVector.h"
@@ -132,6 +133,9 @@ struct UnitFrameState
 
     // The unit's reset: ids -1, the value and the first two flags 0.
     void ResetIds();
+    // The field at a byte offset of the record ("motion.speed"); empty
+    // past the record.
+    static std::string FieldAt(int32_t offset);
     void Write(GameBinaryWriter& writer) const;
     void Read(GameBinaryReader& reader);
 };

@@ -174,6 +174,25 @@ struct Fixture
     }
 };
 
+// One tick of the networked path: the step, then the tick's snapshot in the
+// ring (the pacer saves every tick it runs).
+void StepAndSave(BattleSession& s)
+{
+    s.StepLocal();
+    SimObjectTable::SaveSnapshot(GameTime::GetSimTime().GetTick());
+}
+
+// The catch-up after a late input frame: back twelve ticks, and each of
+// them simulated and saved again.
+constexpr int32_t kRollbackDepth = 12;
+void Resimulate(BattleSession& s)
+{
+    const int32_t tick = GameTime::GetSimTime().GetTick();
+    SimObjectTable::LoadSnapshot(tick - kRollbackDepth);
+    for (int32_t i = 0; i < kRollbackDepth; ++i)
+        StepAndSave(s);
+}
+
 // The local step's parts called directly, without the session.
 void DirectSteps()
 {
@@ -209,6 +228,64 @@ void BM_StepLocal2x3(benchmark::State& state)
         31);
 }
 BENCHMARK(BM_StepLocal2x3);
+
+// Ticks per second with a snapshot of every tick, against the same battle
+// without (the ratio); allocations per tick after the warm-up.
+void BM_StepLocal2x3WithSnapshots(benchmark::State& state)
+{
+    BattleSession& s = *Fixture::Get().session;
+    for (int i = 0; i < 700; ++i)
+        StepAndSave(s); // every ring slot written once: the streams have their size
+    int64_t before = g_Allocations.load();
+    for (auto _ : state)
+        StepAndSave(s);
+    state.counters["allocs"] = double(g_Allocations.load() - before) / double(state.iterations());
+    state.counters["ticks/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["ratio"] = PairedRatio(
+        [&]
+        {
+            for (int i = 0; i < 200; ++i)
+                StepAndSave(s);
+        },
+        [&]
+        {
+            for (int i = 0; i < 200; ++i)
+                s.StepLocal();
+        },
+        31);
+}
+BENCHMARK(BM_StepLocal2x3WithSnapshots);
+
+// Every tick also re-simulates the last twelve from their snapshot: the
+// rate of battle ticks, and the ratio to twelve plain ticks with snapshots
+// (the same steps without the load).
+void BM_Resimulate12PerTick(benchmark::State& state)
+{
+    BattleSession& s = *Fixture::Get().session;
+    for (int i = 0; i < 700; ++i)
+        StepAndSave(s);
+    int64_t before = g_Allocations.load();
+    for (auto _ : state)
+    {
+        StepAndSave(s);
+        Resimulate(s);
+    }
+    state.counters["allocs"] = double(g_Allocations.load() - before) / double(state.iterations());
+    state.counters["ticks/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["ratio"] = PairedRatio(
+        [&]
+        {
+            for (int i = 0; i < 20; ++i)
+                Resimulate(s);
+        },
+        [&]
+        {
+            for (int i = 0; i < 20 * kRollbackDepth; ++i)
+                StepAndSave(s);
+        },
+        31);
+}
+BENCHMARK(BM_Resimulate12PerTick);
 
 void BM_DirectStepsBaseline(benchmark::State& state)
 {

@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include "game/network/encoding/GameBinary.h"
+#include "game/scene/ButtonTracker.h"
 #include "game/scene/MoverPool.h"
 #include "game/scene/SkillCooldown.h"
+#include "game/simulation/collision/CollisionBody.h"
 #include "game/simulation/collision/CollisionWorld.h"
 #include "game/simulation/effects/UnitStatusEffects.h"
+#include "game/simulation/kernel/FrameState.h"
 #include "tests/game/flow/battle/BattleWorld.h"
 
 namespace battle_test
@@ -136,7 +139,11 @@ TEST_F(BattleHashTest, GlobalsWriteTheirItemsInOrderAndReadThemBack)
         MoverPool::WriteState(w);
         UnitStatusEffects::WriteAllLists(w);
         CollisionWorld::WriteState(w);
+        Fixed::WriteShared(w);
+        FrameStateBlock::WriteAll(w);
+        CollisionBody::WriteSlots(w);
         SkillCooldown::WriteSlots(w);
+        ButtonTracker::WriteAll(w);
     }
     ASSERT_EQ(saved.Position(), expected.Position());
     EXPECT_TRUE(std::equal(saved.GetBuffer(), saved.GetBuffer() + saved.Position(), expected.GetBuffer()));
@@ -160,9 +167,11 @@ TEST_F(BattleHashTest, GlobalsWriteTheirItemsInOrderAndReadThemBack)
 
 TEST_F(BattleHashTest, AnInstalledItemTakesItsPlaceInTheOrder)
 {
+    // The nearest-entry search has no owner yet: its place is free.
+    ASSERT_FALSE(SimulationGlobals::HasItem(SimulationGlobals::NearestSearch));
     static int32_t value = 0;
     SimulationGlobals::SetItem(
-        SimulationGlobals::PoolCounters, [](GameBinaryWriter& w) { w.WriteInt32(value); },
+        SimulationGlobals::NearestSearch, [](GameBinaryWriter& w) { w.WriteInt32(value); },
         [](GameBinaryReader& r) { value = r.ReadInt32(); });
     SimulationGlobals::Create();
     value = 0x01020304;
@@ -171,17 +180,24 @@ TEST_F(BattleHashTest, AnInstalledItemTakesItsPlaceInTheOrder)
         GameBinaryWriter w(s);
         SimulationGlobals::get_Instance()->WriteState(w);
     }
-    // flag, pause flag, tick block, the movers, then the pool counters before the collision world.
+    // flag, pause flag, tick block, then the item before the movers.
     MemoryStream head(4096);
+    int32_t itemAt = 0;
     {
         GameBinaryWriter w(head);
         w.WriteBoolean(false);
         w.WriteBoolean(GameTime::GetInputPause().IsPaused());
         GameTime::GetSimTime().Write(w);
-        MoverPool::WriteState(w);
+        itemAt = static_cast<int32_t>(head.Position());
         w.WriteInt32(value);
+        MoverPool::WriteState(w);
     }
     EXPECT_TRUE(std::equal(head.GetBuffer(), head.GetBuffer() + head.Position(), s.GetBuffer()));
+    // The report's names of the bytes.
+    SimulationGlobals& globals = *SimulationGlobals::get_Instance();
+    EXPECT_EQ(globals.DescribeStateField(itemAt + 3), "nearest search, byte 3");
+    EXPECT_EQ(globals.DescribeStateField(itemAt + 4), "movers, byte 0");
+    EXPECT_EQ(globals.DescribeStateField(0), "battle flag, byte 0");
     value = 0;
     s.SetPosition(0);
     {
@@ -189,8 +205,8 @@ TEST_F(BattleHashTest, AnInstalledItemTakesItsPlaceInTheOrder)
         SimulationGlobals::get_Instance()->ReadState(r);
     }
     EXPECT_EQ(value, 0x01020304);
-    SimulationGlobals::SetItem(SimulationGlobals::PoolCounters, nullptr, nullptr);
-    EXPECT_FALSE(SimulationGlobals::HasItem(SimulationGlobals::PoolCounters));
+    SimulationGlobals::SetItem(SimulationGlobals::NearestSearch, nullptr, nullptr);
+    EXPECT_FALSE(SimulationGlobals::HasItem(SimulationGlobals::NearestSearch));
     SimulationGlobals::Destroy();
 }
 

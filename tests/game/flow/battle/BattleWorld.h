@@ -2,11 +2,13 @@
 // The teams' test world with the engine's time manager on a virtual clock,
 // the recording battle hooks and a session whose hooks trace their calls.
 // MakeBattle builds the 2x3 test battle through SetUpBattle, Init and Begin.
+#include <functional>
 #include <optional>
 
 #include "Runtime/Input/TimeManager.h"
 #include "game/flow/battle/BattleSession.h"
 #include "game/flow/battle/SimulationGlobals.h"
+#include "game/flow/battle/SnapshotCheck.h"
 #include "game/scene/HitRecord.h"
 #include "game/simulation/kernel/SimRandom.h"
 #include "platform/clock/Clock.h"
@@ -30,7 +32,12 @@ public:
         simulation = std::make_unique<game_test::ImmediateSimulation>(tickDriver.get());
         tickDriver->AttachSimulation(simulation.get());
     }
-    void OnTick() override { LoopTrace().push_back("session.OnTick"); }
+    void OnTick() override
+    {
+        LoopTrace().push_back("session.OnTick");
+        if (tickHook)
+            tickHook();
+    }
     void OnRoundTimeUp() override { ++roundTimeUps; }
     void OnAnyEvent(int32_t id, script::ArrayOf<script::Object*>) override { events.push_back(id); }
     void OnEnded() override { LoopTrace().push_back("session.OnEnded"); }
@@ -40,6 +47,8 @@ public:
         BattleSession::Present(dt);
     }
     std::unique_ptr<game_test::ImmediateSimulation> simulation;
+    // Runs inside each simulated tick (the session's per-tick hook).
+    std::function<void()> tickHook;
     std::vector<int32_t> events;
     std::vector<float> presents;
     int roundTimeUps = 0;
@@ -61,9 +70,11 @@ protected:
         GameTime::ResetAll();
         BattleFlags::PresentPerFrame = true;
         BattleStateHash::StopRecording();
+        SnapshotRoundTrip::enabled = false;
     }
     void TearDown() override
     {
+        SnapshotRoundTrip::enabled = false;
         DropBattle();
         BattleStateHash::StopRecording();
         hooks.reset();

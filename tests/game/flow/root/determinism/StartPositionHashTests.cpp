@@ -4,6 +4,8 @@
 // exactly (the build comparison's file comes from here too).
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -26,7 +28,7 @@ class StartPositionHashTest : public BattleWorld
 protected:
     // MakeBattle with the second side's first fighter placed raw 1 further
     // along x when shiftStart is set.
-    void MakeShiftedBattle(bool shiftStart, bool brain = false)
+    void MakeShiftedBattle(bool shiftStart, bool brain = false, int32_t seed = 5)
     {
         MakeSession();
         SetUpBattle(*record, *session);
@@ -66,14 +68,14 @@ protected:
             unit->SetSavedPlacement(p, unit->savedFacing);
         }
         session->Init(0, {BattleSlotRecord{}, BattleSlotRecord{}}, primaries);
-        session->Begin(5);
+        session->Begin(seed);
     }
 
     // The battle's "tick hash" lines.
-    std::vector<std::string> RunBattle(bool shiftStart, bool brain = false)
+    std::vector<std::string> RunBattle(bool shiftStart, bool brain = false, int32_t seed = 5)
     {
         const std::string path = "/tmp/zz-start-x-" + std::to_string(getpid()) + ".txt";
-        MakeShiftedBattle(shiftStart, brain);
+        MakeShiftedBattle(shiftStart, brain, seed);
         EXPECT_TRUE(BattleStateHash::StartRecording(path));
         GameTime::GetInputPause().SetPaused(false);
         for (int i = 0; i < kFrames; ++i)
@@ -144,18 +146,56 @@ TEST_F(StartPositionHashTest, AComputerTeamsBrainIsInTheSnapshotAndReplaysFromIt
     EXPECT_GT(brain.GetActionCount(), 0);
 }
 
-// With ZZ_BATTLE_HASH_FILE set, the sequence goes to that file: scripts/
-// battle-hash compares the files the builds write.
+// The seeds of the build comparison: ZZ_BATTLE_HASH_SEEDS "A-B" (1-10 when
+// unset); false for a malformed range.
+bool HashSeeds(int32_t& first, int32_t& last)
+{
+    first = 1;
+    last = 10;
+    const char* text = std::getenv("ZZ_BATTLE_HASH_SEEDS");
+    if (text == nullptr || *text == 0)
+        return true;
+    char* end = nullptr;
+    const long a = std::strtol(text, &end, 10);
+    if (end == text || *end != '-')
+        return false;
+    const char* second = end + 1;
+    const long b = std::strtol(second, &end, 10);
+    if (end == second || *end != 0 || a < 0 || b < a || b - a >= 1000 || b > INT32_MAX)
+        return false;
+    first = static_cast<int32_t>(a);
+    last = static_cast<int32_t>(b);
+    return true;
+}
+
+// With ZZ_BATTLE_HASH_FILE set, the sequences go to that file, a "seed N"
+// line before each seed's: scripts/battle-hash and scripts/battle-arm64
+// compare the files the builds write.
 TEST_F(StartPositionHashTest, TheSequenceGoesToTheNamedFileForTheBuildComparison)
 {
-    const std::vector<std::string> lines = RunBattle(false);
-    ASSERT_EQ(lines.size(), size_t(kFrames));
+    int32_t first = 0, last = 0;
+    ASSERT_TRUE(HashSeeds(first, last)) << "ZZ_BATTLE_HASH_SEEDS wants A-B, not " << std::getenv("ZZ_BATTLE_HASH_SEEDS");
+    std::vector<std::vector<std::string>> runs;
+    for (int32_t seed = first; seed <= last; ++seed)
+    {
+        runs.push_back(RunBattle(false, false, seed));
+        ASSERT_EQ(runs.back().size(), size_t(kFrames)) << "seed " << seed;
+    }
+    // The seed is in the state from the first tick on.
+    if (runs.size() > 1)
+    {
+        EXPECT_NE(runs[0].front(), runs[1].front());
+    }
     const char* path = std::getenv("ZZ_BATTLE_HASH_FILE");
     if (path == nullptr || *path == 0)
         return;
     std::ofstream out(path, std::ios::trunc);
-    for (const std::string& line : lines)
-        out << line << "\n";
+    for (size_t i = 0; i < runs.size(); ++i)
+    {
+        out << "seed " << first + static_cast<int32_t>(i) << "\n";
+        for (const std::string& line : runs[i])
+            out << line << "\n";
+    }
     out.close();
     EXPECT_TRUE(out.good()) << path;
 }
