@@ -115,7 +115,7 @@ TEST(GenericPropertyBinding, EmptyTableBindsNothingAndSeventeenthIsRefused)
     EXPECT_EQ(binding.BindValue(nullptr, b, index), -1);
 
     for (int i = 0; i < GenericPropertyBinding::kMaxProperties; i++)
-        EXPECT_TRUE(binding.RegisterProperty(("p" + std::to_string(i)).c_str(), 1000 + i, &ConstGetter, &NoSetter));
+        EXPECT_TRUE(binding.RegisterProperty(std::string("p").append(std::to_string(i)).c_str(), 1000 + i, &ConstGetter, &NoSetter));
 
     LogCapture log;
     EXPECT_FALSE(binding.RegisterProperty("p16", 2000, &ConstGetter, &NoSetter));

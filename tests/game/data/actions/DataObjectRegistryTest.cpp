@@ -30,7 +30,8 @@ TEST(DataObjectRegistry, RowsMatchTheCatalogue)
         // Each factory builds an object of its row's class.
         DataObjectPtr o = rows[i].Factory(nullptr);
         ASSERT_NE(o, nullptr);
-        EXPECT_TRUE(typeid(*o) == *rows[i].ObjectType) << i;
+        const auto& made = *o; // typeid of a named object: no call inside it
+        EXPECT_TRUE(typeid(made) == *rows[i].ObjectType) << i;
     }
     EXPECT_EQ(names.size(), 38u);
     EXPECT_EQ(classes.size(), 33u);
@@ -81,7 +82,9 @@ TEST(DataObjectRegistry, CreateAndToTextNormaliseArgumentText)
     }
     DataObjectPtr a = DataObjectRegistry::Create(u"Spawn", nullptr),
                   b = DataObjectRegistry::Create(u"SpawnAt", nullptr);
-    EXPECT_TRUE(typeid(*a) == typeid(*b));
+    const auto& first = *a;
+    const auto& second = *b;
+    EXPECT_TRUE(typeid(first) == typeid(second));
     EXPECT_NE(DataObjectRegistry::GetId(u"Spawn"), DataObjectRegistry::GetId(u"SpawnAt"));
 }
 
