@@ -114,9 +114,16 @@ Unit* MakeUnit(std::vector<std::unique_ptr<Data>>& data, int32_t kind)
     FakeUnitScene::Add<BoxCollisionBody>(go);
     FakeUnitScene::Add<UnitHitReceiver>(go);
     FakeUnitScene::Add<AttachmentSet>(go);
+    // What a restore's visibility pass needs: child A, the toggled objects
+    // and the effect spawner's attach point.
+    FakeUnitScene::Child(go, Unit::kChildAName);
+    FakeUnitScene::Add<ToggledObjectsHolder>(go)->objects.push_back(FakeUnitScene::NewObject("Prop"));
     Unit* unit = FakeUnitScene::Add<Unit>(go);
     unit->Awake();
     unit->BindAnimationPlayer();
+    auto* spawner = FakeUnitScene::Add<UnitEffectSpawner>(go);
+    spawner->attachPoints.push_back({Unit::kSpawnerAttachPoint, FakeUnitScene::NewObject(Unit::kSpawnerAttachPoint)});
+    unit->SetEffectSpawnerA(spawner);
     data.push_back(std::make_unique<Data>(kind));
     unit->SetCharacterData(data.back().get());
     return unit;
