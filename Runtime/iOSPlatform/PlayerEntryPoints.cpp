@@ -32,6 +32,7 @@
 #include "Runtime/VR/VRDevice.h"
 #include "Runtime/VR/VRModule.h"
 #include "Runtime/iOSPlatform/AssetCatalogFileSystem.h"
+#include "Runtime/iOSPlatform/DisplaySurfaceHooks.h"
 #include "Runtime/iOSPlatform/FullScreenMovie.h"
 #include "Runtime/iOSPlatform/GameCenterPlatform.h"
 #include "Runtime/iOSPlatform/Notifications.h"
@@ -159,6 +160,17 @@ void ParseEngineCommandLine(int argc, char** argv)
     InitBatchModeFromCommandLine();
 }
 
+// The display surfaces' sample count: the current quality level's
+// anti-aliasing, once the quality settings loaded.
+bool CurrentQualityAntiAliasing(int* value)
+{
+    QualitySettings* quality = GetQualitySettingsPtr();
+    if (quality == nullptr || quality->GetLevelCount() == 0)
+        return false;
+    *value = quality->GetCurrent().antiAliasing;
+    return true;
+}
+
 } // namespace
 
 // ---- start-up stages ----
@@ -207,6 +219,7 @@ void PlayerInitNoGraphics(const char* bundlePath)
     InstallPlatformEventsHook();
     InstallScreenManagerIPhone();
     InstallCameraSurfaceRegistry();
+    SetQualityAntiAliasingSource(&CurrentQualityAntiAliasing);
     InstallScriptMessageHook();
     InstallGameCenterCallbackHook();
     InitializeWWWBundleStreams();

@@ -28,6 +28,7 @@
 #include "Runtime/JSONSerialize/JSONScriptFields.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/VerboseLog.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
@@ -48,10 +49,12 @@
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerPause.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/PrimitiveCreation.h"
 #include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Player/ResourceManagerPersistence.h"
 #include "Runtime/Player/UnloadUnusedAssets.h"
 #include "Runtime/RenderLoops/ForwardRenderLoop.h"
+#include "Runtime/Lighting/LightPropertyBinding.h"
 #include "Runtime/Lighting/LightingModule.h"
 #include "Runtime/ParticleSystem/Legacy/OlderParticlesModule.h"
 #include "Runtime/ParticleSystem/ParticleManager.h"
@@ -59,6 +62,7 @@
 #include "Runtime/Physics/Cloth/ClothModule.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsRendererQueries.h"
+#include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Renderers/RenderTexture.h"
@@ -266,6 +270,66 @@ void InstallCoreFrameServices()
     };
 }
 
+// The services lower modules reach through hooks: the colour space of the
+// player settings, the animation module's binding table and what a primitive
+// needs from meshes, physics and materials. Installed before the classes
+// initialise, as the light's class makes its binding then.
+int PlayerSettingsColorSpace()
+{
+    PlayerSettings* settings = GetPlayerSettingsIfExists();
+    return settings != nullptr ? settings->GetColorSpace() : -1;
+}
+
+void RegisterBindingWithAnimationModule(int classID, int bindingKind, IAnimationBinding* binding)
+{
+    if (binding != nullptr)
+        RegisterAnimationBinding(classID, bindingKind, binding);
+    else
+        UnregisterAnimationBinding(classID, bindingKind);
+}
+
+const PrimitiveHooks kPrimitiveHooks = {
+    [](const char* name) -> int32_t
+    {
+        Object* mesh = GetBuiltinResourceManager().GetResource(TypeOf<Mesh>(), name);
+        return mesh != nullptr ? mesh->GetInstanceID() : 0;
+    },
+    [](Zazav::Component* filter, int32_t meshID)
+    {
+        if (filter->Is<MeshFilter>())
+            static_cast<MeshFilter*>(filter)->SetSharedMesh(meshID);
+    },
+    [](Zazav::Component* collider, float height)
+    {
+        if (collider->Is<CapsuleCollider>())
+            static_cast<CapsuleCollider*>(collider)->SetHeight(height);
+    },
+    [](Zazav::Component* collider) { collider->ResetInEditMode(); },
+    [](Zazav::Component* renderer)
+    {
+        if (!renderer->Is<Renderer>())
+            return;
+        Renderer& r = static_cast<Renderer&>(*renderer);
+        if (r.GetMaterialCount() < 1)
+            r.SetMaterialCount(1);
+        Material* material = Material::GetDefaultMaterial();
+        r.SetMaterial(material != nullptr ? material->GetInstanceID() : 0, 0);
+    }};
+
+void InstallEngineHookServices()
+{
+    SetActiveColorSpaceProvider(&PlayerSettingsColorSpace);
+    SetAnimationBindingRegistrar(&RegisterBindingWithAnimationModule);
+    SetPrimitiveHooks(&kPrimitiveHooks);
+}
+
+void RemoveEngineHookServices()
+{
+    SetPrimitiveHooks(nullptr);
+    SetAnimationBindingRegistrar(nullptr);
+    SetActiveColorSpaceProvider(nullptr);
+}
+
 void RemoveCoreFrameServices()
 {
     PlayerFrameServices& services = GetPlayerFrameServices();
@@ -418,6 +482,7 @@ void InitializeEngine()
     ClearManagerContext();
     FillManagerContext();
     CreateDelayedCallManager();
+    InstallEngineHookServices();
     TypeRegistry::CallInitializeClass();
     InstallCoreFrameServices();
     // The modules' start-up: their registration routines once, then every
@@ -789,6 +854,7 @@ void CleanupEngine()
         RemoveCoreFrameServices();
         DestroyDelayedCallManager();
         TypeRegistry::CallCleanupClass();
+        RemoveEngineHookServices();
         GetMessageHandler().Cleanup();
         MessageList::StaticDestroy();
         // Every module's clean-up (which clears its player-loop hooks).

@@ -13,7 +13,14 @@
 #include <optional>
 #include <string>
 
+#include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/AssetBundles/AssetBundleLoadOperation.h"
+#include "Runtime/Lighting/LightPropertyBinding.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Physics/PrimitiveColliders.h"
+#include "Runtime/Player/PrimitiveCreation.h"
+#include "Runtime/Renderers/MeshRenderer.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/AssetBundles/BackgroundWorkers.h"
 #include "Runtime/Threads/JobQueue.h"
 #include "Runtime/Files/AsyncReadManager.h"
@@ -379,6 +386,55 @@ TEST_F(PlayerStartupTest, StartUpWiresWhatShutdownTakesBack)
 }
 
 // A GPU the shaders cannot use stops graphics start-up with its line.
+// What lower modules reach through hooks comes from the modules above once
+// the engine starts, and goes with the shutdown: the player settings'
+// colour space, the animation module's table of bindings (the light's is
+// made as its class initialises) and the meshes, colliders and material of
+// a primitive.
+TEST_F(PlayerStartupTest, StartUpInstallsTheServicesBehindTheLowerModulesHooks)
+{
+    // The built-in resources are found as "Data/..." of the application.
+    const std::string app = dir;
+    const std::string folder = app + "/Data";
+    ChildResult written = WriteSampleInChild(folder);
+    ASSERT_EQ(written.status, 0) << written.output;
+    ChildResult r = RunInChild([folder, app] {
+        PlayerPreInitialize();
+        CHILD_CHECK(GetActiveColorSpace() == -1);
+        CHILD_CHECK(PlayerInitEngineNoGraphics(folder.c_str(), app.c_str()));
+        CHILD_CHECK(GetActiveColorSpace() == 0);
+        GetPlayerSettings().m_ActiveColorSpace = 1;
+        CHILD_CHECK(GetActiveColorSpace() == 1);
+        GetPlayerSettings().m_ActiveColorSpace = 0;
+        CHILD_CHECK(GetLightPropertyBinding() != nullptr);
+        CHILD_CHECK(FindAnimationBinding(kLightBindingKind) == GetLightPropertyBinding());
+        CHILD_CHECK(PlayerInitEngineGraphics());
+
+        GameObject* capsule = CreatePrimitive(kPrimitiveCapsule);
+        CHILD_CHECK(capsule != nullptr);
+        MeshFilter* filter = capsule->QueryComponent<MeshFilter>();
+        CHILD_CHECK(filter != nullptr && filter->GetSharedMesh() != nullptr);
+        CHILD_CHECK(filter->GetMeshPPtr().GetInstanceID() ==
+                    GetBuiltinResourceManager().GetResourceInstanceID(TypeOf<Mesh>(), "New-Capsule.fbx"));
+        CapsuleCollider* collider = capsule->QueryComponent<CapsuleCollider>();
+        CHILD_CHECK(collider != nullptr && collider->GetHeight() == 2.0f);
+        MeshRenderer* renderer = capsule->QueryComponent<MeshRenderer>();
+        Material* material = Material::GetDefaultMaterial();
+        CHILD_CHECK(renderer != nullptr && material != nullptr && renderer->GetMaterialCount() == 1);
+        CHILD_CHECK(renderer->GetMaterial(0) == material->GetInstanceID());
+        GameObject* cube = CreatePrimitive(kPrimitiveCube);
+        CHILD_CHECK(cube != nullptr && cube->QueryComponent<BoxCollider>() != nullptr);
+
+        PlayerCleanup();
+        CHILD_CHECK(GetActiveColorSpace() == -1);
+        CHILD_CHECK(FindAnimationBinding(kLightBindingKind) == nullptr);
+        CHILD_CHECK(GetAnimationBindingRegistrar() == nullptr);
+        PlayerPostCleanup();
+        return 0;
+    });
+    EXPECT_EQ(r.status, 0) << r.output;
+}
+
 TEST_F(PlayerStartupTest, UnsupportedGPUFailsGraphicsStartUp)
 {
     WriteSample();
