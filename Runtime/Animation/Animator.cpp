@@ -27,6 +27,7 @@ IMPLEMENT_OBJECT_SERIALIZE(Animator)
 #include "Runtime/Animation/ClipBindingSets.h"
 #include "Runtime/AnimationData/ValueArrayOps.h"
 #include "Runtime/AnimationData/ClipCurves.h"
+#include "Runtime/AnimationData/ClipMotion.h"
 #include "Runtime/AnimationData/ClipValues.h"
 #include "Runtime/AnimationData/MuscleClip.h"
 #include "Runtime/Animation/AnimationClip.h"
@@ -183,6 +184,30 @@ void Animator::ReleaseSkinningPose(zuzuvoz::SkeletonPose* pose)
     zuzuvoz::DestroySkeletonPose(pose, temp);
 }
 
+namespace
+{
+// A sampled human pose onto the avatar's skeleton as the frame passes put it:
+// retargeted around an avatar root at the origin (no feet pass, no time
+// step), then written to the bone transforms below the root. False for a
+// generic avatar.
+bool WriteSampledHumanPose(AnimatorDataSet& d, const zuzuvoz::HumanPose& pose)
+{
+    const zuzuvoz::AvatarConstant* c = d.avatarConstant;
+    if (c == nullptr || c->m_Human.IsNull() || d.input == nullptr || d.memory == nullptr || d.workspace == nullptr ||
+        d.output == nullptr || d.workspace->m_RetargetPose == nullptr || d.workspace->m_BodySkeletonPose == nullptr ||
+        d.avatarBindings == nullptr)
+        return false;
+    d.memory->m_AvatarX = zuzuvoz::xform();
+    d.input->m_DeltaTime = 0.0f;
+    d.input->m_FeetPass = false;
+    zuzuvoz::CopyHumanPose(*d.workspace->m_RetargetPose, pose, false);
+    zuzuvoz::RetargetAvatarPose(*c, *d.input, *d.workspace, *d.memory, *d.output, true);
+    zuzuvoz::WriteAvatarSkeleton(*c, *d.input, *d.workspace, *d.memory, *d.output);
+    WriteSkeletonPoseToTransforms(*d.avatarBindings, *d.workspace->m_BodySkeletonPose, 1);
+    return true;
+}
+} // namespace
+
 bool SampleClipWithAnimator(Animator& animator, AnimationClip& clip, float time)
 {
     return animator.SampleClip(clip, time);
@@ -232,9 +257,18 @@ bool Animator::SampleClip(AnimationClip& clip, float time)
                                                 m_Sampling.controller, m_Data.avatarBindings,
                                                 m_AllowConstantClipSamplingOptimization, m_DataAllocator);
     const zuzuvoz::ClipMuscleConstant* muscle = clip.GetMuscleClip();
+    if (muscle == nullptr || muscle->m_Clip.IsNull())
+    {
+        // No muscles: a human stands in the pose of an identity root, and
+        // the caller samples the curves itself.
+        zuzuvoz::HumanPose identity;
+        zuzuvoz::ResetHumanPose(identity);
+        if (WriteSampledHumanPose(m_Data, identity))
+            FlushTransformChanges(animatorRoot);
+        return false;
+    }
     ControllerBindings* b = m_Sampling.controllerBindings;
-    if (muscle == nullptr || muscle->m_Clip.IsNull() || b == nullptr || b->valueBindings == nullptr ||
-        b->valueBindings->values == nullptr)
+    if (b == nullptr || b->valueBindings == nullptr || b->valueBindings->values == nullptr)
         return false;
 
     zuzuvoz::memory::ZuzuvozAllocator temp(kMemTempAlloc);
@@ -263,9 +297,18 @@ bool Animator::SampleClip(AnimationClip& clip, float time)
         }
         // Values the clip leaves alone keep what the scene holds (read as defaults).
         zuzuvoz::ValuesFromClipOutput(values, muscle, *output, binding, 0, values, *mask, false);
+        // The clip's muscles, goals and body, over an identity root where it
+        // has no curve for them.
+        zuzuvoz::HumanPose pose;
+        zuzuvoz::ResetHumanPose(pose);
+        zuzuvoz::HumanPoseFromValues(*muscle, output->m_Values, pose);
+        const bool human = WriteSampledHumanPose(m_Data, pose);
         WriteBoundFloats(b->floatCurves, values.m_FloatValues.Get(), std::min(b->floatCurveCount, values.m_FloatCount));
         WriteBoundObjectReferences(b->objectReferenceCurves, values.m_IntValues.Get(),
                                    std::min(b->objectReferenceCurveCount, values.m_IntCount));
+        // The skeleton once more: bound transform curves of a bone win.
+        if (human)
+            WriteSkeletonPoseToTransforms(*m_Data.avatarBindings, *m_Data.workspace->m_BodySkeletonPose, 1);
         WriteBoundTransforms(*b, values, nullptr);
         FlushTransformChanges(animatorRoot);
     }

@@ -325,3 +325,88 @@ TEST_F(AnimatorHumanoidTest, TheIKCallbackComesOncePerIKLayerInLayerOrderForHuma
     Frame(3, 0.2, 0.3);
     EXPECT_TRUE(receiver->layers.empty());
 }
+
+// Sampling a clip through the Animator (SampleAnimation's first try) puts
+// the clip's muscles at that time on the bones: a dense clip moving from
+// the zero pose at 0 s to the fixture's muscles at 1 s. A clip without
+// muscle data leaves the bones in the zero pose and is not handled.
+TEST_F(AnimatorHumanoidTest, SamplingAMovingClipRetargetsItsMusclesAtThatTime)
+{
+    float rows[2 * 58];
+    for (int k = 0; k < 58; ++k)
+    {
+        rows[k] = k < 52 ? 0.0f : kFeet[k - 52];
+        rows[58 + k] = m_Muscles[k];
+    }
+    m_Data.m_ConstantClip.curveCount = 0;
+    m_Data.m_DenseClip.m_FrameCount = 2;
+    m_Data.m_DenseClip.m_CurveCount = 58;
+    m_Data.m_DenseClip.m_SampleRate = 1.0f;
+    m_Data.m_DenseClip.m_BeginTime = 0.0f;
+    m_Data.m_DenseClip.m_SampleArraySize = 2 * 58;
+    m_Data.m_DenseClip.m_SampleArray = rows;
+    m_Clip->AfterLoad(0);
+    AnimationClip* plain = NewTestObject<AnimationClip>();
+    plain->AfterLoad(0);
+
+    // The human bones (the only bound nodes besides the hips' ancestors).
+    std::vector<uint32_t> bones;
+    for (uint32_t i = 0; i < h.avatar->m_HumanSkeletonIndexCount; ++i)
+        if (h.avatar->m_HumanSkeletonIndexArray[i] > 0)
+            bones.push_back(uint32_t(h.avatar->m_HumanSkeletonIndexArray[i]));
+    ASSERT_GT(bones.size(), 20u);
+
+    // The bones' local poses as the avatar steps give them for muscles
+    // scaled by `weight`, with the root at the origin.
+    auto expectBones = [&](float weight)
+    {
+        HumanPose pose;
+        ResetHumanPose(pose);
+        for (int i = 0; i < 52; ++i)
+            pose.m_DoFArray[i] = Muscle(i) * weight;
+        *h.workspace->m_RetargetPose = pose;
+        h.memory->m_AvatarX = xform();
+        h.input->m_FeetPass = false;
+        RetargetAvatarPose(*h.avatar, *h.input, *h.workspace, *h.memory, *h.output, true);
+        WriteAvatarSkeleton(*h.avatar, *h.input, *h.workspace, *h.memory, *h.output);
+        const SkeletonPose& body = *h.workspace->m_BodySkeletonPose;
+        int moved = 0;
+        for (uint32_t a : bones)
+        {
+            const Transform& t = *m_Nodes[a]->GetTransform();
+            const Quaternionf q = t.GetLocalRotation();
+            const Vector3f p = t.GetLocalPosition();
+            const xform& x = body.m_X[a];
+            EXPECT_GT(std::fabs(q.x * x.q.x + q.y * x.q.y + q.z * x.q.z + q.w * x.q.w), 1.0f - 1e-5f) << "node " << a;
+            EXPECT_NEAR(p.x, x.t.x, 1e-5f) << "node " << a;
+            EXPECT_NEAR(p.y, x.t.y, 1e-5f) << "node " << a;
+            EXPECT_NEAR(p.z, x.t.z, 1e-5f) << "node " << a;
+            const xform& rest = h.avatarPose->m_X[a];
+            moved += std::fabs(rest.q.x * x.q.x + rest.q.y * x.q.y + rest.q.z * x.q.z + rest.q.w * x.q.w) < 0.9999f;
+        }
+        return moved;
+    };
+
+    struct Case
+    {
+        AnimationClip* clip;
+        float time;
+        float weight;
+        bool handled;
+    };
+    const Case cases[] = {{m_Clip, 1.0f, 1.0f, true}, {m_Clip, 0.5f, 0.5f, true}, {plain, 0.0f, 0.0f, false}};
+    int movedAtEnd = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.time);
+        // Bones somewhere else first, so a missing write shows.
+        for (uint32_t a : bones)
+            m_Nodes[a]->GetTransform()->SetLocalRotation(Quaternionf(0.0f, 0.7071068f, 0.0f, 0.7071068f));
+        EXPECT_EQ(m_Animator->SampleClip(*c.clip, c.time), c.handled);
+        const int moved = expectBones(c.weight);
+        if (c.weight == 1.0f)
+            movedAtEnd = moved;
+        EXPECT_EQ(m_Nodes[0]->GetTransform()->GetLocalPosition(), Vector3f(0, 0, 0)) << "the avatar root is left alone";
+    }
+    EXPECT_GT(movedAtEnd, 10) << "the clip's end pose bends the bones away from the avatar's pose";
+}
