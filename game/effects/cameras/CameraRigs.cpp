@@ -7,6 +7,8 @@
 #include "engine-api/Gizmos.h"
 #include "engine-api/LayerMask.h"
 #include "engine-api/Matrix4x4.h"
+#include "engine-api/Physics.h"
+#include "engine-api/RaycastHit.h"
 #include "engine-api/TimeScreen.h"
 #include "engine-api/Transform.h"
 #include "game/effects/SceneCameraManager.h"
@@ -46,10 +48,14 @@ Transform* CameraRigServices::FirstChild(Transform* t)
     return t->GetChild(0);
 }
 
-bool CameraRigServices::GroundRay(const Vector3&, const Vector3&, float, int32_t, Vector3&)
+bool CameraRigServices::GroundRay(const Vector3& origin, const Vector3& direction, float maxDistance,
+                                  int32_t layerMask, Vector3& hit)
 {
-    // No physics bindings yet: nothing is hit.
-    return false;
+    ZazavEngine::RaycastHit found{};
+    if (!ZazavEngine::Physics::Raycast(origin, direction, found, maxDistance, layerMask))
+        return false;
+    hit = found.get_point();
+    return true;
 }
 
 int32_t CameraRigServices::LayerNumber(const char* name)
@@ -249,11 +255,13 @@ bool OrbitCamera::RosterBounds(OrbitBounds& bounds)
     GameRoot* root = GameRoot::GetRoster();
     if (!Alive(root))
         return false;
+    // Along the view direction (x at the default angle) the stage's edges,
+    // widened for the screen's aspect; across it the limits.
     bounds.direction = SceneQuery::GetDirectionFromAngle();
-    bounds.low = root->limitLow;
-    bounds.high = root->limitHigh;
-    bounds.secondLow = root->minX;
-    bounds.secondHigh = root->maxX;
+    bounds.low = root->GetLeftEdge();
+    bounds.high = root->GetRightEdge();
+    bounds.secondLow = root->GetLimitLow();
+    bounds.secondHigh = root->GetLimitHigh();
     return true;
 }
 

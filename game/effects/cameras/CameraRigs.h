@@ -6,10 +6,10 @@
 // the frustum gizmo, the UI camera attach, the focus state the camera
 // manager keeps, and the 4:3 variant finder. Main thread only.
 //
-// What is not built yet (the ground ray of the physics bindings, the UI
-// scene root's tagged camera, the manager's view scale) is reached through
-// CameraRigServices; the running program's default answers from the
-// engine where it can, and "none" where the subsystem is missing.
+// The engine and the neighbours are reached through CameraRigServices: the
+// default casts the ground ray through the physics bindings and answers
+// from the engine where it can; the UI scene root's tagged camera and the
+// manager's view scale answer "none" until the UI and the manager give them.
 #include <cstdint>
 #include <string>
 
@@ -99,8 +99,9 @@ public:
     int32_t DelayTicks() const;
 };
 
-// The playing area's bounds along the view direction d and along the
-// second axis (d.z, d.y, d.x).
+// The playing area's bounds along the view direction d (the game root's
+// left and right edges) and along the second axis (d.z, d.y, d.x; its
+// low and high limits).
 struct OrbitBounds
 {
     ZazavEngine::Vector3 direction{0.0f, 0.0f, 1.0f};

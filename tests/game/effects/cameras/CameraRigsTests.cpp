@@ -5,8 +5,12 @@
 #include <vector>
 
 #include "game/effects/cameras/CameraRigs.h"
+#include "game/flow/root/GameRoot.h"
+#include "game/scene/SceneQuery.h"
 #include "game/network/encoding/KernelErrors.h"
 #include "tests/game/shared/GameTestWorld.h"
+#include "tests/support/game/FakeUnitScene.h"
+#include "engine-api/RaycastHit.h"
 
 namespace zz::game
 {
@@ -296,6 +300,136 @@ TEST_F(CameraRigs, UiAttachWithoutTaggedCameraChangesNothing)
     EXPECT_FALSE(attach.Attach());  // a root without a camera of the first tag
     EXPECT_EQ(services.root.kinds, std::vector<int32_t>{0});
     EXPECT_EQ(services.gives, 0);
+}
+
+// The battle's game root bounds the orbit camera: x (the view direction at
+// the default angle) between the stage's edges widened for the screen, z
+// between the limits; the mount's ground ray goes to the physics bindings.
+class CameraRigsOnTheRoot : public game_test::GameTestWorld
+{
+protected:
+    struct AspectServices : IGameRootServices
+    {
+        float aspect = 4.0f / 3.0f;
+        float GetScreenAspect() override { return aspect; }
+    };
+    void SetUp() override
+    {
+        GameTestWorld::SetUp();
+        game_test::FakeUnitScene::Install(&keep);
+        GameRoot::SetServices(&rootServices);
+        SceneQuery::s_Angle = 0.0f;
+    }
+    void TearDown() override
+    {
+        GameRoot::SetServices(nullptr);
+        GameRoot::current = nullptr;
+        keep.clear();
+        GameTestWorld::TearDown();
+    }
+    std::vector<script::Rooted<script::Object>> keep;
+    AspectServices rootServices;
+};
+
+TEST_F(CameraRigsOnTheRoot, XStaysBetweenTheWidenedEdgesAndZWithinTheLimits)
+{
+    GameRoot* root = game_test::FakeUnitScene::Add<GameRoot>(game_test::FakeUnitScene::NewObject("Root"));
+    root->minX = -6.0f, root->maxX = 6.0f;
+    root->limitLow = -2.0f, root->limitHigh = 3.0f;
+
+    struct Case
+    {
+        float aspect;
+        float edge; // the right edge; the left is its negative
+    };
+    // A 4:3 screen is narrower than 16:9: each side widens by
+    // 12 * (16/9 / (4/3) - 1) / 2 = 2; a 21:9 one narrows.
+    const Case screens[] = {{4.0f / 3.0f, 8.0f}, {16.0f / 9.0f, 6.0f}, {21.0f / 9.0f, 6.0f - 6.0f * (1.0f - 16.0f / 21.0f)}};
+    for (const Case& c : screens)
+    {
+        SCOPED_TRACE(c.aspect);
+        rootServices.aspect = c.aspect;
+        OrbitBounds bounds;
+        ASSERT_TRUE(OrbitCamera::RosterBounds(bounds));
+        EXPECT_FLOAT_EQ(bounds.direction.x, 1.0f);
+        EXPECT_NEAR(bounds.low, -c.edge, 1e-4f);
+        EXPECT_NEAR(bounds.high, c.edge, 1e-4f);
+        EXPECT_EQ(bounds.secondLow, -2.0f);
+        EXPECT_EQ(bounds.secondHigh, 3.0f);
+    }
+
+    // Where the camera goes for focus points in and out of the area (angle
+    // 0: the camera 5 behind on z, 4.5 up).
+    rootServices.aspect = 4.0f / 3.0f;
+    OrbitBounds bounds;
+    ASSERT_TRUE(OrbitCamera::RosterBounds(bounds));
+    OrbitCamera orbit;
+    struct Spot
+    {
+        Vector3 focus;
+        float x, z;
+    };
+    const Spot spots[] = {{{1, 0, 5}, 1, 0}, {{20, 0, 5}, 8, 0}, {{-20, 0, 5}, -8, 0}, {{0, 0, -10}, 0, -2}, {{0, 0, 12}, 0, 3}};
+    for (const Spot& s : spots)
+    {
+        SCOPED_TRACE(s.focus.x);
+        Vector3 position{}, look{};
+        orbit.Place(s.focus, 0.0f, &bounds, position, look);
+        EXPECT_NEAR(position.x, s.x, 1e-4f);
+        EXPECT_NEAR(position.z, s.z, 1e-4f);
+        EXPECT_FLOAT_EQ(position.y, 4.5f);
+    }
+
+    // Unlimited values beyond the cap are capped and written back.
+    root->limitHigh = 1e9f;
+    ASSERT_TRUE(OrbitCamera::RosterBounds(bounds));
+    EXPECT_EQ(bounds.secondHigh, 99999.0f);
+    EXPECT_EQ(root->limitHigh, 99999.0f);
+}
+
+struct RayRecord
+{
+    Vector3 origin, direction;
+    float length = 0;
+    int32_t mask = 0;
+    int calls = 0;
+    bool hit = false;
+};
+RayRecord g_Ray;
+
+int32_t FakeRaycast(Vector3* o, Vector3* d, ZazavEngine::RaycastHit* hit, float length, int32_t mask,
+                    ZazavEngine::QueryTriggerInteraction)
+{
+    ++g_Ray.calls;
+    g_Ray.origin = *o, g_Ray.direction = *d, g_Ray.length = length, g_Ray.mask = mask;
+    if (!g_Ray.hit)
+        return 0;
+    hit->m_Point = {o->x, o->y - 22.5f, o->z};
+    return 1;
+}
+
+TEST_F(CameraRigsOnTheRoot, TheMountsGroundRayAsksThePhysicsBindings)
+{
+    script::AddInternalCall("ZazavEngine.Physics::INTERNAL_CALL_Internal_Raycast(ZazavEngine.Vector3&,ZazavEngine."
+                            "Vector3&,ZazavEngine.RaycastHit&,System.Single,System.Int32,ZazavEngine."
+                            "QueryTriggerInteraction)",
+                            &FakeRaycast);
+    g_Ray = RayRecord();
+    CameraRigServices& s = CameraRigServices::Get();
+    Vector3 hit{7, 7, 7};
+    EXPECT_FALSE(s.GroundRay({1, 20, 2}, {0, -1, 0}, 100.0f, 1 << 9, hit));
+    EXPECT_EQ(hit.x, 7.0f) << "no hit leaves the point alone";
+    EXPECT_EQ(g_Ray.calls, 1);
+    EXPECT_EQ(g_Ray.origin.y, 20.0f);
+    EXPECT_EQ(g_Ray.direction.y, -1.0f);
+    EXPECT_EQ(g_Ray.length, 100.0f);
+    EXPECT_EQ(g_Ray.mask, 1 << 9);
+
+    g_Ray.hit = true;
+    ASSERT_TRUE(s.GroundRay({1, 20, 2}, {0, -1, 0}, 100.0f, 1 << 9, hit));
+    EXPECT_EQ(hit.x, 1.0f);
+    EXPECT_EQ(hit.y, -2.5f);
+    EXPECT_EQ(hit.z, 2.0f);
 }
 
 } // namespace
