@@ -10,7 +10,7 @@
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "tools/datawriter/SerializedFileWriter.h"
-#include "tools/datawriter/ShaderFixtureWriter.h"
+#include "tools/datawriter/shaders/ShaderFixtureWriter.h"
 
 namespace
 {

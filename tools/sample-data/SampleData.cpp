@@ -51,7 +51,7 @@
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Transform/Transform.h"
 #include "tools/datawriter/SerializedFileWriter.h"
-#include "tools/datawriter/ShaderFixtureWriter.h"
+#include "tools/datawriter/shaders/ShaderFixtureWriter.h"
 #include "game/sample/SampleGame.h"
 #include "tools/sample-data/DeferredShaders.h"
 #include "tools/sample-data/OverlayAssets.h"

@@ -25,7 +25,7 @@
 #include "tests/Runtime/Camera/CameraTestSupport.h"
 #include "tests/support/objects/TestHierarchy.h"
 #include "tests/support/objects/TestObjectWorld.h"
-#include "tools/datawriter/ShaderFixtureWriter.h"
+#include "tools/datawriter/shaders/ShaderFixtureWriter.h"
 
 namespace
 {

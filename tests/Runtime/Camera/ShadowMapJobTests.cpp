@@ -34,7 +34,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "tests/Runtime/Camera/ShadowTestSupport.h"
-#include "tools/datawriter/ShaderFixtureWriter.h"
+#include "tools/datawriter/shaders/ShaderFixtureWriter.h"
 #include "tests/support/objects/TestObjectWorld.h"
 
 namespace

@@ -50,7 +50,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "tests/support/objects/TestHierarchy.h"
 #include "tests/support/objects/TestObjectWorld.h"
-#include "tools/datawriter/ShaderFixtureWriter.h"
+#include "tools/datawriter/shaders/ShaderFixtureWriter.h"
 #include "bench/support/PairedRatio.h"
 
 namespace

@@ -51,7 +51,7 @@
 #include "tests/support/FixedSizeScreen.h"
 #include "tests/support/objects/TestHierarchy.h"
 #include "tests/support/objects/TestObjectWorld.h"
-#include "tools/datawriter/ShaderFixtureWriter.h"
+#include "tools/datawriter/shaders/ShaderFixtureWriter.h"
 #include "tools/sample-data/DeferredShaders.h"
 #include "tools/sample-data/PrimitiveMeshes.h"
 

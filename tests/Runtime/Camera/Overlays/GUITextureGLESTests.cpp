@@ -30,7 +30,7 @@
 #include "platform/gles/GlesDisplay.h"
 #include "tests/support/objects/TestHierarchy.h"
 #include "tests/support/objects/TestObjectWorld.h"
-#include "tools/datawriter/ShaderFixtureWriter.h"
+#include "tools/datawriter/shaders/ShaderFixtureWriter.h"
 
 using namespace ShaderLab;
 

@@ -55,7 +55,7 @@
 #include "platform/gles/EglContext.h"
 #include "tests/support/objects/TestHierarchy.h"
 #include "tests/support/objects/TestObjectWorld.h"
-#include "tools/datawriter/ShaderFixtureWriter.h"
+#include "tools/datawriter/shaders/ShaderFixtureWriter.h"
 #include "tools/sample-data/DeferredShaders.h"
 
 namespace

@@ -61,7 +61,7 @@
 #include "tests/support/gfx/TextureRecordingGfxDevice.h"
 #include "tests/support/objects/TestHierarchy.h"
 #include "tests/support/objects/TestObjectWorld.h"
-#include "tools/datawriter/ShaderFixtureWriter.h"
+#include "tools/datawriter/shaders/ShaderFixtureWriter.h"
 #include "tools/sample-data/DeferredShaders.h"
 #include "tools/sample-data/PrimitiveMeshes.h"
 #include "tools/sample-data/SampleData.h"

@@ -27,7 +27,7 @@
 #include "platform/gles/EglContext.h"
 #include "platform/gles/GlesDisplay.h"
 #include "tests/support/objects/TestObjectWorld.h"
-#include "tools/datawriter/ShaderFixtureWriter.h"
+#include "tools/datawriter/shaders/ShaderFixtureWriter.h"
 
 using namespace ShaderLab;
 

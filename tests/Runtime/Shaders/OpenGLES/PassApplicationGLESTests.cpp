@@ -21,7 +21,7 @@
 #include "Runtime/Utilities/InitializeAndCleanup.h"
 #include "platform/gles/EglContext.h"
 #include "platform/gles/GlesDisplay.h"
-#include "tools/datawriter/ShaderFixtureWriter.h"
+#include "tools/datawriter/shaders/ShaderFixtureWriter.h"
 
 using namespace ShaderLab;
 

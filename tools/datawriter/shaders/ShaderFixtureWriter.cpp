@@ -1,4 +1,4 @@
-#include "tools/datawriter/ShaderFixtureWriter.h"
+#include "tools/datawriter/shaders/ShaderFixtureWriter.h"
 
 #include <lz4.h>
 
