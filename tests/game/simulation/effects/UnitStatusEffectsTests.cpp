@@ -329,13 +329,13 @@ TEST_F(UnitStatusEffectsTest, ARestoredFighterAppliesTheSameEffectsOnTheSameTick
     for (int t = 0; t < 25; ++t)
         tick();
     // The fighter's own state and the effects in use, as a battle's snapshot has them.
-    auto save = [this](MemoryStream& stream)
+    auto save = [](MemoryStream& stream)
     {
         SimObjectTable::WriteState(stream);
         GameBinaryWriter writer(stream);
         UnitStatusEffects::WriteAllLists(writer);
     };
-    auto restore = [this](MemoryStream& stream)
+    auto restore = [](MemoryStream& stream)
     {
         SimObjectTable::ReadState(stream);
         GameBinaryReader reader(stream);

@@ -79,12 +79,10 @@ TEST_F(VideoPluginPlayerTest, FramesOfTheNativePlayerReachTheTargets)
     player.Start();
     ASSERT_EQ(player.Slot(), 0) << "the plug-in's first slot";
     player.Load("file://" + clip);
-    double elapsed = 0.0;
     for (int i = 0; i < 60 && !surface.shown; ++i)
     {
         HostRunLoop::main().Tick();
         HostRunLoop::main().AdvanceClock(0.02);
-        elapsed += 0.02;
         player.Update();
     }
     EXPECT_EQ(ready, 1);
