@@ -34,9 +34,10 @@ private:
     uint32_t m_Hashes[kLightPropertyCount];
 };
 
-// Where the animation module takes bindings: per class id and binding kind.
-// Until that module exists nothing is installed and the light's binding is
-// not made.
+// Where the animation module takes bindings: per class id and binding kind
+// (a null binding takes it back). The player's start-up installs the
+// animation module's table before the classes initialise; without one the
+// light's binding is not made.
 typedef void (*AnimationBindingRegistrar)(int classID, int bindingKind, IAnimationBinding* binding);
 void SetAnimationBindingRegistrar(AnimationBindingRegistrar registrar);
 // The installed registrar, null without an animation module.

@@ -118,7 +118,7 @@ inline ColorRGBAf RGBA32ToColor(const ColorRGBA32& c)
 bool ParseHtmlColor(const char* text, ColorRGBA32& out);
 
 // The player settings' colour space, or -1 without player settings. The
-// settings module installs the provider when it starts.
+// player's start-up installs the provider and removes it at shutdown.
 typedef int (*ActiveColorSpaceProvider)();
 void SetActiveColorSpaceProvider(ActiveColorSpaceProvider provider);
 int GetActiveColorSpace();

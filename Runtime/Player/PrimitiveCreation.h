@@ -2,8 +2,9 @@
 
 // Ready-made game objects (sphere, capsule, cylinder, cube, plane, quad) and
 // the helpers beside them. Meshes, colliders and materials belong to modules
-// not built yet; they reach in through PrimitiveHooks, and without them a
-// primitive has its components but no mesh, fitting or material.
+// above this one; the player's start-up installs them as PrimitiveHooks, and
+// without them a primitive has its components but no mesh, fitting or
+// material.
 
 #include <cstdint>
 

@@ -102,9 +102,9 @@ public:
 };
 void SetSurfaceCameraRegistry(SurfaceCameraRegistry* registry);
 
-// Settings the hooks read that have no module yet: the current quality
-// level's anti-aliasing (false: no quality settings) and the screenshot
-// request. Null restores "none".
+// Settings the hooks read from modules above: the current quality level's
+// anti-aliasing (false: no quality settings; the player's entry points
+// install it) and the screenshot request. Null restores "none".
 typedef bool (*QualityAntiAliasingSource)(int* value);
 void SetQualityAntiAliasingSource(QualityAntiAliasingSource source);
 struct ScreenshotHooks
