@@ -194,11 +194,17 @@ public:
         pendingKnockPause = pauseTicks;
     }
     void FaceSide(bool side, bool immediate) override;
-    // Status effects give on-hit effects their meaning; counted until then.
-    void ApplyEffect(const void*, Hurtbox*) override
+    // An on-hit effect is a status-effect key (a Text); the status effects
+    // install the hook that applies it. Counted either way.
+    using EffectHook = void (*)(UnitHitReceiver& target, const void* effect, Hurtbox* source);
+    static inline EffectHook applyEffectHook = nullptr;
+    void ApplyEffect(const void* effect, Hurtbox* source) override
     {
-        if (GetHitState() == 1)
-            ++effectsReceived;
+        if (GetHitState() != 1)
+            return;
+        ++effectsReceived;
+        if (applyEffectHook != nullptr && effect != nullptr)
+            applyEffectHook(*this, effect, source);
     }
     void StartHitPause(int32_t ticks, int32_t role) override
     {

@@ -139,7 +139,10 @@ TEST_F(BusTest, TheJournalRecordsAndCallsItsSubscribersInOrder)
     EXPECT_FLOAT_EQ(first->realTime, 1.52f);
 }
 
-TEST_F(BusTest, ListenersAddedOrRemovedDuringAPostWaitForTheNextOne)
+// A listener removed during a post may be gone by the time its turn comes
+// (its owner destroyed it), so it is not called; one added waits for the
+// next post.
+TEST_F(BusTest, ListenersAddedDuringAPostWaitForTheNextOneAndRemovedOnesAreNotCalled)
 {
     Recorder* a = NewRecorder("a");
     Recorder* b = NewRecorder("b");
@@ -159,7 +162,7 @@ TEST_F(BusTest, ListenersAddedOrRemovedDuringAPostWaitForTheNextOne)
     bus()->AddListener(a);
     bus()->AddListener(b);
     bus()->Post(500, EventBus::EmptyArgs());
-    EXPECT_EQ(Heard(), "a:500 b:500"); // b's index was not passed yet
+    EXPECT_EQ(Heard(), "a:500");
     bus()->Post(501, EventBus::EmptyArgs());
     EXPECT_EQ(Heard(), "a:501 late:501");
 }

@@ -327,7 +327,9 @@ TEST_F(AbilityBehaviour, DirectionBranchEvaluatesWithinItsWindow)
         EXPECT_TRUE(r.matched);
         EXPECT_EQ(!r.target.empty(), evaluated) << frame;
         if (evaluated)
+        {
             EXPECT_EQ(r.performer, f.unit);
+        }
     }
 }
 
