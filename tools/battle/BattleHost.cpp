@@ -77,6 +77,14 @@ void InstallPreferences()
 }
 } // namespace
 
+int32_t FrameInterval(int32_t targetFrameRate)
+{
+    // The shell's clamp: none (below 1) is 30 frames a second, at most 60.
+    const int32_t rate = targetFrameRate < 1 ? 30 : targetFrameRate > 60 ? 60 : targetFrameRate;
+    const int32_t interval = static_cast<int32_t>(60.0f / static_cast<float>(rate));
+    return interval < 1 ? 1 : interval;
+}
+
 BattleReplayResult RunBattleReplay(const BattleReplayOptions& options, const StartFile& file)
 {
     BattleReplayResult result;
@@ -117,13 +125,19 @@ BattleReplayResult RunBattleReplay(const BattleReplayOptions& options, const Sta
     else
     {
         SetBatchMode(true);
-        for (; result.frames < options.maxFrames; ++result.frames)
+        // The frames come as the run's display link fires them: every
+        // FrameInterval-th vsync. The automatic input pushes one word a frame,
+        // so the ticks a frame steps decide the tick each word reaches.
+        for (uint64_t vsync = 1; result.frames < options.maxFrames; ++vsync)
         {
+            clock.Advance(1.0 / 60.0);
+            if (vsync % static_cast<uint64_t>(FrameInterval(GetTargetFrameRate())) != 0)
+                continue;
             if (!game.Started() && result.frames >= options.startFrames)
                 break;
             game.BeforeFrame();
-            clock.Advance(1.0 / 60.0);
             PlayerFrameStep();
+            ++result.frames;
             if (game.AfterFrame())
                 break;
         }

@@ -220,12 +220,15 @@ void AnimationTrack::FireFrameEvents(AnimationPlayer& player)
 
 void AnimationTrack::WriteState(GameBinaryWriter& writer)
 {
+    // The engine state's values as the simulation gives them to it, never
+    // read back: between steps its time and weight move with the display's
+    // frames, which the run and a headless replay step differently.
     if (engineState != nullptr)
     {
-        state.savedWrapMode = engineState->GetWrapMode();
-        state.savedTime = engineState->GetTime();
-        state.savedWeight = engineState->GetWeight();
-        state.savedSpeed = engineState->GetSpeed();
+        state.savedWrapMode = EngineWrapMode(state.loopLimit);
+        state.savedTime = static_cast<float>(state.frame) * TickLength();
+        state.savedWeight = static_cast<float>(state.weight) / 100.0f;
+        state.savedSpeed = kEngineSpeed;
     }
     writer.WriteRaw(state);
     // The frame-event list the track plays: which events fire after a
@@ -473,7 +476,7 @@ void AnimationPlayer::Play(const std::string& name, int32_t fadeTicks, const Fra
     if (t == nullptr)
         return;
     if (t->engineState != nullptr)
-        t->engineState->SetWrapMode(loopLimit <= 0 ? AnimationWrap::Loop : AnimationWrap::ClampForever);
+        t->engineState->SetWrapMode(AnimationTrack::EngineWrapMode(loopLimit));
     t->frameEvents = frameEvents;
     if (t != current)
     {

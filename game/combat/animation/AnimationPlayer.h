@@ -74,6 +74,14 @@ class AnimationTrack
 public:
     static constexpr int32_t FullWeight = 100;
     static constexpr int32_t InitialWeight = 0;
+    // The engine speed of every track: the player's speeds are its own
+    // percentages, applied as it advances the presented time.
+    static constexpr float kEngineSpeed = 1.0f;
+    // The wrap mode a start with that loop limit gives the engine state.
+    static uint8_t EngineWrapMode(int32_t loopLimit)
+    {
+        return loopLimit <= 0 ? AnimationWrap::Loop : AnimationWrap::ClampForever;
+    }
 
     AnimationTrack(std::string name, AnimationStateView* state);
 

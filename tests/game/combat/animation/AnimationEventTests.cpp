@@ -284,8 +284,9 @@ TEST_F(AnimationEventTest, SnapshotRestoresPlaybackAndTheEngineStates)
     MemoryStream stream(256);
     GameBinaryWriter writer(stream);
     player->WriteState(writer);
-    // 64 + count + two (index, record) pairs.
-    EXPECT_EQ(stream.Position(), 64u + 4 + 2 * (2 + 64));
+    // 64 + count + two (index, record, frame-event list index) triples +
+    // the timed-event count.
+    EXPECT_EQ(stream.Position(), 64u + 4 + 2 * (2 + 64 + 2) + 4);
 
     const AnimationPlayerState savedPlayer = player->GetPlayerState();
     std::vector<std::vector<uint8_t>> savedTracks;
@@ -314,12 +315,15 @@ TEST_F(AnimationEventTest, SnapshotRestoresPlaybackAndTheEngineStates)
         EXPECT_EQ(Bytes(&player->GetPlaying().Get(i)->state, 64), savedTracks[static_cast<size_t>(i)]);
     EXPECT_EQ(player->GetCurrent()->name, "Walk");
     EXPECT_TRUE(player->GetPlaying().Get(0)->enabled);
-    EXPECT_EQ(StateOf("Walk")->time, walkSaved.time);
-    EXPECT_EQ(StateOf("Walk")->weight, walkSaved.weight);
-    EXPECT_EQ(StateOf("Walk")->speed, 1.25f);
+    // The engine state gets the saved tick's pose, not the in-between time,
+    // weight or a speed the presentation gave it after the step.
+    AnimationTrack* walk = player->GetCurrent();
+    EXPECT_NE(StateOf("Walk")->time, walkSaved.time);
+    EXPECT_EQ(StateOf("Walk")->time, walk->state.frame * GameTime::TickSeconds);
+    EXPECT_FLOAT_EQ(StateOf("Walk")->weight, walk->state.weight / 100.0f);
+    EXPECT_EQ(StateOf("Walk")->speed, AnimationTrack::kEngineSpeed);
     EXPECT_EQ(StateOf("Walk")->wrapMode, AnimationWrap::ClampForever);
     EXPECT_TRUE(StateOf("Walk")->enabled);
-    AnimationTrack* walk = player->GetCurrent();
     EXPECT_FLOAT_EQ(walk->sample.weight, walk->state.weight / 100.0f);
     EXPECT_EQ(walk->sample.time, walk->state.frame * GameTime::TickSeconds);
 
@@ -339,6 +343,36 @@ TEST_F(AnimationEventTest, SnapshotRestoresPlaybackAndTheEngineStates)
     }
 }
 
+// The display's pace (one presentation a tick, or one every two ticks)
+// moves the engine states between steps; the snapshot, and so the state
+// hash, must not see it.
+TEST_F(AnimationEventTest, SnapshotIsTheSameWhateverTheFramePace)
+{
+    auto snapshot = [&](int32_t ticksPerFrame)
+    {
+        player = MakePlayer({"Idle", "Walk"});
+        data.clips = {SquareClip("Idle", 31), SquareClip("Walk", 31)};
+        player->Initialise(&data);
+        player->Play("Idle", 0, nullptr, 0, kAllAxes, false);
+        player->Play("Walk", 10, nullptr, 2, kAllAxes, false);
+        std::vector<uint8_t> all;
+        for (int32_t tick = 1; tick <= 9; ++tick)
+        {
+            player->Tick();
+            if (tick % ticksPerFrame == 0)
+                player->Present(ticksPerFrame * GameTime::TickSeconds * 0.75f);
+            MemoryStream stream(512);
+            GameBinaryWriter writer(stream);
+            player->WriteState(writer);
+            all.insert(all.end(), stream.GetBuffer(), stream.GetBuffer() + stream.Position());
+        }
+        return all;
+    };
+    const std::vector<uint8_t> everyTick = snapshot(1);
+    EXPECT_EQ(snapshot(2), everyTick);
+    EXPECT_EQ(snapshot(3), everyTick);
+}
+
 TEST_F(AnimationEventTest, RecordsHaveZeroedPaddingAndBadSnapshotsRaise)
 {
     player->Play("Walk", 0, nullptr, 0, kAllAxes, false);
@@ -347,12 +381,13 @@ TEST_F(AnimationEventTest, RecordsHaveZeroedPaddingAndBadSnapshotsRaise)
     EXPECT_EQ(std::memcmp(s.padding0, zero, 3), 0);
     EXPECT_EQ(std::memcmp(s.padding1, zero, 2), 0);
 
-    // A stopped player writes count 0 and reads back with no current track.
+    // A stopped player writes count 0 (and no timed events) and reads back
+    // with no current track.
     player->StopAll();
     MemoryStream stream(256);
     GameBinaryWriter writer(stream);
     player->WriteState(writer);
-    EXPECT_EQ(stream.Position(), 68u);
+    EXPECT_EQ(stream.Position(), 72u);
     stream.SetPosition(0);
     GameBinaryReader reader(stream);
     player->ReadState(reader);

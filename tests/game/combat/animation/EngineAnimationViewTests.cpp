@@ -125,7 +125,8 @@ TEST_F(EngineAnimationViewTest, AwakeTakesTheEngineComponentAndTracksDriveItsSta
     EXPECT_FLOAT_EQ(State(1).weight, 1.0f);
     EXPECT_EQ(FakeAnimation::samples, 1);
 
-    // A snapshot carries the engine state's values and puts them back.
+    // A snapshot puts back the engine state's values as the player gives
+    // them (its tick's pose, its own speed), not what else changed since.
     State(1).speed = 0.75f;
     MemoryStream stream(256);
     GameBinaryWriter writer(stream);
@@ -134,7 +135,7 @@ TEST_F(EngineAnimationViewTest, AwakeTakesTheEngineComponentAndTracksDriveItsSta
     stream.SetPosition(0);
     GameBinaryReader reader(stream);
     player->ReadState(reader);
-    EXPECT_EQ(State(1).speed, 0.75f);
+    EXPECT_EQ(State(1).speed, AnimationTrack::kEngineSpeed);
     EXPECT_EQ(State(1).time, GameTime::TickSeconds);
     EXPECT_FLOAT_EQ(State(1).weight, 1.0f);
     EXPECT_EQ(State(1).wrap, ZazavEngine::WrapMode(AnimationWrap::ClampForever));
