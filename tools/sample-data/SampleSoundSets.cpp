@@ -15,9 +15,20 @@ const char kSampleSoundSetText[] = "# the sample's swing\n"
                                    "pitchMax=1.1\n"
                                    "channelFlag=1\n";
 
+// The hit sound of each fighter of the sample roster (key, sound, effect,
+// bone): the bank's tone, no effect, the default bone.
+const char kSampleHitFxResourcePath[] = "Data/HitFx";
+const char kSampleHitFxText[] = "Knight\tSampleTone\t\t\n"
+                                "Archer\tSampleTone\t\t\n"
+                                "Mage\tSampleTone\t\t\n"
+                                "Golem\tSampleTone\t\t\n"
+                                "Rogue\tSampleTone\t\t\n"
+                                "Monk\tSampleTone\t\t\n";
+
 namespace
 {
 const int64_t kSoundSetLocalID = 280;
+const int64_t kHitFxLocalID = 281;
 
 template <class T> T* Make()
 {
@@ -31,6 +42,10 @@ void AddSampleSoundSetAssets(SerializedFileWriter& w)
     asset->SetName(kSampleSoundSetName);
     asset->SetScript(CoreString(kSampleSoundSetText, std::strlen(kSampleSoundSetText)));
     w.AddObject(kSoundSetLocalID, *asset);
+    TextAsset* hitFx = Make<TextAsset>();
+    hitFx->SetName("HitFx");
+    hitFx->SetScript(CoreString(kSampleHitFxText, std::strlen(kSampleHitFxText)));
+    w.AddObject(kHitFxLocalID, *hitFx);
 }
 
 void AddSampleSoundSetResource(SerializedFileWriter& w, ResourceManager& manager)
@@ -38,4 +53,7 @@ void AddSampleSoundSetResource(SerializedFileWriter& w, ResourceManager& manager
     Object* asset = Make<TextAsset>();
     w.MapReference(asset->GetInstanceID(), w.AddExternal("sharedassets0.assets"), kSoundSetLocalID);
     manager.AddResource(kSampleSoundSetResourcePath, asset->GetInstanceID());
+    Object* hitFx = Make<TextAsset>();
+    w.MapReference(hitFx->GetInstanceID(), w.AddExternal("sharedassets0.assets"), kHitFxLocalID);
+    manager.AddResource(kSampleHitFxResourcePath, hitFx->GetInstanceID());
 }
