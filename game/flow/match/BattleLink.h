@@ -73,7 +73,15 @@ public:
     PacerStatistics GetStatistics() const { return pacer.GetStatistics(); }
     bool IsFinished() const { return pacer.IsFinished(); }
     void OnServerTick(int64_t timestamp, int32_t tick) { pacer.OnServerTick(timestamp, tick); }
-    void OnInputFrame(const TickInputFrame& frame) { pacer.OnInputFrame(frame); }
+    // Without a connection the local step owns the ticks and the pacer does
+    // not run, so the computer's frames apply as they come.
+    void OnInputFrame(const TickInputFrame& frame)
+    {
+        if (!connection)
+            ApplyLocalInput(frame);
+        else
+            pacer.OnInputFrame(frame);
+    }
 
     NetTickPacer& GetPacer() { return pacer; }
     int32_t GetLocalIndex() const { return localIndex; }

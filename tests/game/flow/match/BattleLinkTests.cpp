@@ -80,6 +80,13 @@ TEST_F(BattleLinkTest, AgainstTheComputerInputLandsADelayLaterAndStepsRunAtOnce)
     int32_t now = GameTime::GetSimTime().GetTick();
     EXPECT_EQ(driver.GetHolder(1)->GetInput(now + 3), 0x4);
     EXPECT_EQ(computer.sequence, 1);
+    // However far the battle has run: no pacer stands between the two.
+    for (int i = 0; i < 700; ++i)
+        GameTime::GetSimTime().Advance();
+    PlayerInputList::Get(1).AddInput(0x8);
+    computer.Relay();
+    now = GameTime::GetSimTime().GetTick();
+    EXPECT_EQ(driver.GetHolder(1)->GetInput(now + 3), 0x8);
 
     // A tick's words reach the targets; an empty slot gives 0.
     targets[1]->SetWord(0x77);
