@@ -192,10 +192,13 @@ protected:
         combat::AutoPlayDriver::Reset();
         combat::AutoPlayDriver::Seed(static_cast<uint32_t>(seed));
         combat::AutoPlayDriver::SetWorld(&autoplay);
-        runner.perTick = [&]
+        // Counted from this match's start: a second match in the process
+        // presses on the same ticks as the first.
+        const int32_t firstTick = runner.ticks;
+        runner.perTick = [&, firstTick]
         {
             brain->Tick();
-            if (runner.ticks % 6 == 0)
+            if ((runner.ticks - firstTick) % 6 == 0)
                 combat::AutoPlayDriver::PressRandomInputs();
         };
         m.Start();
