@@ -90,6 +90,7 @@ void FixedTicker::Reset()
     stopwatch.Restart();
     tickCount = 0;
     lastTickTime = 0.0f;
+    dueIndex = 1;
     nextTickTime = interval;
 }
 float FixedTicker::GetElapsed() const
@@ -98,12 +99,14 @@ float FixedTicker::GetElapsed() const
 }
 bool FixedTicker::TryConsumeTick()
 {
-    alpha = (GetElapsed() - lastTickTime) / interval;
-    if (!(GetElapsed() >= nextTickTime)) // NaN is not due
+    const float elapsed = GetElapsed() + kDueTolerance;
+    alpha = (elapsed - lastTickTime) / interval;
+    if (!(elapsed >= nextTickTime)) // NaN is not due
         return false;
     ++tickCount;
     lastTickTime = nextTickTime;
-    nextTickTime = nextTickTime + interval;
+    ++dueIndex;
+    nextTickTime = static_cast<float>(static_cast<double>(dueIndex) * static_cast<double>(interval));
     return true;
 }
 

@@ -69,8 +69,17 @@ public:
     float GetNextTickTime() const { return nextTickTime; }
     void CountTick() { ++tickCount; }
 
+    // How early a tick may be taken: the engine's time is a float of the
+    // whole run's seconds, so a tick due exactly on a frame (every frame of a
+    // 30 or 60 Hz display) would otherwise fall on this frame or the next by
+    // the rounding of the moment the ticker was reset.
+    static constexpr float kDueTolerance = 1.0e-3f;
+
     PausableStopwatch stopwatch;
     float interval;
+    // Intervals since the reset the next due time lies at: the due times are
+    // multiples of the interval, never a sum that drifts from them.
+    int64_t dueIndex = 0;
     int32_t tickCount = 0;
     float lastTickTime = 0.0f;
     float nextTickTime = 0.0f; // 0 until the first Reset

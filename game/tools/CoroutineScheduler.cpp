@@ -36,7 +36,7 @@ void CoroutineScheduler::Tick(int32_t frameNumber, float timeNow)
             entry->waitFrame = -1;
             Resume(entry);
         }
-        else if (entry->waitTime != -1.0f && time >= entry->waitTime)
+        else if (entry->waitTime != -1.0f && time + kWaitTolerance >= entry->waitTime)
         {
             entry->waitTime = -1.0f;
             Resume(entry);

@@ -30,6 +30,9 @@ class CoroutineScheduler : public ZazavEngine::MonoBehaviour
 {
 public:
     static constexpr const char* kUnsupportedYield = "CoroutineScheduler: unsupported yield instruction: ";
+    // A timed wait that ends on a frame ends on it, whatever the rounding of
+    // the float clock at the moment the wait began (see FixedTicker).
+    static constexpr float kWaitTolerance = 1.0e-3f;
 
     // None for no routine; otherwise the new entry at the head.
     ScheduledCoroutine* Schedule(script::IEnumerator routine);

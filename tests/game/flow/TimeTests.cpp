@@ -3,6 +3,10 @@
 // the fixed-point conversions, the waits, the server clock.
 
 #include "game/flow/GameTime.h"
+
+#include <algorithm>
+#include <vector>
+
 #include "game/network/encoding/GameBinary.h"
 #include "game/network/encoding/MemoryStream.h"
 #include "tests/game/flow/FlowWorld.h"
@@ -51,6 +55,26 @@ TEST_F(TimeTest, TheTickerFallsDueOncePerIntervalAfterAReset)
     ticks += Drain();
     EXPECT_EQ(ticks, 60);
     EXPECT_EQ(ticker.GetTickCount(), 60);
+}
+
+// On a 30 Hz display every frame falls on a tick: each frame takes two ticks,
+// whenever the battle's clock was reset (the float engine time rounds
+// differently at each moment) and however long it has run.
+TEST_F(TimeTest, EachFrameOfASteadyDisplayTakesTheSameTicksWheneverTheResetWas)
+{
+    for (int before : {3, 111, 193, 250})
+    {
+        Frames(before, 1.0 / 3.0);
+        GameTime::ResetAll();
+        std::vector<int> counts;
+        for (int i = 0; i < 4000; ++i)
+        {
+            Frame(1.0 / 30.0);
+            counts.push_back(Drain());
+        }
+        EXPECT_EQ(std::count(counts.begin(), counts.end(), 2), 4000) << "reset after " << before << " long frames";
+        EXPECT_EQ(GameTime::GetFixedTicker().GetTickCount(), 8000);
+    }
 }
 
 TEST_F(TimeTest, AStallYieldsEveryDueTickOnePerCall)

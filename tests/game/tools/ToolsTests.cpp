@@ -179,6 +179,23 @@ TEST_F(ToolsTest, SwipesPostTheirEventsWithBothPositions)
     PlayerInputList::SetSwipeDetectorFactory(nullptr);
 }
 
+// Half a second on a 30 Hz display is 15 frames, whatever moment of the run
+// the wait began at: the clock is a float difference of the engine's time,
+// whose rounding moves with that moment.
+TEST_F(ToolsTest, ATimedWaitThatEndsOnAFrameEndsOnItWheneverItBegan)
+{
+    for (int i = 0; i < 300; ++i)
+    {
+        const double start = 0.5 + i * (1.0 / 60.0) * 37;
+        g_Log.clear();
+        scheduler->Schedule(Steps("t", 1, 2, scheduler));
+        for (int f = 0; f <= 20; ++f)
+            scheduler->Tick(f, static_cast<float>(start + f / 30.0) - static_cast<float>(start));
+        EXPECT_EQ(Joined(), "t0@0 tend@15") << "began at " << start;
+        scheduler->Clear();
+    }
+}
+
 TEST_F(ToolsTest, EntriesRunFromTheNextTickAndWaitFramesAndTimes)
 {
     EXPECT_EQ(scheduler->Schedule(script::IEnumerator()), nullptr);
