@@ -1,5 +1,6 @@
 #include "game/flow/GameTime.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "engine-api/TimeScreen.h"
@@ -99,9 +100,10 @@ float FixedTicker::GetElapsed() const
 }
 bool FixedTicker::TryConsumeTick()
 {
-    const float elapsed = GetElapsed() + kDueTolerance;
-    alpha = (elapsed - lastTickTime) / interval;
-    if (!(elapsed >= nextTickTime)) // NaN is not due
+    const float elapsed = GetElapsed();
+    // A tick taken within the tolerance leaves the time just short of it.
+    alpha = std::max(0.0f, (elapsed - lastTickTime) / interval);
+    if (!(elapsed + kDueTolerance >= nextTickTime)) // NaN is not due
         return false;
     ++tickCount;
     lastTickTime = nextTickTime;

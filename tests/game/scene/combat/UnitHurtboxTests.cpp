@@ -3,6 +3,7 @@
 // switch to the primary unit, and a resolved hit reaching the team.
 #include <gtest/gtest.h>
 
+#include "game/scene/ExchangeRule.h"
 #include "game/scene/HitResolver.h"
 #include "game/simulation/kernel/SimRandom.h"
 #include "game/simulation/units/Unit.h"
@@ -34,6 +35,10 @@ protected:
     void SetUp() override
     {
         GameTestWorld::SetUp();
+        // The exchange between these fighters is the plain hit: the table
+        // rules the game installs are another suite's.
+        rules = ExchangeRules::source;
+        ExchangeRules::source = nullptr;
         SimRandomSource::Seed(3);
         taken.clear();
         UnitHitReceiver::teamHooks = {};
@@ -54,9 +59,11 @@ protected:
     void TearDown() override
     {
         UnitHitReceiver::teamHooks = {};
+        ExchangeRules::source = rules;
         GameTestWorld::TearDown();
     }
 
+    IExchangeRuleSource* rules = nullptr;
     struct Taken
     {
         TeamBase* team;

@@ -2,6 +2,7 @@
 // it lands on the target's team with the caster as the attacker.
 #include <gtest/gtest.h>
 
+#include "game/scene/ExchangeRule.h"
 #include "game/scene/HitResolver.h"
 #include "game/simulation/effects/HitTemplate.h"
 #include "game/simulation/effects/StatusEffect.h"
@@ -35,6 +36,10 @@ protected:
     void SetUp() override
     {
         GameTestWorld::SetUp();
+        // The exchange is the plain hit: the table rules the game installs
+        // are another suite's.
+        rules = ExchangeRules::source;
+        ExchangeRules::source = nullptr;
         SimRandomSource::Seed(3);
         taken.clear();
         UnitHitReceiver::teamHooks = {};
@@ -54,8 +59,10 @@ protected:
     void TearDown() override
     {
         UnitHitReceiver::teamHooks = {};
+        ExchangeRules::source = rules;
         GameTestWorld::TearDown();
     }
+    IExchangeRuleSource* rules = nullptr;
     struct Taken
     {
         TeamBase* team;
