@@ -9,7 +9,6 @@ namespace ZazavEngineInternal
 {
 namespace
 {
-constexpr uint32_t kStatic = script::kMethodPublic | script::kMethodHideBySig | script::kMethodStatic;
 constexpr uint32_t kCtor =
     script::kMethodPublic | script::kMethodHideBySig | script::kMethodSpecialName | script::kMethodRTSpecialName;
 } // namespace
