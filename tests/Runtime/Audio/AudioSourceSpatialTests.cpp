@@ -537,7 +537,8 @@ protected:
     void SetUp() override
     {
         AudioSourceSpatialTest::SetUp();
-        m_Previous = SetIPhysics(&m_Physics);
+        m_Previous = GetIPhysics(); // the setter answers the new value
+        SetIPhysics(&m_Physics);
     }
     void TearDown() override
     {

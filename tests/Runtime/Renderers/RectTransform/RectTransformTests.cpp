@@ -351,7 +351,9 @@ public:
 TEST(RectTransformAnimationBinding, RegisteredWithTheAnimationModuleForItsLifetime)
 {
     FakeAnimationModule module;
-    IAnimation* previous = SetIAnimation(&module);
+    // The setter answers the new value, so the old one is read first.
+    IAnimation* previous = GetIAnimation();
+    SetIAnimation(&module);
     BeginTestObjectWorld();
     Transform::RegisterClass();
     RegisterRectTransformClass();
