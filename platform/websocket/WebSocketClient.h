@@ -1,10 +1,14 @@
 #pragma once
 
 // A WebSocket client on its own service thread. Events (open, error,
-// close, text message) are raised on that thread. Text messages are
-// checked for UTF-8 and for the size cap; a violation closes the link
-// (1007, 1009). wss checks the server's certificate against the system
-// store plus any PEM file given with SetWebSocketExtraTrustedCertificates.
+// close, text message) are raised on that thread. The server's frames are
+// checked as the protocol requires: a masked frame, a reserved bit or
+// opcode, a long or fragmented control frame fail the link with 1002, a
+// text that is not UTF-8 with 1007, a frame or message over the size limit
+// with 1009; each failure raises the error event with what the server did,
+// then the close event with that code. Pings are answered. wss checks the
+// server's certificate and name against the system store plus any PEM file
+// given with SetWebSocketExtraTrustedCertificates.
 
 #include <atomic>
 #include <cstddef>
@@ -22,7 +26,8 @@ public:
         kClosing = 2,
         kClosed = 3,
     };
-    static constexpr size_t kMaxMessageBytes = 1u << 20;
+    // The default limit on one frame or one whole message.
+    static constexpr size_t kMaxMessageBytes = 16u << 20;
 
     explicit WebSocketClient(std::string url);
     ~WebSocketClient();
@@ -36,6 +41,8 @@ public:
 
     // Seconds the connect (handshake included) may take.
     void SetWaitTime(int seconds) { m_WaitSeconds = seconds; }
+    // Before ConnectAsync.
+    void SetMaxMessageBytes(size_t bytes) { m_MaxMessageBytes = bytes; }
     void ConnectAsync();
     void CloseAsync();
     ReadyState GetReadyState() const { return m_State.load(std::memory_order_acquire); }
@@ -46,6 +53,7 @@ public:
 private:
     std::string m_Url;
     int m_WaitSeconds = 5;
+    size_t m_MaxMessageBytes = kMaxMessageBytes;
     std::atomic<ReadyState> m_State{kClosed};
     std::unique_ptr<Impl> m_Impl;
 };
