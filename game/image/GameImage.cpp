@@ -45,6 +45,7 @@
 #include "game/shared/AutoInputActions.h"
 #include "game/simulation/SimulationImage.h"
 #include "game/image/BrainTeamController.h"
+#include "game/image/ModelImage.h"
 #include "game/simulation/collision/CollisionImage.h"
 #include "game/simulation/effects/UnitStatusEffects.h"
 #include "game/simulation/motor/ArenaMotor.h"
@@ -162,6 +163,7 @@ void Register(script::ImageBuilder& image)
     });
     BattleProjectileWorld::Install();
     BattleUnits::Install();
+    RegisterModelImage(image); // the fighters drawn as their character models
     RegisterTriggerClasses(image);
     RegisterPresentationHelperClasses(image);
     RegisterToolsClasses(image);

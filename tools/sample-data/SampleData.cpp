@@ -65,6 +65,7 @@
 #include "tools/sample-data/SampleFighters.h"
 #include "tools/sample-data/SampleGameRoot.h"
 #include "tools/sample-data/SampleHumanoid.h"
+#include "tools/sample-data/SampleModels.h"
 #include "tools/sample-data/SampleMenu.h"
 #include "tools/sample-data/SampleOrbitCamera.h"
 #include "tools/sample-data/SampleParticles.h"
@@ -1076,6 +1077,7 @@ bool WriteSampleDataFolder(const std::string& folder, std::string& error, const 
         {kSampleTableBundleFolder, &WriteSampleTableBundles, options.tableFiles},
         {"Raw", &WriteSampleArenaBundles, options.arenaBundles},
         {"Raw", &WriteSampleSoundBanks, options.soundBank},
+        {"Raw", &WriteSampleModelBundles, options.gameRoot},
         {kSampleArenaResourceFile, &WriteSampleArenaResources, options.arenaBundles},
         {kSampleTableResourceFile, &WriteSampleTableResources, options.tableFiles},
     };

@@ -411,6 +411,8 @@ IBattleUnit* BattleUnits::CreateUnit(const TeamEntry& entry)
     if (unit == nullptr)
         return nullptr;
     units_.push_back(std::make_unique<BattleUnit>(unit, factory_.TakeParts()));
+    if (modelHook != nullptr)
+        modelHook(*unit);
     return units_.back().get();
 }
 

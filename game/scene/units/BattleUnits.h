@@ -154,6 +154,9 @@ public:
     // The first fighter made fills the mover pool (the engine copies the
     // movers); off for a scene without the engine's copies.
     static inline bool fillsMoverPool = true;
+    // Called with each fighter made: the running program gives it its
+    // character model (the presentation; it reads the fighter only).
+    static inline void (*modelHook)(Unit& unit) = nullptr;
 
 private:
     FighterFactory factory_;

@@ -414,4 +414,15 @@ void UseEngineAssetEnvironment()
         SetAssetEnvironment(&EngineAssetEnvironment());
 }
 
+ZazavEngine::Object* EngineObjectOf(const AssetObject* object)
+{
+    const auto* engine = dynamic_cast<const EngineObject*>(object);
+    return engine != nullptr && engine->Alive() ? engine->Raw() : nullptr;
+}
+
+AssetRef EngineAsset(Object* object)
+{
+    return Wrap(object);
+}
+
 } // namespace zz::game

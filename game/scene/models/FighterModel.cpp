@@ -1,0 +1,207 @@
+#include "game/scene/models/FighterModel.h"
+
+#include <cstdio>
+
+#include "engine-api/Animation.h"
+#include "engine-api/GameObject.h"
+#include "engine-api/Material.h"
+#include "engine-api/Renderer.h"
+#include "engine-api/TimeScreen.h"
+#include "engine-api/Transform.h"
+#include "engine-api/TypedObjects.h"
+#include "game/combat/animation/AnimationPlayer.h"
+#include "game/combat/animation/AnimationView.h"
+#include "game/flow/GameDebug.h"
+#include "game/services/assets/BundleAssetCache.h"
+#include "game/services/assets/EngineAssetEnvironment.h"
+#include "game/shared/ComponentLookup.h"
+#include "game/simulation/units/Unit.h"
+#include "platform/scriptruntime/ScriptRegistration.h"
+
+namespace zz::game
+{
+using ZazavEngine::GameObject;
+using ZazavEngine::Object;
+
+namespace
+{
+bool Live(const Object* o)
+{
+    return Object::op_Implicit(const_cast<Object*>(o));
+}
+
+GameObject* GameObjectOf(const AssetObject* node)
+{
+    Object* o = EngineObjectOf(node);
+    return Live(o) ? engine_api::CastTo<GameObject>(o) : nullptr;
+}
+} // namespace
+
+FighterModel::~FighterModel() = default;
+
+void FighterModel::Follow(Unit* unit, NodeRef self)
+{
+    unit_ = unit;
+    fighter_ = Live(unit) ? unit->get_gameObject() : nullptr;
+    self_ = std::move(self);
+    renderers_.clear();
+    script::ArrayOf<ZazavEngine::Renderer*> all = get_gameObject()->GetComponentsInChildren<ZazavEngine::Renderer>(true);
+    for (int32_t i = 0; i < all.Length(); ++i)
+        if (Live(all[i]))
+            renderers_.push_back(all[i]);
+    auto* animation = GetComponent<ZazavEngine::Animation>();
+    view_ = Live(animation) ? std::make_unique<EngineAnimationView>(animation) : nullptr;
+    states_.clear();
+    boundStateCount_ = -1;
+    shownSide_ = requestedSide_ = -1;
+    posedFrames_ = 0;
+    // One line per model: a check of the presents finds the fighters from it.
+    char text[160];
+    std::snprintf(text, sizeof text, "FighterModel: %s follows its fighter from frame %d",
+                  lookup_detail::Utf8(get_gameObject()->get_name()).c_str(), ZazavEngine::Time::get_frameCount());
+    GameDebug::Log(script::StringNew(text));
+    LateUpdate();
+}
+
+void FighterModel::Bind()
+{
+    // The fighter's player makes its states as its action set loads: pair
+    // them again whenever their number changes.
+    AnimationPlayer* player = unit_->GetAnimationPlayer();
+    AnimationView* source = player != nullptr ? player->GetAnimation() : nullptr;
+    const int32_t count = source != nullptr ? source->GetStateCount() : 0;
+    if (count == boundStateCount_ || view_ == nullptr)
+        return;
+    boundStateCount_ = count;
+    states_.clear();
+    for (int32_t i = 0; i < count; ++i)
+        if (AnimationStateView* from = source->GetStateAt(i))
+            if (AnimationStateView* to = view_->GetState(from->GetName()))
+                states_.emplace_back(from, to);
+}
+
+void FighterModel::LateUpdate()
+{
+    if (!Live(unit_) || !Live(fighter_))
+    {
+        GiveBack();
+        return;
+    }
+    const bool show = !presentationOff && fighter_->get_activeInHierarchy();
+    if (show != shown_)
+    {
+        shown_ = show;
+        for (ZazavEngine::Renderer* r : renderers_)
+            if (Live(r))
+                r->set_enabled(show);
+    }
+    if (!show)
+        return;
+    ZazavEngine::Transform* from = fighter_->get_transform();
+    ZazavEngine::Transform* to = get_transform();
+    to->set_position(from->get_position());
+    to->set_rotation(from->get_rotation());
+    const int32_t side = unit_->GetSide();
+    if (side != requestedSide_ && (side == 0 || side == 1))
+        RequestTeamMaterial(side);
+    Bind();
+    if (view_ == nullptr)
+        return;
+    for (auto& [source, target] : states_)
+    {
+        const bool on = source->IsEnabled() && source->GetWeight() > 0.0f;
+        target->SetEnabled(on);
+        target->SetWeight(on ? source->GetWeight() : 0.0f);
+        if (on)
+        {
+            // The fighter's clip may be shorter or longer than the model's.
+            const float length = source->GetLength();
+            const float t = length > 0.0f ? source->GetTime() / length : 0.0f;
+            target->SetTime(t * target->GetLength());
+        }
+    }
+    view_->Sample();
+    ++posedFrames_;
+}
+
+void FighterModel::RequestTeamMaterial(int32_t side)
+{
+    requestedSide_ = side;
+    std::weak_ptr<bool> alive = alive_;
+    BundleAssetCache::Instance().LoadSlotMaterial(
+        kTeamMaterialOwner, kTeamMaterials[side], side,
+        [this, alive](int32_t forSide, const MaterialRef& material)
+        {
+            if (alive.expired() || forSide != requestedSide_)
+                return;
+            Object* o = EngineObjectOf(material.get());
+            if (!Live(o))
+                return;
+            ApplyMaterial(engine_api::CastTo<ZazavEngine::Material>(o));
+            shownSide_ = forSide;
+        });
+}
+
+void FighterModel::ApplyMaterial(ZazavEngine::Material* material)
+{
+    if (!Live(material))
+        return;
+    // The head keeps its own material: the team colour is the body's.
+    for (ZazavEngine::Renderer* r : renderers_)
+        if (Live(r) && lookup_detail::Utf8(r->get_gameObject()->get_name()) != "Head")
+            r->set_sharedMaterial(material);
+}
+
+void FighterModel::GiveBack()
+{
+    unit_ = nullptr;
+    fighter_ = nullptr;
+    states_.clear();
+    NodeRef self = std::move(self_);
+    self_ = nullptr;
+    set_enabled(false);
+    if (IsAlive(self))
+        BundleAssetCache::Instance().ReleaseModel(self);
+}
+
+bool AttachFighterModel(Unit& unit)
+{
+    GameObject* fighter = unit.get_gameObject();
+    if (!Live(fighter))
+        return false;
+    const std::string name = lookup_detail::Utf8(fighter->get_name());
+    Unit* target = &unit;
+    BundleAssetCache::Instance().LoadModel(
+        name,
+        [target, name](const std::string&)
+        {
+            if (!Live(target))
+                return;
+            BundleAssetCache& cache = BundleAssetCache::Instance();
+            if (!cache.IsModelLoaded(name))
+            {
+                GameDebug::LogWarning((std::string(FighterModel::kNoModelWarning) + name).c_str());
+                return;
+            }
+            NodeRef model = cache.SpawnModel(name, "", "");
+            GameObject* go = GameObjectOf(model.get());
+            if (go == nullptr)
+                return;
+            auto* view = go->GetComponent<FighterModel>();
+            if (!Live(view))
+                view = go->AddComponent<FighterModel>();
+            if (!Live(view))
+                return;
+            view->set_enabled(true);
+            view->Follow(target, model);
+        });
+    return true;
+}
+
+void RegisterFighterModelClasses(script::ImageBuilder& image)
+{
+    image.Class<FighterModel>("", "FighterModel")
+        .Parent<ZazavEngine::MonoBehaviour>()
+        .Method(ZZ_MEMBER(FighterModel, LateUpdate));
+}
+} // namespace zz::game

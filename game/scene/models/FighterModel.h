@@ -1,0 +1,81 @@
+#pragma once
+// A fighter drawn as its character model. AttachFighterModel asks the
+// bundle cache for the model named after the fighter's character row and,
+// once it is there, spawns it and puts a FighterModel on it: every frame,
+// after the fighter's own update, the model takes the fighter's world
+// position and rotation, shows while the fighter's object is active, wears
+// its team's material (the bundle "teams/body/BodyRed" for side 0,
+// "teams/body/BodyBlue" for side 1) and shows the pose of the fighter's
+// animation player: each of the player's clip states sets the time, weight
+// and enabled flag of the model's clip of the same name, then the model's
+// Animation is sampled. It only reads the fighter. A fighter whose object
+// is gone gives its model back to the cache. Main thread only.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine-api/MonoBehaviour.h"
+#include "game/services/assets/AssetEnvironment.h"
+
+namespace ZazavEngine
+{
+class GameObject;
+class Material;
+class Renderer;
+class Transform;
+} // namespace ZazavEngine
+
+namespace zz::game
+{
+class AnimationPlayer;
+class AnimationStateView;
+class EngineAnimationView;
+class Unit;
+
+class FighterModel : public ZazavEngine::MonoBehaviour
+{
+public:
+    static constexpr const char* kTeamMaterialOwner = "teams/";
+    static constexpr const char* kTeamMaterials[2] = {"BodyRed", "BodyBlue"};
+    static constexpr const char* kNoModelWarning = "FighterModel: no model for ";
+
+    // Every model hidden and left unposed (the battle without its
+    // presentation, for measuring).
+    static inline bool presentationOff = false;
+
+    ~FighterModel() override;
+    void Follow(Unit* unit, NodeRef self);
+    void LateUpdate();
+    Unit* GetUnit() const { return unit_; }
+    int32_t GetShownSide() const { return shownSide_; }
+    // Frames the model was posed from its fighter.
+    int32_t GetPosedFrames() const { return posedFrames_; }
+
+private:
+    void Bind();
+    void ApplyMaterial(ZazavEngine::Material* material);
+    void RequestTeamMaterial(int32_t side);
+    void GiveBack();
+
+    Unit* unit_ = nullptr;
+    ZazavEngine::GameObject* fighter_ = nullptr;
+    NodeRef self_;
+    std::vector<ZazavEngine::Renderer*> renderers_;
+    std::unique_ptr<EngineAnimationView> view_;
+    // The fighter's clip states with the model's of the same name.
+    std::vector<std::pair<AnimationStateView*, AnimationStateView*>> states_;
+    int32_t boundStateCount_ = -1;
+    int32_t shownSide_ = -1;
+    int32_t requestedSide_ = -1;
+    bool shown_ = true;
+    int32_t posedFrames_ = 0;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// Asks for the fighter's model (the bundle "models/<name of the fighter's
+// object>"); false when the unit has no object.
+bool AttachFighterModel(Unit& unit);
+
+void RegisterFighterModelClasses(script::ImageBuilder& image);
+} // namespace zz::game
