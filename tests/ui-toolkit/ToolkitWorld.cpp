@@ -1,0 +1,66 @@
+#include "tests/ui-toolkit/ToolkitWorld.h"
+
+#include "platform/scriptruntime/ScriptRegistration.h"
+#include "ui-toolkit/UIDebugOverlay.h"
+#include "ui-toolkit/UiToolkit.h"
+
+namespace ui_test
+{
+namespace
+{
+int32_t IsPlaying()
+{
+    return EngineFakes::playing ? 1 : 0;
+}
+script::String* DataPath()
+{
+    return script::StringNew(EngineFakes::dataPath.c_str());
+}
+float RealTimeSinceStartup()
+{
+    return EngineFakes::realTime;
+}
+int32_t ScreenWidth()
+{
+    return EngineFakes::screenWidth;
+}
+int32_t ScreenHeight()
+{
+    return EngineFakes::screenHeight;
+}
+float GetFloat(script::String* key, float fallback)
+{
+    auto it = EngineFakes::floats.find(game_test::Utf8(key));
+    return it != EngineFakes::floats.end() ? it->second : fallback;
+}
+int32_t TrySetFloat(script::String* key, float value)
+{
+    ++EngineFakes::prefWrites;
+    EngineFakes::floats[game_test::Utf8(key)] = value;
+    return 1;
+}
+} // namespace
+
+void ToolkitWorld::SetUp()
+{
+    GameTestWorld::SetUp();
+    script::AddInternalCall("ZazavEngine.Application::get_isPlaying", &IsPlaying);
+    script::AddInternalCall("ZazavEngine.Application::get_persistentDataPath", &DataPath);
+    script::AddInternalCall("ZazavEngine.Time::get_realtimeSinceStartup", &RealTimeSinceStartup);
+    script::AddInternalCall("ZazavEngine.Screen::get_width", &ScreenWidth);
+    script::AddInternalCall("ZazavEngine.Screen::get_height", &ScreenHeight);
+    script::AddInternalCall("ZazavEngine.PlayerPrefs::GetFloat", &GetFloat);
+    script::AddInternalCall("ZazavEngine.PlayerPrefs::TrySetFloat", &TrySetFloat);
+    EngineFakes::Reset();
+    zz::ui::ResetToolkitStatics();
+    overlayObjects = 0;
+    zz::ui::UIDebugOverlay::makeInstance = [] { ++overlayObjects; };
+}
+
+void ToolkitWorld::TearDown()
+{
+    zz::ui::ResetToolkitStatics();
+    zz::ui::UIDebugOverlay::makeInstance = nullptr;
+    GameTestWorld::TearDown();
+}
+} // namespace ui_test

@@ -1,0 +1,36 @@
+#pragma once
+// The game's test world with the toolkit's statics forgotten between tests
+// and the engine calls the toolkit reaches faked: playing, the persistent
+// data folder, the real-time clock, the screen and the float preferences.
+#include <map>
+#include <string>
+
+#include "tests/game/shared/GameTestWorld.h"
+
+namespace ui_test
+{
+struct EngineFakes
+{
+    static inline bool playing = true;
+    static inline std::string dataPath = "/tmp";
+    static inline float realTime = 0.0f;
+    static inline int32_t screenWidth = 750, screenHeight = 1334;
+    static inline std::map<std::string, float> floats;
+    static inline int prefWrites = 0;
+    static void Reset()
+    {
+        playing = true;
+        realTime = 0.0f;
+        floats.clear();
+        prefWrites = 0;
+    }
+};
+
+class ToolkitWorld : public game_test::GameTestWorld
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    static inline int overlayObjects = 0;
+};
+} // namespace ui_test

@@ -1,0 +1,89 @@
+#pragma once
+// The toolkit's numeric routines: unclamped interpolation, frame-rate
+// independent springs (1 ms sub-steps), index and angle wrapping, hex
+// digits and packed colours, pixel and texture-coordinate rectangles,
+// hit-test distances and pivots. Stateless; float order as written (the
+// springs are compared bit for bit with a float32 model).
+#include <cstdint>
+#include <string>
+
+#include "engine-api/Color.h"
+#include "engine-api/Quaternion.h"
+#include "engine-api/Rect.h"
+#include "engine-api/Vector2.h"
+#include "engine-api/Vector3.h"
+
+namespace zz::ui
+{
+// Which point of a widget's rectangle sits at its transform's origin.
+enum class PivotPoint : int32_t
+{
+    TopLeft = 0,
+    Top = 1,
+    TopRight = 2,
+    Left = 3,
+    Center = 4,
+    Right = 5,
+    BottomLeft = 6,
+    Bottom = 7,
+    BottomRight = 8,
+};
+
+struct KiteMath
+{
+    static float Lerp(float from, float to, float factor) { return from * (1.0f - factor) + to * factor; }
+    static int32_t ClampIndex(int32_t value, int32_t max) { return value < 0 ? 0 : (value >= max ? max - 1 : value); }
+    static int32_t WrapIndex(int32_t value, int32_t max);
+    static float WrapAngle(float angle);
+    static float Fraction(float value);
+    static int32_t HexDigitValue(char16_t c);
+    static char16_t HexDigitChar(int32_t value);
+    static std::string FormatHex24(int32_t value);
+    static int32_t PackColor(ZazavEngine::Color c);
+    static ZazavEngine::Color UnpackColor(int32_t packed);
+    static ZazavEngine::Color UnpackColorUnsigned(uint32_t packed);
+    static std::string FormatBinary(int32_t value, int32_t bits);
+
+    static ZazavEngine::Rect RectToTexCoords(ZazavEngine::Rect r, int32_t width, int32_t height);
+    static ZazavEngine::Rect RectToPixels(ZazavEngine::Rect r, int32_t width, int32_t height, bool round);
+    static ZazavEngine::Rect RoundRect(ZazavEngine::Rect r);
+    static ZazavEngine::Rect SnapTexCoords(ZazavEngine::Rect r, int32_t width, int32_t height);
+    static ZazavEngine::Vector2 ConstrainOffset(ZazavEngine::Vector2 contentMin, ZazavEngine::Vector2 contentMax,
+                                                ZazavEngine::Vector2 areaMin, ZazavEngine::Vector2 areaMax);
+
+    // Sub-steps of a frame: round(min(dt, 1) * 1000), halves to even.
+    static int32_t SpringSteps(float deltaTime);
+    static ZazavEngine::Vector3 DampenVelocity(ZazavEngine::Vector3& velocity, float strength, float deltaTime);
+    static ZazavEngine::Vector2 DampenVelocity(ZazavEngine::Vector2& velocity, float strength, float deltaTime);
+    static float SpringFactor(float strength, float deltaTime);
+    static float SpringInterpolate(float from, float to, float strength, float deltaTime);
+    static ZazavEngine::Vector2 SpringInterpolate(ZazavEngine::Vector2 from, ZazavEngine::Vector2 to, float strength,
+                                                  float deltaTime);
+    static ZazavEngine::Vector3 SpringInterpolate(ZazavEngine::Vector3 from, ZazavEngine::Vector3 to, float strength,
+                                                  float deltaTime);
+    static ZazavEngine::Quaternion SpringInterpolate(ZazavEngine::Quaternion from, ZazavEngine::Quaternion to,
+                                                     float strength, float deltaTime);
+    static float StepAngleTowards(float from, float to, float maxAngle);
+
+    static float DistanceToSegment(ZazavEngine::Vector2 point, ZazavEngine::Vector2 a, ZazavEngine::Vector2 b);
+    // Four screen points; 0 inside.
+    static float DistanceToQuad(const ZazavEngine::Vector2 (&points)[4], ZazavEngine::Vector2 position);
+
+    static ZazavEngine::Vector2 PivotToOffset(PivotPoint pivot);
+    static PivotPoint OffsetToPivot(ZazavEngine::Vector2 offset);
+};
+
+// The older names of the spring routines.
+inline float SpringLerp(float from, float to, float strength, float deltaTime)
+{
+    return KiteMath::SpringInterpolate(from, to, strength, deltaTime);
+}
+inline float SpringLerp(float strength, float deltaTime)
+{
+    return KiteMath::SpringFactor(strength, deltaTime);
+}
+inline ZazavEngine::Vector3 SpringDampen(ZazavEngine::Vector3& velocity, float strength, float deltaTime)
+{
+    return KiteMath::DampenVelocity(velocity, strength, deltaTime);
+}
+} // namespace zz::ui

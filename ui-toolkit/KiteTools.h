@@ -1,0 +1,102 @@
+#pragma once
+// The toolkit's static helpers: interface sounds (their volume kept in the
+// preferences; the game's effects volume gates them through a hook it
+// installs), cameras of a layer, children, activation, layers,
+// destruction, depth renumbering, small files under the persistent data
+// folder and camera edges. Main thread only.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine-api/Color.h"
+#include "engine-api/Vector3.h"
+#include "platform/scriptruntime/ScriptRuntime.h"
+
+namespace ZazavEngine
+{
+class AudioClip;
+class AudioListener;
+class AudioSource;
+class Behaviour;
+class Camera;
+class GameObject;
+class Object;
+class Transform;
+} // namespace ZazavEngine
+
+namespace zz::ui
+{
+struct KiteTools
+{
+    static constexpr const char* kSoundVolumeKey = "Sound";
+    static constexpr const char* kNullText = "Null";
+    static constexpr const char* kHierarchySeparator = "\\";
+
+    // The game's sound-effects volume; none plays everything.
+    static inline float (*effectsVolume)() = nullptr;
+    // The event cameras' cameras in list order, once the event camera exists.
+    static inline std::vector<ZazavEngine::Camera*> (*eventCameras)() = nullptr;
+
+    static float get_soundVolume();
+    static void set_soundVolume(float value);
+    static ZazavEngine::AudioSource* PlaySound(ZazavEngine::AudioClip* clip) { return PlaySound(clip, 1.0f, 1.0f); }
+    static ZazavEngine::AudioSource* PlaySound(ZazavEngine::AudioClip* clip, float volume)
+    {
+        return PlaySound(clip, volume, 1.0f);
+    }
+    static ZazavEngine::AudioSource* PlaySound(ZazavEngine::AudioClip* clip, float volume, float pitch);
+    // The two gates of PlaySound before a listener is looked for.
+    static bool WouldPlay(float volume);
+
+    static ZazavEngine::GameObject* AddChild(ZazavEngine::GameObject* parent);
+    static ZazavEngine::GameObject* GetRoot(ZazavEngine::GameObject* go);
+    static bool IsChild(ZazavEngine::Transform* parent, ZazavEngine::Transform* child);
+    static void SetLayer(ZazavEngine::GameObject* go, int32_t layer);
+    static void SetChildLayer(ZazavEngine::Transform* t, int32_t layer);
+    static void Destroy(ZazavEngine::Object* obj);
+    static void DestroyImmediate(ZazavEngine::Object* obj);
+    static void SafeDestroy(ZazavEngine::Object* obj) { Destroy(obj); }
+
+    static bool GetActive(ZazavEngine::Behaviour* behaviour);
+    static bool GetActive(ZazavEngine::GameObject* go);
+    static void SetActive(ZazavEngine::GameObject* go, bool state);
+    static void Activate(ZazavEngine::Transform* t);
+    static void Deactivate(ZazavEngine::Transform* t);
+    static void SetActiveChildren(ZazavEngine::GameObject* go, bool state);
+    static void SetActiveSelf(ZazavEngine::GameObject* go, bool state);
+    // Widgets attach to their panel below t (installed by the widget base).
+    static inline void (*callCreatePanel)(ZazavEngine::Transform* t) = nullptr;
+
+    static ZazavEngine::Camera* FindCameraForLayer(int32_t layer);
+    // Middles of the left, top, right and bottom edges at the given depth.
+    static script::ArrayOf<ZazavEngine::Vector3> GetSides(ZazavEngine::Camera* camera, ZazavEngine::Transform* relativeTo);
+    static script::ArrayOf<ZazavEngine::Vector3> GetWorldCorners(ZazavEngine::Camera* camera,
+                                                                  ZazavEngine::Transform* relativeTo);
+    static ZazavEngine::Vector3 Round(ZazavEngine::Vector3 v);
+
+    static ZazavEngine::Color ApplyPMA(ZazavEngine::Color c);
+    // Depths renumbered 0, 1, 2 ... in their sorted order, equal ones equal.
+    static std::vector<int32_t> RenumberDepths(const std::vector<int32_t>& sortedDepths);
+
+    // A bare file name only: a path separator or ".." is refused (logged
+    // once to the debug overlay), so nothing lands outside the folder.
+    static bool IsSafeFileName(const std::string& fileName);
+    static bool Save(const std::string& fileName, const std::vector<uint8_t>* bytes);
+    static bool Load(const std::string& fileName, std::vector<uint8_t>& bytes);
+    static std::string PersistentPath(const std::string& fileName);
+
+    static std::string GetTypeName(ZazavEngine::Object* obj);
+    // A type name without the toolkit's prefixes.
+    static std::string TypeLabel(const std::string& typeName);
+
+    static void ResetForTests();
+
+    // Registered statics (the collector sees them).
+    static inline ZazavEngine::AudioListener* cachedListener = nullptr;
+    static inline script::ArrayOf<ZazavEngine::Vector3> edgePoints;
+
+private:
+    static inline bool volumeLoaded = false;
+    static inline float soundVolume = 1.0f;
+};
+} // namespace zz::ui

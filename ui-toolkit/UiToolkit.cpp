@@ -1,0 +1,103 @@
+#include "ui-toolkit/UiToolkit.h"
+
+#include "engine-api/Audio.h"
+#include "engine-api/RaycastHit.h"
+#include "platform/scriptruntime/ScriptRegistration.h"
+#include "ui-toolkit/DepthEntry.h"
+#include "ui-toolkit/GrowableList.h"
+#include "ui-toolkit/KiteTools.h"
+#include "ui-toolkit/RealTime.h"
+#include "ui-toolkit/UIDebugOverlay.h"
+#include "ui-toolkit/UIDrawCall.h"
+#include "ui-toolkit/UIGeometry.h"
+#include "ui-toolkit/UIPanel.h"
+#include "ui-toolkit/UIRoot.h"
+
+namespace zz::ui
+{
+namespace
+{
+constexpr uint32_t kPrivateStatic = script::kFieldPrivate | script::kFieldStatic;
+
+void RegisterLists(script::ImageBuilder& image)
+{
+    using namespace ZazavEngine;
+    image.Class("", "GrowableList`1").Generic();
+    GrowableList<int32_t>::Register(image, "GrowableList`1[System.Int32]");
+    GrowableList<float>::Register(image, "GrowableList`1[System.Single]");
+    GrowableList<script::Object*>::Register(image, "GrowableList`1[System.Object]");
+    GrowableList<Vector2>::Register(image, "GrowableList`1[ZazavEngine.Vector2]");
+    GrowableList<Vector3>::Register(image, "GrowableList`1[ZazavEngine.Vector3]");
+    GrowableList<Vector4>::Register(image, "GrowableList`1[ZazavEngine.Vector4]");
+    GrowableList<Color>::Register(image, "GrowableList`1[ZazavEngine.Color]");
+    GrowableList<Color32>::Register(image, "GrowableList`1[ZazavEngine.Color32]");
+    GrowableList<DepthEntry>::Register(image, "GrowableList`1[DepthEntry]");
+    GrowableList<UIDrawCall*>::Register(image, "GrowableList`1[UIDrawCall]");
+    GrowableList<UIRoot*>::Register(image, "GrowableList`1[UIRoot]");
+}
+} // namespace
+
+void ResetToolkitStatics()
+{
+    RealTime::sharedInstance = nullptr;
+    UIDebugOverlay::instance = nullptr;
+    UIDebugOverlay::ResetForTests();
+    KiteTools::ResetForTests();
+    KiteTools::edgePoints = {};
+    UIDrawCall::s_ActiveList = nullptr;
+    UIDrawCall::s_InactiveList = nullptr;
+    UIDrawCall::s_IndexCache = nullptr;
+    UIRoot::ResetList();
+}
+
+void RegisterToolkitClasses(script::ImageBuilder& image)
+{
+    image.ValueType<DepthEntry>("", "DepthEntry")
+        .Field("depth", &DepthEntry::depth)
+        .Field("hit", &DepthEntry::hit);
+    image.Class<RealTime>("", "RealTime")
+        .Parent<ZazavEngine::MonoBehaviour>()
+        .Field("mRealTime", &RealTime::realTime, script::kFieldPrivate)
+        .Field("mRealDelta", &RealTime::realDelta, script::kFieldPrivate)
+        .Static("mInst", &RealTime::sharedInstance, kPrivateStatic)
+        .Method("Update", &RealTime::Update, script::kMethodPrivate)
+        .Property("time", &RealTime::get_time)
+        .Property("deltaTime", &RealTime::get_deltaTime);
+    image.Class<UIDebugOverlay>("", "KiteDebug")
+        .Parent<ZazavEngine::MonoBehaviour>()
+        .Static("mInstance", &UIDebugOverlay::instance, kPrivateStatic)
+        .Method("OnGUI", &UIDebugOverlay::OnGUI, script::kMethodPrivate);
+    image.Class("", "KiteTools")
+        .Sealed()
+        .Abstract()
+        .Static("mListener", &KiteTools::cachedListener, kPrivateStatic)
+        .Static("mSides", &KiteTools::edgePoints, kPrivateStatic);
+    // The classes first, then the lists of them, then their members (which
+    // name the lists).
+    script::ClassBuilder panel = image.Class<UIPanel>("", "UIPanel").Parent<ZazavEngine::MonoBehaviour>();
+    script::ClassBuilder drawCall = image.Class<UIDrawCall>("", "UIDrawCall").Parent<ZazavEngine::MonoBehaviour>();
+    script::ClassBuilder root = image.Class<UIRoot>("", "UIRoot").Parent<ZazavEngine::MonoBehaviour>();
+    script::ClassBuilder camera =
+        image.Class<UIOrthographicCamera>("", "UIOrthographicCamera").Parent<ZazavEngine::MonoBehaviour>();
+    image.Enum<ScalingStyle>("", "UIRoot/Scaling")
+        .Constant("Flexible", 0)
+        .Constant("Constrained", 1)
+        .Constant("ConstrainedOnMobiles", 2)
+        .Constant("ConstrainedWide", 3);
+    image.Enum<ClipMode>("", "UIDrawCall/Clipping")
+        .Constant("None", 0)
+        .Constant("TextureMask", 1)
+        .Constant("SoftClip", 2)
+        .Constant("SoftEdgeClip", 3)
+        .Constant("ConstrainButDontClip", 4);
+    image.Enum<QueuePolicy>("", "UIPanel/RenderQueue")
+        .Constant("Automatic", 0)
+        .Constant("StartAt", 1)
+        .Constant("Explicit", 2);
+    RegisterLists(image);
+    UIGeometry::Register(image);
+    UIPanel::Register(panel);
+    UIDrawCall::Register(drawCall);
+    UIRoot::Register(root, camera);
+}
+} // namespace zz::ui
