@@ -41,6 +41,7 @@
 #include "game/flow/scenes/SceneLoaders.h"
 #include "game/scene/SceneImage.h"
 #include "game/scene/units/BattleUnits.h"
+#include "game/screens/kit/KitImage.h"
 #include "game/shared/SharedImage.h"
 #include "game/shared/AutoInputActions.h"
 #include "game/simulation/SimulationImage.h"
@@ -121,6 +122,7 @@ void Register(script::ImageBuilder& image)
     // The engine's classes are parents and field types of the game's.
     script::AssemblyOpen(script::DomainGet(), "ZazavEngine.dll");
     RegisterSharedClasses(image);
+    RegisterKitClasses(image); // the UI toolkit and the game's stand-ins of it
     // The graph action components ask the game root whether a battle runs.
     RegisterAutoInputActionClasses(image);
     AutoInputActions::SetBattleProbe(
