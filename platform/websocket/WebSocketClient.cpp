@@ -28,6 +28,8 @@ using WsClock = std::chrono::steady_clock;
 
 constexpr size_t kWsAnswerHeadLimit = 16384;
 constexpr int kWsSliceMicroseconds = 10000;
+// Pongs a server will not read pile up here: past this the link fails.
+constexpr size_t kWsPendingLimit = 1u << 20;
 
 std::string WsTlsErrorText()
 {
@@ -207,6 +209,11 @@ public:
                 return false;
             }
             m_Sent += n;
+            if (m_Sent > 65536 && m_Sent < m_Pending.size())
+            {
+                m_Pending.erase(0, m_Sent);
+                m_Sent = 0;
+            }
         }
         m_Pending.clear();
         m_Sent = 0;
@@ -214,6 +221,7 @@ public:
     }
 
     bool HasPending() const { return m_Sent < m_Pending.size(); }
+    size_t PendingBytes() const { return m_Pending.size() - m_Sent; }
 
 private:
     void DrainTls()
@@ -552,6 +560,14 @@ struct WebSocketClient::Impl
             if (!stream.Flush(error) || stream.eof)
             {
                 End(kWsCloseAbnormal); // dropped without a close frame
+                return;
+            }
+            if (stream.PendingBytes() > kWsPendingLimit)
+            {
+                SetState(kClosed);
+                if (owner->onError)
+                    owner->onError("the server sends pings but does not read the answers");
+                End(kWsCloseAbnormal);
                 return;
             }
             if (closeSent && WsClock::now() >= closeDeadline)

@@ -393,6 +393,20 @@ TEST(WebSocketClient, WssAnswersPingsRefusesMaskedFramesAndChecksTheName)
     EXPECT_EQ(report.closes, (std::vector<int>{1000, 1002}));
 }
 
+TEST(WebSocketClient, AServerThatNeverReadsItsPongsEndsTheLink)
+{
+    // Without a bound the unsent pongs would grow with every ping.
+    ProtocolServer server;
+    ASSERT_TRUE(server.IsRunning());
+    Recorder r;
+    WebSocketClient client(server.Ws("/pingflood?n=200000"));
+    r.Attach(client);
+    client.ConnectAsync();
+    ASSERT_TRUE(r.WaitFor([&] { return r.closes == 1; }, 30));
+    EXPECT_NE(r.lastError.find("does not read"), std::string::npos) << r.lastError;
+    EXPECT_EQ(r.closeCode, 1006);
+}
+
 TEST(WebSocketClient, Utf8Check)
 {
     EXPECT_TRUE(IsValidUtf8("plain \xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"));

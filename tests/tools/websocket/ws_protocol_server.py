@@ -20,6 +20,7 @@ Every connection that completes the handshake first gets the text
   /utf8split         a text whose fragments split a character
   /len?n=N           a text of N bytes ("a" repeated) in one frame
   /ping?n=K          K pings ("p0", "p1", ...), each answered pong reported
+  /pingflood?n=K     K pings of 120 bytes, never reading the pongs
   /close?code=C&reason=R   a close frame; waits for the echo
   /closeempty        a close frame with no payload
   /closeshort        a close frame with a one-byte payload
@@ -166,6 +167,10 @@ class Handler(socketserver.BaseRequestHandler):
         elif kind == "ping":
             for i in range(int(query.get("n", "1"))):
                 send(frame(9, ("p%d" % i).encode()))
+        elif kind == "pingflood":
+            send(frame(9, b"f" * 120) * int(query.get("n", "1")))
+            time.sleep(20)
+            return
         elif kind == "close":
             reason = query.get("reason", "").encode()
             send(frame(8, struct.pack(">H", int(query.get("code", "1000"))) + reason))
