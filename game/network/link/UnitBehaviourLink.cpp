@@ -129,7 +129,11 @@ void UnitBehaviourLink::DisableBody()
 void UnitBehaviourLink::ResetBody()
 {
     ICollisionBody& body = Body();
-    SimObjectTable::Unregister(&body);
+    // The table may hold the body through another of its bases (a body that
+    // is also a tracked component): find that entry by the body's id.
+    ISimObject* tracked = SimObjectTable::Get(body.get_SimId());
+    if (tracked != nullptr && dynamic_cast<ICollisionBody*>(tracked) == &body)
+        SimObjectTable::Unregister(tracked);
     body.SetRegistrationIndex(-1);
 }
 

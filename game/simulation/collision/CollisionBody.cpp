@@ -4,6 +4,7 @@
 
 #include "game/flow/GameDebug.h"
 #include "game/network/encoding/GameBinary.h"
+#include "game/network/encoding/KernelErrors.h"
 #include "game/simulation/collision/CollisionWorld.h"
 
 namespace zz::game
@@ -27,6 +28,13 @@ bool CollisionBody::IsEnabled()
 ZazavEngine::GameObject* CollisionBody::Object()
 {
     return get_gameObject();
+}
+
+void CollisionBody::SetLayer(int32_t value)
+{
+    if (value < 0 || value >= CollisionLayerCount)
+        throw IndexOutOfRangeError("CollisionBody: layer outside the collision layers");
+    layer = static_cast<CollisionLayer>(value);
 }
 
 void CollisionBody::SetSide(int32_t value)

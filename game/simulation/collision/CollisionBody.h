@@ -6,6 +6,11 @@
 // callbacks. Every body also takes one of 49 slots at wake-up (48 bodies and
 // the snapshot id table's end mark), through which the snapshot restores the
 // enabled flags, sides and own state.
+//
+// A body is also the unit link's ICollisionBody. Both bases are snapshot
+// objects (ISimObject, which holds no data); the body overrides the shared
+// calls once, here, so both views answer with the tracked base's one id and
+// one state. The table holds the tracked base: convert through TrackedOf.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -13,6 +18,7 @@
 
 #include "engine-api/GameObject.h"
 #include "game/scene/FixedTransform.h"
+#include "game/network/link/UnitBehaviourLink.h"
 #include "game/scene/Tracked.h"
 #include "game/simulation/collision/CollisionShapes.h"
 
@@ -53,7 +59,7 @@ private:
     std::vector<Handler> handlers;
 };
 
-class CollisionBody : public TrackedBehaviour
+class CollisionBody : public TrackedBehaviour, public ICollisionBody
 {
 public:
     static constexpr int32_t NoSide = 99;
@@ -61,6 +67,33 @@ public:
     static constexpr int32_t SlotCapacity = 48;
 
     CollisionBody();
+
+    // The snapshot object the table holds for this body.
+    static ISimObject* TrackedOf(CollisionBody* body) { return static_cast<TrackedBehaviour*>(body); }
+    static const ISimObject* TrackedOf(const CollisionBody* body) { return static_cast<const TrackedBehaviour*>(body); }
+
+    // The shared snapshot calls, answered by the tracked base for both views.
+    int16_t get_SimId() const override { return TrackedBehaviour::get_SimId(); }
+    bool get_SkipSnapshot() const override { return TrackedBehaviour::get_SkipSnapshot(); }
+    void WriteState(GameBinaryWriter& writer) override { TrackedBehaviour::WriteState(writer); }
+    void ReadState(GameBinaryReader& reader) override { TrackedBehaviour::ReadState(reader); }
+    void OnWorldTeardown() override { TrackedBehaviour::OnWorldTeardown(); }
+    std::string DescribeStateObject() const override { return TrackedBehaviour::DescribeStateObject(); }
+    std::string DescribeStateField(int32_t offset) const override
+    {
+        return TrackedBehaviour::DescribeStateField(offset);
+    }
+
+    // The unit link's calls. The body value is the side; a layer outside
+    // the collision layers raises the index error; the registration index
+    // is the tracked id.
+    void SetValue(int32_t value) override { SetSide(value); }
+    void SetLayer(int32_t value) override;
+    void SetEnabled(bool enabled) override { set_enabled(enabled); }
+    void SetRegistrationIndex(int16_t index) override { trackId = index; }
+    bool IsAlive() const override { return IsLive(this); }
+    // A body has no part in the unit's whole-unit operations.
+    void ForwardFromUnit(int32_t) override {}
 
     // Overridable operations of the kinds.
     virtual void Initialize() {}

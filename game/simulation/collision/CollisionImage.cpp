@@ -3,15 +3,12 @@
 #include "game/simulation/collision/BoxCollisionBody.h"
 #include "game/simulation/collision/OrientedBoxCollisionBody.h"
 #include "game/simulation/collision/QueryColliders.h"
-#include "game/simulation/collision/UnitBodyLink.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 
 namespace zz::game
 {
 void RegisterCollisionClasses(script::ImageBuilder& image)
 {
-    // Links without a behaviour take the collision world's default layer.
-    CollisionWorldLink::Install();
     using C = CollisionBody;
     image.Class<C>("", "CollisionBody")
         .Parent<TrackedBehaviour>()

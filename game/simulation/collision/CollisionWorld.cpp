@@ -34,6 +34,7 @@ void CheckLayer(uint32_t layer)
 CollisionWorld::CollisionWorld()
 {
     instance = this;
+    UnitBehaviourLink::SetCollisionWorld(this);
     static constexpr uint32_t kPairs[8][2] = {{2, 3}, {5, 3}, {4, 3}, {1, 3}, {2, 6}, {5, 6}, {4, 6}, {2, 7}};
     for (const auto& p : kPairs) SetLayerCollision(p[0], p[1], true);
 }
@@ -49,6 +50,7 @@ CollisionWorld* CollisionWorld::GetInstance()
 CollisionWorld::~CollisionWorld()
 {
     if (instance == this) instance = nullptr;
+    if (UnitBehaviourLink::GetCollisionWorld() == this) UnitBehaviourLink::SetCollisionWorld(nullptr);
 }
 
 void CollisionWorld::SetLayerCollision(uint32_t a, uint32_t b, bool enabled)
@@ -203,9 +205,10 @@ void CollisionWorld::WriteState(GameBinaryWriter& writer)
     for (size_t j = 0; j < count; ++j) snapshotIds[j] = Bodies[j]->get_SimId();
     snapshotIds[count] = -1;
     writer.WriteInt32Array(snapshotIds);
-    for (CollisionBody* body : PendingAdds) SimObjectTable::WriteRef(writer, CollisionBody::IsLive(body) ? body : nullptr);
+    for (CollisionBody* body : PendingAdds)
+        SimObjectTable::WriteRef(writer, CollisionBody::IsLive(body) ? CollisionBody::TrackedOf(body) : nullptr);
     for (CollisionBody* body : PendingRemovals)
-        SimObjectTable::WriteRef(writer, CollisionBody::IsLive(body) ? body : nullptr);
+        SimObjectTable::WriteRef(writer, CollisionBody::IsLive(body) ? CollisionBody::TrackedOf(body) : nullptr);
 }
 
 namespace

@@ -5,6 +5,7 @@
 // during the pair pass are queued to the next flush. The lists and flags are
 // static; the layer masks belong to the instance. QueryColliderRegistry is
 // the separate list of query colliders that movement casts rays against.
+// The world is the unit link's collision world while it lives.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,16 +15,20 @@
 namespace zz::game
 {
 
-class CollisionWorld
+class CollisionWorld final : public ICollisionWorld
 {
 public:
+    // The layer of a unit link without a behaviour.
+    static constexpr int32_t kDefaultLayer = 0;
     // The snapshot's id table: 48 bodies and the -1 end mark.
     static constexpr int32_t SnapshotIdCapacity = CollisionBody::SlotCapacity + 1;
 
     CollisionWorld();
-    ~CollisionWorld();
+    ~CollisionWorld() override;
     CollisionWorld(const CollisionWorld&) = delete;
     CollisionWorld& operator=(const CollisionWorld&) = delete;
+
+    int32_t GetDefaultLayer() const override { return kDefaultLayer; }
 
     static CollisionWorld* GetInstance();
     static CollisionWorld* PeekInstance() { return instance; }

@@ -128,7 +128,6 @@ void Unit::Awake()
                       FixedVector3::FromRaw(bodySettings.radius, bodySettings.height, bodySettings.radius));
     }
     bodyCollider->SetOwner(this);
-    bodyLink.Bind(bodyCollider);
 
     hitReceiver = GetComponent<UnitHitReceiver>();
     if (hitReceiver == nullptr)
@@ -669,6 +668,11 @@ void Unit::ResetVerticalPosition()
 int32_t Unit::GetDataFlag() const
 {
     return characterData != nullptr ? characterData->GetKindBit() : 0;
+}
+
+ICollisionBody* Unit::FindBody()
+{
+    return CollisionBody::IsLive(bodyCollider) ? bodyCollider : nullptr;
 }
 
 bool Unit::IsActive() const

@@ -14,7 +14,7 @@
 #include "engine-api/Color.h"
 #include "game/scene/FixedTransform.h"
 #include "game/scene/PassiveEffect.h"
-#include "game/simulation/collision/UnitBodyLink.h"
+#include "game/network/link/UnitBehaviourLink.h"
 #include "game/simulation/units/AttachmentSet.h"
 #include "game/simulation/units/CharacterStats.h"
 #include "game/simulation/units/UnitCompanions.h"
@@ -25,7 +25,12 @@ namespace zz::game
 
 class CollisionBody;
 
-class Unit : public FixedTransform, public IStatSource, public IUnit, public AnimationEventListener, public IPassiveParty
+class Unit : public FixedTransform,
+             public IStatSource,
+             public IUnit,
+             public AnimationEventListener,
+             public IPassiveParty,
+             public IBodyLookup
 {
 public:
     static constexpr int32_t kLayer = 16;
@@ -171,8 +176,8 @@ public:
     bool HandleMessage(uint32_t id, DataObject* argument);
     AttachmentSet* GetAttachmentGroup() const { return attachmentGroup; }
     CollisionBody* GetBodyCollider() const { return bodyCollider; }
-    // The body as the unit link finds it.
-    CollisionBodyLink& GetBodyLink() { return bodyLink; }
+    // The unit link finds the unit's body here.
+    ICollisionBody* FindBody() override;
     const std::string& GetBaseName() const { return Name; }
     const std::string& get_Name() const { return Name; }
     int32_t GetSide() const { return side; }
@@ -314,7 +319,6 @@ public:
     AnimationPlayer* animationPlayer = nullptr;
     UnitHitReceiver* hitReceiver = nullptr;
     CollisionBody* bodyCollider = nullptr;
-    CollisionBodyLink bodyLink;
     AttachmentSet* attachmentGroup = nullptr;
     std::unique_ptr<UnitMotor> motor;
     std::unique_ptr<UnitSkillSet> skillSet;

@@ -516,6 +516,79 @@ TEST_F(CollisionSnapshotTest, ReadingStopsAtAVanishedBody)
     EXPECT_EQ(CollisionWorld::Bodies[1], TableBodies::made[1]);
 }
 
+// A body is the unit link's body: the link's calls reach the body itself and
+// both views of it are the one tracked object of the table.
+struct OneBody : IBodyLookup
+{
+    ICollisionBody* body = nullptr;
+    ICollisionBody* FindBody() override { return body; }
+};
+
+TEST_F(CollisionSnapshotTest, ABodyIsTheUnitLinksBodyWithOneIdAndOneState)
+{
+    MakeTracked(3);
+    BoxCollisionBody* b = TableBodies::made[1];
+    ICollisionBody& viaLink = *b;
+    int16_t id = b->get_SimId();
+    ASSERT_GE(id, 0);
+    EXPECT_EQ(viaLink.get_SimId(), id);
+    EXPECT_EQ(SimObjectTable::Get(id), CollisionBody::TrackedOf(b));
+    EXPECT_EQ(dynamic_cast<CollisionBody*>(SimObjectTable::Get(id)), b);
+
+    // The state the table writes for the body and the state the link's view
+    // writes are the box's own bytes, once.
+    MemoryStream fromTable(256), fromLink(256);
+    {
+        GameBinaryWriter wt(fromTable), wl(fromLink);
+        SimObjectTable::Get(id)->WriteState(wt);
+        static_cast<ISimObject&>(viaLink).WriteState(wl);
+    }
+    ASSERT_EQ(fromTable.Position(), sizeof(BoxBodyState));
+    ASSERT_EQ(fromLink.Position(), fromTable.Position());
+    EXPECT_EQ(std::memcmp(fromTable.GetBuffer(), fromLink.GetBuffer(), fromTable.Position()), 0);
+
+    // The world is the link's world; a link without behaviour gives the
+    // body the world's default layer, and its calls reach the body.
+    EXPECT_EQ(UnitBehaviourLink::GetCollisionWorld(), static_cast<ICollisionWorld*>(CollisionWorld::GetInstance()));
+    OneBody lookup;
+    lookup.body = b;
+    UnitBehaviourLink link(&lookup);
+    link.SetBehaviour(nullptr);
+    EXPECT_EQ(b->GetLayer(), CollisionWorld::kDefaultLayer);
+    viaLink.SetValue(4);
+    EXPECT_EQ(b->GetSide(), 4);
+    EXPECT_EQ(CollisionBody::SlotSides[b->GetSlot()], 4);
+    link.DisableBody();
+    EXPECT_FALSE(b->IsEnabled());
+    EXPECT_EQ(std::count(CollisionWorld::Bodies.begin(), CollisionWorld::Bodies.end(), b), 0);
+    link.EnableBody();
+    EXPECT_TRUE(b->IsEnabled());
+    EXPECT_EQ(std::count(CollisionWorld::Bodies.begin(), CollisionWorld::Bodies.end(), b), 1);
+    EXPECT_THROW(viaLink.SetLayer(CollisionBody::CollisionLayerCount), IndexOutOfRangeError);
+
+    // Leaving the table through the link frees the body's one id.
+    link.ResetBody();
+    EXPECT_EQ(SimObjectTable::Get(id), nullptr);
+    EXPECT_EQ(b->get_SimId(), -1);
+    EXPECT_EQ(b->GetTrackId(), -1);
+    EXPECT_EQ(SimObjectTable::Get(TableBodies::made[0]->get_SimId()), CollisionBody::TrackedOf(TableBodies::made[0]));
+
+    b->m_NativePtr = nullptr; // destroyed
+    EXPECT_FALSE(viaLink.IsAlive());
+}
+
+TEST_F(CollisionTest, AWorldIsTheLinksWorldWhileItLives)
+{
+    {
+        CollisionWorld other;
+        EXPECT_EQ(UnitBehaviourLink::GetCollisionWorld(), static_cast<ICollisionWorld*>(&other));
+        EXPECT_EQ(UnitBehaviourLink::GetCollisionWorld()->GetDefaultLayer(), CollisionWorld::kDefaultLayer);
+    }
+    EXPECT_EQ(UnitBehaviourLink::GetCollisionWorld(), nullptr);
+    CollisionWorld again;
+    EXPECT_EQ(UnitBehaviourLink::GetCollisionWorld(), static_cast<ICollisionWorld*>(&again));
+}
+
 // ---- box body
 
 TEST_F(CollisionTest, ABoxFollowsItsOwner)

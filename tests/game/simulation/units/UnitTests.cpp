@@ -473,35 +473,38 @@ class BodyLinkTest : public UnitWorld
 {
 };
 
-TEST_F(BodyLinkTest, TheUnitLinkDrivesTheUnitsBodyThroughItsLink)
+TEST_F(BodyLinkTest, TheUnitLinkDrivesTheUnitsBodyItself)
 {
     Unit* unit = MakeUnit("Hero");
-    CollisionBodyLink& link = unit->GetBodyLink();
-    ASSERT_EQ(link.GetBody(), unit->GetBodyCollider());
-    EXPECT_EQ(link.FindBody(), &link);
-    EXPECT_TRUE(link.IsAlive());
+    CollisionBody* body = unit->GetBodyCollider();
+    ASSERT_NE(body, nullptr);
+    // The link finds the body itself: one object, one id.
+    ICollisionBody* found = unit->FindBody();
+    ASSERT_EQ(found, static_cast<ICollisionBody*>(body));
+    EXPECT_TRUE(found->IsAlive());
+    EXPECT_EQ(found->get_SimId(), body->get_SimId());
 
     // No behaviour: the layer falls back to the collision world's default.
-    unit->GetBodyCollider()->SetLayer(5);
-    UnitBehaviourLink behaviourLink(&link);
+    CollisionWorld world;
+    EXPECT_EQ(UnitBehaviourLink::GetCollisionWorld(), &world);
+    body->SetLayer(CollisionLayer{5});
+    UnitBehaviourLink behaviourLink(unit);
     behaviourLink.SetBehaviour(nullptr);
-    EXPECT_EQ(unit->GetBodyCollider()->GetLayer(), CollisionWorldLink::kDefaultLayer);
+    EXPECT_EQ(body->GetLayer(), CollisionWorld::kDefaultLayer);
 
-    link.SetValue(1);
-    EXPECT_EQ(unit->GetBodyCollider()->GetSide(), 1);
-    link.SetLayer(7);
-    EXPECT_EQ(unit->GetBodyCollider()->GetLayer(), 7);
-    EXPECT_THROW(link.SetLayer(8), IndexOutOfRangeError);
-    EXPECT_THROW(link.SetLayer(-1), IndexOutOfRangeError);
-    EXPECT_EQ(link.get_SimId(), unit->GetBodyCollider()->get_SimId());
+    found->SetValue(1);
+    EXPECT_EQ(body->GetSide(), 1);
+    found->SetLayer(7);
+    EXPECT_EQ(body->GetLayer(), 7);
+    EXPECT_THROW(found->SetLayer(8), IndexOutOfRangeError);
+    EXPECT_THROW(found->SetLayer(-1), IndexOutOfRangeError);
+    EXPECT_EQ(body->GetLayer(), 7);
 
-    FakeUnitScene::Destroy(unit->GetBodyCollider());
-    EXPECT_FALSE(link.IsAlive());
-    CollisionBodyLink empty;
-    EXPECT_EQ(empty.FindBody(), nullptr);
-    EXPECT_EQ(empty.get_SimId(), -1);
-    EXPECT_THROW(empty.SetEnabled(true), NullReferenceError);
+    FakeUnitScene::Destroy(body);
+    EXPECT_FALSE(found->IsAlive());
+    EXPECT_EQ(unit->FindBody(), nullptr);
 }
+
 } // namespace
 
 #include "game/data/models/CharacterData.h"
