@@ -180,7 +180,7 @@ void SkillSet::Install()
     world.findSkill = [](Unit& unit, TextView name, int32_t& cost)
     {
         SkillSet* set = Of(unit);
-        const Skill* skill = set != nullptr ? set->FindSkill(Text(name)) : nullptr;
+        const Skill* skill = set != nullptr ? set->FindSkill(name) : nullptr;
         if (skill == nullptr)
             return false;
         cost = skill->cost;
@@ -189,17 +189,17 @@ void SkillSet::Install()
     world.useSkill = [](Unit& unit, TextView name)
     {
         if (SkillSet* set = Of(unit))
-            set->UseSkill(Text(name));
+            set->UseSkill(name);
     };
     world.skillState = [](Unit& unit, TextView name)
     {
         SkillSet* set = Of(unit);
-        return set != nullptr ? set->GetSkillState(Text(name)) : kReady;
+        return set != nullptr ? set->GetSkillState(name) : kReady;
     };
     world.skillValue = [](Unit& unit, TextView name)
     {
         SkillSet* set = Of(unit);
-        return set != nullptr ? set->GetSkillLevel(Text(name)) : 0;
+        return set != nullptr ? set->GetSkillLevel(name) : 0;
     };
     // The team's skill buttons read the six slots.
     SkillSlotLookup& lookup = SkillSlotLookup::Get();
@@ -416,7 +416,7 @@ void SkillSet::RebuildHit(const SkillRecord* row)
     GameDebug::LogWarning((kRebuildWarning + TableTextUtf8(row->get_Key())).c_str());
 }
 
-Skill* SkillSet::FindSkill(const Text& key)
+Skill* SkillSet::FindSkill(TextView key)
 {
     if (key.empty())
         return nullptr;
@@ -426,13 +426,13 @@ Skill* SkillSet::FindSkill(const Text& key)
     return nullptr;
 }
 
-int32_t SkillSet::GetSkillLevel(const Text& key)
+int32_t SkillSet::GetSkillLevel(TextView key)
 {
     const Skill* skill = FindSkill(key);
     return skill != nullptr ? skill->level : 0;
 }
 
-int32_t SkillSet::GetSkillState(const Text& key)
+int32_t SkillSet::GetSkillState(TextView key)
 {
     const Skill* skill = FindSkill(key);
     return skill != nullptr ? StateOf(*skill) : kReady;
@@ -443,7 +443,7 @@ int32_t SkillSet::StateOf(const Skill& skill) const
     return cooldownsDisabled || skill.Remaining() < 1 ? kReady : kCoolingDown;
 }
 
-bool SkillSet::UseSkill(const Text& key)
+bool SkillSet::UseSkill(TextView key)
 {
     Skill* skill = FindSkill(key);
     if (skill == nullptr)

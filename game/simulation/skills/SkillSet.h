@@ -138,11 +138,13 @@ public:
     void SetUp(const std::vector<SkillEntry>* basics, const std::vector<SkillEntry>* slotInfos, const SkillEntry* main,
                const SkillEntry* other, const SkillEntry* extraInfo, const void* abilityRow) override;
 
-    Skill* FindSkill(const Text& key);
-    int32_t GetSkillLevel(const Text& key);
-    int32_t GetSkillState(const Text& key);
+    // The lookups by key compare in place: a skill-button event allocates
+    // nothing.
+    Skill* FindSkill(TextView key);
+    int32_t GetSkillLevel(TextView key);
+    int32_t GetSkillState(TextView key);
     int32_t StateOf(const Skill& skill) const;
-    bool UseSkill(const Text& key);
+    bool UseSkill(TextView key);
     const HitTemplate* GetHit(const Text& name) const;
     const LinkedRecord* GetSlotRow(int32_t index) const;
     Skill* GetSlot(int32_t index) const;
