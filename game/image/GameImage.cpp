@@ -46,6 +46,7 @@
 #include "game/shared/AutoInputActions.h"
 #include "game/simulation/SimulationImage.h"
 #include "game/image/BrainTeamController.h"
+#include "game/image/FlowImage.h"
 #include "game/image/ModelImage.h"
 #include "game/simulation/collision/CollisionImage.h"
 #include "game/simulation/effects/UnitStatusEffects.h"
@@ -241,6 +242,7 @@ void Register(script::ImageBuilder& image)
     // The meta-game models' requests, routines and answer handlers.
     ClientModels::Install();
     RegisterNotificationClasses(image);
+    InstallFlowServices();
 }
 } // namespace
 

@@ -878,7 +878,11 @@ bool WriteScene(const std::string& path)
         t->Reset();
         go->AddComponentInternal(t);
         transforms[i] = t;
-        if (kSampleSceneParents[i] >= 0)
+        // The camera manager on "Camera" keeps its object across loads,
+        // which only a root may be: there it stands alone, at the same
+        // world pose ("Player" is at the origin).
+        const bool managedCamera = i == kSampleCameraIndex && g_Options.orbitCamera;
+        if (kSampleSceneParents[i] >= 0 && !managedCamera)
             t->SetParent(transforms[kSampleSceneParents[i]], 0);
     }
     // The player's script component, written from its bytes.

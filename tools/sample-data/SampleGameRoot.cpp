@@ -9,6 +9,7 @@
 #include "Runtime/Scripting/MonoScript.h"
 #include "tools/datawriter/SerializedFileWriter.h"
 #include "tools/sample-data/SampleActions.h"
+#include "tools/sample-data/SampleBattleCameras.h"
 
 const char kSampleGameRootClass[] = "GameRoot";
 const char kSampleSceneSettingsClass[] = "BattleSceneSettings";
@@ -58,6 +59,7 @@ void AddGameRootScripts(SerializedFileWriter& w)
     MonoScript* settings = static_cast<MonoScript*>(Make(TypeOf<MonoScript>()));
     settings->Init(CoreString(), kSampleSceneSettingsClass, "", kSampleActionSetImage, false);
     w.AddObject(kSceneSettingsScriptLocalID, *settings);
+    AddSampleBattleCameraScripts(w);
 }
 
 void AddGameRootObjects(SerializedFileWriter& w, GameObject& world, int64_t worldLocalID, int32_t managerAssets)
@@ -69,11 +71,13 @@ void AddGameRootObjects(SerializedFileWriter& w, GameObject& world, int64_t worl
     world.AddComponentNoNotify(static_cast<MonoBehaviour*>(settings));
     w.MapReference(settings->GetInstanceID(), 0, kSceneSettingsLocalID);
 
-    // GameRoot: the three views (none: the holder's stand in), limitHigh,
-    // limitLow, maxX, minX.
+    // GameRoot: the follow and overview views (SampleBattleCameras.h), no
+    // extra view (the holder's stands in), limitHigh, limitLow, maxX, minX.
+    AddSampleBattleCameraObjects(w, managerAssets);
     dynamic_array<uint8_t> data = BehaviourHeader(worldLocalID, managerAssets, kGameRootScriptLocalID);
-    for (int i = 0; i < 3; ++i)
-        PutReference(data, 0, 0);
+    PutReference(data, 0, kSampleFollowViewLocalID);
+    PutReference(data, 0, kSampleOverviewViewLocalID);
+    PutReference(data, 0, 0);
     PutFloat(data, 99999.0f);
     PutFloat(data, -99999.0f);
     PutFloat(data, kSampleStageMaxX);

@@ -9,6 +9,7 @@
 #include "game/flow/app/AppState.h"
 #include "game/flow/app/MenuRoad.h"
 #include "game/flow/main/GameMain.h"
+#include "game/flow/match/MatchSession.h"
 #include "game/flow/notify/LocalNotifications.h"
 #include "game/flow/shop/ClientSessionState.h"
 #include "game/network/web/ApiCall.h"
@@ -39,6 +40,15 @@ void SessionFlowServices::LogSessionError(bool first, bool popup, const std::str
     if (detail != nullptr)
         properties += ";detail=" + *detail;
     tracker->TrackTexts(kSessionErrorEvent, properties);
+}
+
+void SessionFlowServices::EndUnshownSession(const std::string& message)
+{
+    const bool inBattle = BattleSession::current != nullptr && BattleSession::current->GetMode() != 0 &&
+                          BattleSession::current->GetMode() != 4;
+    ISessionFlowServices::EndUnshownSession(message);
+    if (inBattle)
+        MatchSession::Presentation().ReturnToMenus();
 }
 
 void SessionFlowServices::DetachCameraViews()

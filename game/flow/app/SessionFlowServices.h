@@ -6,7 +6,7 @@
 // local notifications. Screens, popups, the information panel and the UI
 // scene root have no implementation in this build: their steps do nothing,
 // and with no popup root a session error that asks for a popup shows none
-// and does not restart.
+// and does not restart: the battle ends and the flow goes back to the menus.
 #include "game/flow/main/SessionFlow.h"
 
 namespace zz::game
@@ -18,6 +18,9 @@ public:
 
     void DisableReconnect() override;
     void LogSessionError(bool first, bool popup, const std::string& message, const std::string* detail) override;
+    // The battle ends (its ticks stop), then the match road's way back to
+    // the menus.
+    void EndUnshownSession(const std::string& message) override;
     void DetachCameraViews() override;
     void CloseWebSocket() override;
     void ClearUnits() override;

@@ -12,6 +12,7 @@
 #include "engine-api/TimeScreen.h"
 #include "game/flow/EventBus.h"
 #include "game/flow/GameTime.h"
+#include "game/flow/ServiceSlot.h"
 #include "game/flow/battle/BattleSession.h"
 #include "game/simulation/units/UnitRegistry.h"
 #include "game/tools/PlayerInput.h"
@@ -22,7 +23,7 @@ namespace zz::game
 namespace
 {
 IGameMainServices s_DefaultServices;
-IGameMainServices* s_Services = &s_DefaultServices;
+ServiceSlot<IGameMainServices> s_Services("GameMain.SetServices");
 } // namespace
 
 void IGameMainServices::SetTargetFrameRate(int32_t fps)
@@ -104,7 +105,7 @@ void GameMain::Present(float alpha)
 
 void GameMain::SetServices(IGameMainServices* value)
 {
-    s_Services = value != nullptr ? value : &s_DefaultServices;
+    s_Services.Install(value);
 }
 
 void IGameMainServices::InitServices()
@@ -152,7 +153,7 @@ void IGameMainServices::UnsubscribeSceneLoaded(GameMain&)
 
 IGameMainServices& GameMain::Services()
 {
-    return *s_Services;
+    return s_Services.Get() != nullptr ? *s_Services.Get() : s_DefaultServices;
 }
 
 void GameMain::ResetInstance()

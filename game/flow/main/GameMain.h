@@ -41,7 +41,7 @@ public:
     virtual CoroutineScheduler* AddRunner(GameMain& main);
     virtual bool GetKeyDown(int32_t key);
     virtual bool GetKeyUp(int32_t key);
-    // The physics layer rule, until the physics bindings land.
+    // The physics layer rule (the game's image installs the engine's).
     virtual void IgnoreLayerCollision(int32_t, int32_t, bool) {}
     virtual int32_t CountAudioListeners() { return 1; }
     virtual void CreateAudioListener() {}
@@ -89,7 +89,8 @@ public:
     static constexpr const char* kDumpLabel = "GameMain tick routines ";
 
     static GameMain* get_Instance() { return instance; }
-    // Null puts the default back.
+    // Null puts the default back; a second service while one is installed
+    // is refused (warned once).
     static void SetServices(IGameMainServices* value);
     static IGameMainServices& Services();
     // Forgets the instance (tests and the process's end).
@@ -147,6 +148,8 @@ public:
     static constexpr const char* kRestartButtonKey = "TextRestart";
     static constexpr const char* kBackConfirmKey = "TextConfirmQuit";
     static constexpr const char* kNotificationTitleKey = "TextNotificationTitle";
+    static constexpr const char* kUnshownErrorWarning =
+        "GameMain: no popup can show the session error; the session ends: ";
     static void SetFlowServices(ISessionFlowServices* value);
     static ISessionFlowServices& FlowServices();
     AppPauseWatcher* GetHelperObject() { return &pauseWatcher; }

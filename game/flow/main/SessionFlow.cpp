@@ -5,6 +5,7 @@
 #include "engine-api/TimeScreen.h"
 #include "game/flow/DataTableManager.h"
 #include "game/flow/EventBus.h"
+#include "game/flow/GameDebug.h"
 #include "game/flow/battle/BattleSession.h"
 #include "game/flow/input/TouchInput.h"
 #include "game/flow/main/GameMain.h"
@@ -104,10 +105,20 @@ void GameMain::HandleSessionError(bool first, bool showPopup, const std::string&
         restartCallback = new std::function<void()>(&GameMain::RestartFromCallback);
     if (!showPopup)
         (*restartCallback)();
-    // Without a popup root nothing is shown and nothing restarts: only the
-    // popup's button may restart the game on this path.
+    // Without a popup root nothing is shown and nothing restarts (only the
+    // popup's button may restart the game on this path); the session ends.
     else if (s.HasPopupRoot())
         s.ShowMessagePopup(message, s.Localize(kRestartButtonKey), *restartCallback);
+    else
+        s.EndUnshownSession(message);
+}
+
+void ISessionFlowServices::EndUnshownSession(const std::string& message)
+{
+    GameDebug::LogWarning((std::string(GameMain::kUnshownErrorWarning) + message).c_str());
+    BattleSession* battle = BattleSession::current;
+    if (battle != nullptr && battle->GetMode() != 0 && battle->GetMode() != 4)
+        battle->End();
 }
 
 void GameMain::RestartFromCallback()

@@ -33,6 +33,10 @@ public:
     virtual void SetTouchEnabled(bool value);
     virtual bool HasPopupRoot() { return false; }
     virtual void ShowMessagePopup(const std::string&, const std::string&, std::function<void()>) {}
+    // A session error that asked for a popup where none can show: no
+    // restart (only the popup's button restarts), but the session ends: one
+    // warning with the message, and a running battle ends (its ticks stop).
+    virtual void EndUnshownSession(const std::string& message);
     virtual std::string Localize(const std::string& key) { return key; }
 
     // Quit and restart.

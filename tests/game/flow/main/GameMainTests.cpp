@@ -19,6 +19,7 @@ protected:
     {
         BattleWorld::SetUp();
         GameMain::ResetInstance();
+        GameMain::SetServices(nullptr); // the game image's own goes first
         GameMain::SetServices(&services);
     }
     void TearDown() override

@@ -23,6 +23,7 @@ protected:
     {
         BattleWorld::SetUp();
         GameMain::ResetInstance();
+        GameMain::SetServices(nullptr); // the game image's own goes first
         GameMain::SetServices(&services);
         GameMain::SetFlowServices(&flow);
         EventBus::Reset();
@@ -117,6 +118,27 @@ TEST_F(SessionFlowTest, WithoutAPopupRootThePopupPathShowsNothingAndDoesNotResta
     flow.EndFrame();
     EXPECT_FALSE(Ran("DetachCameraViews"));
     EXPECT_FALSE(Ran("LoadFirstScene"));
+}
+
+TEST_F(SessionFlowTest, WithoutAPopupRootTheErrorEndsARunningBattleWithOneWarningAndNoRestart)
+{
+    flow.popupRoot = false;
+    TestSession& battle = MakeBattle();
+    BattleSession::current = &battle;
+    ASSERT_EQ(battle.GetMode(), 1);
+    game_test::Log().clear();
+    GameMain::HandleSessionError(true, true, "opponent stalled", nullptr);
+    EXPECT_EQ(battle.GetMode(), 4);
+    EXPECT_EQ(std::count(LoopTrace().begin(), LoopTrace().end(), "session.OnEnded"), 1);
+    ASSERT_EQ(game_test::CountLog(2), 1);
+    EXPECT_EQ(game_test::Log().back().text, std::string(GameMain::kUnshownErrorWarning) + "opponent stalled");
+    // An ended battle is not ended again; still no restart.
+    GameMain::HandleSessionError(true, true, "again", nullptr);
+    EXPECT_EQ(std::count(LoopTrace().begin(), LoopTrace().end(), "session.OnEnded"), 1);
+    flow.EndFrame();
+    flow.EndFrame();
+    EXPECT_FALSE(Ran("LoadFirstScene"));
+    BattleSession::current = nullptr;
 }
 
 TEST_F(SessionFlowTest, QuitSkipsTheNextResumeSoALaterActivationPostsNoFocusEvent)

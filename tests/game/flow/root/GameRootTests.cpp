@@ -93,6 +93,7 @@ protected:
         GameRoot::SetServices(&services);
         GameRoot::SetSceneStartCallback(nullptr);
         GameMain::ResetInstance();
+        GameMain::SetServices(nullptr); // the game image's own goes first
         GameMain::SetServices(&mainServices);
         BattleStartRecord::LastBattleKind = 0;
     }

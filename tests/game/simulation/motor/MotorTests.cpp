@@ -80,6 +80,7 @@ protected:
     void SetUp() override
     {
         UnitWorld::SetUp();
+        MotorWorld::Set(nullptr); // the game image's own goes first
         MotorWorld::Set(&world);
         QueryColliderRegistry::List().clear();
     }
