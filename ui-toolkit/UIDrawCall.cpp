@@ -151,53 +151,53 @@ GrowableList<UIDrawCall*>* UIDrawCall::get_inactiveList()
 
 void UIDrawCall::set_renderQueue(int32_t value)
 {
-    if (m_RenderQueue == value)
+    if (renderQueue == value)
         return;
-    m_RenderQueue = value;
-    if (Alive(m_DynamicMaterial))
-        m_DynamicMaterial->set_renderQueue(value);
+    renderQueue = value;
+    if (Alive(dynamicMaterial))
+        dynamicMaterial->set_renderQueue(value);
 }
 
 int32_t UIDrawCall::get_finalRenderQueue()
 {
-    return Alive(m_DynamicMaterial) ? m_DynamicMaterial->get_renderQueue() : m_RenderQueue;
+    return Alive(dynamicMaterial) ? dynamicMaterial->get_renderQueue() : renderQueue;
 }
 
 Transform* UIDrawCall::get_cachedTransform()
 {
-    if (!Alive(m_CachedTransform))
-        m_CachedTransform = get_transform();
-    return m_CachedTransform;
+    if (!Alive(cachedTransform))
+        cachedTransform = get_transform();
+    return cachedTransform;
 }
 
 void UIDrawCall::set_baseMaterial(Material* value)
 {
-    if (ZazavEngine::Object::op_Equality(m_BaseMaterial, value))
+    if (ZazavEngine::Object::op_Equality(baseMaterial, value))
         return;
-    m_BaseMaterial = value;
+    baseMaterial = value;
     rebuildMaterial = true;
 }
 
 void UIDrawCall::set_mainTexture(Texture* value)
 {
-    m_MainTexture = value;
-    if (Alive(m_DynamicMaterial))
-        m_DynamicMaterial->SetDefaultTexture(value);
+    mainTexture = value;
+    if (Alive(dynamicMaterial))
+        dynamicMaterial->SetDefaultTexture(value);
 }
 
 void UIDrawCall::set_shader(Shader* value)
 {
-    if (ZazavEngine::Object::op_Equality(m_Shader, value))
+    if (ZazavEngine::Object::op_Equality(shader, value))
         return;
-    m_Shader = value;
+    shader = value;
     rebuildMaterial = true;
 }
 
 void UIDrawCall::set_clipping(int32_t value)
 {
-    if (m_Clipping == value)
+    if (clipping == value)
         return;
-    m_Clipping = value;
+    clipping = value;
     clipChanged = true;
 }
 
@@ -228,7 +228,7 @@ UIDrawCall* UIDrawCall::Create(script::String* name, UIPanel* panel, Material* m
     if (Alive(panel))
     {
         dc->get_gameObject()->set_layer(panel->get_gameObject()->get_layer());
-        dc->set_clipping(static_cast<int32_t>(panel->clipMode));
+        dc->set_clipping(static_cast<int32_t>(panel->clipModeValue));
         dc->set_renderQueue(panel->startQueue);
     }
     dc->set_baseMaterial(mat);
@@ -347,7 +347,7 @@ void UIDrawCall::UpdateGeometry(int32_t count)
                 mesh = script::New<Mesh>();
                 mesh->Construct();
                 mesh->set_hideFlags(static_cast<HideFlags>(kMeshHideFlags));
-                mesh->set_name(Alive(m_BaseMaterial) ? m_BaseMaterial->get_name() : script::StringNew(kDefaultMeshName));
+                mesh->set_name(Alive(baseMaterial) ? baseMaterial->get_name() : script::StringNew(kDefaultMeshName));
                 mesh->MarkDynamic();
                 setIndices = true;
             }
@@ -401,58 +401,58 @@ void UIDrawCall::UpdateGeometry(int32_t count)
 void UIDrawCall::CreateMaterial()
 {
     std::string baseName = kDefaultShader;
-    if (Alive(m_Shader))
-        baseName = Utf8(m_Shader->get_name());
-    else if (Alive(m_BaseMaterial) && Alive(m_BaseMaterial->get_shader()))
-        baseName = Utf8(m_BaseMaterial->get_shader()->get_name());
-    Shader* found = Shader::Find(script::StringNew(ShaderNameFor(baseName, m_Clipping).c_str()));
+    if (Alive(shader))
+        baseName = Utf8(shader->get_name());
+    else if (Alive(baseMaterial) && Alive(baseMaterial->get_shader()))
+        baseName = Utf8(baseMaterial->get_shader()->get_name());
+    Shader* found = Shader::Find(script::StringNew(ShaderNameFor(baseName, clipping).c_str()));
     Material* made = script::New<Material>();
-    if (Alive(m_BaseMaterial))
+    if (Alive(baseMaterial))
     {
-        made->ConstructWithMaterial(m_BaseMaterial);
+        made->ConstructWithMaterial(baseMaterial);
         made->set_hideFlags(static_cast<HideFlags>(kMaterialHideFlags));
-        made->CopyPropertiesFromMaterial(m_BaseMaterial);
+        made->CopyPropertiesFromMaterial(baseMaterial);
     }
     else
     {
         made->ConstructWithShader(found);
         made->set_hideFlags(static_cast<HideFlags>(kMaterialHideFlags));
     }
-    m_DynamicMaterial = made;
+    dynamicMaterial = made;
     if (Alive(found))
         made->set_shader(found);
     else
-        m_Clipping = 0; // the plain shader from now on
+        clipping = 0; // the plain shader from now on
 }
 
 Material* UIDrawCall::RebuildMaterial()
 {
-    KiteTools::SafeDestroy(m_DynamicMaterial);
+    KiteTools::SafeDestroy(dynamicMaterial);
     CreateMaterial();
-    m_DynamicMaterial->set_renderQueue(m_RenderQueue);
-    lastClipping = m_Clipping;
-    if (Alive(m_MainTexture))
-        m_DynamicMaterial->SetDefaultTexture(m_MainTexture);
+    dynamicMaterial->set_renderQueue(renderQueue);
+    lastClipping = clipping;
+    if (Alive(mainTexture))
+        dynamicMaterial->SetDefaultTexture(mainTexture);
     if (Alive(meshRenderer))
     {
         script::ArrayOf<Material*> one = script::ArrayOf<Material*>::New(1);
-        one[0] = m_DynamicMaterial;
+        one[0] = dynamicMaterial;
         meshRenderer->set_sharedMaterials(one);
     }
-    return m_DynamicMaterial;
+    return dynamicMaterial;
 }
 
 void UIDrawCall::UpdateMaterials()
 {
-    if (rebuildMaterial || !Alive(m_DynamicMaterial) || m_Clipping != lastClipping)
+    if (rebuildMaterial || !Alive(dynamicMaterial) || clipping != lastClipping)
     {
         RebuildMaterial();
         rebuildMaterial = false;
     }
-    else if (Alive(meshRenderer) && !ZazavEngine::Object::op_Equality(meshRenderer->get_sharedMaterial(), m_DynamicMaterial))
+    else if (Alive(meshRenderer) && !ZazavEngine::Object::op_Equality(meshRenderer->get_sharedMaterial(), dynamicMaterial))
     {
         script::ArrayOf<Material*> one = script::ArrayOf<Material*>::New(1);
-        one[0] = m_DynamicMaterial;
+        one[0] = dynamicMaterial;
         meshRenderer->set_sharedMaterials(one);
     }
 }
@@ -463,10 +463,10 @@ void UIDrawCall::OnDisable()
     depthEnd = -2147483647 - 1;
     ownerPanel = nullptr;
     panel = nullptr;
-    KiteTools::SafeDestroy(m_DynamicMaterial);
-    m_DynamicMaterial = nullptr;
-    m_BaseMaterial = nullptr;
-    m_MainTexture = nullptr;
+    KiteTools::SafeDestroy(dynamicMaterial);
+    dynamicMaterial = nullptr;
+    baseMaterial = nullptr;
+    mainTexture = nullptr;
 }
 
 void UIDrawCall::OnDestroy()
@@ -481,16 +481,16 @@ void UIDrawCall::OnWillRenderObject()
         clipChanged = false;
         UpdateMaterials();
     }
-    if (!Alive(m_DynamicMaterial) || !PassesClipParameters(m_Clipping))
+    if (!Alive(dynamicMaterial) || !PassesClipParameters(clipping))
         return;
     const Vector4 r = clipRange;
     // A zero half size would divide by zero: such a region shows nothing anyway.
     if (r.z == 0.0f || r.w == 0.0f)
         return;
-    m_DynamicMaterial->SetDefaultTextureOffset(Vector2{-r.x / r.z, -r.y / r.w});
-    m_DynamicMaterial->SetDefaultTextureScale(Vector2{1.0f / r.z, 1.0f / r.w});
+    dynamicMaterial->SetDefaultTextureOffset(Vector2{-r.x / r.z, -r.y / r.w});
+    dynamicMaterial->SetDefaultTextureScale(Vector2{1.0f / r.z, 1.0f / r.w});
     const Vector2 sharpness = ClipSharpness(r, clipSoftness);
-    m_DynamicMaterial->SetVector(script::StringNew(kClipSharpness), Vector4{sharpness.x, sharpness.y, 0, 0});
+    dynamicMaterial->SetVector(script::StringNew(kClipSharpness), Vector4{sharpness.x, sharpness.y, 0, 0});
 }
 
 void UIDrawCall::Register(script::ClassBuilder& b)
@@ -507,21 +507,21 @@ void UIDrawCall::Register(script::ClassBuilder& b)
         .Field("tans", &D::tangents)
         .Field("uvs", &D::texCoords)
         .Field("cols", &D::colors)
-        .Field("mMaterial", &D::m_BaseMaterial, script::kFieldPrivate)
-        .Field("mTexture", &D::m_MainTexture, script::kFieldPrivate)
-        .Field("mShader", &D::m_Shader, script::kFieldPrivate)
-        .Field("mClipping", &D::m_Clipping, script::kFieldPrivate)
+        .Field("mMaterial", &D::baseMaterial, script::kFieldPrivate)
+        .Field("mTexture", &D::mainTexture, script::kFieldPrivate)
+        .Field("mShader", &D::shader, script::kFieldPrivate)
+        .Field("mClipping", &D::clipping, script::kFieldPrivate)
         .Field("mClipRange", &D::clipRange, script::kFieldPrivate)
         .Field("mClipSoft", &D::clipSoftness, script::kFieldPrivate)
-        .Field("mTrans", &D::m_CachedTransform, script::kFieldPrivate)
+        .Field("mTrans", &D::cachedTransform, script::kFieldPrivate)
         .Field("mMesh", &D::mesh, script::kFieldPrivate)
         .Field("mFilter", &D::meshFilter, script::kFieldPrivate)
         .Field("mRenderer", &D::meshRenderer, script::kFieldPrivate)
-        .Field("mDynamicMat", &D::m_DynamicMaterial, script::kFieldPrivate)
+        .Field("mDynamicMat", &D::dynamicMaterial, script::kFieldPrivate)
         .Field("mIndices", &D::indices, script::kFieldPrivate)
         .Field("mRebuildMat", &D::rebuildMaterial, script::kFieldPrivate)
         .Field("mLegacyShader", &D::clipChanged, script::kFieldPrivate)
-        .Field("mRenderQueue", &D::m_RenderQueue, script::kFieldPrivate)
+        .Field("mRenderQueue", &D::renderQueue, script::kFieldPrivate)
         .Field("mClippingLast", &D::lastClipping, script::kFieldPrivate)
         .Field("mTriangles", &D::triangleCount, script::kFieldPrivate)
         .Field("isDirty", &D::isDirty)

@@ -71,21 +71,21 @@ public:
     GrowableList<ZazavEngine::Vector4>* tangents = nullptr;
     GrowableList<ZazavEngine::Vector2>* texCoords = nullptr;
     GrowableList<ZazavEngine::Color32>* colors = nullptr;
-    ZazavEngine::Material* m_BaseMaterial = nullptr;
-    ZazavEngine::Texture* m_MainTexture = nullptr;
-    ZazavEngine::Shader* m_Shader = nullptr;
-    int32_t m_Clipping = 0;
+    ZazavEngine::Material* baseMaterial = nullptr;
+    ZazavEngine::Texture* mainTexture = nullptr;
+    ZazavEngine::Shader* shader = nullptr;
+    int32_t clipping = 0;
     ZazavEngine::Vector4 clipRange{};
     ZazavEngine::Vector2 clipSoftness{};
-    ZazavEngine::Transform* m_CachedTransform = nullptr;
+    ZazavEngine::Transform* cachedTransform = nullptr;
     ZazavEngine::Mesh* mesh = nullptr;
     ZazavEngine::MeshFilter* meshFilter = nullptr;
     ZazavEngine::Renderer* meshRenderer = nullptr;
-    ZazavEngine::Material* m_DynamicMaterial = nullptr;
+    ZazavEngine::Material* dynamicMaterial = nullptr;
     script::ArrayOf<int32_t> indices;
     bool rebuildMaterial = true;
     bool clipChanged = true;
-    int32_t m_RenderQueue = 3000;
+    int32_t renderQueue = 3000;
     int32_t lastClipping = 0;
     int32_t triangleCount = 0;
     bool isDirty = false;
@@ -112,20 +112,20 @@ public:
     // Properties.
     static GrowableList<UIDrawCall*>* get_activeList();
     static GrowableList<UIDrawCall*>* get_inactiveList();
-    int32_t get_renderQueue() const { return m_RenderQueue; }
+    int32_t get_renderQueue() const { return renderQueue; }
     void set_renderQueue(int32_t value);
     int32_t get_finalRenderQueue();
     ZazavEngine::Transform* get_cachedTransform();
-    ZazavEngine::Material* get_baseMaterial() const { return m_BaseMaterial; }
+    ZazavEngine::Material* get_baseMaterial() const { return baseMaterial; }
     void set_baseMaterial(ZazavEngine::Material* value);
-    ZazavEngine::Material* get_dynamicMaterial() const { return m_DynamicMaterial; }
-    ZazavEngine::Texture* get_mainTexture() const { return m_MainTexture; }
+    ZazavEngine::Material* get_dynamicMaterial() const { return dynamicMaterial; }
+    ZazavEngine::Texture* get_mainTexture() const { return mainTexture; }
     void set_mainTexture(ZazavEngine::Texture* value);
-    ZazavEngine::Shader* get_shader() const { return m_Shader; }
+    ZazavEngine::Shader* get_shader() const { return shader; }
     void set_shader(ZazavEngine::Shader* value);
     int32_t get_triangles() const { return mesh != nullptr ? triangleCount : 0; }
-    bool get_isClipped() const { return m_Clipping != 0; }
-    int32_t get_clipping() const { return m_Clipping; }
+    bool get_isClipped() const { return clipping != 0; }
+    int32_t get_clipping() const { return clipping; }
     void set_clipping(int32_t value);
 
     // The pool.

@@ -1,19 +1,31 @@
 #pragma once
-// The panel: owns the widgets below it, batches consecutive widgets of one
-// material, texture and shader into draw calls (each below 65000 vertices,
-// which a draw call refuses), gives every draw call a render queue running
-// on from the panels before it, and clips to a region. This first stage
-// holds its clip state, the queue and batch planning and the clip-offset
-// accessor; the widget registry joins it with the widget base.
+// The panel: owns the widgets below it, keeps them in drawing order, culls
+// them against its clip area, batches consecutive widgets of one material,
+// texture and shader into draw calls (each below 65000 vertices, which a
+// draw call refuses), gives every draw call a render queue running on from
+// the panels before it, and places the draw calls at its transform. All
+// enabled panels update together once per frame from the first LateUpdate.
+//
+// Index: queue and batch planning (pure), clip state, registry, the frame
+// pass, draw-call filling, lifecycle.
 #include <cstdint>
 #include <vector>
 
-#include "engine-api/MonoBehaviour.h"
+#include "engine-api/Matrix4x4.h"
 #include "engine-api/Vector2.h"
 #include "engine-api/Vector4.h"
+#include "ui-toolkit/UIRect.h"
+
+namespace ZazavEngine
+{
+class Camera;
+}
 
 namespace zz::ui
 {
+class UIDrawCall;
+class UIWidget;
+
 enum class ClipMode : int32_t
 {
     NoClip = 0,
@@ -47,31 +59,98 @@ struct BatchItem
     int32_t vertices = 0;
 };
 
-class UIPanel : public ZazavEngine::MonoBehaviour
+class UIPanel : public UIRect
 {
 public:
     static constexpr int32_t kMaxBatchVertices = 65000; // a batch stays below this
 
+    void (*onGeometryRefreshed)(UIPanel*) = nullptr;
+    bool buildNormals = false;
+    bool widgetsFixed = false;
+    bool cullWhileMoving = false;
+    bool neverOffScreen = false;
+    bool sidesFromView = false;
     QueuePolicy queuePolicy = QueuePolicy::Chained;
     int32_t startQueue = 3000;
-    float alpha = 1.0f;
-    ClipMode clipMode = ClipMode::NoClip;
+    GrowableList<UIWidget*>* widgetList = nullptr;
+    GrowableList<UIDrawCall*>* drawCallList = nullptr;
+    ZazavEngine::Matrix4x4 worldToPanel = ZazavEngine::Matrix4x4::get_identity();
+    float alphaValue = 1.0f;
+    ClipMode clipModeValue = ClipMode::NoClip;
     ZazavEngine::Vector4 baseClipRegion{0, 0, 300, 200};
     ZazavEngine::Vector2 clipEdge{4, 4};
     int32_t depth = 0;
     bool needsRebuild = false;
     bool recheckVisibility = false;
+    ZazavEngine::Camera* panelCamera = nullptr;
     ZazavEngine::Vector2 clipShift{0, 0};
     float cullUntil = 0.0f;
     float lastUpdateTime = 0.0f;
     int32_t matrixFrame = -1;
+    int32_t panelLayer = 0;
+    ZazavEngine::Vector2 clipMin{}, clipMax{};
+    bool halfPixelOffset = false;
+    bool sortPending = false;
+    bool addKinematicRigidbody = true;
+    int32_t panelAlphaFrame = 0;
+    bool forcedVisible = false;
 
-    // Render queues for all panels in order, from 3000 on.
+    static inline GrowableList<UIPanel*>* s_AllPanels = nullptr;
+    static inline int32_t s_LastUpdateFrame = -1;
+
+    void Construct();
+
+    // Pure planning: render queues for all panels in order, from 3000 on,
+    // and batch sizes (widgets per batch) of consecutive items.
     static void AssignQueues(std::vector<PanelQueues>& panels);
-    // Batch sizes (widgets per batch) of consecutive items.
     static std::vector<int32_t> PlanBatches(const std::vector<BatchItem>& items);
 
-    int32_t get_clipping() const { return static_cast<int32_t>(clipMode); }
+    // Overrides of the rectangle.
+    float get_alpha() override { return alphaValue; }
+    void set_alpha(float value) override;
+    float ComputeEffectiveAlpha(int32_t frame) override;
+    script::ArrayOf<ZazavEngine::Vector3> localCornerPoints() override;
+    script::ArrayOf<ZazavEngine::Vector3> worldCornerPoints() override;
+    script::ArrayOf<ZazavEngine::Vector3> GetSidePoints(ZazavEngine::Transform* relativeTo) override;
+    void OnActivate() override;
+    void OnDisable() override;
+    void ApplyAnchors() override;
+    void OnRectStart() override;
+
+    ClipMode get_clipMode() const { return clipModeValue; }
+    void set_clipMode(ClipMode value);
+    void set_depth(int32_t value);
+    bool hasClipMode() const { return clipModeValue != ClipMode::NoClip; }
+    ZazavEngine::Vector2 viewSize();
+    ZazavEngine::Vector4 finalClipRegion();
+    bool IsPointVisible(ZazavEngine::Vector3 world);
+    bool IsRectVisible(const ZazavEngine::Vector3 (&world)[4]);
+    bool IsWidgetVisible(UIWidget* w);
+
+    void RegisterWidget(UIWidget* w);
+    void UnregisterWidget(UIWidget* w);
+    void SortWidgetList();
+    void RequestRebuild() { needsRebuild = true; }
+    UIDrawCall* JoinDrawCall(UIWidget* w);
+    void MarkAllDrawCallsDirty();
+    static UIPanel* FindPanelFor(ZazavEngine::Transform* t, bool createIfMissing, int32_t layer);
+    static int32_t ComparePanels(UIPanel* a, UIPanel* b);
+    static int32_t nextFreeDepth();
+    static GrowableList<UIPanel*>* allPanels();
+
+    // The frame pass.
+    void LateUpdate() { UpdateAllPanels(); }
+    static void UpdateAllPanels();
+    void UpdatePanel();
+    void RefreshClipBounds();
+    void RefreshLayer();
+    void RefreshWidgets();
+    void RebuildAllDrawCalls();
+    bool RefillDrawCall(UIDrawCall* dc);
+    void PlaceDrawCalls();
+
+    // Clip accessors.
+    int32_t get_clipping() const { return static_cast<int32_t>(clipModeValue); }
     ZazavEngine::Vector4 get_baseClipRegion() const { return baseClipRegion; }
     ZazavEngine::Vector2 get_clipSoftness() const { return clipEdge; }
     ZazavEngine::Vector2 get_clipOffset() const { return clipShift; }
@@ -80,6 +159,10 @@ public:
     void SetClipOffset(ZazavEngine::Vector2 value, float now);
     void set_baseClipRegion(ZazavEngine::Vector4 value) { SetBaseClipRegion(value, -1.0f); }
     void SetBaseClipRegion(ZazavEngine::Vector4 value, float now);
+
+    // The older names.
+    static int32_t nextUnusedDepth() { return nextFreeDepth(); }
+    static UIPanel* Find(ZazavEngine::Transform* t) { return FindPanelFor(t, false, -1); }
 
     static void Register(script::ClassBuilder& b);
 

@@ -30,62 +30,78 @@ GrowableList<UIRoot*>* Roots()
 
 float UIRoot::WideAspectFactor(int32_t screenWidth, int32_t screenHeight) const
 {
-    if (scalingStyle != ScalingStyle::ManualHeightWide || screenWidth <= 0 || screenHeight <= 0)
+    if (heightMode != ScalingStyle::ManualHeightWide || screenWidth <= 0 || screenHeight <= 0)
         return 1.0f;
     return 1.7777778f / (float(screenWidth) / float(screenHeight));
 }
 
-int32_t UIRoot::ActiveHeight(int32_t screenWidth, int32_t screenHeight) const
+int32_t UIRoot::EffectiveHeight(int32_t screenWidth, int32_t screenHeight) const
 {
     const float h = float(std::max(2, screenHeight));
     float value;
-    switch (scalingStyle)
+    switch (heightMode)
     {
     case ScalingStyle::ManualHeight:
     case ScalingStyle::ManualHeightDevice:
-    case ScalingStyle::ManualHeightWide: value = manualHeight; break;
-    default: value = h < minimumHeight ? minimumHeight : (h > maximumHeight ? maximumHeight : h); break;
+    case ScalingStyle::ManualHeightWide: value = designHeight; break;
+    default: value = h < lowestHeight ? lowestHeight : (h > highestHeight ? highestHeight : h); break;
     }
     return MathUtil::RoundToInt(value * WideAspectFactor(screenWidth, screenHeight));
 }
 
-float UIRoot::PixelSizeAdjustment(int32_t height) const
+float UIRoot::PixelScaleFor(int32_t height) const
 {
     const float h = float(std::max(2, height));
-    switch (scalingStyle)
+    switch (heightMode)
     {
     case ScalingStyle::ManualHeight:
     case ScalingStyle::ManualHeightDevice:
-    case ScalingStyle::ManualHeightWide: return manualHeight / h;
+    case ScalingStyle::ManualHeightWide: return designHeight / h;
     default:
-        if (minimumHeight > h)
-            return minimumHeight / h;
-        if (h > maximumHeight)
-            return maximumHeight / h;
+        if (lowestHeight > h)
+            return lowestHeight / h;
+        if (h > highestHeight)
+            return highestHeight / h;
         return 1.0f;
     }
 }
 
 float UIRoot::ScaleFor(int32_t screenWidth, int32_t screenHeight) const
 {
-    const int32_t h = ActiveHeight(screenWidth, screenHeight);
+    const int32_t h = EffectiveHeight(screenWidth, screenHeight);
     return h < 1 ? 0.0f : 2.0f / float(h);
 }
 
-int32_t UIRoot::get_activeHeight() const
+int32_t UIRoot::get_effectiveHeight() const
 {
-    return ActiveHeight(Screen::get_width(), Screen::get_height());
+    return EffectiveHeight(Screen::get_width(), Screen::get_height());
 }
 
-float UIRoot::get_pixelSizeAdjustment() const
+float UIRoot::get_pixelScale() const
 {
-    return PixelSizeAdjustment(Screen::get_height());
+    return PixelScaleFor(Screen::get_height());
 }
 
-float UIRoot::GetPixelSizeAdjustment(GameObject* go)
+float UIRoot::PixelScaleOf(GameObject* go)
 {
     UIRoot* root = Object::op_Implicit(go) ? go->GetComponentInParent<UIRoot>() : nullptr;
-    return Object::op_Implicit(root) ? root->get_pixelSizeAdjustment() : 1.0f;
+    return Object::op_Implicit(root) ? root->get_pixelScale() : 1.0f;
+}
+
+void UIRoot::BroadcastToRoots(script::String* message)
+{
+    for (int32_t i = 0; i < Roots()->size; ++i)
+        if (UIRoot* root = Roots()->buffer[i]; Object::op_Implicit(root))
+            root->BroadcastMessage(message, nullptr, SendMessageOptions::DontRequireReceiver);
+}
+
+void UIRoot::BroadcastToRoots(script::String* message, script::Object* argument)
+{
+    if (argument == nullptr)
+        return;
+    for (int32_t i = 0; i < Roots()->size; ++i)
+        if (UIRoot* root = Roots()->buffer[i]; Object::op_Implicit(root))
+            root->BroadcastMessage(message, argument, SendMessageOptions::DontRequireReceiver);
 }
 
 void UIRoot::Awake()
@@ -164,10 +180,10 @@ void UIOrthographicCamera::Update()
 
 void UIRoot::Register(script::ClassBuilder& root, script::ClassBuilder& camera)
 {
-    root.Field("scalingStyle", &UIRoot::scalingStyle)
-        .Field("manualHeight", &UIRoot::manualHeight)
-        .Field("minimumHeight", &UIRoot::minimumHeight)
-        .Field("maximumHeight", &UIRoot::maximumHeight)
+    root.Field("heightMode", &UIRoot::heightMode)
+        .Field("designHeight", &UIRoot::designHeight)
+        .Field("lowestHeight", &UIRoot::lowestHeight)
+        .Field("highestHeight", &UIRoot::highestHeight)
         .Field("mTrans", &UIRoot::mTrans, script::kFieldPrivate)
         .Static("list", &g_Roots)
         .Method("Awake", &UIRoot::Awake, script::kMethodPrivate)
@@ -175,8 +191,8 @@ void UIRoot::Register(script::ClassBuilder& root, script::ClassBuilder& camera)
         .Method("OnDisable", &UIRoot::OnDisable, script::kMethodPrivate)
         .Method("Start", &UIRoot::Start, script::kMethodPrivate)
         .Method("Update", &UIRoot::Update, script::kMethodPrivate)
-        .Property("activeHeight", &UIRoot::get_activeHeight)
-        .Property("pixelSizeAdjustment", &UIRoot::get_pixelSizeAdjustment);
+        .Property("activeHeight", &UIRoot::get_effectiveHeight)
+        .Property("pixelSizeAdjustment", &UIRoot::get_pixelScale);
     camera.Field("mCam", &UIOrthographicCamera::mCam, script::kFieldPrivate)
         .Field("mTrans", &UIOrthographicCamera::mTrans, script::kFieldPrivate)
         .Method("Start", &UIOrthographicCamera::Start, script::kMethodPrivate)

@@ -31,21 +31,30 @@ public:
     static constexpr const char* kCameraWarning =
         "UIRoot drives the UI camera's size now: its orthographic-camera component is disabled";
 
-    ScalingStyle scalingStyle = ScalingStyle::ScreenHeight;
-    float manualHeight = 720.0f;
-    float minimumHeight = 320.0f;
-    float maximumHeight = 1536.0f;
+    ScalingStyle heightMode = ScalingStyle::ScreenHeight;
+    float designHeight = 720.0f;
+    float lowestHeight = 320.0f;
+    float highestHeight = 1536.0f;
     ZazavEngine::Transform* mTrans = nullptr;
 
     float WideAspectFactor(int32_t screenWidth, int32_t screenHeight) const;
-    int32_t ActiveHeight(int32_t screenWidth, int32_t screenHeight) const;
-    float PixelSizeAdjustment(int32_t height) const;
+    int32_t EffectiveHeight(int32_t screenWidth, int32_t screenHeight) const;
+    float PixelScaleFor(int32_t height) const;
     // 2 / active height, or 0 when there is none.
     float ScaleFor(int32_t screenWidth, int32_t screenHeight) const;
 
-    int32_t get_activeHeight() const;
-    float get_pixelSizeAdjustment() const;
-    static float GetPixelSizeAdjustment(ZazavEngine::GameObject* go);
+    int32_t get_effectiveHeight() const;
+    float get_pixelScale() const;
+    static float PixelScaleOf(ZazavEngine::GameObject* go);
+    static void BroadcastToRoots(script::String* message);
+    static void BroadcastToRoots(script::String* message, script::Object* argument);
+
+    // The older names.
+    int32_t get_activeHeight() const { return get_effectiveHeight(); }
+    float GetPixelSizeAdjustment(int32_t height) const { return PixelScaleFor(height); }
+    static float GetPixelSizeAdjustment(ZazavEngine::GameObject* go) { return PixelScaleOf(go); }
+    float GetAspectFactor(int32_t w, int32_t h) const { return WideAspectFactor(w, h); }
+    static void Broadcast(script::String* message) { BroadcastToRoots(message); }
 
     void Awake();
     void OnEnable();

@@ -11,7 +11,10 @@
 #include "ui-toolkit/UIDrawCall.h"
 #include "ui-toolkit/UIGeometry.h"
 #include "ui-toolkit/UIPanel.h"
+#include "ui-toolkit/TextureWidgets.h"
+#include "ui-toolkit/UIRect.h"
 #include "ui-toolkit/UIRoot.h"
+#include "ui-toolkit/UIWidget.h"
 
 namespace zz::ui
 {
@@ -34,6 +37,9 @@ void RegisterLists(script::ImageBuilder& image)
     GrowableList<DepthEntry>::Register(image, "GrowableList`1[DepthEntry]");
     GrowableList<UIDrawCall*>::Register(image, "GrowableList`1[UIDrawCall]");
     GrowableList<UIRoot*>::Register(image, "GrowableList`1[UIRoot]");
+    GrowableList<UIRect*>::Register(image, "GrowableList`1[UIRect]");
+    GrowableList<UIWidget*>::Register(image, "GrowableList`1[UIWidget]");
+    GrowableList<UIPanel*>::Register(image, "GrowableList`1[UIPanel]");
 }
 } // namespace
 
@@ -48,6 +54,9 @@ void ResetToolkitStatics()
     UIDrawCall::s_InactiveList = nullptr;
     UIDrawCall::s_IndexCache = nullptr;
     UIRoot::ResetList();
+    UIPanel::s_AllPanels = nullptr;
+    UIPanel::s_LastUpdateFrame = -1;
+    UIRect::s_SidePoints = {};
 }
 
 void RegisterToolkitClasses(script::ImageBuilder& image)
@@ -74,7 +83,13 @@ void RegisterToolkitClasses(script::ImageBuilder& image)
         .Static("mSides", &KiteTools::edgePoints, kPrivateStatic);
     // The classes first, then the lists of them, then their members (which
     // name the lists).
-    script::ClassBuilder panel = image.Class<UIPanel>("", "UIPanel").Parent<ZazavEngine::MonoBehaviour>();
+    script::ClassBuilder rect = image.Class<UIRect>("", "UIRect").Parent<ZazavEngine::MonoBehaviour>().Abstract();
+    script::ClassBuilder anchor = image.Class<RectAnchor>("", "UIRect/AnchorPoint");
+    script::ClassBuilder widget = image.Class<UIWidget>("", "UIWidget").Parent<UIRect>().Abstract();
+    script::ClassBuilder panel = image.Class<UIPanel>("", "UIPanel").Parent<UIRect>();
+    script::ClassBuilder texture = image.Class<UITexture>("", "UITexture").Parent<UIWidget>();
+    script::ClassBuilder sheet =
+        image.Class<TextureSheetAnimation>("", "TextureSheetAnimation").Parent<ZazavEngine::MonoBehaviour>();
     script::ClassBuilder drawCall = image.Class<UIDrawCall>("", "UIDrawCall").Parent<ZazavEngine::MonoBehaviour>();
     script::ClassBuilder root = image.Class<UIRoot>("", "UIRoot").Parent<ZazavEngine::MonoBehaviour>();
     script::ClassBuilder camera =
@@ -96,6 +111,24 @@ void RegisterToolkitClasses(script::ImageBuilder& image)
         .Constant("Explicit", 2);
     RegisterLists(image);
     UIGeometry::Register(image);
+    image.Enum<PivotPoint>("", "UIWidget/Pivot")
+        .Constant("TopLeft", 0)
+        .Constant("Top", 1)
+        .Constant("TopRight", 2)
+        .Constant("Left", 3)
+        .Constant("Center", 4)
+        .Constant("Right", 5)
+        .Constant("BottomLeft", 6)
+        .Constant("Bottom", 7)
+        .Constant("BottomRight", 8);
+    image.Enum<AspectPolicy>("", "UIWidget/AspectRatioSource")
+        .Constant("Free", 0)
+        .Constant("BasedOnWidth", 1)
+        .Constant("BasedOnHeight", 2);
+    UIRect::RegisterMembers(rect, anchor);
+    UIWidget::RegisterMembers(widget);
+    UITexture::RegisterMembers(texture);
+    TextureSheetAnimation::RegisterMembers(sheet);
     UIPanel::Register(panel);
     UIDrawCall::Register(drawCall);
     UIRoot::Register(root, camera);

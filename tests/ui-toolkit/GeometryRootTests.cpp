@@ -108,29 +108,29 @@ TEST_F(GeometryTest, TheGamesGeometryStandInIsTheToolkitsBuffer)
 TEST_F(GeometryTest, RootStylesGiveTheirHeightsAndScales)
 {
     UIRoot* root = script::New<UIRoot>();
-    EXPECT_EQ(root->ActiveHeight(2732, 2048), 1536);
-    EXPECT_FLOAT_EQ(root->PixelSizeAdjustment(2048), 0.75f);
-    EXPECT_EQ(root->ActiveHeight(320, 240), 320);
-    EXPECT_NEAR(root->PixelSizeAdjustment(240), 1.3333f, 1e-4);
-    EXPECT_EQ(root->ActiveHeight(1920, 1080), 1080);
+    EXPECT_EQ(root->EffectiveHeight(2732, 2048), 1536);
+    EXPECT_FLOAT_EQ(root->PixelScaleFor(2048), 0.75f);
+    EXPECT_EQ(root->EffectiveHeight(320, 240), 320);
+    EXPECT_NEAR(root->PixelScaleFor(240), 1.3333f, 1e-4);
+    EXPECT_EQ(root->EffectiveHeight(1920, 1080), 1080);
     EXPECT_FLOAT_EQ(root->ScaleFor(1920, 1080), 2.0f / 1080);
-    EXPECT_EQ(root->ActiveHeight(1, 1), 320); // a height of 1 counts as 2
-    EXPECT_FLOAT_EQ(root->PixelSizeAdjustment(1), 160.0f);
-    EXPECT_EQ(root->ActiveHeight(750, 1334), 1334); // the run's drawable: one unit a pixel
+    EXPECT_EQ(root->EffectiveHeight(1, 1), 320); // a height of 1 counts as 2
+    EXPECT_FLOAT_EQ(root->PixelScaleFor(1), 160.0f);
+    EXPECT_EQ(root->EffectiveHeight(750, 1334), 1334); // the run's drawable: one unit a pixel
 
-    root->scalingStyle = ScalingStyle::ManualHeightWide;
-    EXPECT_EQ(root->ActiveHeight(2048, 1536), 960);
+    root->heightMode = ScalingStyle::ManualHeightWide;
+    EXPECT_EQ(root->EffectiveHeight(2048, 1536), 960);
     EXPECT_FLOAT_EQ(root->ScaleFor(2048, 1536), 2.0f / 960);
-    EXPECT_EQ(root->ActiveHeight(1920, 1080), 720);
+    EXPECT_EQ(root->EffectiveHeight(1920, 1080), 720);
     EXPECT_FLOAT_EQ(root->WideAspectFactor(0, 0), 1.0f); // no screen: no factor
-    root->scalingStyle = ScalingStyle::ManualHeight;
-    EXPECT_NEAR(root->PixelSizeAdjustment(1080), 0.6666667f, 1e-6);
-    root->scalingStyle = ScalingStyle(9); // unknown styles scale as style 0
-    EXPECT_EQ(root->ActiveHeight(1920, 1080), 1080);
+    root->heightMode = ScalingStyle::ManualHeight;
+    EXPECT_NEAR(root->PixelScaleFor(1080), 0.6666667f, 1e-6);
+    root->heightMode = ScalingStyle(9); // unknown styles scale as style 0
+    EXPECT_EQ(root->EffectiveHeight(1920, 1080), 1080);
 
     EngineFakes::screenWidth = 2048, EngineFakes::screenHeight = 1536;
-    root->scalingStyle = ScalingStyle::ManualHeightWide;
-    EXPECT_EQ(root->get_activeHeight(), 960);
+    root->heightMode = ScalingStyle::ManualHeightWide;
+    EXPECT_EQ(root->get_effectiveHeight(), 960);
 }
 
 TEST_F(GeometryTest, TheOrthographicCameraFollowsItsFormula)

@@ -20,6 +20,10 @@ float RealTimeSinceStartup()
 {
     return EngineFakes::realTime;
 }
+int32_t FrameCount()
+{
+    return EngineFakes::frame;
+}
 int32_t ScreenWidth()
 {
     return EngineFakes::screenWidth;
@@ -47,6 +51,7 @@ void ToolkitWorld::SetUp()
     script::AddInternalCall("ZazavEngine.Application::get_isPlaying", &IsPlaying);
     script::AddInternalCall("ZazavEngine.Application::get_persistentDataPath", &DataPath);
     script::AddInternalCall("ZazavEngine.Time::get_realtimeSinceStartup", &RealTimeSinceStartup);
+    script::AddInternalCall("ZazavEngine.Time::get_frameCount", &FrameCount);
     script::AddInternalCall("ZazavEngine.Screen::get_width", &ScreenWidth);
     script::AddInternalCall("ZazavEngine.Screen::get_height", &ScreenHeight);
     script::AddInternalCall("ZazavEngine.PlayerPrefs::GetFloat", &GetFloat);

@@ -4,6 +4,11 @@
 // data folder, the real-time clock, the screen and the float preferences.
 #include <map>
 #include <string>
+#include <vector>
+
+#include "engine-api/Object.h"
+#include "platform/scriptruntime/ScriptCoroutine.h"
+#include "platform/scriptruntime/ScriptRegistration.h"
 
 #include "tests/game/shared/GameTestWorld.h"
 
@@ -14,6 +19,7 @@ struct EngineFakes
     static inline bool playing = true;
     static inline std::string dataPath = "/tmp";
     static inline float realTime = 0.0f;
+    static inline int32_t frame = 1;
     static inline int32_t screenWidth = 750, screenHeight = 1334;
     static inline std::map<std::string, float> floats;
     static inline int prefWrites = 0;
@@ -21,6 +27,7 @@ struct EngineFakes
     {
         playing = true;
         realTime = 0.0f;
+        frame = 1;
         floats.clear();
         prefWrites = 0;
     }
@@ -29,6 +36,16 @@ struct EngineFakes
 class ToolkitWorld : public game_test::GameTestWorld
 {
 protected:
+    // A component with no engine object behind it that reads as alive.
+    template <class T> T* Live()
+    {
+        T* object = script::New<T>();
+        static int alive = 0;
+        object->m_NativePtr = &alive;
+        keep.emplace_back(object);
+        return object;
+    }
+    std::vector<script::Rooted<script::Object>> keep;
     void SetUp() override;
     void TearDown() override;
     static inline int overlayObjects = 0;
