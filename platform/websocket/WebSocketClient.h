@@ -44,6 +44,8 @@ public:
     // Before ConnectAsync.
     void SetMaxMessageBytes(size_t bytes) { m_MaxMessageBytes = bytes; }
     void ConnectAsync();
+    // Open: the close handshake (1000). Still connecting: the connect is
+    // given up and the close event reports 1006.
     void CloseAsync();
     ReadyState GetReadyState() const { return m_State.load(std::memory_order_acquire); }
     const std::string& Url() const { return m_Url; }

@@ -352,6 +352,23 @@ TEST(WebSocketClient, BadHandshakeAnswersAndAddressesNeverOpen)
     }
 }
 
+TEST(WebSocketClient, CloseWhileConnectingGivesUpTheConnect)
+{
+    ProtocolServer server;
+    ASSERT_TRUE(server.IsRunning());
+    Recorder r;
+    WebSocketClient client(server.Ws("/handshake?fault=silent"));
+    client.SetWaitTime(20);
+    r.Attach(client);
+    client.ConnectAsync();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    client.CloseAsync();
+    ASSERT_TRUE(r.WaitFor([&] { return r.closes == 1; }, 5));
+    EXPECT_EQ(r.opens, 0);
+    EXPECT_EQ(r.errors, 0);
+    EXPECT_EQ(r.closeCode, 1006);
+}
+
 TEST(WebSocketClient, WssAnswersPingsRefusesMaskedFramesAndChecksTheName)
 {
     ProtocolServer server(true);
