@@ -164,6 +164,54 @@ void CollisionBody::WriteSlots(GameBinaryWriter& writer)
     writer.WriteInt32Array(SlotSides);
     for (int i = 0; i < SlotCount; ++i)
         if (SlotEnabled[i]) SlotBodies[i]->WriteState(writer);
+    WriteContacts(writer);
+}
+
+// Each handed-out slot's contacts as slot numbers, in the order they
+// started: without them a restored tick would see a contact start again (or
+// not at all) and land its hit twice (or never).
+void CollisionBody::WriteContacts(GameBinaryWriter& writer)
+{
+    for (int i = 0; i < SlotCount; ++i)
+    {
+        const CollisionBody* body = SlotBodies[i];
+        if (!IsLive(body))
+        {
+            writer.WriteByte(0);
+            continue;
+        }
+        uint8_t count = 0;
+        for (const CollisionBody* c : body->contacts)
+            if (IsLive(c) && c->slot >= 0 && count < kMaxSavedContacts) ++count;
+        writer.WriteByte(count);
+        uint8_t written = 0;
+        for (const CollisionBody* c : body->contacts)
+            if (IsLive(c) && c->slot >= 0 && written < count)
+            {
+                writer.WriteInt16(c->slot);
+                ++written;
+            }
+    }
+}
+
+void CollisionBody::ReadContacts(GameBinaryReader& reader)
+{
+    for (int i = 0; i < SlotCount; ++i)
+    {
+        const uint8_t count = reader.ReadByte();
+        CollisionBody* body = IsLive(SlotBodies[i]) ? SlotBodies[i] : nullptr;
+        if (body != nullptr) body->contacts.clear();
+        for (uint8_t j = 0; j < count; ++j)
+        {
+            const int16_t s = reader.ReadInt16();
+            // A slot past the table is a stream of another battle: refused
+            // as a short stream is, before anything else is read.
+            if (s < 0 || s >= SlotCount)
+                throw IndexOutOfRangeError("CollisionBody: a saved contact names no slot");
+            CollisionBody* partner = SlotBodies[s];
+            if (body != nullptr && IsLive(partner)) body->contacts.push_back(partner);
+        }
+    }
 }
 
 void CollisionBody::ReadSlots(GameBinaryReader& reader)
@@ -172,7 +220,12 @@ void CollisionBody::ReadSlots(GameBinaryReader& reader)
     reader.ReadByteArray(enabled);
     for (int i = 0; i < SlotCapacity; ++i) SlotEnabled[i] = enabled[i] != 0;
     reader.ReadInt32Array(SlotSides);
-    IsRestoring = true;
+    // Cleared however the read ends (a bad stream raises).
+    struct Restoring
+    {
+        Restoring() { IsRestoring = true; }
+        ~Restoring() { IsRestoring = false; }
+    } restoring;
     for (int i = 0; i < SlotCount; ++i)
     {
         CollisionBody* body = SlotBodies[i];
@@ -182,7 +235,9 @@ void CollisionBody::ReadSlots(GameBinaryReader& reader)
         body->side = SlotSides[i];
         if (body->IsEnabled()) body->ReadState(reader);
     }
-    IsRestoring = false;
+    // After every enabled flag: a body switched off by the restore has
+    // emptied its contacts.
+    ReadContacts(reader);
 }
 
 namespace

@@ -146,8 +146,11 @@ public:
 
     static void ResetSlots();
     static void ClearSlots();
+    // The slot table's part of the snapshot: enabled flags, sides, the
+    // enabled bodies' states, then every slot's contacts.
     static void WriteSlots(GameBinaryWriter& writer);
     static void ReadSlots(GameBinaryReader& reader);
+    static constexpr int32_t kMaxSavedContacts = 255;
     static void DumpNames(std::string& text);
     void DumpState(std::string& text, int32_t depth);
 
@@ -170,6 +173,10 @@ public:
 
 protected:
     ZazavEngine::GameObject* Object();
+
+private:
+    static void WriteContacts(GameBinaryWriter& writer);
+    static void ReadContacts(GameBinaryReader& reader);
 };
 using ColliderSystem = CollisionBody;
 

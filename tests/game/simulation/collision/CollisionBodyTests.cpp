@@ -317,9 +317,11 @@ TEST_F(CollisionTest, ReadSlotsTogglesEnabledWithoutCallbacks)
     EXPECT_FALSE(b->IsEnabled());
     EXPECT_EQ(b->GetSide(), 5);
     EXPECT_EQ(CollisionWorld::Bodies.size(), 2u); // not unregistered
-    EXPECT_TRUE(a->IsTouching(b));
+    // The contacts are the snapshot's: none while B was off.
+    EXPECT_FALSE(a->IsTouching(b));
     EXPECT_EQ(stream.Position(), end);
-    EXPECT_EQ(end, 48u + 4u * 48u + 60u); // the flags, the sides and A's state only
+    // The flags, the sides, A's state only and a contact count per slot.
+    EXPECT_EQ(end, 48u + 4u * 48u + 60u + 2u);
 }
 
 TEST_F(CollisionTest, ClearContactsIsSilent)
@@ -575,6 +577,94 @@ TEST_F(CollisionSnapshotTest, ABodyIsTheUnitLinksBodyWithOneIdAndOneState)
 
     b->m_NativePtr = nullptr; // destroyed
     EXPECT_FALSE(viaLink.IsAlive());
+}
+
+// A re-simulation from a snapshot: the contacts are in the slots, so a tick
+// simulated again sees the contact start exactly when the straight run did
+// and the hit its start lands is landed once. Both ways across the start:
+// a snapshot before it (the contact must be gone again) and one after it
+// (the contact must be back, so a later tick does not start it again).
+class ContactRollbackTest : public CollisionSnapshotTest
+{
+protected:
+    // The mover comes in on tick 2 and leaves on tick 5; the hurtbox's
+    // contact start is its hit. Straight to tick 6 with a snapshot after
+    // tick savedAt, then back there and on to tick 6 again.
+    void ResimulateFrom(int savedAt)
+    {
+        MakeTracked(2);
+        BoxCollisionBody* hurtbox = TableBodies::made[0];
+        BoxCollisionBody* mover = TableBodies::made[1];
+        int hits = 0;
+        hurtbox->onEnter.Add([&hits](ZazavEngine::GameObject*) { ++hits; });
+        auto place = [&](int tick) { MoveAnchor(mover, tick >= 2 && tick < 5 ? V(0, 0, 0) : V(5000, 0, 0)); };
+        MemoryStream saved(8192);
+        int savedHits = 0;
+        for (int tick = 1; tick <= 6; ++tick)
+        {
+            place(tick);
+            world->Step();
+            if (tick == savedAt)
+            {
+                GameBinaryWriter w(saved);
+                CollisionWorld::WriteState(w);
+                CollisionBody::WriteSlots(w);
+                savedHits = hits;
+            }
+        }
+        const size_t end = saved.Position();
+        ASSERT_EQ(hits, 1);
+        saved.SetPosition(0);
+        GameBinaryReader r(saved);
+        CollisionWorld::ReadState(r);
+        CollisionBody::ReadSlots(r);
+        EXPECT_EQ(saved.Position(), end);
+        EXPECT_EQ(hurtbox->IsTouching(mover), savedAt >= 2 && savedAt < 5);
+        hits = savedHits; // the game's state of that tick
+        for (int tick = savedAt + 1; tick <= 6; ++tick)
+        {
+            place(tick);
+            world->Step();
+        }
+        EXPECT_EQ(hits, 1);
+        EXPECT_FALSE(hurtbox->IsTouching(mover));
+    }
+};
+
+// A re-simulation from a snapshot: the contacts are in the slots, so the
+// ticks simulated again see the contact start when the straight run did and
+// its hit lands once, whether the snapshot was taken before the start (the
+// contact must be gone again) or after it (the contact must be back, or a
+// later tick would start it again).
+TEST_F(ContactRollbackTest, ASnapshotBeforeTheContactStartsItOnceAgain)
+{
+    ResimulateFrom(1);
+}
+
+TEST_F(ContactRollbackTest, ASnapshotDuringTheContactDoesNotStartItAgain)
+{
+    ResimulateFrom(3);
+}
+
+TEST_F(CollisionSnapshotTest, ASavedContactNamingNoSlotIsRefused)
+{
+    MakeTracked(2);
+    MemoryStream stream(4096);
+    {
+        GameBinaryWriter w(stream);
+        CollisionBody::WriteSlots(w);
+    }
+    // The last slot's contact count, then a contact of slot 40.
+    stream.SetPosition(stream.Position() - 1);
+    {
+        GameBinaryWriter w(stream);
+        w.WriteByte(1);
+        w.WriteInt16(40);
+    }
+    stream.SetPosition(0);
+    GameBinaryReader r(stream);
+    EXPECT_THROW(CollisionBody::ReadSlots(r), IndexOutOfRangeError);
+    EXPECT_FALSE(CollisionBody::IsRestoring);
 }
 
 TEST_F(CollisionTest, AWorldIsTheLinksWorldWhileItLives)
