@@ -1,0 +1,199 @@
+// The run's fighters drawn as their character models, as scripts/run sets
+// the battle up with a fixed seed: a first run finds the frame each model
+// starts following its fighter from the log; the same seeded battle again
+// presents a frame at the countdown and one a second later. The first shows
+// both team colours the sample data builder gave the models; between the
+// two the fighters' pixels move.
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include "tests/game/flow/root/GameServerChild.h"
+#include "tests/support/scratch/ScratchFolder.h"
+#include "tools/sample-data/SampleModels.h"
+
+extern const char* const kShellProgram;
+extern const char* const kSampleDataProgram;
+extern const char* const kTableProgram;
+extern const char* const kGameServerScript;
+
+namespace
+{
+constexpr int kSeed = 7;
+
+std::string Quote(const std::string& text)
+{
+    return "'" + text + "'";
+}
+
+struct ProgramRun
+{
+    int status = -1;
+    std::string output;
+};
+
+ProgramRun RunShell(const std::string& command)
+{
+    ProgramRun run;
+    FILE* p = popen((command + " 2>&1").c_str(), "r");
+    if (p == nullptr)
+        return run;
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, p) != nullptr)
+        run.output += buffer;
+    const int status = pclose(p);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// "FighterModel: NAME follows its fighter from frame F", one per model.
+std::vector<std::pair<std::string, int>> Followed(const std::string& output)
+{
+    std::vector<std::pair<std::string, int>> found;
+    std::istringstream lines(output);
+    const std::string prefix = "FighterModel: ";
+    for (std::string line; std::getline(lines, line);)
+    {
+        const size_t at = line.find(prefix);
+        char name[64] = {};
+        int frame = 0;
+        if (at != std::string::npos &&
+            std::sscanf(line.c_str() + at + prefix.size(), "%63s follows its fighter from frame %d", name, &frame) == 2)
+            found.emplace_back(name, frame);
+    }
+    return found;
+}
+
+struct Frame
+{
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    const uint8_t* At(int x, int y) const { return &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4]; }
+};
+
+bool ReadPng(const std::string& path, Frame& frame)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return false;
+    image.format = PNG_FORMAT_RGBA;
+    frame.width = int(image.width);
+    frame.height = int(image.height);
+    frame.rgba.resize(PNG_IMAGE_SIZE(image));
+    return png_image_finish_read(&image, nullptr, frame.rgba.data(), 0, nullptr) != 0;
+}
+
+// Pixel p shows side's team colour (the unlit material writes it as is).
+bool IsTeamColour(const uint8_t* p, int side)
+{
+    for (int c = 0; c < 3; ++c)
+        if (std::abs(int(p[c]) - int(kSampleTeamColors[side][c] * 255.0f + 0.5f)) > 20)
+            return false;
+    return true;
+}
+
+std::vector<bool> TeamMask(const Frame& f, int side)
+{
+    std::vector<bool> mask(size_t(f.width) * size_t(f.height));
+    for (int y = 0; y < f.height; ++y)
+        for (int x = 0; x < f.width; ++x)
+            mask[size_t(y) * size_t(f.width) + size_t(x)] = IsTeamColour(f.At(x, y), side);
+    return mask;
+}
+
+int Count(const std::vector<bool>& mask)
+{
+    return int(std::count(mask.begin(), mask.end(), true));
+}
+
+class BattleModelFrames : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        sandbox = new ScratchFolder("zz-battle-models");
+        server = new GameServerChild(kGameServerScript, {});
+        data = sandbox->File("Zazav.app/Data");
+        scenario = sandbox->File("scenario.json");
+        written = RunShell("mkdir -p " + Quote(sandbox->File("Zazav.app")) + " && " + Quote(kSampleDataProgram) +
+                           " --server " + server->Root() + " " + Quote(data) + " " + Quote(scenario) +
+                           " >/dev/null && " + Quote(kTableProgram) + " " + Quote(data) + " >/dev/null");
+        if (written.status != 0)
+            return;
+        // The set-up's part of the battle, long enough for every model.
+        found = RunShell(Environment() + " " + Quote(kShellProgram) + " -frames 600 -scenario " + Quote(scenario));
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        delete sandbox;
+    }
+    static std::string Environment()
+    {
+        return "ZZ_SANDBOX_ROOT=" + Quote(sandbox->Path()) + " LIBGL_ALWAYS_SOFTWARE=1 ZZ_RUN_SEED=" +
+               std::to_string(kSeed);
+    }
+
+    static inline ScratchFolder* sandbox = nullptr;
+    static inline GameServerChild* server = nullptr;
+    static inline std::string data, scenario;
+    static inline ProgramRun written, found;
+};
+
+TEST_F(BattleModelFrames, EveryFighterIsDrawnInItsTeamColourAndMovesWithinASecond)
+{
+    ASSERT_EQ(written.status, 0) << written.output;
+    ASSERT_EQ(found.status, 0) << found.output;
+    const std::vector<std::pair<std::string, int>> models = Followed(found.output);
+    // The 2x3 battle: six fighters, each with the model of its character.
+    ASSERT_EQ(models.size(), 6u) << found.output;
+    int last = 0;
+    for (const auto& [name, frame] : models)
+    {
+        EXPECT_NE(std::find(kSampleModelKeys, kSampleModelKeys + kSampleModelKeyCount, name),
+                  kSampleModelKeys + kSampleModelKeyCount)
+            << name;
+        last = std::max(last, frame);
+    }
+    EXPECT_EQ(found.output.find("FighterModel: no model for "), std::string::npos) << found.output;
+
+    // The countdown runs from the set-up on; a second later the battle does.
+    const int countdown = last + 30, later = countdown + 60;
+    const ProgramRun seen = RunShell(Environment() + " ZZ_PRESENT_PNG=" + Quote(sandbox->File("frame-%d.png")) +
+                                     " ZZ_PRESENT_FRAMES=" + std::to_string(countdown) + "," + std::to_string(later) +
+                                     " " + Quote(kShellProgram) + " -frames " + std::to_string(later + 30) +
+                                     " -scenario " + Quote(scenario));
+    ASSERT_EQ(seen.status, 0) << seen.output;
+    // The seeded battle sets up the same fighters again (the frame may
+    // move by one with the server's answer).
+    std::vector<std::pair<std::string, int>> again = Followed(seen.output);
+    ASSERT_EQ(again.size(), models.size()) << seen.output;
+    for (size_t i = 0; i < again.size(); ++i)
+    {
+        EXPECT_EQ(again[i].first, models[i].first);
+        EXPECT_LE(std::abs(again[i].second - models[i].second), 2);
+    }
+    Frame first, second;
+    ASSERT_TRUE(ReadPng(sandbox->File("frame-" + std::to_string(countdown) + ".png"), first));
+    ASSERT_TRUE(ReadPng(sandbox->File("frame-" + std::to_string(later) + ".png"), second));
+    int moved = 0;
+    for (int side = 0; side < 2; ++side)
+    {
+        const std::vector<bool> before = TeamMask(first, side), after = TeamMask(second, side);
+        EXPECT_GT(Count(before), 200) << "side " << side;
+        EXPECT_GT(Count(after), 200) << "side " << side;
+        for (size_t i = 0; i < before.size(); ++i)
+            moved += before[i] != after[i];
+    }
+    EXPECT_GT(moved, 100);
+}
+} // namespace
