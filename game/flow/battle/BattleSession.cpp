@@ -12,6 +12,19 @@
 
 namespace zz::game
 {
+namespace
+{
+// Steps a session's routine while the session lives; once it is gone the
+// routine's body (which reads the session) is never resumed again.
+script::IEnumerator WhileAlive(std::shared_ptr<const bool> alive, script::IEnumerator routine)
+{
+    while (*alive && routine.MoveNext())
+    {
+        script::Object* yielded = routine.Current();
+        co_yield yielded;
+    }
+}
+} // namespace
 
 void RoundTimer::SetDuration(int32_t seconds)
 {
@@ -49,6 +62,7 @@ BattleSession::BattleSession(const BattleStartRecord& record) : setup(record)
 
 BattleSession::~BattleSession()
 {
+    *alive = false;
     ReleaseStateBlocks();
     if (current == this)
         current = nullptr;
@@ -262,6 +276,30 @@ void BattleSession::Dispose()
     if (EventBus* bus = EventBus::InstanceIfExists(); bus != nullptr)
         bus->RemoveListener(this);
     ReleaseStateBlocks();
+}
+
+void BattleSession::DisposeCurrent()
+{
+    BattleSession* session = current;
+    if (session == nullptr)
+        return;
+    session->Dispose();
+    current = nullptr;
+    delete session;
+}
+
+ScheduledCoroutine* BattleSession::StartTickRoutine(script::IEnumerator routine)
+{
+    if (!routine)
+        return nullptr;
+    return BattleFlowHooks::Main().StartTickRoutine(WhileAlive(alive, routine));
+}
+
+ScheduledCoroutine* BattleSession::StartFrameRoutine(script::IEnumerator routine)
+{
+    if (!routine)
+        return nullptr;
+    return BattleFlowHooks::Main().StartFrameRoutine(WhileAlive(alive, routine));
 }
 
 void BattleSession::ReleaseStateBlocks()

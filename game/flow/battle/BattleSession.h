@@ -179,8 +179,11 @@ public:
     // The slot's colour on its unit; slots from 4 on have none.
     void ApplySlotColour(int32_t slot);
 
-    // The current battle session of the game root (null outside a battle).
+    // The current battle session of the game root (null outside a battle):
+    // made by StartBattle, owned by the flow until DisposeCurrent frees it.
     static inline BattleSession* current = nullptr;
+    // Disposes and frees the current session (none: nothing).
+    static void DisposeCurrent();
     // The session whose scene is being set up (cleared when it goes).
     static inline BattleSession* settingUp = nullptr;
 
@@ -203,6 +206,16 @@ public:
     // ids in the frame-state buffer (made when the objects register).
     std::unique_ptr<SessionTrackedState> trackedState;
     std::unique_ptr<UnitListBlock> unitBlock;
+
+    // The session's routines on the game main's runners: each steps only
+    // while the session lives, so one left pending when the session goes
+    // ends at its next step without running. Nothing is tagged with the
+    // session's address: the next session may be given the same one.
+    ScheduledCoroutine* StartTickRoutine(script::IEnumerator routine);
+    ScheduledCoroutine* StartFrameRoutine(script::IEnumerator routine);
+    // True until the destructor: for callbacks that may outlive the session
+    // (a web answer, a timer), which hold a copy and test it first.
+    std::shared_ptr<const bool> GetLifeToken() const { return alive; }
 
 protected:
     virtual void Unused1() {}
@@ -229,6 +242,9 @@ protected:
     script::IEnumerator IntroRoutine();
     script::IEnumerator HighlightRoutine(float countdown);
     std::vector<std::shared_ptr<PlayerController>> controllers;
+
+private:
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
 
 // Opens a battle of kind 1: the concrete session by variant, state 13, the

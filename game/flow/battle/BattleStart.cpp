@@ -110,6 +110,9 @@ void StartBattle(const BattleStartRecord& record)
     road.SetAppState(13);
     if (session == nullptr)
         return;
+    // A battle begun while another is current ends that one first: its
+    // controllers and listening go before the new set-up makes its own.
+    BattleSession::DisposeCurrent();
     SetUpBattle(record, *session);
     BattleSession::current = session;
 }
@@ -152,10 +155,9 @@ void BattleSession::Begin(int32_t seed)
     view.SetUpCameras(*this);
     PlayerInputList::ClearAll();
     int32_t countdown = road.GetProgressStep() > 1 ? road.GetCountdownLength() : 1;
-    IGameMainHooks& main = BattleFlowHooks::Main();
-    main.StartTickRoutine(IntroRoutine());
-    main.StartFrameRoutine(HighlightRoutine(static_cast<float>(countdown)));
-    main.SetTargetFrameRate(60);
+    StartTickRoutine(IntroRoutine());
+    StartFrameRoutine(HighlightRoutine(static_cast<float>(countdown)));
+    BattleFlowHooks::Main().SetTargetFrameRate(60);
     view.ClearLoadingViewSoon();
     BattleFlowHooks::Scene().SetPhase(5);
     SnapshotRoundTrip::ReadEnvironment();

@@ -217,10 +217,11 @@ void MatchSession::OnEvent211()
     }
 }
 
-// The game main behaviour's frame runner keeps the routine alive.
+// The game main behaviour's frame runner keeps the routine alive, for as
+// long as the session lives.
 void MatchSession::StartRoutine(script::IEnumerator routine)
 {
-    BattleFlowHooks::Main().StartFrameRoutine(routine);
+    StartFrameRoutine(routine);
 }
 
 script::IEnumerator MatchSession::DecisiveBlowRoutine()
@@ -592,7 +593,12 @@ void LiveMatchSession::ReportResult()
     if (BattleRewardSummary* rewards = GetSessionManager()->GetBattleRewards(); rewards != nullptr)
         rewards->Reset();
     std::string label = GetMatchContext()->GetSetup() != nullptr ? GetMatchContext()->GetSetupMatchId() : std::string();
-    auto answer = [this](int32_t code, const JsonObjectRef& a) { OnResultAnswer(code, a); };
+    // The answer may come after the session has gone (the player left).
+    auto answer = [this, alive = GetLifeToken()](int32_t code, const JsonObjectRef& a)
+    {
+        if (*alive)
+            OnResultAnswer(code, a);
+    };
     if (sendReport)
         sendReport(label, reportAttempts, answer);
     else

@@ -370,11 +370,9 @@ void GameRoot::OnDestroy()
         current = nullptr;
         GameRootAccess::root = nullptr;
     }
-    if (BattleSession* session = currentSession; session != nullptr)
-    {
-        session->Dispose();
-        currentSession = nullptr;
-    }
+    // The session goes with its scene: disposed, then freed (its pending
+    // routines on the game main's runners end without running).
+    BattleSession::DisposeCurrent();
 }
 
 void RegisterRootClasses(script::ImageBuilder& image)

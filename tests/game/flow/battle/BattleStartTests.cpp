@@ -96,6 +96,36 @@ TEST_F(BattleStartTest, StartBattleCreatesBySessionKindAndVariant)
     SetBattleSessionFactory(nullptr);
 }
 
+// The flow owns the current session: a battle begun while another is
+// current disposes and frees that one first, and DisposeCurrent frees the
+// last.
+TEST_F(BattleStartTest, StartingABattleFreesTheOneBefore)
+{
+    static int freed = 0;
+    freed = 0;
+    struct Counted : TestSession
+    {
+        using TestSession::TestSession;
+        ~Counted() override { ++freed; }
+    };
+    SetBattleSessionFactory([](const BattleStartRecord& r) -> BattleSession* { return new Counted(r); });
+    BattleSession::current = nullptr;
+    BattleStartRecord r(1, 0, 2, "Arena");
+    StartBattle(r);
+    ASSERT_NE(BattleSession::current, nullptr);
+    BattleSession::current->Init(0, {BattleSlotRecord{}, BattleSlotRecord{}}, {});
+    EXPECT_TRUE(EventBus::get_Instance()->HasListener(BattleSession::current));
+    StartBattle(r);
+    EXPECT_EQ(freed, 1);
+    ASSERT_NE(BattleSession::current, nullptr);
+    BattleSession::DisposeCurrent();
+    EXPECT_EQ(freed, 2);
+    EXPECT_EQ(BattleSession::current, nullptr);
+    BattleSession::DisposeCurrent();
+    EXPECT_EQ(freed, 2);
+    SetBattleSessionFactory(nullptr);
+}
+
 TEST_F(BattleStartTest, BeginResetsTimeSeedsStartsTheDriverAndOpensTheCountdown)
 {
     Frame(0.5);

@@ -3,6 +3,8 @@
 // the pause input bit and the runners the battle loop advances.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine-api/SceneManagement.h"
 #include "game/data/LaunchConfig.h"
 #include "tests/game/flow/battle/BattleWorld.h"
@@ -257,6 +259,45 @@ TEST_F(GameMainTest, TheBattleLoopAdvancesTheRunnersByTicksAndFrames)
     Frame(0.1);
     main->Update();
     EXPECT_EQ(GameTime::GetSimTime().GetTick(), tick);
+    BattleSession::current = nullptr;
+}
+
+// A session freed while its intro and highlight wait on the runners: they
+// end without running, so the next battle (whose session may take the
+// freed one's address) sees its own intro and highlight once each, and
+// nothing reads the freed session or its registry (ASan).
+TEST_F(GameMainTest, ASessionFreedWhileItsRoutinesWaitLeavesThemEndedUnrun)
+{
+    GameMain* main = NewMain();
+    // The highlight's flash is seen by the recording presentation, whatever
+    // the game main's start-up installed.
+    BattleFlowHooks::SetPresentation(&hooks->presentation);
+    // From step 8 the intro places the fighters and posts 1122 at its second
+    // wait; from step 2 the highlight flashes the local slot after its wait.
+    hooks->road.progressStep = 8;
+    auto frames = [&](int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            Frame(1.0 / 60.0 + 1e-6);
+            main->Update();
+        }
+    };
+    BattleSession::current = &MakeBattle();
+    frames(30);
+    ASSERT_TRUE(main->GetTickRunner()->HasWork());
+    ASSERT_TRUE(main->GetFrameRunner()->HasWork());
+    DropBattle();
+    EXPECT_EQ(BattleSession::current, nullptr);
+
+    LoopTrace().clear();
+    TestSession& next = MakeBattle(8);
+    BattleSession::current = &next;
+    frames(600);
+    EXPECT_EQ(std::count(next.events.begin(), next.events.end(), 1122), 1);
+    EXPECT_EQ(std::count(LoopTrace().begin(), LoopTrace().end(), "flash 0"), 1);
+    EXPECT_FALSE(main->GetTickRunner()->HasWork());
+    EXPECT_FALSE(main->GetFrameRunner()->HasWork());
     BattleSession::current = nullptr;
 }
 

@@ -385,6 +385,37 @@ TEST_F(MatchSessionTest, ARetryAnswerReportsAgainTwoSecondsLater)
     EXPECT_EQ(presentation.results[0].outcomeKind, 1);
 }
 
+// The player leaves while the report is out and the result sequence waits:
+// the session is freed, then the late answer (a retry, then a result) and
+// the sequence's next steps find it gone and do nothing (under ASan: nothing
+// reads the freed session).
+TEST_F(MatchSessionTest, AnAnswerOrARoutineAfterTheMatchHasGoneDoesNothing)
+{
+    LiveMatchSession& m = MakeMatch();
+    std::function<void(int32_t, const JsonObjectRef&)> late;
+    LiveMatchSession::sendReport = [&](const std::string&, int32_t,
+                                       std::function<void(int32_t, const JsonObjectRef&)> answer) { late = answer; };
+    m.ReportResult();
+    ASSERT_TRUE(late);
+    MatchResult result;
+    result.outcomeKind = 1;
+    m.PlayResult(result);
+    runner.Frame(0.1f);
+    ASSERT_EQ(runner.Pending(), 1u);
+    live->Dispose();
+    delete live;
+    live = nullptr;
+    EXPECT_EQ(BattleSession::current, nullptr);
+
+    late(8, nullptr);
+    late(0, JsonParser::Parse(uR"({"code":0,"data":{"outcome":1}})").AsObject());
+    for (int i = 0; i < 200; ++i)
+        runner.Frame(0.05f);
+    EXPECT_TRUE(presentation.waiting.empty());
+    EXPECT_TRUE(presentation.results.empty());
+    EXPECT_EQ(runner.Pending(), 0u);
+}
+
 TEST_F(MatchSessionTest, TheHeartbeatGoesAtMostOncePerSecondAndALostConnectionErrsOnce)
 {
     auto conn = std::make_shared<game_test::RecordingMatchConnection>();

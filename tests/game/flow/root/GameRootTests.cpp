@@ -307,15 +307,24 @@ TEST_F(GameRootTest, AwakeOpensANewCollisionWorldAndDestroyClosesAndDisposes)
     EXPECT_NE(CollisionWorld::PeekInstance(), nullptr);
     EXPECT_EQ(GameRoot::GetRoster(), next);
 
-    BattleSession session(BattleStartRecord(1, 0, 2, "level0"));
-    BattleSession::current = &session;
-    EventBus::get_Instance()->AddListener(&session);
-    EXPECT_EQ(GameRoot::GetBattleSession(), &session);
+    // The root owns the session StartBattle made: its destruction disposes
+    // and frees it.
+    static bool freed = false;
+    freed = false;
+    struct Counted : BattleSession
+    {
+        using BattleSession::BattleSession;
+        ~Counted() override { freed = true; }
+    };
+    auto* session = new Counted(BattleStartRecord(1, 0, 2, "level0"));
+    BattleSession::current = session;
+    EventBus::get_Instance()->AddListener(session);
+    EXPECT_EQ(GameRoot::GetBattleSession(), session);
     next->OnDestroy();
     EXPECT_FALSE(CollisionWorld::RegistrationOpen);
     EXPECT_EQ(GameRoot::GetRoster(), nullptr);
     EXPECT_EQ(GameRoot::GetBattleSession(), nullptr);
-    EXPECT_FALSE(EventBus::get_Instance()->HasListener(&session));
+    EXPECT_TRUE(freed);
     // Ending a battle that is not there is the null-reference error.
     script::Object* raised = game_test::Raised([] { GameRoot::EndBattle(); });
     ASSERT_NE(raised, nullptr);
