@@ -1,10 +1,12 @@
 #include "game/effects/VfxServices.h"
 
 #include <unordered_map>
+#include <utility>
 
 #include "engine-api/GameObject.h"
 #include "engine-api/ParticleSystem.h"
 #include "engine-api/Resources.h"
+#include "game/flow/GameDebug.h"
 
 namespace zz::game
 {
@@ -90,8 +92,22 @@ VfxParticleSystems* g_Particles = nullptr;
 
 void VfxServices::Install(VfxAssetCache* cache, VfxParticleSystems* particles)
 {
-    g_Assets = cache;
-    g_Particles = particles;
+    // Null puts a default back; a second service beside an installed one
+    // is refused, the pair refused last warned about once until the next change.
+    static std::pair<VfxAssetCache*, VfxParticleSystems*> refused{};
+    const bool second = (cache != nullptr && g_Assets != nullptr && g_Assets != cache) ||
+                        (particles != nullptr && g_Particles != nullptr && g_Particles != particles);
+    if (second && refused != std::make_pair(cache, particles))
+    {
+        refused = {cache, particles};
+        GameDebug::LogWarning(kSecondInstallWarning);
+    }
+    if (!second)
+        refused = {};
+    if (cache == nullptr || g_Assets == nullptr)
+        g_Assets = cache;
+    if (particles == nullptr || g_Particles == nullptr)
+        g_Particles = particles;
 }
 
 VfxAssetCache& VfxServices::Assets()

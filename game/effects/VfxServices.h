@@ -2,10 +2,10 @@
 // What the effect pool needs of its neighbours, as game-owned seams: the
 // asset cache (resources by key, bundles by name) and the particle systems
 // of an effect object. The running program's particle systems sit on the
-// engine's; its default asset cache loads the effect prefabs the
-// application ships (Resources, by key) and no bundles until the pool is
-// handed the asset manager's. Tests install recording fakes. Main thread
-// only.
+// engine's; the default asset cache loads the effect prefabs the
+// application ships (Resources, by key) and no bundles; the game's image
+// installs one that loads bundles through the asset manager. Tests install
+// recording fakes. Main thread only.
 #include <functional>
 #include <memory>
 #include <string>
@@ -66,7 +66,9 @@ public:
 
 struct VfxServices
 {
-    // Null restores the defaults.
+    static constexpr const char* kSecondInstallWarning = "VfxServices: an effect service is installed already; it stays";
+    // Null restores that default. While one of a kind is installed another
+    // is refused (the first stays), with one warning in the process.
     static void Install(VfxAssetCache* cache, VfxParticleSystems* particles);
     static VfxAssetCache& Assets();
     static VfxParticleSystems& Particles();

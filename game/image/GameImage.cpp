@@ -48,6 +48,7 @@
 #include "game/image/BrainTeamController.h"
 #include "game/image/FlowImage.h"
 #include "game/image/ModelImage.h"
+#include "game/image/PresentationAvImage.h"
 #include "game/simulation/collision/CollisionImage.h"
 #include "game/simulation/effects/UnitStatusEffects.h"
 #include "game/simulation/motor/ArenaMotor.h"
@@ -243,6 +244,8 @@ void Register(script::ImageBuilder& image)
     ClientModels::Install();
     RegisterNotificationClasses(image);
     InstallFlowServices();
+    // Hits and animations heard and their effects seen (after the start-up services).
+    InstallPresentationAvServices();
 }
 } // namespace
 

@@ -55,7 +55,8 @@ struct DeviceFacts
 
 // Where the settings meet their neighbours: the device (the engine's
 // SystemInfo and Application by default) and the audio manager's music
-// volume (a no-op until the audio manager lands). Tests install fakes.
+// volume (the game's audio installs its host; without one a no-op). Tests
+// install fakes.
 class SettingsHost
 {
 public:

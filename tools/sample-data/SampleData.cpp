@@ -70,6 +70,8 @@
 #include "tools/sample-data/SampleOrbitCamera.h"
 #include "tools/sample-data/SampleParticles.h"
 #include "tools/sample-data/SamplePhysics.h"
+#include "tools/sample-data/SampleHitEffects.h"
+#include "tools/sample-data/SampleSoundBank.h"
 #include "tools/sample-data/SampleSoundSets.h"
 #include "Runtime/Physics/PhysicsManager.h"
 
@@ -530,6 +532,8 @@ bool WriteManagers(const std::string& path)
             AddSampleArenaResources(w, *static_cast<ResourceManager*>(manager));
         if (slot == kManagerResourceManager && g_Options.actionSet)
             AddSampleSoundSetResource(w, *static_cast<ResourceManager*>(manager));
+        if (slot == kManagerResourceManager && g_Options.actionSet && g_Options.particles)
+            AddSampleHitEffectResources(w, *static_cast<ResourceManager*>(manager));
         if (slot == kManagerBuildSettings)
         {
             dynamic_array<uint8_t> data(kMemTempAlloc);
@@ -709,6 +713,8 @@ bool WriteSharedAssets(const std::string& path)
         return false;
     if (g_Options.actionSet)
         AddSampleSoundSetAssets(w);
+    if (g_Options.actionSet && g_Options.particles)
+        AddSampleHitEffectAssets(w, *shader);
     if (g_Options.particles)
         AddSampleParticleAssets(w, *shader);
     if (g_Options.olderParticles)
@@ -1080,7 +1086,7 @@ bool WriteSampleDataFolder(const std::string& folder, std::string& error, const 
         {"Raw", &WriteSampleBundles, options.bundles},
         {kSampleTableBundleFolder, &WriteSampleTableBundles, options.tableFiles},
         {"Raw", &WriteSampleArenaBundles, options.arenaBundles},
-        {"Raw", &WriteSampleSoundBanks, options.soundBank},
+        {"Raw", &WriteSampleSoundBankFolder, options.soundBank},
         {"Raw", &WriteSampleModelBundles, options.gameRoot},
         {kSampleArenaResourceFile, &WriteSampleArenaResources, options.arenaBundles},
         {kSampleTableResourceFile, &WriteSampleTableResources, options.tableFiles},

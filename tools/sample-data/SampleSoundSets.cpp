@@ -15,15 +15,16 @@ const char kSampleSoundSetText[] = "# the sample's swing\n"
                                    "pitchMax=1.1\n"
                                    "channelFlag=1\n";
 
-// The hit sound of each fighter of the sample roster (key, sound, effect,
-// bone): the bank's tone, no effect, the default bone.
+// The hit sound and effect of each fighter of the sample roster (key,
+// sound, effect, bone): the bank's hit (SampleSoundBank.h), the hit spark
+// (SampleHitEffects.h), the default bone.
 const char kSampleHitFxResourcePath[] = "Data/HitFx";
-const char kSampleHitFxText[] = "Knight\tSampleTone\t\t\n"
-                                "Archer\tSampleTone\t\t\n"
-                                "Mage\tSampleTone\t\t\n"
-                                "Golem\tSampleTone\t\t\n"
-                                "Rogue\tSampleTone\t\t\n"
-                                "Monk\tSampleTone\t\t\n";
+const char kSampleHitFxText[] = "Knight\tSampleHit\tHitSpark\t\n"
+                                "Archer\tSampleHit\tHitSpark\t\n"
+                                "Mage\tSampleHit\tHitSpark\t\n"
+                                "Golem\tSampleHit\tHitSpark\t\n"
+                                "Rogue\tSampleHit\tHitSpark\t\n"
+                                "Monk\tSampleHit\tHitSpark\t\n";
 
 namespace
 {

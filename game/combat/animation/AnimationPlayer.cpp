@@ -9,6 +9,7 @@
 #include "game/combat/animation/AnimationImage.h"
 #include "game/data/actions/DataObjectKinds.h"
 #include "game/flow/EventBus.h"
+#include "game/flow/GameDebug.h"
 #include "game/flow/GameTime.h"
 #include "game/network/encoding/KernelErrors.h"
 #include "game/shared/ComponentLookup.h"
@@ -801,6 +802,22 @@ void AnimationPlayer::FireTimedEvents()
             TimedAnimationEventPool::Release(fired[i]);
     fired.clear();
     firing = false;
+}
+
+void AnimationPlayer::SetSoundSink(AnimationSoundSink* sink)
+{
+    // The one refused last: warned about once until the next change.
+    static AnimationSoundSink* refused = nullptr;
+    if (sink == nullptr || soundSink == nullptr)
+    {
+        soundSink = sink;
+        refused = nullptr;
+    }
+    else if (soundSink != sink && refused != sink)
+    {
+        refused = sink;
+        GameDebug::LogWarning(kSecondSinkWarning);
+    }
 }
 
 void AnimationPlayer::DispatchEvent(TextView name, DataObject* argument)

@@ -54,7 +54,8 @@ public:
     int32_t setCount = 0;
 };
 
-// Where the player's sound events go; none until the audio manager lands.
+// Where the player's sound events go: the audio manager's in the running
+// program (the game's image installs it), none in a scene without audio.
 class AnimationSoundSink
 {
 public:
@@ -153,6 +154,10 @@ public:
     static constexpr int32_t BusEventId = 807;
     static const RootMotionMask DefaultMask;
     static inline AnimationSoundSink* soundSink = nullptr;
+    static constexpr const char* kSecondSinkWarning = "AnimationPlayer: a sound sink is installed already; it stays";
+    // Null takes the sink away; while one is installed another is refused
+    // (the first stays), with one warning in the process.
+    static void SetSoundSink(AnimationSoundSink* sink);
 
     AnimationPlayer();
     ~AnimationPlayer() override;

@@ -583,9 +583,14 @@ public:
     const std::shared_ptr<const void>& GetLaunchResource(int32_t position) const;
     const std::shared_ptr<const void>& GetImpactResource(int32_t position) const;
     void PreloadEffects(TextView key) const;
-    // None until the asset manager and the effect pool are wired: no
-    // resources, nothing preloaded.
-    static void SetResources(IProjectileResources* resources) { s_Resources = resources; }
+    static constexpr const char* kSecondResourcesWarning =
+        "ResettableRowTable: projectile resources are installed already; they stay";
+    // The game's image installs the engine's and the effect pool's; none:
+    // no resources, nothing preloaded. Null takes them away; while some are
+    // installed others are refused (the first stay), with one warning in
+    // the process.
+    static void SetResources(IProjectileResources* resources);
+    static IProjectileResources* GetResources() { return s_Resources; }
 
 private:
     static inline IProjectileResources* s_Resources = nullptr;

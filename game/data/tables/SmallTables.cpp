@@ -3,6 +3,7 @@
 
 #include "game/data/tables/DataTables.h"
 #include "game/data/tables/LocalizationTable.h"
+#include "game/flow/GameDebug.h"
 
 namespace zz::game {
 
@@ -61,6 +62,18 @@ Text RegionTable::GetDisplayName(int32_t position) const {
 Text RegionTable::GetDisplayNameByKey(TextView key) const {
     int32_t position = FindIndex(key);
     return position < 0 ? Text(kPlaceholder) : GetDisplayName(position);
+}
+
+void ResettableRowTable::SetResources(IProjectileResources* resources) {
+    // The one refused last: warned about once until the next change.
+    static IProjectileResources* refused = nullptr;
+    if (resources == nullptr || s_Resources == nullptr) {
+        s_Resources = resources;
+        refused = nullptr;
+    } else if (s_Resources != resources && refused != resources) {
+        refused = resources;
+        GameDebug::LogWarning(kSecondResourcesWarning);
+    }
 }
 
 void ResettableRowTable::OnLoaded() {

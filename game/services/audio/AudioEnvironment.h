@@ -135,6 +135,8 @@ public:
     virtual void UnloadClip(const AudioClipRef& clip) = 0;
 
     virtual void LogWarning(const std::string& message) = 0;
+    // A plain line of the game's log; none by default.
+    virtual void Log(const std::string&) {}
 };
 
 // The environment every audio class uses; set by the program or a test.

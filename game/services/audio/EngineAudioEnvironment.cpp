@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "engine-api/AssetBundle.h"
 #include "engine-api/Audio.h"
 #include "engine-api/Camera.h"
 #include "engine-api/EngineApi.h"
@@ -13,6 +14,8 @@
 #include "game/flow/GameTime.h"
 #include "game/services/GameSettings.h"
 #include "game/services/assets/AssetManager.h"
+#include "game/services/assets/EngineAssetEnvironment.h"
+#include "platform/scriptruntime/ScriptRegistration.h"
 #include "platform/scriptruntime/ScriptRuntime.h"
 
 namespace zz::game
@@ -232,11 +235,28 @@ public:
     }
     std::vector<AssetRef> LoadAllAssets(const BundleRef& bundle) override
     {
-        // The engine's bundle gives its main asset; a sound bank is a
-        // bundle of clips whose main asset is one of them.
+        // Every asset of the engine's bundle, in its order: a sound bank
+        // is a bundle of clips (its main asset one of them).
         std::vector<AssetRef> out;
-        if (AssetRef main = MainAsset(bundle))
-            out.push_back(std::move(main));
+        auto* engine = IsAlive(bundle) ? static_cast<ZazavEngine::AssetBundle*>(EngineObjectOf(bundle.get())) : nullptr;
+        if (engine == nullptr)
+        {
+            if (AssetRef main = MainAsset(bundle))
+                out.push_back(std::move(main));
+            return out;
+        }
+        script::ArrayOf<Object*> all(engine->LoadEveryAsset());
+        script::Class* clipClass = script::ClassOf<ZazavEngine::AudioClip>();
+        for (int32_t i = 0; i < all.Length(); ++i)
+        {
+            Object* o = all[i];
+            if (!Object::op_Implicit(o))
+                continue;
+            if (script::ObjectGetClass(o) == clipClass)
+                out.push_back(std::make_shared<ResourceClip>(static_cast<ZazavEngine::AudioClip*>(o)));
+            else
+                out.push_back(std::make_shared<OtherAsset>(o));
+        }
         return out;
     }
     AssetRef MainAsset(const BundleRef& bundle) override { return IsAlive(bundle) ? bundle->MainAsset() : nullptr; }
@@ -261,11 +281,35 @@ public:
             ZazavEngine::Resources::UnloadAsset(c->C());
     }
     void LogWarning(const std::string& message) override { GameDebug::LogWarning(message.c_str()); }
+    void Log(const std::string& message) override { GameDebug::Log(script::StringNew(message.c_str())); }
 
     void (*onRootMade)(ZazavEngine::GameObject*, const std::string&) = nullptr;
 
 private:
     // A clip straight from Resources, seen as an asset.
+    // A bank's asset that is not a clip: the load stops at it.
+    class OtherAsset final : public AssetObject
+    {
+    public:
+        explicit OtherAsset(Object* o) : object(o), id_(o->GetInstanceID()) {}
+        bool Alive() const override { return object.Alive(); }
+        std::string Name() const override { return Alive() ? Utf8(object.Get()->get_name()) : ""; }
+        void SetName(const std::string&) override {}
+        int32_t Id() const override { return id_; }
+        std::string TypeName() const override
+        {
+            if (!Alive())
+                return "";
+            script::Class* k = script::ObjectGetClass(object.Get());
+            const std::string ns = script::ClassGetNamespace(k);
+            return ns.empty() ? script::ClassGetName(k) : ns + "." + script::ClassGetName(k);
+        }
+        Held object;
+
+    private:
+        int32_t id_;
+    };
+
     class ResourceClip final : public AssetObject
     {
     public:

@@ -69,7 +69,18 @@ ICuePlayer& ICuePlayer::Get()
 
 void ICuePlayer::Install(ICuePlayer* player)
 {
-    g_CuePlayer = player != nullptr ? player : &g_SilentCues;
+    // The one refused last: warned about once until the next change.
+    static ICuePlayer* refused = nullptr;
+    if (player == nullptr || g_CuePlayer == &g_SilentCues)
+    {
+        g_CuePlayer = player != nullptr ? player : &g_SilentCues;
+        refused = nullptr;
+    }
+    else if (g_CuePlayer != player && refused != player)
+    {
+        refused = player;
+        GameDebug::LogWarning(kSecondInstallWarning);
+    }
 }
 
 void HitVisualsTable::InstallResourceRead()

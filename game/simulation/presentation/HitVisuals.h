@@ -64,16 +64,18 @@ private:
     bool resourceRead = false;
 };
 
-// Plays a named sound cue at a transform; the game's audio installs one,
-// until then cues are silent.
+// Plays a named sound cue at a transform; the game's image installs the
+// audio manager's, cues are silent without one.
 class ICuePlayer
 {
 public:
+    static constexpr const char* kSecondInstallWarning = "ICuePlayer: a cue player is installed already; it stays";
     virtual ~ICuePlayer() = default;
     virtual void PlayAt(const std::string& cueName, ZazavEngine::Transform* at) { (void)cueName, (void)at; }
 
     static ICuePlayer& Get();
-    // Null puts the silent default back.
+    // Null puts the silent default back. While one is installed another is
+    // refused (the first stays), with one warning in the process.
     static void Install(ICuePlayer* player);
 };
 

@@ -4,6 +4,7 @@
 #include "engine-api/RaycastHit.h"
 #include "game/effects/VfxInstance.h"
 #include "game/effects/VfxPool.h"
+#include "game/flow/GameDebug.h"
 
 namespace zz::game
 {
@@ -71,7 +72,18 @@ IUnitVfx& IUnitVfx::Get()
 }
 void IUnitVfx::Install(IUnitVfx* vfx)
 {
-    installed = vfx;
+    // The one refused last: warned about once until the next change.
+    static IUnitVfx* refused = nullptr;
+    if (vfx == nullptr || installed == nullptr)
+    {
+        installed = vfx;
+        refused = nullptr;
+    }
+    else if (installed != vfx && refused != vfx)
+    {
+        refused = vfx;
+        GameDebug::LogWarning(kSecondInstallWarning);
+    }
 }
 
 } // namespace zz::game

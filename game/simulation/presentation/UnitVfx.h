@@ -2,8 +2,9 @@
 // What the fighters' presentation asks of visual effects and the scene:
 // first-kind effects from the effect pool (VfxPool), second-kind effects
 // (none until their pool, SecondaryVfxPool, exists), and the two engine
-// queries the spawners make (a ray and a sphere cast). Tests install a
-// recording stand-in. Main thread only.
+// queries the spawners make (a ray and a sphere cast). The default is the
+// engine's, which the game's image installs; tests install a recording
+// stand-in. Main thread only.
 #include <cstdint>
 #include <string>
 
@@ -54,8 +55,10 @@ public:
     virtual bool SphereCast(ZazavEngine::Vector3 origin, float radius, ZazavEngine::Vector3 direction,
                             float maxDistance, int32_t layerMask, float& hitDistance);
 
+    static constexpr const char* kSecondInstallWarning = "IUnitVfx: an effect service is installed already; it stays";
     static IUnitVfx& Get();
-    // Null restores the default.
+    // Null restores the default. While one is installed another is refused
+    // (the first stays), with one warning in the process.
     static void Install(IUnitVfx* vfx);
 };
 

@@ -228,6 +228,7 @@ public:
             c->unloaded = true;
     }
     void LogWarning(const std::string& message) override { warnings.push_back(message); }
+    void Log(const std::string& message) override { lines.push_back(message); }
 
     // One frame of dt seconds: the game clock stands still while paused.
     void Advance(float dt)
@@ -266,6 +267,7 @@ public:
     std::map<std::string, AssetRef> resources;
     std::vector<std::string> resourceLoads;
     std::vector<std::string> warnings;
+    std::vector<std::string> lines;
 };
 
 inline AssetRef ClipAsset(const std::string& name, float length, int32_t hash)

@@ -34,6 +34,9 @@ TEST_F(BattleAudioTest, TheBattlesMusicAndTheHelpersSoundsReachTheManager)
     env.Complete(env.requests.size() - 1, {ClipAsset("arena", 60.0f, 70)});
     EXPECT_EQ(Music().CurrentTrack(), "arena");
     EXPECT_TRUE(Music().Player().IsPlaying());
+    // The start is logged with the engine's time for a check of the mix.
+    ASSERT_FALSE(env.lines.empty());
+    EXPECT_EQ(env.lines.back().rfind("BattleAudio: music arena at ", 0), 0u) << env.lines.back();
     BattleFlowHooks::Presentation().StopTracks(true);
     EXPECT_FALSE(Music().Player().IsPlaying());
 

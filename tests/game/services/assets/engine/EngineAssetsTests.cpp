@@ -37,6 +37,7 @@
 #include "tools/sample-data/SampleActions.h"
 #include "tools/sample-data/SampleBundles.h"
 #include "tools/sample-data/SampleData.h"
+#include "tools/sample-data/SampleSoundBank.h"
 #include "tools/sample-data/SampleSoundSets.h"
 
 using namespace zz::game;
@@ -341,6 +342,8 @@ TEST_F(EngineSoundBank, TheStartBankLoadsAndPlaysItsClip)
             CHILD_CHECK(entry != nullptr && entry->clip->Name() == kSampleSoundBankClip);
             CHILD_CHECK(entry != nullptr && entry->clip->Length() > 0.09f && entry->clip->Length() < 0.11f);
             CHILD_CHECK(audio->PermanentBanks() == std::vector<std::string>{AudioManager::kStartBank});
+            // Every clip of the bank, not only its main asset.
+            CHILD_CHECK(audio->HasClip(kSampleHitClip) && audio->HasClip(kSampleAbilityClip));
             const int32_t play = audio->PlaySound(kSampleSoundBankClip);
             CHILD_CHECK(play != 0);
             Ticks(1);

@@ -1,0 +1,332 @@
+// The run's battle heard and seen, as scripts/run sets it up with a fixed
+// seed: the mixed WAV (read here and by sox, a real peer for the format)
+// holds the stage music from its logged start on and, at each of the first
+// hits the battle logs, the hit clip's onset, found by its band's energy
+// against the clips the sample data builder synthesised; the presents just
+// after a logged hit show the hit effect's colour.
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include "tests/game/flow/root/GameServerChild.h"
+#include "tests/support/scratch/ScratchFolder.h"
+#include "tools/sample-data/SampleAudio.h"
+#include "tools/sample-data/SampleHitEffects.h"
+#include "tools/sample-data/SampleSoundBank.h"
+
+extern const char* const kShellProgram;
+extern const char* const kSampleDataProgram;
+extern const char* const kTableProgram;
+extern const char* const kGameServerScript;
+
+namespace
+{
+constexpr int kSeed = 7;
+constexpr double kPi = 3.14159265358979323846;
+
+std::string Quote(const std::string& text)
+{
+    return "'" + text + "'";
+}
+
+struct ProgramRun
+{
+    int status = -1;
+    std::string output;
+};
+
+ProgramRun RunShell(const std::string& command)
+{
+    ProgramRun run;
+    FILE* p = popen((command + " 2>&1").c_str(), "r");
+    if (p == nullptr)
+        return run;
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, p) != nullptr)
+        run.output += buffer;
+    const int status = pclose(p);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// A sound the run logged: "BattleAudio: KIND NAME at T s (frame F)".
+struct LoggedSound
+{
+    std::string name;
+    double seconds = 0;
+    int frame = 0;
+};
+
+std::vector<LoggedSound> Logged(const std::string& output, const std::string& kind)
+{
+    std::vector<LoggedSound> found;
+    std::istringstream lines(output);
+    const std::string prefix = "BattleAudio: " + kind + " ";
+    for (std::string line; std::getline(lines, line);)
+    {
+        const size_t at = line.find(prefix);
+        if (at == std::string::npos)
+            continue;
+        char name[64] = {};
+        LoggedSound s;
+        if (std::sscanf(line.c_str() + at + prefix.size(), "%63s at %lf s (frame %d)", name, &s.seconds, &s.frame) == 3)
+        {
+            s.name = name;
+            found.push_back(s);
+        }
+    }
+    return found;
+}
+
+// The mix as the kit writes it: a RIFF file of 32-bit float frames; kept
+// as the mean of its channels.
+struct Mix
+{
+    int rate = 0, channels = 0, format = 0, bits = 0;
+    size_t frames = 0;
+    std::vector<float> mono;
+};
+
+uint32_t Le32(const unsigned char* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+bool ReadMix(const std::string& path, Mix& mix)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0)
+        return false;
+    for (size_t at = 12; at + 8 <= bytes.size();)
+    {
+        const std::string id = bytes.substr(at, 4);
+        // A chunk still being written when the run ended counts to the file's end.
+        size_t size = Le32(b + at + 4);
+        size = std::min(size, bytes.size() - at - 8);
+        const unsigned char* body = b + at + 8;
+        if (id == "fmt " && size >= 16)
+        {
+            mix.format = body[0] | body[1] << 8;
+            mix.channels = body[2] | body[3] << 8;
+            mix.rate = int(Le32(body + 4));
+            mix.bits = body[14] | body[15] << 8;
+        }
+        else if (id == "data" && mix.channels > 0 && mix.bits == 32)
+        {
+            mix.frames = size / (4 * size_t(mix.channels));
+            mix.mono.resize(mix.frames);
+            for (size_t i = 0; i < mix.frames; ++i)
+            {
+                float sum = 0;
+                for (int c = 0; c < mix.channels; ++c)
+                {
+                    float v;
+                    std::memcpy(&v, body + (i * size_t(mix.channels) + size_t(c)) * 4, 4);
+                    sum += v;
+                }
+                mix.mono[i] = sum / float(mix.channels);
+            }
+        }
+        at += 8 + size + (size & 1);
+    }
+    return mix.frames > 0;
+}
+
+// The amplitude of one frequency over [first, first + count) (Goertzel).
+double Amplitude(const std::vector<float>& x, long first, long count, double frequency, int rate)
+{
+    if (first < 0 || count <= 0 || size_t(first + count) > x.size())
+        return 0;
+    const double w = 2.0 * kPi * frequency / rate, c = 2.0 * std::cos(w);
+    double s1 = 0, s2 = 0;
+    for (long i = 0; i < count; ++i)
+    {
+        const double s = x[size_t(first + i)] + c * s1 - s2;
+        s2 = s1;
+        s1 = s;
+    }
+    const double re = s1 - s2 * std::cos(w), im = s2 * std::sin(w);
+    return 2.0 * std::sqrt(re * re + im * im) / double(count);
+}
+
+struct Frame
+{
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+};
+
+bool ReadPng(const std::string& path, Frame& frame)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return false;
+    image.format = PNG_FORMAT_RGBA;
+    frame.width = int(image.width);
+    frame.height = int(image.height);
+    frame.rgba.resize(PNG_IMAGE_SIZE(image));
+    return png_image_finish_read(&image, nullptr, frame.rgba.data(), 0, nullptr) != 0;
+}
+
+// Pixels of the hit effect's colour: strong red and blue, next to no green.
+int EffectPixels(const Frame& f)
+{
+    const int r = int(kSampleHitEffectColor[0] * 255), g = int(kSampleHitEffectColor[1] * 255),
+              b = int(kSampleHitEffectColor[2] * 255);
+    int n = 0;
+    for (size_t i = 0; i + 3 < f.rgba.size(); i += 4)
+        n += std::abs(f.rgba[i] - r) < 40 && std::abs(f.rgba[i + 1] - g) < 40 && std::abs(f.rgba[i + 2] - b) < 40;
+    return n;
+}
+
+class BattleAvRun : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        sandbox = new ScratchFolder("zz-battle-av");
+        server = new GameServerChild(kGameServerScript, {});
+        data = sandbox->File("Zazav.app/Data");
+        scenario = sandbox->File("scenario.json");
+        written = RunShell("mkdir -p " + Quote(sandbox->File("Zazav.app")) + " && " + Quote(kSampleDataProgram) +
+                           " --server " + server->Root() + " " + Quote(data) + " " + Quote(scenario) +
+                           " >/dev/null && " + Quote(kTableProgram) + " " + Quote(data) + " >/dev/null");
+        if (written.status != 0)
+            return;
+        wav = sandbox->File("run.wav");
+        heard = RunShell(Environment() + " ZZ_AUDIO_OUTPUT=wav:" + Quote(wav) + " " + Quote(kShellProgram) +
+                         " -frames 6000 -scenario " + Quote(scenario));
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        delete sandbox;
+    }
+    static std::string Environment()
+    {
+        // The server named to the log-in as well: a build without the
+        // launch-context plug-in reads no context.
+        return "ZZ_SANDBOX_ROOT=" + Quote(sandbox->Path()) + " ZZ_RUN_SERVER=" + server->Api() +
+               " LIBGL_ALWAYS_SOFTWARE=1 ZZ_RUN_SEED=" + std::to_string(kSeed);
+    }
+
+    static inline ScratchFolder* sandbox = nullptr;
+    static inline GameServerChild* server = nullptr;
+    static inline std::string data, scenario, wav;
+    static inline ProgramRun written, heard;
+};
+
+TEST_F(BattleAvRun, TheMixHoldsTheStageMusicFromTheCountdownAndEachOfTheFirstHitsOnset)
+{
+    ASSERT_EQ(written.status, 0) << written.output;
+    ASSERT_EQ(heard.status, 0) << heard.output;
+    ASSERT_NE(heard.output.find("Battle over"), std::string::npos) << heard.output;
+    // Every fighter's hit sound is in the bank now.
+    EXPECT_EQ(heard.output.find("has no hit sound"), std::string::npos) << heard.output;
+
+    // The format as sox reads it, and as many frames as this reader found
+    // (sox's warning that the float format's fmt chunk has no extension
+    // part, as libsndfile writes it, left out).
+    Mix mix;
+    ASSERT_TRUE(ReadMix(wav, mix));
+    EXPECT_EQ(mix.format, 3); // IEEE float
+    const auto soxInfo = [&](const char* what)
+    { return RunShell("(sox --i " + std::string(what) + " " + Quote(wav) + " 2>/dev/null)").output; };
+    EXPECT_EQ(soxInfo("-c"), "2\n");
+    EXPECT_EQ(soxInfo("-r"), "48000\n");
+    EXPECT_EQ(soxInfo("-b"), "32\n");
+    EXPECT_EQ(soxInfo("-e"), "Floating Point PCM\n");
+    EXPECT_EQ(soxInfo("-s"), std::to_string(mix.frames) + "\n");
+    ASSERT_EQ(mix.rate, kSampleToneRate);
+    const auto at = [&](double seconds) { return long(std::lround(seconds * mix.rate)); };
+
+    // The music from its start on (after its fade-in), none before it.
+    const std::vector<LoggedSound> music = Logged(heard.output, "music");
+    ASSERT_EQ(music.size(), 1u) << heard.output;
+    EXPECT_EQ(music[0].name, kSampleMusicName);
+    const long window = at(0.1);
+    for (double f : kSampleMusicFrequencies)
+    {
+        SCOPED_TRACE(f);
+        EXPECT_LT(Amplitude(mix.mono, at(music[0].seconds - 0.5), window, f, mix.rate), 0.01);
+        for (double later : {1.5, 3.0, 10.0})
+            EXPECT_GT(Amplitude(mix.mono, at(music[0].seconds + later), window, f, mix.rate), 0.02) << later;
+    }
+
+    // The first five hits' cues, each heard within 50 ms: its band rises
+    // past half the clip's own level there, and was below it just before.
+    const std::vector<LoggedSound> cues = Logged(heard.output, "cue");
+    std::vector<LoggedSound> hits;
+    for (const LoggedSound& c : cues)
+        if (c.name == kSampleHitClip && hits.size() < 5)
+            hits.push_back(c);
+    ASSERT_EQ(hits.size(), 5u) << heard.output;
+    const long step = at(0.005);
+    const double clipLevel = Amplitude(SampleHitSamples(), 0, step, kSampleHitFrequency, mix.rate);
+    for (const LoggedSound& hit : hits)
+    {
+        SCOPED_TRACE(hit.seconds);
+        long onset = -1;
+        for (long i = at(hit.seconds - 0.05); i <= at(hit.seconds + 0.05); i += step)
+            if (Amplitude(mix.mono, i, step, kSampleHitFrequency, mix.rate) > clipLevel / 8)
+            {
+                onset = i;
+                break;
+            }
+        ASSERT_GE(onset, 0) << "no hit sound within 50 ms";
+        // A rise, not a sound that was already playing.
+        if (onset > at(hit.seconds - 0.05))
+            EXPECT_LT(Amplitude(mix.mono, onset - step, step, kSampleHitFrequency, mix.rate), clipLevel / 8);
+        // The hit's own band, not the ability's.
+        EXPECT_GT(Amplitude(mix.mono, onset, step * 2, kSampleHitFrequency, mix.rate),
+                  4 * Amplitude(mix.mono, onset, step * 2, kSampleAbilityLowFrequency, mix.rate));
+    }
+}
+
+TEST_F(BattleAvRun, ThePresentsJustAfterALoggedHitShowTheHitEffect)
+{
+    ASSERT_EQ(heard.status, 0) << heard.output;
+    const std::vector<LoggedSound> cues = Logged(heard.output, "cue");
+    ASSERT_FALSE(cues.empty()) << heard.output;
+    // The same seeded battle again, its presents around the first hit as
+    // PNG (a present shows the frame the engine counts next), a second past it.
+    const int first = cues.front().frame;
+    std::string list;
+    for (int p = first - 14; p <= first + 14; ++p)
+        list += (list.empty() ? "" : ",") + std::to_string(p);
+    const ProgramRun seen = RunShell(Environment() + " ZZ_PRESENT_PNG=" + Quote(sandbox->File("frame-%d.png")) +
+                                     " ZZ_PRESENT_FRAMES=" + list + " " + Quote(kShellProgram) + " -frames " +
+                                     std::to_string(first + 60) + " -scenario " + Quote(scenario));
+    ASSERT_EQ(seen.status, 0) << seen.output;
+    const std::vector<LoggedSound> again = Logged(seen.output, "cue");
+    ASSERT_FALSE(again.empty()) << seen.output;
+    const int hit = again.front().frame;
+    ASSERT_LE(std::abs(hit - first), 2) << "the replay's first hit is far from the first run's";
+    const auto pixels = [&](int present)
+    {
+        Frame frame;
+        EXPECT_TRUE(ReadPng(sandbox->File("frame-" + std::to_string(present) + ".png"), frame)) << present;
+        return EffectPixels(frame);
+    };
+    // None before the hit; within the ten presents from the hit on, the effect.
+    for (int p = hit - 10; p <= hit - 3; ++p)
+        EXPECT_EQ(pixels(p), 0) << p;
+    int most = 0;
+    for (int p = hit - 1; p <= hit + 9; ++p)
+        most = std::max(most, pixels(p));
+    EXPECT_GT(most, 50);
+}
+} // namespace

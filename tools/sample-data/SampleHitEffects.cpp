@@ -1,0 +1,120 @@
+#include "tools/sample-data/SampleHitEffects.h"
+
+#include <string>
+
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
+#include "Runtime/Player/ResourceManager.h"
+#include "Runtime/Scripting/TextAsset.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Transform/Transform.h"
+#include "tools/datawriter/SerializedFileWriter.h"
+
+const char kSampleHitEffect[] = "HitSpark";
+const float kSampleHitEffectColor[4] = {1.0f, 0.0f, 1.0f, 1.0f};
+const char kSampleHitVisualsResourcePath[] = "Data/HitVisuals";
+
+namespace
+{
+// In "sharedassets0.assets", clear of the other sample assets.
+const int64_t kEffectObjectLocalID = 300;
+const int64_t kEffectTransformLocalID = 301;
+const int64_t kEffectSystemLocalID = 302;
+const int64_t kEffectRendererLocalID = 303;
+const int64_t kEffectMaterialLocalID = 304;
+const int64_t kHitVisualsLocalID = 305;
+// A burst of about 0.3 s whose particles live 0.35 s: the effect is over
+// within 40 frames of its spawn, big enough to be seen over a fighter.
+const float kLength = 0.3f, kRate = 240.0f, kLifetime = 0.35f, kSpeed = 1.5f, kSize = 0.35f, kAngle = 40.0f;
+const uint32_t kSeed = 5151;
+
+template <class T> T* Make()
+{
+    return static_cast<T*>(Object::CreateByType(TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
+}
+
+std::string HitVisualsText()
+{
+    // The roster's base names and the hit keys of their moves (the hit's
+    // first name: its ability key or its mover's spawn text).
+    const char* fighters[] = {"Knight", "Archer", "Mage", "Golem", "Rogue", "Monk"};
+    const char* hits[] = {"Strike", "Shot", "Slam", "StrikeHit", "ShotHit", "", "Burst", "BurstHit"};
+    std::string text = "# base name, hit key, effect, attach point, cue\n";
+    for (const char* fighter : fighters)
+        for (const char* hit : hits)
+        {
+            const bool skill = std::string(hit).rfind("Burst", 0) == 0;
+            text += std::string(fighter) + "\t" + hit + "\t" + kSampleHitEffect + "\t\t" +
+                    (skill ? "SampleAbility" : "SampleHit") + "\n";
+        }
+    return text;
+}
+} // namespace
+
+void AddSampleHitEffectAssets(SerializedFileWriter& w, Shader& shader)
+{
+    Material* material = Make<Material>();
+    material->SetName("Hit Spark");
+    material->SetShader(&shader);
+    material->GetSavedProperties().m_Colors[FastPropertyName("_Color").index] = ColorRGBAf(
+        kSampleHitEffectColor[0], kSampleHitEffectColor[1], kSampleHitEffectColor[2], kSampleHitEffectColor[3]);
+    w.AddObject(kEffectMaterialLocalID, *material);
+
+    GameObject* go = Make<GameObject>();
+    go->SetName(kSampleHitEffect);
+    go->SetSelfActiveFlagInternal(true);
+    Transform* t = Make<Transform>();
+    t->Reset();
+    go->AddComponentInternal(t);
+    // The cone's axis (z) turned to point up.
+    t->SetLocalRotation(EulerToQuaternion(Vector3f(-1.5707964f, 0.0f, 0.0f)));
+
+    ParticleSystem* system = Make<ParticleSystem>();
+    go->AddComponentInternal(system);
+    ParticleMainSettings& main = system->GetMainSettings();
+    main.lengthInSec = kLength;
+    main.autoRandomSeed = false;
+    main.randomSeed = kSeed;
+    main.looping = false;
+    main.playOnAwake = true;
+    InitialModule& initial = system->GetInitialModule();
+    SetCurveScalar(initial.startLifetime, kLifetime);
+    SetCurveScalar(initial.startSpeed, kSpeed);
+    SetCurveScalar(initial.startSize, kSize);
+    SetCurveScalar(system->GetEmissionModule().rateOverTime, kRate);
+    ShapeModule& shape = system->GetShapeModule();
+    shape.enabled = true;
+    shape.angle = kAngle;
+    shape.radius = 0.1f;
+
+    ParticleSystemRenderer* renderer = Make<ParticleSystemRenderer>();
+    go->AddComponentInternal(renderer);
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(material->GetInstanceID(), 0);
+
+    w.AddObject(kEffectObjectLocalID, *go);
+    w.AddObject(kEffectTransformLocalID, *t);
+    w.AddObject(kEffectSystemLocalID, *system);
+    w.AddObject(kEffectRendererLocalID, *renderer);
+
+    TextAsset* rows = Make<TextAsset>();
+    rows->SetName("HitVisuals");
+    const std::string text = HitVisualsText();
+    rows->SetScript(CoreString(text.c_str(), text.size()));
+    w.AddObject(kHitVisualsLocalID, *rows);
+}
+
+void AddSampleHitEffectResources(SerializedFileWriter& w, ResourceManager& manager)
+{
+    const int32_t shared = w.AddExternal("sharedassets0.assets");
+    Object* effect = Make<GameObject>();
+    w.MapReference(effect->GetInstanceID(), shared, kEffectObjectLocalID);
+    manager.AddResource((std::string("Vfx/") + kSampleHitEffect).c_str(), effect->GetInstanceID());
+    Object* rows = Make<TextAsset>();
+    w.MapReference(rows->GetInstanceID(), shared, kHitVisualsLocalID);
+    manager.AddResource(kSampleHitVisualsResourcePath, rows->GetInstanceID());
+}

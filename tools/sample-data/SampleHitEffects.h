@@ -1,0 +1,22 @@
+#pragma once
+
+// The battle's hit effect, "Vfx/" + kSampleHitEffect among the resources:
+// a prefab in "sharedassets0.assets" whose particle system throws a short
+// burst of particles drawn in one colour no other sample object has
+// (kSampleHitEffectColor, a bright magenta) by the sample's unlit shader,
+// so a frame check can find it. And the hit visuals' rows ("Data/HitVisuals",
+// base name, hit key, effect, attach point, cue): every sample fighter shows
+// the effect on every hit, the hit's sound as its cue, the skill's hit the
+// ability's.
+
+class ResourceManager;
+class SerializedFileWriter;
+class Shader;
+
+extern const char kSampleHitEffect[];
+extern const float kSampleHitEffectColor[4];
+extern const char kSampleHitVisualsResourcePath[];
+
+// Needs the particle classes registered (RegisterSampleParticleClasses).
+void AddSampleHitEffectAssets(SerializedFileWriter& w, Shader& shader);
+void AddSampleHitEffectResources(SerializedFileWriter& w, ResourceManager& manager);
