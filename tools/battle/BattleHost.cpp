@@ -125,6 +125,7 @@ BattleReplayResult RunBattleReplay(const BattleReplayOptions& options, const Sta
     else
     {
         SetBatchMode(true);
+        int32_t battleFrames = 0;
         // The frames come as the run's display link fires them: every
         // FrameInterval-th vsync. The automatic input pushes one word a frame,
         // so the ticks a frame steps decide the tick each word reaches.
@@ -140,6 +141,11 @@ BattleReplayResult RunBattleReplay(const BattleReplayOptions& options, const Sta
             ++result.frames;
             if (game.AfterFrame())
                 break;
+            if (game.Started() && options.onBattleFrame && options.onBattleFrame(++battleFrames))
+            {
+                result.stopped = true;
+                break;
+            }
         }
         game.Finish(result);
     }

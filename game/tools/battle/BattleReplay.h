@@ -8,6 +8,7 @@
 // the recorded seed and the hash file into the game, as they do for the
 // run. Main thread only; one replay per process.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "game/flow/root/GameRoot.h"
@@ -45,6 +46,10 @@ struct BattleReplayOptions
     std::string hashFile;                      // none: no hash file
     int32_t maxFrames = kDefaultMaxFrames;     // the battle must end within these
     int32_t startFrames = kDefaultStartFrames; // and start within these
+    // After each frame once the battle has started, with the count of such
+    // frames: true stops the frames there (a benchmark takes the battle
+    // over). None: the battle plays to its end.
+    std::function<bool(int32_t battleFrames)> onBattleFrame;
 };
 
 struct BattleReplayResult
@@ -59,6 +64,7 @@ struct BattleReplayResult
     std::string error;  // why not, when not ok
     std::string line;   // the battle line the game printed, when ok
     int32_t frames = 0; // player frames stepped
+    bool stopped = false; // onBattleFrame stopped the frames
     // The hits each side landed (delivered to the exchange), when ok.
     int32_t hits[2] = {0, 0};
 };
