@@ -105,6 +105,8 @@ Color KiteMath::UnpackColor(int32_t packed)
 
 std::string KiteMath::FormatBinary(int32_t value, int32_t bits)
 {
+    // Only 32 bits exist: a larger count from outside would only grow zeros.
+    bits = bits < 0 ? 0 : (bits > 32 ? 32 : bits);
     std::string out;
     for (int32_t i = bits - 1; i >= 0; --i)
     {

@@ -37,23 +37,32 @@ script::ArrayOf<Vector3> CornerArray()
     return g_Corners;
 }
 } // namespace
+int32_t UIPanel::QueueAdd(int32_t a, int64_t b)
+{
+    const int64_t sum = int64_t(a) + b;
+    return sum > INT32_MAX ? INT32_MAX : (sum < INT32_MIN ? INT32_MIN : int32_t(sum));
+}
+
 void UIPanel::AssignQueues(std::vector<PanelQueues>& panels)
 {
     int32_t rq = 3000;
     for (PanelQueues& p : panels)
     {
         p.queues.clear();
-        if (p.policy == QueuePolicy::Chained)
+        const int32_t n = p.drawCalls < 0 ? 0 : p.drawCalls;
+        // Unknown policies chain, as the frame pass does.
+        const bool chained = p.policy != QueuePolicy::Single && p.policy != QueuePolicy::Ascending;
+        if (chained)
         {
             p.startQueue = rq;
-            rq += p.drawCalls;
+            rq = QueueAdd(rq, n);
         }
-        for (int32_t i = 0; i < p.drawCalls; ++i)
-            p.queues.push_back(p.startQueue + (p.policy == QueuePolicy::Single ? 0 : i));
-        if (p.policy == QueuePolicy::Single && p.drawCalls > 0)
-            rq = std::max(rq, p.startQueue + 1);
-        else if (p.policy == QueuePolicy::Ascending && p.drawCalls > 0)
-            rq = std::max(rq, p.startQueue + p.drawCalls);
+        for (int32_t i = 0; i < n; ++i)
+            p.queues.push_back(QueueAdd(p.startQueue, p.policy == QueuePolicy::Single ? 0 : i));
+        if (p.policy == QueuePolicy::Single && n > 0)
+            rq = std::max(rq, QueueAdd(p.startQueue, 1));
+        else if (p.policy == QueuePolicy::Ascending && n > 0)
+            rq = std::max(rq, QueueAdd(p.startQueue, n));
     }
 }
 
@@ -392,19 +401,19 @@ void UIPanel::UpdateAllPanels()
         {
             p->PlaceDrawCalls();
             if (n > 0)
-                rq = std::max(rq, p->startQueue + 1);
+                rq = std::max(rq, QueueAdd(p->startQueue, 1));
         }
         else if (p->queuePolicy == QueuePolicy::Ascending)
         {
             p->PlaceDrawCalls();
             if (n > 0)
-                rq = std::max(rq, p->startQueue + n);
+                rq = std::max(rq, QueueAdd(p->startQueue, n));
         }
         else
         {
             p->startQueue = rq;
             p->PlaceDrawCalls();
-            rq += n;
+            rq = QueueAdd(rq, n);
         }
     }
 }
@@ -644,7 +653,7 @@ void UIPanel::PlaceDrawCalls()
         dt->set_position(position);
         dt->set_rotation(rotation);
         dt->set_localScale(scale);
-        dc->set_renderQueue(startQueue + (queuePolicy == QueuePolicy::Single ? 0 : i));
+        dc->set_renderQueue(QueueAdd(startQueue, queuePolicy == QueuePolicy::Single ? 0 : i));
         dc->set_clipping(static_cast<int32_t>(clipModeValue));
         dc->clipRange = range;
         dc->clipSoftness = clipEdge;

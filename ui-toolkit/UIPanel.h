@@ -103,6 +103,8 @@ public:
     // Pure planning: render queues for all panels in order, from 3000 on,
     // and batch sizes (widgets per batch) of consecutive items.
     static void AssignQueues(std::vector<PanelQueues>& panels);
+    // Queue arithmetic saturates: a bundle's extreme starting queue wraps nothing.
+    static int32_t QueueAdd(int32_t a, int64_t b);
     static std::vector<int32_t> PlanBatches(const std::vector<BatchItem>& items);
 
     // Overrides of the rectangle.

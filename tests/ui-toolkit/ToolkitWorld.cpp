@@ -1,6 +1,7 @@
 #include "tests/ui-toolkit/ToolkitWorld.h"
 
 #include "platform/scriptruntime/ScriptRegistration.h"
+#include "ui-toolkit/KiteTools.h"
 #include "ui-toolkit/UIDebugOverlay.h"
 #include "ui-toolkit/UiToolkit.h"
 
@@ -57,6 +58,7 @@ void ToolkitWorld::SetUp()
     script::AddInternalCall("ZazavEngine.PlayerPrefs::GetFloat", &GetFloat);
     script::AddInternalCall("ZazavEngine.PlayerPrefs::TrySetFloat", &TrySetFloat);
     EngineFakes::Reset();
+    gameEffectsVolume = zz::ui::KiteTools::effectsVolume;
     zz::ui::ResetToolkitStatics();
     overlayObjects = 0;
     zz::ui::UIDebugOverlay::makeInstance = [] { ++overlayObjects; };

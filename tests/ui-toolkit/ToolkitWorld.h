@@ -49,5 +49,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
     static inline int overlayObjects = 0;
+    // The effects-volume gate the game's image installed, before the reset.
+    static inline float (*gameEffectsVolume)() = nullptr;
 };
 } // namespace ui_test

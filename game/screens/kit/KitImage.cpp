@@ -1,8 +1,11 @@
 #include "game/screens/kit/KitImage.h"
 
 #include <cstring>
+#include <iterator>
+#include <unordered_map>
 
 #include "engine-api/GameObject.h"
+#include "game/data/client/SmallComponents.h"
 #include "game/services/GameSettings.h"
 #include "game/shared/ComponentLookup.h"
 #include "game/shared/GenericTypes.h"
@@ -10,12 +13,58 @@
 #include "platform/scriptruntime/ScriptRegistration.h"
 #include "ui-toolkit/KiteTools.h"
 #include "ui-toolkit/UIGeometry.h"
+#include "ui-toolkit/UIPanel.h"
+#include "ui-toolkit/UIWidget.h"
 #include "ui-toolkit/UiToolkit.h"
 
 namespace zz::game
 {
 namespace
 {
+class RectValueTarget final : public UiValueTarget
+{
+public:
+    explicit RectValueTarget(ui::UIRect* rect) : handle(script::GCHandleNewWeak(rect)) {}
+    ~RectValueTarget() override { script::GCHandleFree(handle); }
+    RectValueTarget(const RectValueTarget&) = delete;
+    RectValueTarget& operator=(const RectValueTarget&) = delete;
+
+    ui::UIRect* Get() const
+    {
+        auto* rect = static_cast<ui::UIRect*>(script::GCHandleGetTarget(handle));
+        return ZazavEngine::Object::op_Implicit(rect) ? rect : nullptr;
+    }
+    void SetAlpha(float alpha) override
+    {
+        if (ui::UIRect* rect = Get())
+            rect->set_alpha(alpha);
+    }
+    void SetColor(const ZazavEngine::Color& colour) override
+    {
+        if (auto* widget = dynamic_cast<ui::UIWidget*>(Get()))
+            widget->set_color(colour);
+    }
+
+private:
+    script::GCHandle handle;
+};
+
+// Keyed by the component's address; entries whose component is gone are
+// dropped as new ones are made.
+std::unordered_map<const void*, std::unique_ptr<RectValueTarget>>& ValueTargets()
+{
+    static std::unordered_map<const void*, std::unique_ptr<RectValueTarget>> targets;
+    return targets;
+}
+
+template <class T> UiValueTarget* FindValueTarget(ZazavEngine::GameObject* go)
+{
+    if (!ZazavEngine::Object::op_Implicit(go))
+        return nullptr;
+    T* found = go->GetComponent<T>();
+    return ZazavEngine::Object::op_Implicit(found) ? WidgetValueTarget(found) : nullptr;
+}
+
 float EffectsVolume()
 {
     GameSettings* settings = GameSettings::get_Instance();
@@ -29,6 +78,21 @@ void RegisterKitClasses(script::ImageBuilder& image)
     ToolkitDestroy::destroy = [](ZazavEngine::GameObject* go) { ui::KiteTools::Destroy(go); };
     LookupHooks::setActiveRecursive = [](ZazavEngine::GameObject* go, bool on) { ui::KiteTools::SetActive(go, on); };
     ui::KiteTools::effectsVolume = &EffectsVolume;
+    UiValueTargets::findWidget = &FindValueTarget<ui::UIWidget>;
+    UiValueTargets::findPanel = &FindValueTarget<ui::UIPanel>;
+}
+
+UiValueTarget* WidgetValueTarget(ui::UIRect* rect)
+{
+    if (!ZazavEngine::Object::op_Implicit(rect))
+        return nullptr;
+    auto& targets = ValueTargets();
+    for (auto it = targets.begin(); it != targets.end();)
+        it = it->second->Get() == nullptr ? targets.erase(it) : std::next(it);
+    std::unique_ptr<RectValueTarget>& slot = targets[rect];
+    if (slot == nullptr)
+        slot = std::make_unique<RectValueTarget>(rect);
+    return slot.get();
 }
 
 KitWidgetGeometry::KitWidgetGeometry() : handle(script::GCHandleNew(ui::UIGeometry::New(), false)) {}

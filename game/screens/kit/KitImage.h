@@ -15,7 +15,8 @@ class ImageBuilder;
 namespace zz::ui
 {
 class UIGeometry;
-}
+class UIRect;
+} // namespace zz::ui
 
 namespace zz::game
 {
@@ -41,4 +42,9 @@ private:
     script::GCHandle handle;
 };
 std::unique_ptr<KitWidgetGeometry> MakeWidgetGeometry();
+
+// The game's value targets over a toolkit widget or panel (kept per
+// component, weakly: a destroyed one reads as gone and sets nothing).
+class UiValueTarget;
+UiValueTarget* WidgetValueTarget(ui::UIRect* rect);
 } // namespace zz::game
