@@ -95,6 +95,14 @@ WWW* WWW::New(script::String* url, Hash128 hash, uint32_t crc)
     return www;
 }
 
+WWW* WWW::NewWithBodyLimit(script::String* url, Bytes postData, HeaderDictionary* headers, int64_t maxBodyBytes)
+{
+    auto* www = script::New<WWW>();
+    script::Array* flat = headers != nullptr ? FlattenHeaders(headers).Get() : nullptr;
+    s_InitWWWWithLimit(www, url, postData.Get(), flat, maxBodyBytes);
+    return www;
+}
+
 void WWW::CtorUrl(script::String* url)
 {
     s_InitWWW(this, url, nullptr, nullptr);

@@ -91,6 +91,9 @@ class WWW;
 #define ZZ_WWW_INTERNAL_CALLS(ICALL)                                                                                   \
     ICALL(s_InitWWW, "ZazavEngine.WWW::InitWWW(System.String,System.Byte[],System.String[])",                          \
           void(WWW*, script::String*, script::Array*, script::Array*))                                                 \
+    ICALL(s_InitWWWWithLimit,                                                                                          \
+          "ZazavEngine.WWW::InitWWWWithLimit(System.String,System.Byte[],System.String[],System.Int64)",               \
+          void(WWW*, script::String*, script::Array*, script::Array*, int64_t))                                        \
     ICALL(s_INTERNAL_CALL_WWW,                                                                                         \
           "ZazavEngine.WWW::INTERNAL_CALL_WWW(ZazavEngine.WWW,System.String,ZazavEngine.Hash128&,System.UInt32)",      \
           void(WWW*, script::String*, Hash128*, uint32_t))                                                             \
@@ -117,6 +120,12 @@ public:
     static WWW* New(script::String* url, script::ArrayOf<uint8_t> postData);
     static WWW* New(script::String* url, script::ArrayOf<uint8_t> postData, HeaderDictionary* headers);
     static WWW* New(script::String* url, Hash128 hash, uint32_t crc);
+    // A download whose body holds at most maxBodyBytes: past it the engine
+    // cuts the transfer and its error names the limit, whether or not the
+    // server announced a length (0 or less: the engine's default limit).
+    // Null post data is a GET; null headers add none.
+    static WWW* NewWithBodyLimit(script::String* url, script::ArrayOf<uint8_t> postData, HeaderDictionary* headers,
+                                 int64_t maxBodyBytes);
     void CtorUrl(script::String* url);
     void CtorForm(script::String* url, WebForm* form);
     void CtorPost(script::String* url, script::ArrayOf<uint8_t> postData);

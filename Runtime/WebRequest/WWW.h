@@ -77,9 +77,11 @@ public:
 
     // A new platform download holding one reference for the caller, through
     // the installed platform functions; null while none are installed. A
-    // post length below 0 means no body.
+    // post length below 0 means no body. A body limit other than 0 is this
+    // download's own: a body past it is cut off with the limit's error (0
+    // keeps the download buffer's default limit).
     static WWW* Create(const char* url, const void* postData, int postLength, const HeaderMap& headers,
-                       bool forCache, const Hash128& cacheHash, uint32_t cacheChecksum);
+                       bool forCache, const Hash128& cacheHash, uint32_t cacheChecksum, uint64_t bodyLimit = 0);
     // A new cached asset-bundle download (kind 2) holding one reference for
     // the caller, through the installed platform functions; null while none
     // are installed.
@@ -122,7 +124,7 @@ private:
 struct WWWPlatformFunctions
 {
     WWW* (*create)(const char* url, const void* postData, int postLength, const HeaderMap& headers, bool forCache,
-                   const Hash128& cacheHash, uint32_t cacheChecksum) = nullptr;
+                   const Hash128& cacheHash, uint32_t cacheChecksum, uint64_t bodyLimit) = nullptr;
     int32_t (*getAssetBundleInstanceID)(WWW* www) = nullptr;
     WWW* (*createCached)(const char* url, const Hash128& hash, uint32_t crc) = nullptr;
 };

@@ -81,13 +81,16 @@ void iPhoneWWWDownloadBuffer::OnCompleteContent()
 }
 
 iPhoneWWW::iPhoneWWW(const char* url, const void* postData, size_t postLength, const HeaderMap& headers,
-                     bool forCache, const Hash128& cacheHash, uint32_t cacheChecksum)
+                     bool forCache, const Hash128& cacheHash, uint32_t cacheChecksum, uint64_t bodyLimit)
     : WWW(forCache, cacheHash, cacheChecksum), m_Headers(headers), m_StartTime(GetTimeSinceStartup())
 {
     m_Status.GetURL() = url != nullptr ? url : "";
     if (postData != nullptr && postLength > 0)
         m_Upload = new iPhoneWWWUploadHandler(postData, postLength, this);
     m_Download = new iPhoneWWWDownloadBuffer(this);
+    // Set before the transfer starts: its thread reads the limit.
+    if (bodyLimit != 0)
+        m_Download->SetLimit(bodyLimit);
     // An empty body goes as GET: only a handler makes it a POST.
     m_Transport.Begin(m_Status.GetURL().c_str(), -1, m_Upload != nullptr ? 1 : 0, nullptr, &m_Headers, m_Upload,
                       m_Download, &m_Status, false);
@@ -200,23 +203,23 @@ void iPhoneWWW::FeedAssetBundleStream(bool final)
 }
 
 WWW* CreateWWW(const char* url, const void* postData, size_t postLength, const HeaderMap& headers, bool forCache,
-               const Hash128& cacheHash, uint32_t cacheChecksum)
+               const Hash128& cacheHash, uint32_t cacheChecksum, uint64_t bodyLimit)
 {
     HeaderMap local = headers;
     if (url != nullptr && std::strncmp(url, "http", 4) == 0)
         local["X-Zazav-Version"] = kZazavVersionString;
-    return new iPhoneWWW(url, postData, postLength, local, forCache, cacheHash, cacheChecksum);
+    return new iPhoneWWW(url, postData, postLength, local, forCache, cacheHash, cacheChecksum, bodyLimit);
 }
 
 void InstallWWWPlatformFunctionsIPhone()
 {
     WWWPlatformFunctions f;
     f.create = [](const char* url, const void* postData, int postLength, const HeaderMap& headers, bool forCache,
-                  const Hash128& cacheHash, uint32_t cacheChecksum)
+                  const Hash128& cacheHash, uint32_t cacheChecksum, uint64_t bodyLimit)
     {
         const bool body = postData != nullptr && postLength >= 0;
         return CreateWWW(url, body ? postData : nullptr, body ? size_t(postLength) : 0, headers, forCache, cacheHash,
-                         cacheChecksum);
+                         cacheChecksum, bodyLimit);
     };
     f.getAssetBundleInstanceID = &GetDownloadedBundleInstanceID;
     f.createCached = &CreateWWWCached;

@@ -48,8 +48,9 @@ private:
 class iPhoneWWW : public WWW
 {
 public:
+    // A body limit of 0 keeps the buffer's default limit.
     iPhoneWWW(const char* url, const void* postData, size_t postLength, const HeaderMap& headers, bool forCache,
-              const Hash128& cacheHash, uint32_t cacheChecksum);
+              const Hash128& cacheHash, uint32_t cacheChecksum, uint64_t bodyLimit = 0);
 
     const uint8_t* GetData() override { return m_Download->GetData(); }
     const uint8_t* GetPartialData() override { return m_Download->GetData(); }
@@ -98,9 +99,10 @@ private:
 
 // The factory behind every download: copies the headers, stamps
 // "X-Zazav-Version" on URLs that begin with "http", and makes the iOS
-// download. The caller holds the one reference.
+// download. The caller holds the one reference. A body limit other than 0
+// replaces the buffer's default limit for this download alone.
 WWW* CreateWWW(const char* url, const void* postData, size_t postLength, const HeaderMap& headers, bool forCache,
-               const Hash128& cacheHash, uint32_t cacheChecksum);
+               const Hash128& cacheHash, uint32_t cacheChecksum, uint64_t bodyLimit = 0);
 
 // Makes CreateWWW and the bundle access the engine's WWW::Create and
 // WWW::GetAssetBundle. Process entry.

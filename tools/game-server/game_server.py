@@ -19,6 +19,11 @@ Failure modes, each for one path (written without the prefix, such as
   --truncate PATH          the full length announced, half the body sent, closed
   --answer PATH=TEXT       TEXT as the whole body, as it stands (numbers JSON
                            cannot carry through a parser, such as 1e309)
+  --unsized PATH[=BYTES]   the usual answer without a length, padded with spaces
+                           to BYTES, ended by closing the connection
+  --chunked PATH[=BYTES]   the same in chunks (Transfer-Encoding: chunked)
+                           With --stall on the same path these send half the
+                           body and then hold the connection open.
   --profile KEY=JSON       the profile's KEY set to the JSON value; KEY alone
                            removes it (a wrongly typed or missing field)
 --record FILE appends one JSON line per request: its path and its body.
@@ -85,6 +90,38 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.wfile.write(body)
         self.wfile.flush()
 
+    def send_unsized(self, path, text):
+        """The answer with no Content-Length: chunked, or ended by the close."""
+        modes = self.server.modes
+        chunked = path in modes["chunked"]
+        size = modes["chunked" if chunked else "unsized"][path]
+        body = text + b" " * max(0, size - len(text))
+        stall = path in modes["stall"]
+        if stall:
+            body = body[:len(body) // 2]
+        self.send_response(200)
+        self.send_header("Content-Type", "application/json")
+        if chunked:
+            self.send_header("Transfer-Encoding", "chunked")
+        else:
+            self.send_header("Connection", "close")
+            self.close_connection = True
+        self.end_headers()
+        try:
+            for start in range(0, len(body), 1 << 16):
+                piece = body[start:start + (1 << 16)]
+                self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece) if chunked else piece)
+            if chunked and not stall:
+                self.wfile.write(b"0\r\n\r\n")
+            self.wfile.flush()
+        except (BrokenPipeError, ConnectionResetError):
+            # The client gave up on the body (a size limit): nothing to answer.
+            self.close_connection = True
+            return
+        if stall:
+            self.server.stop.wait()
+            self.close_connection = True
+
     def send_json(self, status, doc):
         self.send_body(status, json.dumps(doc).encode())
 
@@ -123,6 +160,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if doc is None:
             return self.send_json(404, {"code": 404})
         text = json.dumps(doc).encode()
+        if path in modes["unsized"] or path in modes["chunked"]:
+            return self.send_unsized(path, text)
         if path in modes["stall"]:
             # The client waits for the rest until it gives up or we stop.
             self.send_body(200, text[:len(text) // 2], len(text))
@@ -179,6 +218,16 @@ def nothing(value):
     return True
 
 
+def byte_count(value):
+    # Without a count the usual answer's own size.
+    if value is None:
+        return 0
+    n = int(value)
+    if not 0 <= n <= 1 << 31:
+        raise ValueError("0 to 2147483648 bytes")
+    return n
+
+
 def raw_text(value):
     if value is None:
         raise ValueError("the text is missing")
@@ -215,6 +264,10 @@ def main():
                         metavar="PATH", help="announce PATH's whole body, send half and close")
     parser.add_argument("--answer", action="append", default=[], type=path_value("--answer", raw_text),
                         metavar="PATH=TEXT", help="answer PATH with TEXT as it stands")
+    parser.add_argument("--unsized", action="append", default=[], type=path_value("--unsized", byte_count),
+                        metavar="PATH[=BYTES]", help="answer PATH without a length (BYTES long), closing at its end")
+    parser.add_argument("--chunked", action="append", default=[], type=path_value("--chunked", byte_count),
+                        metavar="PATH[=BYTES]", help="answer PATH in chunks (BYTES long)")
     parser.add_argument("--profile", action="append", default=[], type=profile_change,
                         metavar="KEY[=JSON]", help="set (or, alone, remove) a field of the profile")
     parser.add_argument("--record", metavar="FILE", help="append each request's path and body to FILE")
@@ -226,7 +279,7 @@ def main():
     server.changes = args.profile
     server.record = args.record
     server.modes = {name: dict(getattr(args, name))
-                    for name in ("fail", "delay", "stall", "malformed", "truncate", "answer")}
+                    for name in ("fail", "delay", "stall", "malformed", "truncate", "answer", "unsized", "chunked")}
     server.stop = threading.Event()
     print(server.server_address[1], flush=True)
 

@@ -46,7 +46,8 @@ ScriptingArrayPtr NewByteArray(const uint8_t* bytes, size_t size)
     return array;
 }
 
-void WWW_InitWWW(ScriptingObjectPtr self, ScriptingStringPtr url, ScriptingArrayPtr postData, ScriptingArrayPtr headers)
+void InitWWW(ScriptingObjectPtr self, ScriptingStringPtr url, ScriptingArrayPtr postData, ScriptingArrayPtr headers,
+             uint64_t bodyLimit)
 {
     const std::string address = ToUTF8(url);
     HeaderMap map;
@@ -65,8 +66,20 @@ void WWW_InitWWW(ScriptingObjectPtr self, ScriptingStringPtr url, ScriptingArray
         length = ScriptingArrayLength(postData);
         data = ScriptingArrayElementAddress(postData, 0, 1); // an empty body still has an address
     }
-    WWW* www = WWW::Create(address.c_str(), data, length, map, false, Hash128(), 0);
+    WWW* www = WWW::Create(address.c_str(), data, length, map, false, Hash128(), 0, bodyLimit);
     ScriptingObjectSetCachedPtr(self, www);
+}
+
+void WWW_InitWWW(ScriptingObjectPtr self, ScriptingStringPtr url, ScriptingArrayPtr postData, ScriptingArrayPtr headers)
+{
+    InitWWW(self, url, postData, headers, 0);
+}
+
+// The download's own body limit in bytes; 0 or less keeps the default.
+void WWW_InitWWWWithLimit(ScriptingObjectPtr self, ScriptingStringPtr url, ScriptingArrayPtr postData,
+                          ScriptingArrayPtr headers, int64_t bodyLimit)
+{
+    InitWWW(self, url, postData, headers, bodyLimit > 0 ? uint64_t(bodyLimit) : 0);
 }
 
 // The hash arrives as the managed Hash128's sixteen bytes.
@@ -191,6 +204,7 @@ ScriptingStringPtr Hash128_Internal_Hash128ToString(uint32_t u0, uint32_t u1, ui
 #define ZZ_WWW_BINDINGS(ROW)                                                                                           \
     ROW("ZazavEngine.Hash128::Internal_Hash128ToString", Hash128_Internal_Hash128ToString)                             \
     ROW("ZazavEngine.WWW::InitWWW", WWW_InitWWW)                                                                       \
+    ROW("ZazavEngine.WWW::InitWWWWithLimit", WWW_InitWWWWithLimit)                                                     \
     ROW("ZazavEngine.WWW::INTERNAL_CALL_WWW", WWW_INTERNAL_CALL_WWW)                                                   \
     ROW("ZazavEngine.WWW::DestroyWWW", WWW_DestroyWWW)                                                                 \
     ROW("ZazavEngine.WWW::get_isDone", WWW_get_isDone)                                                                 \

@@ -71,15 +71,19 @@ public:
     EngineWwwDownload(const WwwRequest& request, size_t maxBody) : maxBody_(maxBody)
     {
         script::String* url = script::StringNew(request.url.c_str());
+        // The engine holds the body to the limit itself, so a body without a
+        // length fails as soon as it passes the limit rather than filling the
+        // engine's buffer first.
+        const auto limit = static_cast<int64_t>(maxBody);
         WWW* www = nullptr;
         if (request.hasPostData)
-            www = request.headers.empty() ? WWW::New(url, ToArray(request.postData))
-                                          : WWW::New(url, ToArray(request.postData), ToHeaders(request.headers));
+            www = WWW::NewWithBodyLimit(url, ToArray(request.postData),
+                                        request.headers.empty() ? nullptr : ToHeaders(request.headers), limit);
         else if (request.form)
             // The engine's form constructor posts exactly the form's bytes and headers.
-            www = WWW::New(url, ToArray(request.form->data), ToHeaders(request.form->headers));
+            www = WWW::NewWithBodyLimit(url, ToArray(request.form->data), ToHeaders(request.form->headers), limit);
         else
-            www = WWW::New(url);
+            www = WWW::NewWithBodyLimit(url, ByteArray(), nullptr, limit);
         handle_ = script::GCHandleNew(www, true);
     }
     ~EngineWwwDownload() override

@@ -14,8 +14,11 @@ namespace zz::game {
 constexpr size_t kMaxAnswerBytes = 4u << 20;
 constexpr const char* kBodyTooLarge = "body too large";
 
-// Answers past maxBody bytes (4 MiB, as on libcurl) fail the try with
-// kBodyTooLarge and are never copied out of the engine.
+// Each engine request carries maxBody bytes (4 MiB, as on libcurl) as its
+// own body limit: the engine cuts a body past it as it arrives, with or
+// without a length, and its error names the limit. An announced length past
+// it fails the try with kBodyTooLarge at once; no body past it is ever
+// copied out of the engine.
 std::unique_ptr<WwwDownload> MakeEngineWwwDownload(const WwwRequest& request);
 std::unique_ptr<WwwDownload> MakeEngineWwwDownloadLimited(const WwwRequest& request, size_t maxBody);
 

@@ -138,6 +138,36 @@ class ProfileChangesTest(ServerCase):
         self.assertEqual(profile["progress"]["step"], 20)
 
 
+class UnsizedBodiesTest(ServerCase):
+    switches = ["--unsized", "/user/start=5000", "--chunked", "/user/session=6000", "--unsized", "/user/login",
+                "--chunked", "/play/report=8000", "--stall", "/play/report"]
+
+    def raw(self, path, timeout=10):
+        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=timeout)
+        connection.request("POST", "/game/api" + path, body=b"{}")
+        return connection, connection.getresponse()
+
+    def test_bodies_come_without_a_length_padded_to_their_size(self):
+        for path, size, framing in (("/user/start", 5000, None), ("/user/session", 6000, "chunked"),
+                                    ("/user/login", None, None)):
+            connection, response = self.raw(path)
+            self.assertIsNone(response.getheader("Content-Length"), path)
+            self.assertEqual(response.getheader("Transfer-Encoding"), framing, path)
+            body = response.read()
+            connection.close()
+            if size is not None:
+                self.assertEqual(len(body), size, path)
+            self.assertEqual(json.loads(body)["code"], 0, path)
+
+    def test_a_stalled_chunked_body_sends_half_and_holds(self):
+        connection, response = self.raw("/play/report", timeout=1)
+        self.assertEqual(response.getheader("Transfer-Encoding"), "chunked")
+        self.assertEqual(len(response.read(4000)), 4000)
+        with self.assertRaises((socket.timeout, TimeoutError)):
+            response.read(1)
+        connection.close()
+
+
 class SwitchesTest(unittest.TestCase):
     def run_server(self, *switches):
         return subprocess.run([sys.executable, SERVER] + list(switches), stdin=subprocess.DEVNULL,
@@ -151,6 +181,7 @@ class SwitchesTest(unittest.TestCase):
             self.assertIn("--stall", done.stdout)
         for switches in (["--bogus"], ["--fail", "user/login"], ["--fail", "/user/login=99"],
                          ["--delay", "/user/start"], ["--stall", "/user/start=1"], ["--profile", "level={"],
+                         ["--unsized", "/user/start=big"], ["--chunked", "/user/start=-1"],
                          ["--lifetime", "soon"]):
             done = self.run_server(*switches)
             self.assertEqual(done.returncode, 2, switches)

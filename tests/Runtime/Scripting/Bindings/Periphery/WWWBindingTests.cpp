@@ -63,15 +63,17 @@ struct Created
     int postLength = -2;
     std::vector<uint8_t> post;
     std::map<std::string, std::string> headers;
+    uint64_t bodyLimit = 1;
     ScriptedWWW* www = nullptr;
 };
 Created g_Created;
 
 WWW* RecordingCreate(const char* url, const void* postData, int postLength, const HeaderMap& headers, bool,
-                     const Hash128&, uint32_t)
+                     const Hash128&, uint32_t, uint64_t bodyLimit)
 {
     g_Created = Created();
     g_Created.url = url;
+    g_Created.bodyLimit = bodyLimit;
     g_Created.postLength = postLength;
     if (postLength > 0)
         g_Created.post.assign(static_cast<const uint8_t*>(postData),
@@ -83,6 +85,7 @@ WWW* RecordingCreate(const char* url, const void* postData, int postLength, cons
 }
 
 using InitFn = void (*)(ScriptingObjectPtr, ScriptingStringPtr, ScriptingArrayPtr, ScriptingArrayPtr);
+using InitLimitFn = void (*)(ScriptingObjectPtr, ScriptingStringPtr, ScriptingArrayPtr, ScriptingArrayPtr, int64_t);
 using DestroyFn = void (*)(ScriptingObjectPtr, ScriptingBool);
 
 class WWWBindings : public ObjectModelWorld
@@ -191,6 +194,25 @@ TEST_F(WWWBindings, HeaderPairsAndBodyLengthReachTheDownload)
         EXPECT_EQ(g_Created.post, b.bytes);
         Destroy(self);
     }
+}
+
+// The limited form passes the same request with its own body limit; none
+// (0 or below) is the download buffer's default, as the plain form's.
+TEST_F(WWWBindings, TheLimitedFormGivesTheDownloadItsBodyLimit)
+{
+    for (const auto [limit, expected] : {std::pair<int64_t, uint64_t>{4194304, 4194304}, {1, 1}, {0, 0}, {-5, 0}})
+    {
+        ScriptingObjectPtr self = NewManaged();
+        Binding<InitLimitFn>("ZazavEngine.WWW::InitWWWWithLimit")(self, Str("http://host/y"), Bytes({7}),
+                                                                  Strings({"A", "1"}), limit);
+        EXPECT_EQ(g_Created.url, "http://host/y");
+        EXPECT_EQ(g_Created.post, std::vector<uint8_t>{7});
+        EXPECT_EQ(g_Created.headers, (std::map<std::string, std::string>{{"A", "1"}}));
+        EXPECT_EQ(g_Created.bodyLimit, expected) << limit;
+        Destroy(self);
+    }
+    Destroy(Init());
+    EXPECT_EQ(g_Created.bodyLimit, 0u);
 }
 
 TEST_F(WWWBindings, GettersFollowTheDownloadsState)

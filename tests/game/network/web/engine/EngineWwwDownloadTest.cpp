@@ -48,6 +48,13 @@ void FakeInitWWW(WWW* self, script::String* url, script::Array* postData, script
     g_Inits.push_back(call);
     self->m_Ptr = &g_Handle;
 }
+std::vector<int64_t> g_Limits;
+void FakeInitWWWWithLimit(WWW* self, script::String* url, script::Array* postData, script::Array* headers,
+                          int64_t limit)
+{
+    g_Limits.push_back(limit);
+    FakeInitWWW(self, url, postData, headers);
+}
 void FakeDestroyWWW(WWW* self, int32_t)
 {
     ++g_Destroys;
@@ -77,6 +84,7 @@ protected:
         EngineApiTest::SetUp();
         script::AddInternalCall("ZazavEngine.Random::RandomRangeInt", &FakeRandomRangeInt);
         script::AddInternalCall("ZazavEngine.WWW::InitWWW", &FakeInitWWW);
+        script::AddInternalCall("ZazavEngine.WWW::InitWWWWithLimit", &FakeInitWWWWithLimit);
         script::AddInternalCall("ZazavEngine.WWW::DestroyWWW", &FakeDestroyWWW);
         script::AddInternalCall("ZazavEngine.WWW::get_isDone", &FakeIsDone);
         script::AddInternalCall("ZazavEngine.WWW::get_error", &FakeError);
@@ -87,6 +95,7 @@ protected:
         g_Done = true;
         g_Headers.clear();
         g_Inits.clear();
+        g_Limits.clear();
         g_Destroys = 0;
         g_Error.clear();
         g_Bytes.clear();
@@ -153,6 +162,8 @@ TEST_F(EngineWww, EachRequestTakesItsConstructor)
     EXPECT_TRUE(g_Inits[3].hasBody && g_Inits[3].hasHeaders);
     EXPECT_NE(g_Inits[3].body.find("value one"), std::string::npos);
     EXPECT_EQ(g_Destroys, 5) << "each download disposes its WWW when it goes";
+    // Each engine request carries the client's answer limit itself.
+    EXPECT_EQ(g_Limits, std::vector<int64_t>(5, int64_t(kMaxAnswerBytes)));
 }
 
 // The engine's path keeps the client's answer limit: an announced length
