@@ -12,6 +12,7 @@
 #include "game/combat/animation/AnimationPlayer.h"
 #include "game/combat/animation/AnimationView.h"
 #include "game/flow/GameDebug.h"
+#include "game/services/assets/AssetManager.h"
 #include "game/services/assets/BundleAssetCache.h"
 #include "game/services/assets/EngineAssetEnvironment.h"
 #include "game/shared/ComponentLookup.h"
@@ -167,7 +168,9 @@ void FighterModel::GiveBack()
 bool AttachFighterModel(Unit& unit)
 {
     GameObject* fighter = unit.get_gameObject();
-    if (!Live(fighter))
+    // Models come in bundles: none without the game's asset manager (a
+    // battle on a scene without the engine's content).
+    if (!Live(fighter) || AssetManager::Instance() == nullptr)
         return false;
     const std::string name = lookup_detail::Utf8(fighter->get_name());
     Unit* target = &unit;

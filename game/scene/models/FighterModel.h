@@ -74,7 +74,7 @@ private:
 };
 
 // Asks for the fighter's model (the bundle "models/<name of the fighter's
-// object>"); false when the unit has no object.
+// object>"); false when the unit has no object or there is no asset manager.
 bool AttachFighterModel(Unit& unit);
 
 void RegisterFighterModelClasses(script::ImageBuilder& image);

@@ -137,6 +137,9 @@ struct EngineModelServices::Adapters
     std::unique_ptr<ModelAnimationBinder> binder;
 };
 
+EngineModelServices::EngineModelServices() = default;
+EngineModelServices::~EngineModelServices() = default;
+
 EngineModelServices::Adapters& EngineModelServices::For(SceneNode& model)
 {
     std::unique_ptr<Adapters>& slot = adapters_[model.Id()];

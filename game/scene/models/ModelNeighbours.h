@@ -24,6 +24,8 @@ class Unit;
 class EngineModelServices final : public CharacterModelServices
 {
 public:
+    EngineModelServices();
+    ~EngineModelServices() override;
     ModelRig* AddModelRig(SceneNode& model) override;
     UnitBody* GetUnitBody(SceneNode& model) override;
     ModelDataBinder* GetDataBinder(SceneNode& model) override;
