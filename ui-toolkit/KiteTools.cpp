@@ -1,5 +1,7 @@
 #include "ui-toolkit/KiteTools.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -16,6 +18,9 @@
 #include "platform/scriptruntime/ScriptRegistration.h"
 #include "ui-toolkit/KiteMath.h"
 #include "ui-toolkit/UIDebugOverlay.h"
+#include "ui-toolkit/UIPanel.h"
+#include "ui-toolkit/UIWidget.h"
+#include "engine-api/Random.h"
 
 namespace zz::ui
 {
@@ -192,8 +197,7 @@ void KiteTools::SetActive(GameObject* go, bool state)
     if (state)
     {
         Activate(go->get_transform());
-        if (callCreatePanel != nullptr)
-            callCreatePanel(go->get_transform());
+        CallCreatePanel(go->get_transform());
     }
     else
         Deactivate(go->get_transform());
@@ -281,6 +285,160 @@ Color KiteTools::ApplyPMA(Color c)
     if (c.a == 1.0f)
         return c;
     return Color{c.r * c.a, c.g * c.a, c.b * c.a, c.a};
+}
+
+int32_t KiteTools::RandomRange(int32_t min, int32_t max)
+{
+    if (min == max)
+        return min;
+    return Random::Range(min, max == INT32_MAX ? max : max + 1);
+}
+
+namespace
+{
+template <class T> std::vector<T*> InHierarchy(GameObject* go, bool includeInactive)
+{
+    std::vector<T*> out;
+    auto all = go->GetComponentsInChildren<T>(includeInactive);
+    for (int32_t i = 0; i < all.Length(); ++i)
+        if (Alive(all[i]))
+            out.push_back(all[i]);
+    return out;
+}
+template <class T> std::vector<T*> ActiveOfType()
+{
+    std::vector<T*> out;
+    auto all = Resources::FindObjectsOfTypeAll<T>();
+    for (int32_t i = 0; i < all.Length(); ++i)
+        if (Alive(all[i]) && KiteTools::GetActive(all[i]))
+            out.push_back(all[i]);
+    return out;
+}
+} // namespace
+
+int32_t KiteTools::CalculateNextDepth(GameObject* go)
+{
+    if (!Alive(go))
+        return 0;
+    int32_t next = 0;
+    for (UIWidget* w : InHierarchy<UIWidget>(go, false))
+        next = std::max(next, w->get_depth() == INT32_MAX ? INT32_MAX : w->get_depth() + 1);
+    return next;
+}
+
+int32_t KiteTools::CalculateRaycastDepth(GameObject* go)
+{
+    if (!Alive(go))
+        return 0;
+    if (UIWidget* own = go->GetComponent<UIWidget>(); Alive(own))
+        return own->hitDepth();
+    const std::vector<UIWidget*> widgets = InHierarchy<UIWidget>(go, false);
+    if (widgets.empty())
+        return 0;
+    int32_t depth = INT32_MAX;
+    for (UIWidget* w : widgets)
+        if (w->get_enabled())
+            depth = std::min(depth, w->hitDepth());
+    return depth;
+}
+
+int32_t KiteTools::AdjustDepth(GameObject* go, int32_t amount)
+{
+    if (!Alive(go))
+        return 0;
+    if (Alive(go->GetComponent<UIPanel>()))
+    {
+        for (UIPanel* p : InHierarchy<UIPanel>(go, true))
+            p->set_depth(UIPanel::QueueAdd(p->depth, amount));
+        return 1;
+    }
+    for (UIWidget* w : InHierarchy<UIWidget>(go, true))
+        w->set_depth(UIPanel::QueueAdd(w->get_depth(), amount));
+    return 2;
+}
+
+void KiteTools::BringForward(GameObject* go)
+{
+    const int32_t moved = AdjustDepth(go, 1000);
+    if (moved == 1)
+        NormalizePanelDepths();
+    else if (moved == 2)
+        NormalizeWidgetDepths();
+}
+
+void KiteTools::PushBack(GameObject* go)
+{
+    const int32_t moved = AdjustDepth(go, -1000);
+    if (moved == 1)
+        NormalizePanelDepths();
+    else if (moved == 2)
+        NormalizeWidgetDepths();
+}
+
+void KiteTools::NormalizeDepths()
+{
+    NormalizeWidgetDepths();
+    NormalizePanelDepths();
+}
+
+void KiteTools::NormalizeWidgetDepths()
+{
+    std::vector<UIWidget*> widgets = ActiveOfType<UIWidget>();
+    if (widgets.empty())
+        return;
+    std::stable_sort(widgets.begin(), widgets.end(), [](UIWidget* a, UIWidget* b)
+                     { return UIPanel::ComparePanels(a->ownerPanel, b->ownerPanel) < 0 ||
+                              (UIPanel::ComparePanels(a->ownerPanel, b->ownerPanel) == 0 &&
+                               UIWidget::CompareWithinPanel(a, b) < 0); });
+    std::vector<int32_t> depths;
+    for (UIWidget* w : widgets)
+        depths.push_back(w->get_depth());
+    const std::vector<int32_t> renumbered = RenumberDepths(depths);
+    for (size_t i = 0; i < widgets.size(); ++i)
+        widgets[i]->set_depth(renumbered[i]);
+}
+
+void KiteTools::NormalizePanelDepths()
+{
+    std::vector<UIPanel*> panels = ActiveOfType<UIPanel>();
+    if (panels.empty())
+        return;
+    std::stable_sort(panels.begin(), panels.end(),
+                     [](UIPanel* a, UIPanel* b) { return UIPanel::ComparePanels(a, b) < 0; });
+    std::vector<int32_t> depths;
+    for (UIPanel* p : panels)
+        depths.push_back(p->depth);
+    const std::vector<int32_t> renumbered = RenumberDepths(depths);
+    for (size_t i = 0; i < panels.size(); ++i)
+        panels[i]->set_depth(renumbered[i]);
+}
+
+void KiteTools::MarkParentAsChanged(GameObject* go)
+{
+    for (UIRect* r : InHierarchy<UIRect>(go, false))
+        r->OnParentChanged();
+}
+
+void KiteTools::CallCreatePanel(Transform* t)
+{
+    if (UIWidget* w = t->get_gameObject()->GetComponent<UIWidget>(); Alive(w))
+        w->AttachToPanel();
+    for (int32_t i = 0; i < t->get_childCount(); ++i)
+        CallCreatePanel(t->GetChild(i));
+}
+
+UIPanel* KiteTools::CreateUI(Transform*, bool, int32_t)
+{
+    // What the editor would build is left out: the player never builds it.
+    return nullptr;
+}
+
+void KiteTools::Broadcast(script::String* message, script::Object* argument)
+{
+    auto all = Resources::FindObjectsOfTypeAll<GameObject>();
+    for (int32_t i = 0; i < all.Length(); ++i)
+        if (Alive(all[i]) && all[i]->get_activeInHierarchy())
+            all[i]->SendMessage(message, argument, SendMessageOptions::DontRequireReceiver);
 }
 
 std::vector<int32_t> KiteTools::RenumberDepths(const std::vector<int32_t>& sorted)

@@ -64,8 +64,6 @@ struct KiteTools
     static void Deactivate(ZazavEngine::Transform* t);
     static void SetActiveChildren(ZazavEngine::GameObject* go, bool state);
     static void SetActiveSelf(ZazavEngine::GameObject* go, bool state);
-    // Widgets attach to their panel below t (installed by the widget base).
-    static inline void (*callCreatePanel)(ZazavEngine::Transform* t) = nullptr;
 
     static ZazavEngine::Camera* FindCameraForLayer(int32_t layer);
     // Middles of the left, top, right and bottom edges at the given depth.
@@ -75,6 +73,24 @@ struct KiteTools
     static ZazavEngine::Vector3 Round(ZazavEngine::Vector3 v);
 
     static ZazavEngine::Color ApplyPMA(ZazavEngine::Color c);
+    static int32_t RandomRange(int32_t min, int32_t max);
+    // One more than the highest widget depth in the object's active hierarchy; 0 without widgets.
+    static int32_t CalculateNextDepth(ZazavEngine::GameObject* go);
+    // The own widget's hit depth, else the smallest of the enabled ones below; 0 without widgets.
+    static int32_t CalculateRaycastDepth(ZazavEngine::GameObject* go);
+    // 1 after moving panels, 2 after moving widgets, 0 for none.
+    static int32_t AdjustDepth(ZazavEngine::GameObject* go, int32_t amount);
+    static void BringForward(ZazavEngine::GameObject* go);
+    static void PushBack(ZazavEngine::GameObject* go);
+    static void NormalizeDepths();
+    static void NormalizeWidgetDepths();
+    static void NormalizePanelDepths();
+    static void MarkParentAsChanged(ZazavEngine::GameObject* go);
+    static void CallCreatePanel(ZazavEngine::Transform* t);
+    // Never builds a panel while playing (the player always plays).
+    static class UIPanel* CreateUI(bool advanced3D) { return CreateUI(nullptr, advanced3D, -1); }
+    static class UIPanel* CreateUI(ZazavEngine::Transform* t, bool advanced3D, int32_t layer);
+    static void Broadcast(script::String* message, script::Object* argument = nullptr);
     // Depths renumbered 0, 1, 2 ... in their sorted order, equal ones equal.
     static std::vector<int32_t> RenumberDepths(const std::vector<int32_t>& sortedDepths);
 
