@@ -20,12 +20,15 @@ const double kSampleHitFrequency = 2400.0;
 const double kSampleAbilityLowFrequency = 900.0;
 const double kSampleAbilityHighFrequency = 1500.0;
 const double kSampleMusicFrequencies[2] = {110.0, 165.0};
+const char kSampleMenuMusicName[] = "MenuTheme";
+const double kSampleMenuMusicFrequencies[2] = {262.0, 393.0};
 
 namespace
 {
 // Distinct from the sample bundles' archive names: bundles open at once.
 constexpr const char* kBankCab = "CAB-9c41d27e05b83f16";
 constexpr const char* kMusicCab = "CAB-3f7a90c14e2bd658";
+constexpr const char* kMenuMusicCab = "CAB-b2e6047d9a1c3f85";
 constexpr double kPi = 3.14159265358979323846;
 // 0.15 s, dying away over about 40 ms.
 constexpr int kHitFrames = 7200;
@@ -183,18 +186,31 @@ std::vector<float> SampleAbilitySamples()
     return out;
 }
 
-std::vector<float> SampleMusicSamples()
+namespace
+{
+std::vector<float> Loop(const double (&frequencies)[2])
 {
     std::vector<float> out(kMusicFrames);
     for (int i = 0; i < kMusicFrames; ++i)
     {
         const double t = double(i) / kSampleToneRate;
         double v = 0.0;
-        for (double f : kSampleMusicFrequencies)
+        for (double f : frequencies)
             v += std::cos(2.0 * kPi * f * t);
         out[size_t(i)] = float(kMusicAmplitude * v);
     }
     return out;
+}
+} // namespace
+
+std::vector<float> SampleMusicSamples()
+{
+    return Loop(kSampleMusicFrequencies);
+}
+
+std::vector<float> SampleMenuMusicSamples()
+{
+    return Loop(kSampleMenuMusicFrequencies);
 }
 
 bool WriteSampleSoundBankFolder(const std::string& rawFolder)
@@ -206,6 +222,8 @@ bool WriteSampleSoundBankFolder(const std::string& rawFolder)
         {kSampleAbilityClip, Wav(SampleAbilitySamples()), size_t(kAbilityFrames)},
     };
     const std::vector<BankClip> music = {{kSampleMusicName, Wav(SampleMusicSamples()), size_t(kMusicFrames)}};
+    const std::vector<BankClip> menu = {{kSampleMenuMusicName, Wav(SampleMenuMusicSamples()), size_t(kMusicFrames)}};
     return WriteInFolder(rawFolder, kSampleSoundBankBundle, kBankCab, "sounds/common", bank) &&
-           WriteInFolder(rawFolder, kSampleMusicBundle, kMusicCab, "music/StageMusic", music);
+           WriteInFolder(rawFolder, kSampleMusicBundle, kMusicCab, "music/StageMusic", music) &&
+           WriteInFolder(rawFolder, "music/MenuTheme.bundle", kMenuMusicCab, "music/MenuTheme", menu);
 }

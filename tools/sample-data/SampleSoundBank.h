@@ -8,7 +8,8 @@
 //   kSampleAbilityLowFrequency to kSampleAbilityHighFrequency, same bank;
 // - the stage's music loop (kSampleMusicName): two low notes,
 //   kSampleMusicFrequencies, whole cycles in the loop so it has no seam,
-//   its own bundle "music/" + name.
+//   its own bundle "music/" + name; the menu's loop (kSampleMenuMusicName),
+//   two other notes, kSampleMenuMusicFrequencies, in the same way.
 // Each clip is a 16-bit mono WAV at kSampleToneRate in its bundle's
 // resource node.
 
@@ -23,11 +24,14 @@ extern const double kSampleHitFrequency;
 extern const double kSampleAbilityLowFrequency;
 extern const double kSampleAbilityHighFrequency;
 extern const double kSampleMusicFrequencies[2];
+extern const char kSampleMenuMusicName[];
+extern const double kSampleMenuMusicFrequencies[2];
 
 // The clips' samples (-1..1), as the bundles hold them.
 std::vector<float> SampleHitSamples();
 std::vector<float> SampleAbilitySamples();
 std::vector<float> SampleMusicSamples();
+std::vector<float> SampleMenuMusicSamples();
 
 // The start-up bank (the sample tone first, its main asset, then the hit
 // and the ability) and the music's bundle under the data folder's "Raw";

@@ -145,8 +145,9 @@ bool ReadMix(const std::string& path, Mix& mix)
     return mix.frames > 0;
 }
 
-// The amplitude of one frequency over [first, first + count) (Goertzel).
-double Amplitude(const std::vector<float>& x, long first, long count, double frequency, int rate)
+// The amplitude of one frequency over [first, first + count) (Goertzel);
+// Hann-weighted, so notes a few bins away leak next to nothing into it.
+double Amplitude(const std::vector<float>& x, long first, long count, double frequency, int rate, bool hann = false)
 {
     if (first < 0 || count <= 0 || size_t(first + count) > x.size())
         return 0;
@@ -154,7 +155,8 @@ double Amplitude(const std::vector<float>& x, long first, long count, double fre
     double s1 = 0, s2 = 0;
     for (long i = 0; i < count; ++i)
     {
-        const double s = x[size_t(first + i)] + c * s1 - s2;
+        const double weight = hann ? 1.0 - std::cos(2.0 * kPi * double(i) / double(count)) : 1.0;
+        const double s = weight * x[size_t(first + i)] + c * s1 - s2;
         s2 = s1;
         s1 = s;
     }
@@ -253,17 +255,17 @@ TEST_F(BattleAvRun, TheMixHoldsTheStageMusicFromTheCountdownAndEachOfTheFirstHit
     ASSERT_EQ(mix.rate, kSampleToneRate);
     const auto at = [&](double seconds) { return long(std::lround(seconds * mix.rate)); };
 
-    // The music from its start on (after its fade-in), none before it.
+    // The stage's music from its start on (the countdown), none before it.
     const std::vector<LoggedSound> music = Logged(heard.output, "music");
     ASSERT_EQ(music.size(), 1u) << heard.output;
     EXPECT_EQ(music[0].name, kSampleMusicName);
-    const long window = at(0.1);
+    const long window = at(0.2);
     for (double f : kSampleMusicFrequencies)
     {
         SCOPED_TRACE(f);
-        EXPECT_LT(Amplitude(mix.mono, at(music[0].seconds - 0.5), window, f, mix.rate), 0.01);
-        for (double later : {1.5, 3.0, 10.0})
-            EXPECT_GT(Amplitude(mix.mono, at(music[0].seconds + later), window, f, mix.rate), 0.02) << later;
+        EXPECT_LT(Amplitude(mix.mono, at(music[0].seconds - 0.25), window, f, mix.rate, true), 0.005);
+        for (double later : {0.5, 3.0, 10.0, 30.0})
+            EXPECT_GT(Amplitude(mix.mono, at(music[0].seconds + later), window, f, mix.rate, true), 0.05) << later;
     }
 
     // The first five hits' cues, each heard within 50 ms: its band rises
