@@ -56,6 +56,13 @@ constexpr Bone kBones[7] = {
     {{0.13f, 0.43f, 0.0f}, {0.18f, 0.86f, 0.18f}},
 };
 
+struct Marker
+{
+    const char* name;
+    float position[3];
+};
+constexpr Marker kMarkers[] = {{"Chest", {0.0f, 1.4f, 0.16f}}};
+
 template <class T> T* Make()
 {
     return static_cast<T*>(Object::CreateByType(TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
@@ -205,6 +212,16 @@ bool WriteModelBundle(const std::string& path, const char* key)
         for (Object* o : {static_cast<Object*>(go), static_cast<Object*>(t), static_cast<Object*>(filter),
                           static_cast<Object*>(renderer)})
             objects.push_back(o);
+    }
+    // Markers the hits place their effects at, without a box of their own.
+    for (const auto& marker : kMarkers)
+    {
+        Transform* t = nullptr;
+        GameObject* go = MakeObject(marker.name, t);
+        t->SetParent(rootTransform, 0);
+        t->SetLocalPosition(Vector3f(marker.position[0], marker.position[1], marker.position[2]));
+        objects.push_back(go);
+        objects.push_back(t);
     }
     Animation* animation = Make<Animation>();
     animation->Reset();

@@ -3,7 +3,7 @@
 // bundle "models/<Key>" per fighter of the sample roster, its main asset
 // the model "<Key>": seven boxes on bones named like the sample humanoid's
 // human bones (hips, spine, head, arms, legs; the model faces +z, its feet
-// at its root), a legacy Animation with one clip per clip name of the
+// at its root), a "Chest" marker the hits' effects are placed at, a legacy Animation with one clip per clip name of the
 // battle fighters' action set, the part-name list "<Key>_parts" (the bone
 // names, one a line) and the slot definition "slots" (its slot names, one
 // a line). Two team materials, "teams/body/BodyRed" and

@@ -16,7 +16,9 @@
 #include "game/services/assets/BundleAssetCache.h"
 #include "game/services/assets/EngineAssetEnvironment.h"
 #include "game/shared/ComponentLookup.h"
+#include "game/simulation/units/CharacterModel.h"
 #include "game/simulation/units/Unit.h"
+#include "game/simulation/units/UnitCompanions.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 
 namespace zz::game
@@ -56,12 +58,26 @@ void FighterModel::Follow(Unit* unit, NodeRef self)
     boundStateCount_ = -1;
     shownSide_ = requestedSide_ = -1;
     posedFrames_ = 0;
+    OfferBones();
     // One line per model: a check of the presents finds the fighters from it.
     char text[160];
     std::snprintf(text, sizeof text, "FighterModel: %s follows its fighter from frame %d",
                   lookup_detail::Utf8(get_gameObject()->get_name()).c_str(), ZazavEngine::Time::get_frameCount());
     GameDebug::Log(script::StringNew(text));
     LateUpdate();
+}
+
+void FighterModel::OfferBones()
+{
+    // The hits' effects are placed at bones the fighter's spawner offers
+    // by name: the model's, where the spawner has none of that name.
+    auto* model = GetComponent<CharacterModel>();
+    spawner_ = Live(fighter_) ? fighter_->GetComponent<UnitEffectSpawner>() : nullptr;
+    if (!Live(model) || !Live(spawner_))
+        return;
+    for (const auto& [name, bone] : model->boneMapA.bonesByName)
+        if (Live(bone) && spawner_->FindAttachPoint(name) == nullptr)
+            spawner_->attachPoints.emplace_back(name, bone);
 }
 
 void FighterModel::Bind()
@@ -158,6 +174,10 @@ void FighterModel::GiveBack()
     unit_ = nullptr;
     fighter_ = nullptr;
     states_.clear();
+    if (Live(spawner_))
+        std::erase_if(spawner_->attachPoints, [this](const auto& p)
+                      { return Live(p.second) && p.second->get_transform()->IsChildOf(get_transform()); });
+    spawner_ = nullptr;
     NodeRef self = std::move(self_);
     self_ = nullptr;
     set_enabled(false);

@@ -8,7 +8,9 @@
 // "teams/body/BodyBlue" for side 1) and shows the pose of the fighter's
 // animation player: each of the player's clip states sets the time, weight
 // and enabled flag of the model's clip of the same name, then the model's
-// Animation is sampled. It only reads the fighter. A fighter whose object
+// Animation is sampled. The model's bones join the attach points of the
+// fighter's effect spawner (the hits' effects are placed at them). It
+// only reads the fighter's simulation. A fighter whose object
 // is gone gives its model back to the cache. Main thread only.
 #include <cstdint>
 #include <memory>
@@ -32,6 +34,7 @@ class AnimationPlayer;
 class AnimationStateView;
 class EngineAnimationView;
 class Unit;
+class UnitEffectSpawner;
 
 class FighterModel : public ZazavEngine::MonoBehaviour
 {
@@ -53,6 +56,7 @@ public:
     int32_t GetPosedFrames() const { return posedFrames_; }
 
 private:
+    void OfferBones();
     void Bind();
     void ApplyMaterial(ZazavEngine::Material* material);
     void RequestTeamMaterial(int32_t side);
@@ -60,6 +64,7 @@ private:
 
     Unit* unit_ = nullptr;
     ZazavEngine::GameObject* fighter_ = nullptr;
+    UnitEffectSpawner* spawner_ = nullptr;
     NodeRef self_;
     std::vector<ZazavEngine::Renderer*> renderers_;
     std::unique_ptr<EngineAnimationView> view_;
