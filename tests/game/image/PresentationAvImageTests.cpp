@@ -39,11 +39,12 @@ struct InstallerCase
     int (*current)();           // 0 the default, 1 or 2 the fake installed
 };
 
-template <class Service> struct Fakes
+template <class Base, class Fake = Base> struct Fakes
 {
-    static inline Service first, second;
-    static Service* Of(int which) { return which == 1 ? &first : which == 2 ? &second : nullptr; }
-    static int Which(const Service* s) { return s == &first ? 1 : s == &second ? 2 : 0; }
+    static inline Fake first, second;
+    static Base* Of(int which) { return which == 1 ? &first : which == 2 ? &second : nullptr; }
+    // Compared as the base: the default is another class.
+    static int Which(const Base* s) { return s == &first ? 1 : s == &second ? 2 : 0; }
 };
 struct NoCues final : ICuePlayer
 {
@@ -65,20 +66,25 @@ struct NoProjectiles final : IProjectileResources
     void PreloadEffect(const Text&) override {}
 };
 
+using Cues = Fakes<ICuePlayer, NoCues>;
+using UnitEffects = Fakes<IUnitVfx>;
+using Assets = Fakes<VfxAssetCache, NoAssets>;
+using Sounds = Fakes<AnimationSoundSink, NoSounds>;
+using Projectiles = Fakes<IProjectileResources, NoProjectiles>;
+
 const InstallerCase kInstallers[] = {
-    {"cues", ICuePlayer::kSecondInstallWarning, [](int w) { ICuePlayer::Install(Fakes<NoCues>::Of(w)); },
-     [] { return Fakes<NoCues>::Which(static_cast<NoCues*>(&ICuePlayer::Get())); }},
-    {"unit effects", IUnitVfx::kSecondInstallWarning, [](int w) { IUnitVfx::Install(Fakes<IUnitVfx>::Of(w)); },
-     [] { return Fakes<IUnitVfx>::Which(&IUnitVfx::Get()); }},
-    {"effect assets", VfxServices::kSecondInstallWarning,
-     [](int w) { VfxServices::Install(Fakes<NoAssets>::Of(w), nullptr); },
-     [] { return Fakes<NoAssets>::Which(static_cast<NoAssets*>(&VfxServices::Assets())); }},
+    {"cues", ICuePlayer::kSecondInstallWarning, [](int w) { ICuePlayer::Install(Cues::Of(w)); },
+     [] { return Cues::Which(&ICuePlayer::Get()); }},
+    {"unit effects", IUnitVfx::kSecondInstallWarning, [](int w) { IUnitVfx::Install(UnitEffects::Of(w)); },
+     [] { return UnitEffects::Which(&IUnitVfx::Get()); }},
+    {"effect assets", VfxServices::kSecondInstallWarning, [](int w) { VfxServices::Install(Assets::Of(w), nullptr); },
+     [] { return Assets::Which(&VfxServices::Assets()); }},
     {"animation sounds", AnimationPlayer::kSecondSinkWarning,
-     [](int w) { AnimationPlayer::SetSoundSink(Fakes<NoSounds>::Of(w)); },
-     [] { return Fakes<NoSounds>::Which(static_cast<NoSounds*>(AnimationPlayer::soundSink)); }},
+     [](int w) { AnimationPlayer::SetSoundSink(Sounds::Of(w)); },
+     [] { return Sounds::Which(AnimationPlayer::soundSink); }},
     {"projectile resources", ResettableRowTable::kSecondResourcesWarning,
-     [](int w) { ResettableRowTable::SetResources(Fakes<NoProjectiles>::Of(w)); },
-     [] { return Fakes<NoProjectiles>::Which(static_cast<NoProjectiles*>(ResettableRowTable::GetResources())); }},
+     [](int w) { ResettableRowTable::SetResources(Projectiles::Of(w)); },
+     [] { return Projectiles::Which(ResettableRowTable::GetResources()); }},
 };
 
 class PresentationAvTest : public game_test::GameTestWorld
