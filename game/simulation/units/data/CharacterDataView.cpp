@@ -13,6 +13,18 @@ int32_t CharacterDataView::GetKindBit() const
     return record != nullptr && record->get_KindBit() ? 1 : 0;
 }
 
+int32_t CharacterDataView::GetPushStrength() const
+{
+    const UnitRecord* record = data_->get_Record();
+    return record != nullptr ? record->get_PushStrength() : 0;
+}
+
+int32_t CharacterDataView::GetPushResistance() const
+{
+    const UnitRecord* record = data_->get_Record();
+    return record != nullptr ? record->get_PushResistance() : 0;
+}
+
 bool CharacterDataView::GetAbilitySlotEntry(int32_t number, SkillEntry& entry) const
 {
     const CharacterAbilitySlot* slot = data_->GetAbilitySlot(number);

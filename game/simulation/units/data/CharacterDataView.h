@@ -20,6 +20,10 @@ public:
     int32_t GetKindBit() const override;
     int32_t GetAbilityLevel(const Text& key) const override { return data_->GetAbilityLevelByText(key); }
     bool GetAbilitySlotEntry(int32_t number, SkillEntry& entry) const override;
+    // The character row's push values, which the motor's pushes compare;
+    // 0 for a model without a row.
+    int32_t GetPushStrength() const override;
+    int32_t GetPushResistance() const override;
     const CharacterData& GetData() const { return *data_; }
 
 private:

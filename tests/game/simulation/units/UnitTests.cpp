@@ -582,6 +582,8 @@ protected:
             r.get_SkillListKeys().push_back(game_test::U(k));
         r.set_ExtraSkillKey(game_test::U("Rush"));
         r.set_BaseAbilityKey(game_test::U("Guard"));
+        r.set_PushStrength(70);
+        r.set_PushResistance(25);
         rows.units.get_Rows().push_back(r);
         // The character after the knight: its special ability names the
         // primary's chain.
@@ -624,6 +626,20 @@ TEST_F(TableUnitTest, StatsAndSkillListsComeFromTheCharacterRow)
     CharacterData missing(77);
     CharacterDataView none(missing);
     EXPECT_THROW(unit->SetCharacterData(&none), IndexOutOfRangeError); // no such character row
+}
+
+// The motor's pushes compare the pusher's strength with the other's
+// resistance: both come from the character row, 0 without one.
+TEST_F(TableUnitTest, PushValuesComeFromTheCharacterRow)
+{
+    CharacterData knight(0), squire(2), missing(77);
+    CharacterDataView withPush(knight), withoutPush(squire), none(missing);
+    EXPECT_EQ(withPush.GetPushStrength(), 70);
+    EXPECT_EQ(withPush.GetPushResistance(), 25);
+    EXPECT_EQ(withoutPush.GetPushStrength(), 0);
+    EXPECT_EQ(withoutPush.GetPushResistance(), 0);
+    EXPECT_EQ(none.GetPushStrength(), 0);
+    EXPECT_EQ(none.GetPushResistance(), 0);
 }
 
 TEST_F(TableUnitTest, StateChainsFollowTheNeighbouringCharacterRows)
