@@ -50,7 +50,7 @@ public:
     virtual int ReadyState() const = 0;
 };
 using WebSocketLinkFactory = std::function<std::unique_ptr<WebSocketLink>(const std::string& url)>;
-// The libwebsockets client.
+// The platform's WebSocket client.
 std::unique_ptr<WebSocketLink> MakeLibWebSocketLink(const std::string& url);
 
 class PushServices {

@@ -194,7 +194,7 @@ TEST(WebSocketConnection, CloseWhileConnectingOnlyStopsReconnects)
     EXPECT_EQ(f.connection.State(), 3);
 }
 
-// Against the loopback server through the libwebsockets link.
+// Against the loopback server through the platform's WebSocket link.
 std::string Scratch()
 {
     char templ[] = "/tmp/zz-push-XXXXXX";
