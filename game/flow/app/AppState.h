@@ -82,7 +82,9 @@ public:
     virtual void SetSleepTimeout(int32_t value);
     virtual void UnloadUnusedAssets();
     virtual void CollectGarbage();
-    // Screens, cameras, audio and caches, until their features land.
+    // Screens, cameras, audio and caches: nothing by default; the game's
+    // image installs the camera and audio steps (the screens' and caches'
+    // wait for the UI roads).
     virtual void CloseAllScreens() {}
     virtual void ReleaseAllScreens() {}
     virtual void ResetCameraViews() {}

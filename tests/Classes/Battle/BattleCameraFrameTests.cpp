@@ -4,8 +4,8 @@
 // the sample's orbit view shows the cube close up; from the countdown on
 // the game root's overview frames the arena from high and far, so the cube
 // is a small patch off the frame's centre (the fighters' models and the
-// arena's ground are drawn by their own features). The camera manager's object is a
-// root of its own (no refused DontDestroyOnLoad).
+// arena's ground are drawn by their own features). The camera manager's
+// object is a root of its own (its DontDestroyOnLoad is not refused).
 #include <gtest/gtest.h>
 
 #include <png.h>
@@ -118,7 +118,8 @@ TEST(BattleCameraFrames, FromTheCountdownOnTheOverviewFramesTheArenaInsteadOfThe
                                     Quote(sandbox.File("frame-%d.png")) + " ZZ_PRESENT_FRAMES=2,300,900 " +
                                     Quote(kShellProgram) + " -frames 960 -scenario " + Quote(scenario));
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(run.output.find("DontDestroyOnLoad only work for root GameObjects"), std::string::npos) << run.output;
+    // The camera manager keeps its own object across loads: a root now.
+    EXPECT_EQ(run.output.find("on root GameObjects.\nSceneCameraManager:Awake()"), std::string::npos) << run.output;
     ASSERT_NE(run.output.find("LiveMatchSession: round started"), std::string::npos) << run.output;
 
     // The overview stands high above and far in front of the fighters.
