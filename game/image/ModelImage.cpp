@@ -14,6 +14,10 @@ void RegisterModelImage(script::ImageBuilder& image)
     // Models set up through the bundle cache: the rig, unit body and data
     // binding over the engine, and the character model's part loads.
     InstallModelNeighbours();
-    BattleUnits::modelHook = [](Unit& unit) { AttachFighterModel(unit); };
+    BattleUnits::modelHook = [](Unit& unit)
+    {
+        ShowArenaModel();
+        AttachFighterModel(unit);
+    };
 }
 } // namespace zz::game

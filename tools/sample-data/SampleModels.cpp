@@ -20,6 +20,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Transform/Transform.h"
 #include "tools/datawriter/SerializedFileWriter.h"
+#include "game/scene/units/SampleArena.h"
 #include "tools/sample-data/SampleBundles.h"
 
 const char* const kSampleModelKeys[] = {"Knight", "Archer", "Mage", "Golem", "Rogue", "Monk"};
@@ -32,6 +33,9 @@ const char* const kSampleModelClips[] = {"Idle",  "RoundStart", "TagIn",  "Strik
 const int kSampleModelClipCount = 10;
 const char* const kSampleTeamMaterials[2] = {"BodyRed", "BodyBlue"};
 const float kSampleTeamColors[2][4] = {{0.9f, 0.15f, 0.1f, 1.0f}, {0.1f, 0.3f, 0.95f, 1.0f}};
+const float kSampleArenaGroundColor[4] = {0.4f, 0.5f, 0.3f, 1.0f};
+
+namespace arena = zz::game::sample_arena;
 
 namespace
 {
@@ -42,6 +46,7 @@ constexpr int64_t kSharedShaderLocalID = 3;
 constexpr const char* kSharedAssets = "sharedassets0.assets";
 const float kSkinColor[4] = {0.95f, 0.8f, 0.6f, 1.0f};
 const float kBaseColor[4] = {0.7f, 0.7f, 0.7f, 1.0f};
+const float kBoundColor[4] = {0.85f, 0.85f, 0.8f, 1.0f};
 
 struct Bone
 {
@@ -177,6 +182,42 @@ std::string CabOf(const std::string& name)
     return text;
 }
 
+// The bundle "models/<key>": the model with everything it holds first (its
+// main asset), then its part-name list and slot definition.
+bool WriteBundle(SerializedFileWriter& w, const std::string& path, const char* key, const std::vector<Object*>& objects,
+                 size_t modelCount, GameObject* root, TextAsset* partNames, TextAsset* slotDefinition)
+{
+    AssetBundle* bundle = Make<AssetBundle>();
+    for (Object* o : objects)
+        bundle->m_PreloadTable.push_back(PPtr<Object>(o));
+    const std::string folder = "assets/models/" + Lower(key) + "/";
+    auto entry = [&](const std::string& file, Object* asset, int index, int size)
+    {
+        AssetBundleContainerEntry e;
+        e.first = folder + file;
+        e.second.preloadIndex = index;
+        e.second.preloadSize = size;
+        e.second.asset = PPtr<Object>(asset);
+        bundle->m_Container.push_back(e);
+    };
+    entry(Lower(key) + ".prefab", root, 0, int(modelCount));
+    entry(Lower(key) + "_parts.txt", partNames, int(modelCount), 1);
+    entry("slots.txt", slotDefinition, int(modelCount) + 1, 1);
+    std::sort(bundle->m_Container.begin(), bundle->m_Container.end(),
+              [](const AssetBundleContainerEntry& a, const AssetBundleContainerEntry& b) { return a.first < b.first; });
+    bundle->m_MainAsset.asset = PPtr<Object>(root);
+    bundle->m_MainAsset.preloadIndex = 0;
+    bundle->m_MainAsset.preloadSize = int(modelCount);
+    bundle->m_RuntimeCompatibility = 1;
+    const std::string name = "models/" + std::string(key);
+    bundle->m_AssetBundleName.Assign(Lower(name).c_str(), kMemString);
+    w.AddObject(1, *bundle);
+    int64_t id = 2;
+    for (Object* o : objects)
+        w.AddObject(id++, *o);
+    return WriteArchive(path, CabOf(name), w);
+}
+
 bool WriteModelBundle(const std::string& path, const char* key)
 {
     SerializedFileWriterOptions options;
@@ -241,44 +282,77 @@ bool WriteModelBundle(const std::string& path, const char* key)
     objects.push_back(skin);
     const size_t modelCount = objects.size();
 
-    std::string parts, slots;
+    std::string parts;
     for (int i = 0; i < kSampleModelBoneCount; ++i)
         parts += std::string(kSampleModelBones[i]) + "\n";
-    slots = "Body\n";
     TextAsset* partNames = MakeText(std::string(key) + "_parts", parts);
-    TextAsset* slotDefinition = MakeText("slots", slots);
+    TextAsset* slotDefinition = MakeText("slots", "Body\n");
     objects.push_back(partNames);
     objects.push_back(slotDefinition);
+    return WriteBundle(w, path, key, objects, modelCount, root, partNames, slotDefinition);
+}
 
-    AssetBundle* bundle = Make<AssetBundle>();
-    for (Object* o : objects)
-        bundle->m_PreloadTable.push_back(PPtr<Object>(o));
-    const std::string folder = "assets/models/" + Lower(key) + "/";
-    auto entry = [&](const std::string& file, Object* asset, int index, int size)
+// A box under the root: its game object, transform, filter and renderer.
+void AddBox(std::vector<Object*>& objects, Transform& root, const char* name, const float position[3],
+            const float size[3], Object& mesh, Material& material)
+{
+    Transform* t = nullptr;
+    GameObject* go = MakeObject(name, t);
+    t->SetParent(&root, 0);
+    t->SetLocalPosition(Vector3f(position[0], position[1], position[2]));
+    t->SetLocalScale(Vector3f(size[0], size[1], size[2]));
+    MeshFilter* filter = Make<MeshFilter>();
+    go->AddComponentInternal(filter);
+    filter->SetSharedMesh(mesh.GetInstanceID());
+    MeshRenderer* renderer = Make<MeshRenderer>();
+    go->AddComponentInternal(renderer);
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(material.GetInstanceID(), 0);
+    for (Object* o : {static_cast<Object*>(go), static_cast<Object*>(t), static_cast<Object*>(filter),
+                      static_cast<Object*>(renderer)})
+        objects.push_back(o);
+}
+
+// The arena: the walk floor's top as its ground, a post at each edge (the
+// program moves them to the game root's edges).
+bool WriteArenaBundle(const std::string& path)
+{
+    SerializedFileWriterOptions options;
+    options.typeTrees = true;
+    SerializedFileWriter w(options);
+    const int32_t shared = w.AddExternal(kSharedAssets);
+    Shader* shader = Make<Shader>();
+    w.MapReference(shader->GetInstanceID(), shared, kSharedShaderLocalID);
+    Object* meshRef = Make<Mesh>();
+    w.MapReference(meshRef->GetInstanceID(), shared, kSharedCubeMeshLocalID);
+    const char* key = arena::kArenaModelName;
+    std::vector<Object*> objects;
+    Transform* rootTransform = nullptr;
+    GameObject* root = MakeObject(key, rootTransform);
+    objects.push_back(root);
+    objects.push_back(rootTransform);
+    Material* ground = MakeMaterial("ArenaGround", kSampleArenaGroundColor, *shader);
+    Material* post = MakeMaterial("ArenaBound", kBoundColor, *shader);
+    const arena::Box& floor = arena::kSurfaces[0];
+    const float top = floor.centre[1] + floor.size[1] * 0.5f;
+    const float groundAt[3] = {floor.centre[0], top - 0.05f, floor.centre[2]};
+    const float groundSize[3] = {floor.size[0], 0.1f, floor.size[2]};
+    AddBox(objects, *rootTransform, "Ground", groundAt, groundSize, *meshRef, *ground);
+    for (int i = 0; i < 2; ++i)
     {
-        AssetBundleContainerEntry e;
-        e.first = folder + file;
-        e.second.preloadIndex = index;
-        e.second.preloadSize = size;
-        e.second.asset = PPtr<Object>(asset);
-        bundle->m_Container.push_back(e);
-    };
-    entry(Lower(key) + ".prefab", root, 0, int(modelCount));
-    entry(Lower(key) + "_parts.txt", partNames, int(modelCount), 1);
-    entry("slots.txt", slotDefinition, int(modelCount) + 1, 1);
-    std::sort(bundle->m_Container.begin(), bundle->m_Container.end(),
-              [](const AssetBundleContainerEntry& a, const AssetBundleContainerEntry& b) { return a.first < b.first; });
-    bundle->m_MainAsset.asset = PPtr<Object>(root);
-    bundle->m_MainAsset.preloadIndex = 0;
-    bundle->m_MainAsset.preloadSize = int(modelCount);
-    bundle->m_RuntimeCompatibility = 1;
-    const std::string name = "models/" + std::string(key);
-    bundle->m_AssetBundleName.Assign(Lower(name).c_str(), kMemString);
-    w.AddObject(1, *bundle);
-    int64_t id = 2;
-    for (Object* o : objects)
-        w.AddObject(id++, *o);
-    return WriteArchive(path, CabOf(name), w);
+        const float x = (i == 0 ? -0.5f : 0.5f) * floor.size[0];
+        const float at[3] = {x, top + 1.5f, floor.centre[2]};
+        const float size[3] = {0.2f, 3.0f, 0.2f};
+        AddBox(objects, *rootTransform, arena::kArenaBoundNames[i], at, size, *meshRef, *post);
+    }
+    objects.push_back(ground);
+    objects.push_back(post);
+    const size_t modelCount = objects.size();
+    TextAsset* partNames = MakeText(std::string(key) + "_parts", "Ground\n");
+    TextAsset* slotDefinition = MakeText("slots", "");
+    objects.push_back(partNames);
+    objects.push_back(slotDefinition);
+    return WriteBundle(w, path, key, objects, modelCount, root, partNames, slotDefinition);
 }
 
 bool WriteTeamMaterialBundle(const std::string& path, int side)
@@ -319,6 +393,8 @@ bool WriteSampleModelBundles(const std::string& rawFolder)
         if (!WriteModelBundle(AppendPathName(models, std::string(kSampleModelKeys[i]) + ".bundle"),
                               kSampleModelKeys[i]))
             return false;
+    if (!WriteArenaBundle(AppendPathName(models, std::string(arena::kArenaModelName) + ".bundle")))
+        return false;
     for (int side = 0; side < 2; ++side)
         if (!WriteTeamMaterialBundle(AppendPathName(teams, std::string(kSampleTeamMaterials[side]) + ".bundle"), side))
             return false;

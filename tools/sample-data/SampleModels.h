@@ -7,7 +7,9 @@
 // battle fighters' action set, the part-name list "<Key>_parts" (the bone
 // names, one a line) and the slot definition "slots" (its slot names, one
 // a line). Two team materials, "teams/body/BodyRed" and
-// "teams/body/BodyBlue", are bundles of their own. The boxes use the
+// "teams/body/BodyBlue", are bundles of their own. The arena is the model
+// bundle "models/ArenaSample" (SampleArena.h): its ground, the walk floor's
+// top in kSampleArenaGroundColor, and a bound post at each end. The boxes use the
 // sample's cube mesh and unlit colour shader of "sharedassets0.assets".
 #include <string>
 
@@ -24,6 +26,7 @@ extern const int kSampleModelClipCount;
 // colours: side 0, side 1.
 extern const char* const kSampleTeamMaterials[2];
 extern const float kSampleTeamColors[2][4];
+extern const float kSampleArenaGroundColor[4];
 
 // Called by the folder writer with the object model up, with the data
 // folder's "Raw"; false on a write error.

@@ -12,6 +12,8 @@
 #include "game/combat/animation/AnimationPlayer.h"
 #include "game/combat/animation/AnimationView.h"
 #include "game/flow/GameDebug.h"
+#include "game/flow/root/GameRoot.h"
+#include "game/scene/units/SampleArena.h"
 #include "game/services/assets/AssetManager.h"
 #include "game/services/assets/BundleAssetCache.h"
 #include "game/services/assets/EngineAssetEnvironment.h"
@@ -217,6 +219,45 @@ bool AttachFighterModel(Unit& unit)
                 return;
             view->set_enabled(true);
             view->Follow(target, model);
+        });
+    return true;
+}
+
+bool ShowArenaModel()
+{
+    static NodeRef arena;
+    if (AssetManager::Instance() == nullptr)
+        return false;
+    const std::string name = sample_arena::kArenaModelName;
+    BundleAssetCache::Instance().LoadModel(
+        name,
+        [name](const std::string&)
+        {
+            BundleAssetCache& cache = BundleAssetCache::Instance();
+            if (!IsAlive(arena))
+                arena = cache.IsModelLoaded(name) ? cache.SpawnModel(name, "", "") : nullptr;
+            GameObject* go = GameObjectOf(arena.get());
+            if (go == nullptr)
+            {
+                GameDebug::LogWarning((std::string(FighterModel::kNoModelWarning) + name).c_str());
+                return;
+            }
+            ZazavEngine::Transform* t = go->get_transform();
+            t->set_position(ZazavEngine::Vector3{0.0f, 0.0f, 0.0f});
+            // The posts stand at the game root's edges, margin included.
+            GameRoot* root = GameRoot::GetRoster();
+            if (root == nullptr)
+                return;
+            const float edges[2] = {root->GetLeftEdge(), root->GetRightEdge()};
+            for (int i = 0; i < 2; ++i)
+            {
+                ZazavEngine::Transform* post = t->Find(script::StringNew(sample_arena::kArenaBoundNames[i]));
+                if (!Live(post))
+                    continue;
+                ZazavEngine::Vector3 at = post->get_localPosition();
+                at.x = edges[i];
+                post->set_localPosition(at);
+            }
         });
     return true;
 }

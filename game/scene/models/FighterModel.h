@@ -82,5 +82,10 @@ private:
 // object>"); false when the unit has no object or there is no asset manager.
 bool AttachFighterModel(Unit& unit);
 
+// Shows the arena model (the bundle "models/ArenaSample": its ground and a
+// post at each of the current game root's edges), once per scene; false
+// without an asset manager.
+bool ShowArenaModel();
+
 void RegisterFighterModelClasses(script::ImageBuilder& image);
 } // namespace zz::game

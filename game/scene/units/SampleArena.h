@@ -46,4 +46,8 @@ inline constexpr const char* kSurfaceLayerName = "ArenaSurface";
 inline constexpr const char* kCameraViewNames[2] = {"BattleView", "OverviewView"};
 inline constexpr const char* kSetUpObjectName = "BattleSetUp";
 inline constexpr const char* kArenaObjectName = "Arena";
+// The arena drawn: the model bundle "models/<this>" with its ground (the
+// walk floor's top) and a bound post at each of the game root's edges.
+inline constexpr const char* kArenaModelName = "ArenaSample";
+inline constexpr const char* kArenaBoundNames[2] = {"LeftBound", "RightBound"};
 } // namespace zz::game::sample_arena

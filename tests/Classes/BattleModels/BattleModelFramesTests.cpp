@@ -2,8 +2,8 @@
 // the battle up with a fixed seed: a first run finds the frame each model
 // starts following its fighter from the log; the same seeded battle again
 // presents a frame at the countdown and one a second later. The first shows
-// both team colours the sample data builder gave the models; between the
-// two the fighters' pixels move.
+// the arena's ground and, in its region, both team colours the sample data
+// builder gave the models; between the two the fighters' pixels move.
 #include <gtest/gtest.h>
 
 #include <png.h>
@@ -92,21 +92,46 @@ bool ReadPng(const std::string& path, Frame& frame)
     return png_image_finish_read(&image, nullptr, frame.rgba.data(), 0, nullptr) != 0;
 }
 
-// Pixel p shows side's team colour (the unlit material writes it as is).
-bool IsTeamColour(const uint8_t* p, int side)
+// Pixel p shows the colour (the unlit material writes it as is).
+bool IsColour(const uint8_t* p, const float colour[4])
 {
     for (int c = 0; c < 3; ++c)
-        if (std::abs(int(p[c]) - int(kSampleTeamColors[side][c] * 255.0f + 0.5f)) > 20)
+        if (std::abs(int(p[c]) - int(colour[c] * 255.0f + 0.5f)) > 20)
             return false;
     return true;
 }
 
-std::vector<bool> TeamMask(const Frame& f, int side)
+// The arena's region: the columns its ground spans, from the top of the
+// frame down to the ground's lowest row (the fighters stand on it).
+struct Region
+{
+    int left = 0, right = -1, bottom = -1, groundPixels = 0;
+    bool Holds(int x, int y) const { return x >= left && x <= right && y <= bottom; }
+};
+
+Region ArenaRegion(const Frame& f)
+{
+    Region r;
+    r.left = f.width;
+    for (int y = 0; y < f.height; ++y)
+        for (int x = 0; x < f.width; ++x)
+            if (IsColour(f.At(x, y), kSampleArenaGroundColor))
+            {
+                ++r.groundPixels;
+                r.left = std::min(r.left, x);
+                r.right = std::max(r.right, x);
+                r.bottom = std::max(r.bottom, y);
+            }
+    return r;
+}
+
+std::vector<bool> TeamMask(const Frame& f, int side, const Region& arena)
 {
     std::vector<bool> mask(size_t(f.width) * size_t(f.height));
     for (int y = 0; y < f.height; ++y)
         for (int x = 0; x < f.width; ++x)
-            mask[size_t(y) * size_t(f.width) + size_t(x)] = IsTeamColour(f.At(x, y), side);
+            mask[size_t(y) * size_t(f.width) + size_t(x)] =
+                arena.Holds(x, y) && IsColour(f.At(x, y), kSampleTeamColors[side]);
     return mask;
 }
 
@@ -185,10 +210,13 @@ TEST_F(BattleModelFrames, EveryFighterIsDrawnInItsTeamColourAndMovesWithinASecon
     Frame first, second;
     ASSERT_TRUE(ReadPng(sandbox->File("frame-" + std::to_string(countdown) + ".png"), first));
     ASSERT_TRUE(ReadPng(sandbox->File("frame-" + std::to_string(later) + ".png"), second));
+    // The arena is in view: its ground shows.
+    const Region arena = ArenaRegion(first);
+    ASSERT_GT(arena.groundPixels, 1000);
     int moved = 0;
     for (int side = 0; side < 2; ++side)
     {
-        const std::vector<bool> before = TeamMask(first, side), after = TeamMask(second, side);
+        const std::vector<bool> before = TeamMask(first, side, arena), after = TeamMask(second, side, arena);
         EXPECT_GT(Count(before), 200) << "side " << side;
         EXPECT_GT(Count(after), 200) << "side " << side;
         for (size_t i = 0; i < before.size(); ++i)
