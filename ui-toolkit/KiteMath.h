@@ -4,6 +4,7 @@
 // digits and packed colours, pixel and texture-coordinate rectangles,
 // hit-test distances and pivots. Stateless; float order as written (the
 // springs are compared bit for bit with a float32 model).
+#include <climits>
 #include <cstdint>
 #include <string>
 
@@ -32,7 +33,11 @@ enum class PivotPoint : int32_t
 struct KiteMath
 {
     static float Lerp(float from, float to, float factor) { return from * (1.0f - factor) + to * factor; }
-    static int32_t ClampIndex(int32_t value, int32_t max) { return value < 0 ? 0 : (value >= max ? max - 1 : value); }
+    // max - 1 for the smallest max stays itself (no wrap).
+    static int32_t ClampIndex(int32_t value, int32_t max)
+    {
+        return value < 0 ? 0 : (value >= max ? (max == INT32_MIN ? max : max - 1) : value);
+    }
     static int32_t WrapIndex(int32_t value, int32_t max);
     static float WrapAngle(float angle);
     static float Fraction(float value);

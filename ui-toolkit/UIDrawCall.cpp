@@ -43,6 +43,8 @@ template <class T> int32_t BufferLength(GrowableList<T>* list)
 
 void UIDrawCall::Construct()
 {
+    if (positions != nullptr)
+        return;
     positions = GrowableList<Vector3>::New();
     normals = GrowableList<Vector3>::New();
     tangents = GrowableList<Vector4>::New();
@@ -209,6 +211,9 @@ UIDrawCall* UIDrawCall::TakeFromPool(script::String* name)
         GameObject* go = GameObject::New(name);
         ZazavEngine::Object::DontDestroyOnLoad(go);
         UIDrawCall* dc = go->AddComponent<UIDrawCall>();
+        if (dc == nullptr)
+            return nullptr;
+        dc->Construct();
         get_activeList()->Add(dc);
         return dc;
     }
@@ -316,6 +321,7 @@ Renderer* UIDrawCall::EnsureRenderer()
 
 void UIDrawCall::UpdateGeometry(int32_t count)
 {
+    Construct();
     widgetCount = count;
     const int32_t n = positions->size;
     const UploadPlan plan = Plan(n, texCoords->size, colors->size, BufferLength(positions), BufferLength(texCoords),

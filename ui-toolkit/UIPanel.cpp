@@ -124,8 +124,10 @@ void UIPanel::SetBaseClipRegion(ZazavEngine::Vector4 v, float now)
 void UIPanel::Construct()
 {
     UIRect::Construct();
-    widgetList = GrowableList<UIWidget*>::New();
-    drawCallList = GrowableList<UIDrawCall*>::New();
+    if (widgetList == nullptr)
+        widgetList = GrowableList<UIWidget*>::New();
+    if (drawCallList == nullptr)
+        drawCallList = GrowableList<UIDrawCall*>::New();
 }
 
 GrowableList<UIPanel*>* UIPanel::allPanels()
@@ -699,6 +701,7 @@ void UIPanel::OnRectStart()
 
 void UIPanel::OnActivate()
 {
+    Construct();
     UIRect::OnActivate();
     if (addKinematicRigidbody && !Alive(gameObjectRef()->GetComponent<Rigidbody>()))
     {

@@ -114,6 +114,9 @@ script::ArrayOf<Vector3> RectAnchor::GetTargetSidePoints(Transform* relativeTo)
 
 void UIRect::Construct()
 {
+    // Idempotent: the runtime runs every class's constructor, subclasses call it too.
+    if (childRects != nullptr)
+        return;
     anchorLeft = RectAnchor::New(0);
     anchorRight = RectAnchor::New(1);
     anchorBottom = RectAnchor::New(0);
@@ -320,6 +323,7 @@ void UIRect::OnParentChanged()
 
 void UIRect::OnEnable()
 {
+    Construct();
     anchorsResolved = false;
     if (hasStarted)
         OnActivate();

@@ -45,8 +45,10 @@ bool ColorsDiffer(const Color& a, const Color& b)
 void UIWidget::Construct()
 {
     UIRect::Construct();
-    meshData = UIGeometry::New();
-    cornerBuffer = script::ArrayOf<Vector3>::New(4);
+    if (meshData == nullptr)
+        meshData = UIGeometry::New();
+    if (!cornerBuffer)
+        cornerBuffer = script::ArrayOf<Vector3>::New(4);
 }
 
 Vector4 UIWidget::drawRect()
@@ -550,6 +552,7 @@ bool UIWidget::SetVisibleInPanel(bool visible)
 
 void UIWidget::OnActivate()
 {
+    Construct();
     UIRect::OnActivate();
     DetachFromPanel();
     moved = true;

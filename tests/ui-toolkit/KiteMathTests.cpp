@@ -29,6 +29,7 @@ TEST_F(KiteMathTest, IndexAngleAndDigitRoutines)
     EXPECT_EQ(KiteMath::ClampIndex(0, 0), -1);
     EXPECT_EQ(KiteMath::ClampIndex(5, 3), 2);
     EXPECT_EQ(KiteMath::ClampIndex(-4, 3), 0);
+    EXPECT_EQ(KiteMath::ClampIndex(5, INT32_MIN), INT32_MIN); // no wrap below the smallest int
     EXPECT_EQ(KiteMath::WrapIndex(-1, 4), 3);
     EXPECT_EQ(KiteMath::WrapIndex(7, 0), 0);
     EXPECT_EQ(KiteMath::WrapIndex(-9, 4), 3);
