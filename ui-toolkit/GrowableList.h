@@ -75,6 +75,15 @@ public:
                 bigger[i] = buffer[i];
         buffer = bigger;
     }
+    // Grows by the list's own rule until n more items fit; returns where they go.
+    T* AppendSlots(int32_t n)
+    {
+        while (!buffer || size + n > buffer.Length())
+            Grow();
+        T* at = buffer.Data() + size;
+        size += n;
+        return at;
+    }
     void Trim()
     {
         if (size <= 0)

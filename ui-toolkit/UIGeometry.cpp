@@ -1,6 +1,7 @@
 #include "ui-toolkit/UIGeometry.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace zz::ui
 {
@@ -44,8 +45,10 @@ void UIGeometry::ApplyTransform(const ZazavEngine::Matrix4x4& m)
     mRtpVerts->Clear();
     if (verts->size == 0)
         return;
+    const Vector3* from = verts->buffer.Data();
+    Vector3* to = mRtpVerts->AppendSlots(verts->size);
     for (int32_t i = 0; i < verts->size; ++i)
-        mRtpVerts->Add(m.MultiplyPointAffine(verts->buffer[i]));
+        to[i] = m.MultiplyPointAffine(from[i]);
     mRtpNormal = Normalized(m.MultiplyVector(Vector3{0, 0, -1}));
     const Vector3 tangent = Normalized(m.MultiplyVector(Vector3{1, 0, 0}));
     mRtpTan = Vector4{tangent.x, tangent.y, tangent.z, -1.0f};
@@ -57,21 +60,22 @@ void UIGeometry::WriteToBuffers(GrowableList<Vector3>* v, GrowableList<ZazavEngi
 {
     if (mRtpVerts == nullptr || mRtpVerts->size == 0)
         return;
-    for (int32_t i = 0; i < mRtpVerts->size; ++i)
+    const int32_t count = mRtpVerts->size;
+    // Past the end of the coordinates or colours is an index fault, raised
+    // before anything is written.
+    if (uvs->size < count || cols->size < count)
+        script::RaiseIndexOutOfRange();
+    if (n != nullptr && t == nullptr)
+        script::RaiseNullReference(nullptr);
+    std::memcpy(v->AppendSlots(count), mRtpVerts->buffer.Data(), sizeof(Vector3) * size_t(count));
+    std::memcpy(u->AppendSlots(count), uvs->buffer.Data(), sizeof(ZazavEngine::Vector2) * size_t(count));
+    std::memcpy(c->AppendSlots(count), cols->buffer.Data(), sizeof(ZazavEngine::Color32) * size_t(count));
+    if (n != nullptr)
     {
-        // Past the end of the coordinates or colours is an index fault.
-        if (i >= uvs->size || i >= cols->size)
-            script::RaiseIndexOutOfRange();
-        v->Add(mRtpVerts->buffer[i]);
-        u->Add(uvs->buffer[i]);
-        c->Add(cols->buffer[i]);
-        if (n != nullptr)
-        {
-            n->Add(mRtpNormal);
-            if (t == nullptr)
-                script::RaiseNullReference(nullptr);
-            t->Add(mRtpTan);
-        }
+        Vector3* normals = n->AppendSlots(count);
+        Vector4* tangents = t->AppendSlots(count);
+        for (int32_t i = 0; i < count; ++i)
+            normals[i] = mRtpNormal, tangents[i] = mRtpTan;
     }
 }
 
