@@ -6,6 +6,7 @@
 #include "game/flow/EventBus.h"
 #include "game/flow/GameDebug.h"
 #include "game/flow/GameTime.h"
+#include "game/flow/ServiceSlot.h"
 #include "game/flow/main/GameMain.h"
 #include "game/shared/ComponentLookup.h"
 
@@ -14,7 +15,7 @@ namespace zz::game
 namespace
 {
 IAppStateServices s_DefaultServices;
-IAppStateServices* s_Services = &s_DefaultServices;
+ServiceSlot<IAppStateServices> s_Services("AppState.SetServices");
 
 void SetHandle(script::GCHandle& handle, script::Object* target)
 {
@@ -89,12 +90,12 @@ void IAppStateServices::CollectGarbage() {}
 
 void AppState::SetServices(IAppStateServices* value)
 {
-    s_Services = value != nullptr ? value : &s_DefaultServices;
+    s_Services.Install(value);
 }
 
 IAppStateServices& AppState::Services()
 {
-    return *s_Services;
+    return s_Services.Get() != nullptr ? *s_Services.Get() : s_DefaultServices;
 }
 
 void AppState::Reset()

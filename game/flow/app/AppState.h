@@ -104,7 +104,8 @@ public:
     static constexpr const char* kMenuMusic = "MenuTheme";
     static constexpr int32_t kSceneLoadEvent = 330;
 
-    // Null puts the default back.
+    // Null puts the default back; a second service while one is installed
+    // is refused (warned once).
     static void SetServices(IAppStateServices* value);
     static IAppStateServices& Services();
     // Every field back to 0 or null (tests and the soft restart).

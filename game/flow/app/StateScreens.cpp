@@ -3,6 +3,7 @@
 #include "engine-api/TimeScreen.h"
 #include "game/flow/EventBus.h"
 #include "game/flow/GameDebug.h"
+#include "game/flow/ServiceSlot.h"
 #include "game/flow/main/GameMain.h"
 #include "game/flow/session/SessionManager.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
@@ -12,7 +13,7 @@ namespace zz::game
 namespace
 {
 IStateScreenServices s_DefaultServices;
-IStateScreenServices* s_Services = &s_DefaultServices;
+ServiceSlot<IStateScreenServices> s_Services("IStateScreen.SetServices");
 
 // Element i as a T when it is one.
 template <class T> bool ReadValue(script::ArrayOf<script::Object*> args, int32_t i, T& out)
@@ -122,12 +123,12 @@ float IStateScreenServices::DeltaTime()
 
 void IStateScreen::SetServices(IStateScreenServices* value)
 {
-    s_Services = value != nullptr ? value : &s_DefaultServices;
+    s_Services.Install(value);
 }
 
 IStateScreenServices& IStateScreen::Services()
 {
-    return *s_Services;
+    return s_Services.Get() != nullptr ? *s_Services.Get() : s_DefaultServices;
 }
 
 void IStateScreen::Setup(IStateSceneHooks* controller_, const TransitionArgs& entry)

@@ -132,6 +132,8 @@ public:
     virtual int32_t GetTabState() = 0;
     virtual int32_t Reserved() { return 0; }
 
+    // Null puts the default back; a second service while one is installed
+    // is refused (warned once).
     static void SetServices(IStateScreenServices* value);
     static IStateScreenServices& Services();
     // The fade-in of a state's screen: open, alpha 0, then up to 1 over 0.6 s.

@@ -7,6 +7,8 @@
 #include <typeinfo>
 #include <vector>
 
+#include "game/flow/app/AppState.h"
+#include "game/flow/app/StateScreens.h"
 #include "game/flow/main/GameMain.h"
 #include "game/flow/ServiceSlot.h"
 #include "game/simulation/motor/MotorWorld.h"
@@ -24,6 +26,8 @@ TEST_F(ServiceSlotTest, TheGamesImageInstallsTheEnginesFlowServices)
 {
     EXPECT_NE(typeid(GameMain::Services()), typeid(IGameMainServices));
     EXPECT_NE(dynamic_cast<PhysicsMotorWorld*>(&MotorWorld::Get()), nullptr);
+    EXPECT_NE(typeid(AppState::Services()), typeid(IAppStateServices));
+    EXPECT_NE(typeid(IStateScreen::Services()), typeid(IStateScreenServices));
 }
 
 // A stand-in motor world: only its identity matters here.
@@ -43,8 +47,12 @@ TEST_F(ServiceSlotTest, ASecondServiceIsRefusedWithOneWarningAndNullPutsTheDefau
     };
     static IGameMainServices mainA, mainB;
     static StubWorld worldA, worldB;
+    static IAppStateServices statesA, statesB;
+    static IStateScreenServices screensA, screensB;
     IGameMainServices* imageMain = &GameMain::Services();
     MotorWorld* imageWorld = &MotorWorld::Get();
+    IAppStateServices* imageStates = &AppState::Services();
+    IStateScreenServices* imageScreens = &IStateScreen::Services();
     const std::vector<Installer> installers = {
         {"GameMain.SetServices", [] { return static_cast<void*>(&GameMain::Services()); },
          [](bool first) { GameMain::SetServices(first ? &mainA : &mainB); }, [] { GameMain::SetServices(nullptr); },
@@ -52,14 +60,21 @@ TEST_F(ServiceSlotTest, ASecondServiceIsRefusedWithOneWarningAndNullPutsTheDefau
         {"MotorWorld.Set", [] { return static_cast<void*>(&MotorWorld::Get()); },
          [](bool first) { MotorWorld::Set(first ? &worldA : &worldB); }, [] { MotorWorld::Set(nullptr); },
          [&] { MotorWorld::Set(imageWorld); }},
+        {"AppState.SetServices", [] { return static_cast<void*>(&AppState::Services()); },
+         [](bool first) { AppState::SetServices(first ? &statesA : &statesB); }, [] { AppState::SetServices(nullptr); },
+         [&] { AppState::SetServices(imageStates); }},
+        {"IStateScreen.SetServices", [] { return static_cast<void*>(&IStateScreen::Services()); },
+         [](bool first) { IStateScreen::SetServices(first ? &screensA : &screensB); },
+         [] { IStateScreen::SetServices(nullptr); }, [&] { IStateScreen::SetServices(imageScreens); }},
     };
     for (const Installer& in : installers)
     {
         // The image's own is installed: a stand-in is refused, with one warning.
         game_test::Log().clear();
         in.install(true);
-        EXPECT_NE(in.current(), &mainA) << in.name;
-        EXPECT_NE(in.current(), &worldA) << in.name;
+        const void* firstStandIns[] = {&mainA, &worldA, &statesA, &screensA};
+        for (const void* standIn : firstStandIns)
+            EXPECT_NE(in.current(), standIn) << in.name;
         ASSERT_EQ(game_test::CountLog(2), 1) << in.name;
         EXPECT_EQ(game_test::Log().back().text, std::string(in.name) + ServiceSlot<void>::kWarningSuffix);
         in.install(false);

@@ -122,6 +122,7 @@ protected:
         GameTestWorld::SetUp();
         EventBus::Reset();
         AppState::Reset();
+        AppState::SetServices(nullptr); // the game image's own goes first
         AppState::SetServices(&services);
         AppState::SetStateController(&controller, &controller);
         loads = script::New<SceneLoads>();

@@ -48,7 +48,9 @@ protected:
     {
         GameTestWorld::SetUp();
         AppState::Reset();
+        AppState::SetServices(nullptr); // the game image's own goes first
         AppState::SetServices(&scenes);
+        IStateScreen::SetServices(nullptr); // the game image's own goes first
         IStateScreen::SetServices(&screens);
         game_test::Log().clear();
     }

@@ -128,6 +128,7 @@ protected:
     void SetUp() override
     {
         GameTestWorld::SetUp();
+        IStateScreen::SetServices(nullptr); // the game image's own goes first
         IStateScreen::SetServices(&screens);
         game_test::Log().clear();
     }

@@ -62,6 +62,7 @@ protected:
         GameTestWorld::SetUp();
         EventBus::Reset();
         AppState::Reset();
+        AppState::SetServices(nullptr); // the game image's own goes first
         AppState::SetServices(&scenes);
         SceneLoader::SetServices(&bundles);
         before = SceneSetupServices::Get();
