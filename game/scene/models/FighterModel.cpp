@@ -97,6 +97,13 @@ void FighterModel::Bind()
         if (AnimationStateView* from = source->GetStateAt(i))
             if (AnimationStateView* to = view_->GetState(from->GetName()))
                 states_.emplace_back(from, to);
+    if (count == 0)
+        return;
+    // Once per change of the fighter's clips: a clip the model lacks stands still.
+    char text[160];
+    std::snprintf(text, sizeof text, "FighterModel: %s shows %d of its fighter's %d clips",
+                  lookup_detail::Utf8(get_gameObject()->get_name()).c_str(), int(states_.size()), int(count));
+    GameDebug::Log(script::StringNew(text));
 }
 
 void FighterModel::LateUpdate()

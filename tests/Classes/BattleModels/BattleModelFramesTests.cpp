@@ -1,6 +1,7 @@
 // The run's fighters drawn as their character models, as scripts/run sets
-// the battle up with a fixed seed: a first run finds the frame each model
-// starts following its fighter from the log; the same seeded battle again
+// the battle up with a fixed seed: a first run finds in the log the frame
+// each model starts following its fighter from and that it plays all of
+// its fighter's clips; the same seeded battle again
 // presents a frame at the countdown and one a second later. The first shows
 // the arena's ground and, in its region, both team colours the sample data
 // builder gave the models; between the two the fighters' pixels move.
@@ -190,6 +191,23 @@ TEST_F(BattleModelFrames, EveryFighterIsDrawnInItsTeamColourAndMovesWithinASecon
         last = std::max(last, frame);
     }
     EXPECT_EQ(found.output.find("FighterModel: no model for "), std::string::npos) << found.output;
+    // Each model plays every clip its fighter's player has: the action set's.
+    int shown = 0;
+    std::istringstream lines(found.output);
+    for (std::string line; std::getline(lines, line);)
+    {
+        char name[64] = {};
+        int clips = 0, of = 0;
+        const size_t at = line.find("FighterModel: ");
+        if (at != std::string::npos &&
+            std::sscanf(line.c_str() + at, "FighterModel: %63s shows %d of its fighter's %d clips", name, &clips, &of) == 3)
+        {
+            ++shown;
+            EXPECT_EQ(clips, kSampleModelClipCount) << line;
+            EXPECT_EQ(of, kSampleModelClipCount) << line;
+        }
+    }
+    EXPECT_GE(shown, 6);
 
     // The countdown runs from the set-up on; a second later the battle does.
     const int countdown = last + 30, later = countdown + 60;
