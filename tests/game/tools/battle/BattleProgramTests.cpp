@@ -233,8 +233,10 @@ TEST_F(BattleProgramTest, AFolderWithoutLevel0IsNamedAndStatusOne)
     ExpectNoFault(run);
 }
 
-// A battle session made from the match factory is never freed (a known
-// leak outside the program): the replays run without the leak report.
+// The replays run without the leak report: the battle session is freed
+// with its scene now, but the engine's memory manager drops the frees that
+// come after its shut-down (the caches, registries and snapshot ring that
+// live for the process), which the report would count as leaks.
 TEST_F(BattleProgramTest, TheReplayPlaysTheRecordedBattleToItsEndTheSameTwice)
 {
     const std::string data = MakeData();
