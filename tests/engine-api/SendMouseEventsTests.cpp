@@ -201,7 +201,7 @@ protected:
     GameObject* Target(const char* name)
     {
         GameObject* go = Alive<GameObject>();
-        world.names[go] = name;
+        world.names[go] = std::string(name);
         return go;
     }
     FakeCamera& AddCamera()

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <malloc.h>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "Runtime/Input/GUIEventManager.h"
@@ -40,8 +41,8 @@ struct TouchFrame
     TouchFrame()
     {
         CreateKeyNameMap();
-        input = std::make_unique<InputManager>();
-        SetInputManager(input.get());
+        input.emplace();
+        SetInputManager(&*input);
         ResetIOSScreenState();
         CreateScreenManagerIPhone();
         SetReportedScreenSize(750, 1334);
@@ -82,7 +83,7 @@ struct TouchFrame
         // and take blocks now and then).
         GetGUIEventManager().Clear();
     }
-    std::unique_ptr<InputManager> input;
+    std::optional<InputManager> input;
     std::shared_ptr<UIView> view;
     TouchSet touches;
 };

@@ -60,7 +60,7 @@ struct World
         std::string path;
         for (int b = 0; b < kBones; ++b)
         {
-            const std::string name = "B" + std::to_string(b);
+            const std::string name = std::string("B").append(std::to_string(b));
             GameObject* bone = MakeTestGameObject(name.c_str(), parent);
             bones.push_back(bone->GetTransform());
             parent = bone;
@@ -74,7 +74,7 @@ struct World
             path.clear();
             for (int b = 0; b < kBones; ++b)
             {
-                path += (b == 0 ? "" : "/") + std::string("B") + std::to_string(b);
+                path.append(b == 0 ? "" : "/").append("B").append(std::to_string(b));
                 Vector3Curve p, s;
                 QuaternionCurve r;
                 p.path = s.path = r.path = path.c_str();

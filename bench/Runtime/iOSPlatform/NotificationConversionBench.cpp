@@ -39,7 +39,7 @@ std::shared_ptr<NSDictionary> Payload()
         auto group = std::make_shared<NSDictionary>();
         for (int i = 0; i < kPerGroup; ++i)
         {
-            const std::string key = "k" + std::to_string(i);
+            const std::string key = std::string("k").append(std::to_string(i));
             if (i % 2 == 0)
                 group->setObject(key, NSNumber::numberWithInt(i));
             else
@@ -100,7 +100,7 @@ void BM_FillHashtableDirectly(benchmark::State& state)
     std::string keys[kPerGroup], values[kPerGroup], groups[kGroups];
     for (int i = 0; i < kPerGroup; ++i)
     {
-        keys[i] = "k" + std::to_string(i);
+        keys[i] = std::string("k").append(std::to_string(i));
         values[i] = "value " + std::to_string(i);
     }
     for (int g = 0; g < kGroups; ++g)

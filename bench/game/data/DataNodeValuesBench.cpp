@@ -63,7 +63,7 @@ void BM_ArchiveParseBaseline(benchmark::State& state) {
 
 void BM_ReadValueInt(benchmark::State& state) {
     DataNode node(u"n");
-    for (int k = 0; k < 16; ++k) DataNode::WriteValue(node, u"a" + DecimalText(k), int32_t{k});
+    for (int k = 0; k < 16; ++k) DataNode::WriteValue(node, Text(u"a").append(DecimalText(k)), int32_t{k});
     const Text key = u"a11";
     for (auto _ : state) benchmark::DoNotOptimize(DataNode::ReadValue<int32_t>(node, key));
     state.counters["parser_map_builds"] = TextValueParser::BuildCount();
@@ -71,7 +71,7 @@ void BM_ReadValueInt(benchmark::State& state) {
 
 void BM_DirectMapLookupBaseline(benchmark::State& state) {
     std::unordered_map<Text, int32_t> map;
-    for (int k = 0; k < 16; ++k) map.emplace(u"a" + DecimalText(k), k);
+    for (int k = 0; k < 16; ++k) map.emplace(Text(u"a").append(DecimalText(k)), k);
     const Text key = u"a11";
     for (auto _ : state) benchmark::DoNotOptimize(map.find(key)->second);
 }

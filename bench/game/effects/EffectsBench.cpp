@@ -84,7 +84,7 @@ SceneCameraManager* BlendingManager()
     manager->Awake();
     for (int i = 0; i < 10; ++i)
     {
-        ZazavEngine::GameObject* v = Scene::NewObject("V" + std::to_string(i));
+        ZazavEngine::GameObject* v = Scene::NewObject(std::string("V").append(std::to_string(i)));
         Scene::Add<ZazavEngine::Camera>(v);
         auto* view = Scene::Add<CameraControl>(v);
         view->Awake();

@@ -18,13 +18,14 @@ namespace {
 std::atomic<long> g_allocations{0};
 }
 
-void* operator new(size_t size) {
+// Neither inlined: GCC would pair the malloc or free inside with the other.
+[[gnu::noinline]] void* operator new(size_t size) {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 using namespace zz::game;
 

@@ -14,12 +14,12 @@ void FillRegistry()
 {
     DebugConsole::commands.clear();
     for (int i = 0; i < 20; ++i)
-        DebugConsole::commands.emplace_back(std::vector<std::string>{"cmd" + std::to_string(i), "c" + std::to_string(i)},
+        DebugConsole::commands.emplace_back(std::vector<std::string>{std::string("cmd").append(std::to_string(i)), std::string("c").append(std::to_string(i))},
                                             "", "", [](const ConsoleArgs&) {});
     DebugConsole::commands.emplace_back(std::vector<std::string>{"timescale", "ts"}, "", "", [](const ConsoleArgs& a)
                                         { g_Scale = static_cast<float>(a.size()); });
     for (int i = 21; i < 36; ++i)
-        DebugConsole::commands.emplace_back(std::vector<std::string>{"cmd" + std::to_string(i)}, "", "",
+        DebugConsole::commands.emplace_back(std::vector<std::string>{std::string("cmd").append(std::to_string(i))}, "", "",
                                             [](const ConsoleArgs&) {});
 }
 

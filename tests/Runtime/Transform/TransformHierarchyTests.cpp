@@ -313,7 +313,7 @@ TEST_F(TransformTest, RandomOperationsAgreeWithAPlainTree)
     std::vector<ModelNode> model;
     auto spawn = [&]() {
         ModelNode n;
-        n.t = Make(("n" + std::to_string(model.size())).c_str());
+        n.t = Make(std::string("n").append(std::to_string(model.size())).c_str());
         model.push_back(n);
     };
     for (int i = 0; i < 12; ++i)

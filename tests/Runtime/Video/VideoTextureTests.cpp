@@ -120,8 +120,17 @@ TEST_F(VideoTexture, OverflowingSizesLogAndAllocateNothing)
 
 TEST_F(VideoTexture, UploadMarksTheFrameAndHooksRunOnlyPlayingTextures)
 {
+    // The engine's global new serves objects too, and an object's delete
+    // frees what it serves; GCC sees only the class's own delete.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
     CountingVideoTexture* playing = new CountingVideoTexture(kMemTexture);
     CountingVideoTexture* idle = new CountingVideoTexture(kMemTexture);
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
     const size_t before = BaseVideoTexture::ListedCount();
     playing->AfterLoad(0);
     playing->AfterLoad(0);
@@ -147,8 +156,16 @@ TEST_F(VideoTexture, UploadMarksTheFrameAndHooksRunOnlyPlayingTextures)
     BaseVideoTexture::HookAAll();
     BaseVideoTexture::HookBAll();
 
+    // (as at the news above)
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
     delete playing;
     delete idle;
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
     EXPECT_EQ(BaseVideoTexture::ListedCount(), before);
 }
 

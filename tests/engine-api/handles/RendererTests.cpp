@@ -43,7 +43,7 @@ template <Name N, size_t Floats> void In(script::Object*, float* in)
 {
     std::string line = N.text;
     for (size_t i = 0; i < Floats; ++i)
-        line += " " + F(in[i]);
+        line.append(" ").append(F(in[i]));
     Note(line);
 }
 template <Name N, size_t Floats> void StaticIn(float* in)

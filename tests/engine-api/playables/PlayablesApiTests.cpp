@@ -26,7 +26,7 @@ public:
     void PrepareFrame(D::FrameData info) override { g_Calls.push_back("PrepareFrame " + std::to_string(info.m_UpdateId)); }
     void ProcessFrame(D::FrameData, script::Object* playerData) override
     {
-        g_Calls.push_back(std::string("ProcessFrame ") + (playerData == nullptr ? "null" : "data"));
+        g_Calls.emplace_back(playerData == nullptr ? "ProcessFrame null" : "ProcessFrame data");
     }
     void OnDestroy() { g_Calls.push_back("OnDestroy"); }
     void Construct()

@@ -272,7 +272,7 @@ TEST_F(SceneCameraManagerTest, LimitStackDepthCollapsesNineViewsIntoOneSnapshot)
     std::vector<CameraControl*> views;
     for (int i = 0; i < 8; ++i)
     {
-        views.push_back(View(("V" + std::to_string(i)).c_str(), {float(i), 0, 0}));
+        views.push_back(View(std::string("V").append(std::to_string(i)).c_str(), {float(i), 0, 0}));
         manager->PushView(views.back(), false);
     }
     manager->LimitStackDepth();

@@ -238,7 +238,7 @@ TEST_F(ConsoleTest, IntakeIsBoundedAndOutputIsRebuiltEachRefresh)
     DebugConsole::logEnabled = true;
 
     for (int i = 0; i < 30; ++i)
-        DebugConsole::AppendTail("t" + std::to_string(i));
+        DebugConsole::AppendTail(std::string("t").append(std::to_string(i)));
     const std::string tail = DebugConsole::tail.ToString();
     EXPECT_EQ(std::count(tail.begin(), tail.end(), '\n') + 1, 20);
     EXPECT_EQ(tail.rfind("t29\n"), tail.size() - 4);

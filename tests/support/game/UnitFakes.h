@@ -12,7 +12,7 @@ namespace game_test
 struct CallLog
 {
     std::vector<std::string> calls;
-    void Add(std::string c) { calls.push_back(std::move(c)); }
+    void Add(const std::string& c) { calls.push_back(c); }
 };
 
 class FakeUnitRecord : public zz::game::IUnitRecord

@@ -40,7 +40,8 @@ void LoadRegistry()
     std::string text = "[";
     for (int32_t id = 0; id < kCharacters; ++id) {
         const int64_t base = 1000 + id;
-        text += (id ? "," : "") + std::string("{\"id\":") + std::to_string(id) + ",\"scheduled\":true,\"until\":" +
+        text.append(id ? "," : "");
+        text += std::string("{\"id\":") + std::to_string(id) + ",\"scheduled\":true,\"until\":" +
                 std::to_string(base + 900) + ",\"states\":[{\"state\":1,\"start\":" + std::to_string(base) +
                 ",\"end\":" + std::to_string(base + 300) + "},{\"state\":2,\"start\":" + std::to_string(base + 300) +
                 ",\"end\":" + std::to_string(base + 600) + "},{\"state\":3,\"start\":" + std::to_string(base + 600) +

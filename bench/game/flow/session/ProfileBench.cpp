@@ -75,9 +75,9 @@ const std::u16string& AnswerText()
         std::string t = R"({"playerId":"bench","playerName":"Bench","profile":{"level":12,"valueA":40,"baseAmount":300},)"
                         R"("characters":{)";
         for (int32_t id = 0; id < kCharacters; ++id)
-            t += (id ? "," : "") + std::string("\"") + std::to_string(id) + "\":{\"count\":" +
-                 std::to_string(1 + id % 9) + ",\"pieces\":" + std::to_string(id % 40) + ",\"stat\":" +
-                 std::to_string(id % 5) + "}";
+            t.append(id ? ",\"" : "\"").append(std::to_string(id)).append("\":{\"count\":")
+                .append(std::to_string(1 + id % 9)).append(",\"pieces\":").append(std::to_string(id % 40))
+                .append(",\"stat\":").append(std::to_string(id % 5)).append("}");
         t += R"(},"currentEntry":1,"entries":[{"ids":[0,3,5]},{"ids":[1,2,4]},{"ids":[6,7,8]}],)"
              R"("selection":[0,3,5],"account":{"id":"g1","state":2,"text":"Group","number":1},)"
              R"("progress":{"step":20}})";

@@ -15,15 +15,16 @@ namespace
 std::atomic<int64_t> g_Allocations{0};
 } // namespace
 
-void* operator new(std::size_t size)
+// Neither inlined: GCC would pair the malloc or free inside with the other.
+[[gnu::noinline]] void* operator new(std::size_t size)
 {
     g_Allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size ? size : 1))
         return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace
 {

@@ -17,18 +17,19 @@ namespace
 std::atomic<int64_t> g_Allocations{0};
 }
 
-void* operator new(size_t size)
+// Neither inlined: GCC would pair the malloc or free inside with the other.
+[[gnu::noinline]] void* operator new(size_t size)
 {
     g_Allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size != 0 ? size : 1))
         return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept
+[[gnu::noinline]] void operator delete(void* p) noexcept
 {
     std::free(p);
 }
-void operator delete(void* p, size_t) noexcept
+[[gnu::noinline]] void operator delete(void* p, size_t) noexcept
 {
     std::free(p);
 }

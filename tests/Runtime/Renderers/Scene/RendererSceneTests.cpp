@@ -609,6 +609,7 @@ TEST_F(SceneCullingTests, WillRenderNodesAndTypedCallbacksFillTheirLists)
     ScheduleRendererTypeLists(results);
     SyncJobFence(results.typeListFence);
     UnregisterRendererTypeCallbacks(kRendererMesh);
+    EXPECT_EQ(s_Calls, 0) << "the lists are gathered for the camera, which calls the callbacks";
     ASSERT_EQ(results.willRenderList.size(), 1u);
     EXPECT_EQ(results.willRenderList[0], static_cast<BaseRenderer*>(RendererOf(go)));
     EXPECT_EQ(results.typeLists[kRendererMesh].size(), 2u);

@@ -238,6 +238,7 @@ TEST_F(SceneJobTest, TypeListsOnWorkersKeepTheVisibleOrder)
     SyncJobFence(results.typeListFence);
     EXPECT_TRUE(IsFenceDone(results.cullingFence));
     UnregisterRendererTypeCallbacks(kRendererMesh);
+    EXPECT_EQ(s_Seen, 0) << "no callback runs on the workers";
     ASSERT_EQ(results.typeLists[kRendererMesh].size(), 1500u);
     for (int i = 0; i < 1500; ++i)
         EXPECT_EQ(results.typeLists[kRendererMesh][size_t(i)], static_cast<BaseRenderer*>(renderers[size_t(i)]));

@@ -74,7 +74,7 @@ protected:
         r->flags = 1u | (2u << kAsyncDimensionShift);
         r->fileOffset = offset;
         r->filePath = path;
-        r->name = "t" + std::to_string(id);
+        r->name = std::string("t").append(std::to_string(id));
         return r;
     }
     std::vector<uint8_t> FileBytes(uint32_t offset) const

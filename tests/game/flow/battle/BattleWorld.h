@@ -108,7 +108,7 @@ protected:
             Team& team = *session->ownedTeams[side];
             for (int32_t j = 0; j < 3; ++j)
             {
-                Unit* u = MakeMember("B" + std::to_string(side) + std::to_string(j), j == 0 ? 1 : 0);
+                Unit* u = MakeMember(std::string("B").append(std::to_string(side)).append(std::to_string(j)), j == 0 ? 1 : 0);
                 team.AddUnit(u);
                 UnitRegistry::get_Instance()->Register(u);
             }

@@ -58,7 +58,7 @@ protected:
             teams[side] = std::make_unique<Team>(side);
             UnitRegistry::get_Instance()->SetTeam(teams[side].get());
             for (int32_t j = 0; j < 3; ++j)
-                teams[side]->AddUnit(MakeMember("U" + std::to_string(side) + std::to_string(j), j == 0 ? 1 : 0));
+                teams[side]->AddUnit(MakeMember(std::string("U").append(std::to_string(side)).append(std::to_string(j)), j == 0 ? 1 : 0));
             teams[side]->SetUp(0);
             teams[side]->ResetGauges();
         }

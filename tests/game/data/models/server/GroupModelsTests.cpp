@@ -197,7 +197,7 @@ protected:
     {
         ModelsTest::SetUp();
         feed = &ServerFeedModel::ForPlayer();
-        feed->Id = "g";
+        feed->set_Id("g");
         feed->State = 2;
     }
     void Apply(const std::string& items, bool notify = true)
