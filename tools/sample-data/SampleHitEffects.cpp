@@ -17,6 +17,7 @@
 const char kSampleHitEffect[] = "HitSpark";
 const float kSampleHitEffectColor[4] = {1.0f, 0.0f, 1.0f, 1.0f};
 const char kSampleHitVisualsResourcePath[] = "Data/HitVisuals";
+const char kSampleSkillSoundSetResourcePath[] = "SoundSets/SampleSkill";
 
 namespace
 {
@@ -27,6 +28,7 @@ const int64_t kEffectSystemLocalID = 302;
 const int64_t kEffectRendererLocalID = 303;
 const int64_t kEffectMaterialLocalID = 304;
 const int64_t kHitVisualsLocalID = 305;
+const int64_t kSkillSoundSetLocalID = 306;
 // A burst of about 0.3 s whose particles live 0.35 s: the effect is over
 // within 40 frames of its spawn, big enough to be seen over a fighter.
 const float kLength = 0.3f, kRate = 240.0f, kLifetime = 0.35f, kSpeed = 1.5f, kSize = 0.35f, kAngle = 40.0f;
@@ -39,18 +41,12 @@ template <class T> T* Make()
 
 std::string HitVisualsText()
 {
-    // The roster's base names and the hit keys of their moves (the hit's
-    // first name: its ability key or its mover's spawn text).
+    // The roster's base names; the hit key is the hit's source text, which
+    // the sample's moves leave empty.
     const char* fighters[] = {"Knight", "Archer", "Mage", "Golem", "Rogue", "Monk"};
-    const char* hits[] = {"Strike", "Shot", "Slam", "StrikeHit", "ShotHit", "", "Burst", "BurstHit"};
     std::string text = "# base name, hit key, effect, attach point, cue\n";
     for (const char* fighter : fighters)
-        for (const char* hit : hits)
-        {
-            const bool skill = std::string(hit).rfind("Burst", 0) == 0;
-            text += std::string(fighter) + "\t" + hit + "\t" + kSampleHitEffect + "\t\t" +
-                    (skill ? "SampleAbility" : "SampleHit") + "\n";
-        }
+        text += std::string(fighter) + "\t\t" + kSampleHitEffect + "\t\tSampleHit\n";
     return text;
 }
 } // namespace
@@ -106,6 +102,13 @@ void AddSampleHitEffectAssets(SerializedFileWriter& w, Shader& shader)
     const std::string text = HitVisualsText();
     rows->SetScript(CoreString(text.c_str(), text.size()));
     w.AddObject(kHitVisualsLocalID, *rows);
+
+    // The skill's mover launches with the ability's sound.
+    TextAsset* skill = Make<TextAsset>();
+    skill->SetName("SampleSkill");
+    const char skillText[] = "# the skill's launch\nclips=SampleAbility\nvolume=0.8\npitchMin=1\npitchMax=1\n";
+    skill->SetScript(CoreString(skillText, sizeof skillText - 1));
+    w.AddObject(kSkillSoundSetLocalID, *skill);
 }
 
 void AddSampleHitEffectResources(SerializedFileWriter& w, ResourceManager& manager)
@@ -117,4 +120,7 @@ void AddSampleHitEffectResources(SerializedFileWriter& w, ResourceManager& manag
     Object* rows = Make<TextAsset>();
     w.MapReference(rows->GetInstanceID(), shared, kHitVisualsLocalID);
     manager.AddResource(kSampleHitVisualsResourcePath, rows->GetInstanceID());
+    Object* skill = Make<TextAsset>();
+    w.MapReference(skill->GetInstanceID(), shared, kSkillSoundSetLocalID);
+    manager.AddResource(kSampleSkillSoundSetResourcePath, skill->GetInstanceID());
 }

@@ -6,8 +6,9 @@
 // (kSampleHitEffectColor, a bright magenta) by the sample's unlit shader,
 // so a frame check can find it. And the hit visuals' rows ("Data/HitVisuals",
 // base name, hit key, effect, attach point, cue): every sample fighter shows
-// the effect on every hit, the hit's sound as its cue, the skill's hit the
-// ability's.
+// the effect on every hit, the hit's sound as its cue. And the sound set
+// the skill's mover launches with ("SoundSets/SampleSkill", the table's
+// launch resource of its row): the ability's clip.
 
 class ResourceManager;
 class SerializedFileWriter;
@@ -16,6 +17,7 @@ class Shader;
 extern const char kSampleHitEffect[];
 extern const float kSampleHitEffectColor[4];
 extern const char kSampleHitVisualsResourcePath[];
+extern const char kSampleSkillSoundSetResourcePath[];
 
 // Needs the particle classes registered (RegisterSampleParticleClasses).
 void AddSampleHitEffectAssets(SerializedFileWriter& w, Shader& shader);

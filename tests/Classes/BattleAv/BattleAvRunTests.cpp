@@ -296,6 +296,19 @@ TEST_F(BattleAvRun, TheMixHoldsTheStageMusicFromTheCountdownAndEachOfTheFirstHit
         EXPECT_GT(Amplitude(mix.mono, onset, step * 2, kSampleHitFrequency, mix.rate),
                   4 * Amplitude(mix.mono, onset, step * 2, kSampleAbilityLowFrequency, mix.rate));
     }
+
+    // The fighters' skills launch with the ability's sweep: its middle
+    // band sounds in the battle, never before it.
+    const double middle = (kSampleAbilityLowFrequency + kSampleAbilityHighFrequency) / 2;
+    const long slice = at(0.02);
+    int skills = 0, early = 0;
+    for (long i = 0; i + slice <= long(mix.frames); i += slice)
+    {
+        const bool loud = Amplitude(mix.mono, i, slice, middle, mix.rate, true) > 0.2;
+        (i < at(music[0].seconds) ? early : skills) += loud ? 1 : 0;
+    }
+    EXPECT_GT(skills, 0);
+    EXPECT_EQ(early, 0);
 }
 
 TEST_F(BattleAvRun, ThePresentsJustAfterALoggedHitShowTheHitEffect)
