@@ -12,6 +12,7 @@
 #include "ui-toolkit/UIGeometry.h"
 #include "ui-toolkit/UIPanel.h"
 #include "ui-toolkit/TextureWidgets.h"
+#include "ui-toolkit/ToolkitEvents.h"
 #include "ui-toolkit/UIRect.h"
 #include "ui-toolkit/UIRoot.h"
 #include "ui-toolkit/UIWidget.h"
@@ -57,6 +58,7 @@ void ResetToolkitStatics()
     UIPanel::s_AllPanels = nullptr;
     UIPanel::s_LastUpdateFrame = -1;
     UIRect::s_SidePoints = {};
+    ResetToolkitEventStatics();
 }
 
 void RegisterToolkitClasses(script::ImageBuilder& image)
@@ -132,5 +134,6 @@ void RegisterToolkitClasses(script::ImageBuilder& image)
     UIPanel::Register(panel);
     UIDrawCall::Register(drawCall);
     UIRoot::Register(root, camera);
+    RegisterToolkitEventClasses(image);
 }
 } // namespace zz::ui

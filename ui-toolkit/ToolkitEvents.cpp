@@ -1,0 +1,19 @@
+#include "ui-toolkit/ToolkitEvents.h"
+
+#include "platform/scriptruntime/ScriptRegistration.h"
+#include "ui-toolkit/EventDelegate.h"
+#include "ui-toolkit/UIEventListener.h"
+
+namespace zz::ui
+{
+void RegisterToolkitEventClasses(script::ImageBuilder& image)
+{
+    EventDelegate::Register(image);
+    UIEventListener::Register(image);
+    UIForwardEvents::Register(image);
+}
+
+void ResetToolkitEventStatics()
+{
+}
+} // namespace zz::ui

@@ -1,0 +1,13 @@
+#pragma once
+// The toolkit's event classes in the game's image (delegates, listeners,
+// forwarders), registered from the toolkit's registrar.
+namespace script
+{
+class ImageBuilder;
+}
+
+namespace zz::ui
+{
+void RegisterToolkitEventClasses(script::ImageBuilder& image);
+void ResetToolkitEventStatics();
+} // namespace zz::ui
