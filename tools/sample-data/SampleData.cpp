@@ -55,6 +55,7 @@
 #include "game/sample/SampleGame.h"
 #include "tools/sample-data/DeferredShaders.h"
 #include "tools/sample-data/OverlayAssets.h"
+#include "tools/sample-data/UiShaders.h"
 #include "tools/sample-data/PrimitiveMeshes.h"
 #include "tools/sample-data/SampleActions.h"
 #include "Runtime/Animation/AnimationModule.h"
@@ -554,6 +555,7 @@ bool WriteManagers(const std::string& path)
     AddPassShaders(w, mapper, graphics);
     AddDeferredShaders(w, kPassShaderFirstLocalID + 100, mapper, graphics);
     AddOverlayShaders(w, mapper, graphics);
+    AddUiShaders(w, mapper, graphics);
     if (mapper != nullptr)
         w.AddObject(kManagerScriptMapper + 1, *mapper);
     if (graphics != nullptr)
