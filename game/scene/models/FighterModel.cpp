@@ -113,7 +113,10 @@ void FighterModel::LateUpdate()
         GiveBack();
         return;
     }
-    const bool show = !presentationOff && fighter_->get_activeInHierarchy();
+    // A fighter off stage hides its view child: the model goes with it.
+    GameObject* view = unit_->GetAnchor();
+    const bool show = !presentationOff && fighter_->get_activeInHierarchy() &&
+                      (!Live(view) || view->get_activeInHierarchy());
     if (show != shown_)
     {
         shown_ = show;
@@ -121,6 +124,8 @@ void FighterModel::LateUpdate()
             if (Live(r))
                 r->set_enabled(show);
     }
+    // Paired while hidden too: a reserve shows its pose as it tags in.
+    Bind();
     if (!show)
         return;
     ZazavEngine::Transform* from = fighter_->get_transform();
@@ -130,7 +135,6 @@ void FighterModel::LateUpdate()
     const int32_t side = unit_->GetSide();
     if (side != requestedSide_ && (side == 0 || side == 1))
         RequestTeamMaterial(side);
-    Bind();
     if (view_ == nullptr)
         return;
     for (auto& [source, target] : states_)

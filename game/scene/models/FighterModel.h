@@ -3,7 +3,8 @@
 // bundle cache for the model named after the fighter's character row and,
 // once it is there, spawns it and puts a FighterModel on it: every frame,
 // after the fighter's own update, the model takes the fighter's world
-// position and rotation, shows while the fighter's object is active, wears
+// position and rotation, shows while the fighter's object and its view
+// child are active (a fighter off stage hides its view child), wears
 // its team's material (the bundle "teams/body/BodyRed" for side 0,
 // "teams/body/BodyBlue" for side 1) and shows the pose of the fighter's
 // animation player: each of the player's clip states sets the time, weight
