@@ -1,6 +1,8 @@
 #include "ui-toolkit/TextureWidgets.h"
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <string>
 
 #include "engine-api/GameObject.h"
@@ -179,6 +181,79 @@ void UITexture::RegisterMembers(script::ClassBuilder& b)
         .Field("mMat", &UITexture::materialValue, script::kFieldPrivate)
         .Field("mShader", &UITexture::shaderValue, script::kFieldPrivate)
         .Field("mPMA", &UITexture::pmaState, script::kFieldPrivate);
+}
+
+namespace
+{
+ZazavEngine::Vector3 Minus(ZazavEngine::Vector3 a, ZazavEngine::Vector3 b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+ZazavEngine::Vector3 Cross(ZazavEngine::Vector3 a, ZazavEngine::Vector3 b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+float Dot(ZazavEngine::Vector3 a, ZazavEngine::Vector3 b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+// True when the corners P0..P3 in this order cross (both turns flip).
+bool Crossing(ZazavEngine::Vector3 p0, ZazavEngine::Vector3 p1, ZazavEngine::Vector3 p2, ZazavEngine::Vector3 p3)
+{
+    return Dot(Cross(Minus(p1, p0), Minus(p2, p0)), Cross(Minus(p2, p0), Minus(p3, p0))) < 0 &&
+           Dot(Cross(Minus(p2, p1), Minus(p3, p1)), Cross(Minus(p3, p1), Minus(p0, p1))) < 0;
+}
+} // namespace
+
+MeshQuads MeshQuads::Build(const std::vector<Vector3>& v, const std::vector<Vector2>& uv,
+                           const std::vector<Color32>& colors, const std::vector<int32_t>& t, bool swapYZ,
+                           bool swapUV, float scale)
+{
+    MeshQuads out;
+    const size_t quads = t.size() / 6;
+    out.positions.assign(quads * 4, Vector3{});
+    out.texCoords.assign(quads * 4, Vector2{});
+    out.colors.assign(quads * 4, Color32{});
+    auto valid = [&](int32_t i) { return i >= 0 && size_t(i) < v.size(); };
+    for (size_t k = 0; k < quads; ++k)
+    {
+        const int32_t a = t[6 * k], b = t[6 * k + 1], c = t[6 * k + 2];
+        int32_t d = -1;
+        for (int j = 3; j < 6 && d < 0; ++j)
+            if (const int32_t i = t[6 * k + j]; i != a && i != b && i != c)
+                d = i;
+        if (d < 0 || !valid(a) || !valid(b) || !valid(c) || !valid(d))
+            continue; // a degenerate or broken pair: a zero quad
+        int32_t order[4] = {a, b, c, d};
+        if (Crossing(v[a], v[b], v[c], v[d]))
+        {
+            if (!Crossing(v[a], v[c], v[b], v[d]))
+                order[1] = c, order[2] = b;
+            else
+                order[2] = d, order[3] = c;
+        }
+        for (int j = 0; j < 4; ++j)
+        {
+            const int32_t i = order[j];
+            const Vector3 p = v[i];
+            const Vector3 placed = swapYZ ? Vector3{p.x, p.z, p.y} : p;
+            out.positions[4 * k + j] = Vector3{placed.x * scale, placed.y * scale, placed.z * scale};
+            if (size_t(i) < uv.size())
+                out.texCoords[4 * k + j] = swapUV ? Vector2{uv[i].y, uv[i].x} : uv[i];
+            out.colors[4 * k + j] = size_t(i) < colors.size() ? colors[i] : Color32{255, 255, 255, 255};
+        }
+    }
+    return out;
+}
+
+void MeshQuads::Extent(int32_t& width, int32_t& height) const
+{
+    float loX = 3.40282347e38f, loY = 3.40282347e38f, hiX = -3.40282347e38f, hiY = -3.40282347e38f;
+    for (const Vector3& p : positions)
+        loX = std::min(loX, p.x), loY = std::min(loY, p.y), hiX = std::max(hiX, p.x), hiY = std::max(hiY, p.y);
+    auto whole = [](float f) { return std::isfinite(f) && f > 0 ? int32_t(std::min(std::nearbyint(f), 1e9f)) : 0; };
+    width = positions.empty() ? 0 : whole(hiX - loX);
+    height = positions.empty() ? 0 : whole(hiY - loY);
 }
 
 void SheetPlayback::Sanitize()

@@ -47,6 +47,24 @@ public:
     static void RegisterMembers(script::ClassBuilder& b);
 };
 
+// The quads of a mesh's triangle pairs, four entries each: positions
+// (y and z swapped on request, then scaled), texture coordinates (u and v
+// swapped on request; (0, 0) without any) and colours (white without any).
+// A pair without a fourth distinct index, or with an index outside the
+// mesh, stays a zero quad.
+struct MeshQuads
+{
+    std::vector<ZazavEngine::Vector3> positions;
+    std::vector<ZazavEngine::Vector2> texCoords;
+    std::vector<ZazavEngine::Color32> colors;
+
+    static MeshQuads Build(const std::vector<ZazavEngine::Vector3>& vertices,
+                           const std::vector<ZazavEngine::Vector2>& uv, const std::vector<ZazavEngine::Color32>& colors,
+                           const std::vector<int32_t>& triangles, bool swapYZ, bool swapUV, float scale);
+    // The size the widget fits to: the quads' extent, rounded halves to even, at least 0.
+    void Extent(int32_t& width, int32_t& height) const;
+};
+
 // The frames of a sheet, as its playback steps through them.
 struct SheetPlayback
 {

@@ -198,3 +198,39 @@ TEST_F(WidgetTest, TheMirrorShowsFromAlmostOpaque)
     EXPECT_FALSE(MirrorShows(1.0f, false));
 }
 } // namespace
+
+namespace
+{
+using zz::ui::MeshQuads;
+using ZazavEngine::Color32;
+using ZazavEngine::Vector3;
+
+TEST(MeshQuadsTest, TrianglePairsBecomeUncrossedQuads)
+{
+    const std::vector<Vector3> square{{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}};
+    MeshQuads one = MeshQuads::Build(square, {}, {}, {0, 1, 2, 2, 3, 0, 7, 8, 9}, false, false, 2.0f);
+    ASSERT_EQ(one.positions.size(), 4u); // the last three indices are ignored
+    EXPECT_EQ(one.positions[2].x, 2.0f);
+    EXPECT_EQ(one.colors[0].r, 255); // no colours: white
+    EXPECT_EQ(one.texCoords[3].x, 0.0f);
+    int32_t w, h;
+    one.Extent(w, h);
+    EXPECT_EQ(w, 2);
+    EXPECT_EQ(h, 2);
+
+    // Corners that would cross are put in a non-crossing order.
+    const std::vector<Vector3> bow{{0, 0, 0}, {1, 1, 0}, {0, 1, 0}, {1, 0, 0}};
+    MeshQuads fixed = MeshQuads::Build(bow, {}, {}, {0, 1, 2, 0, 1, 3}, false, false, 1.0f);
+    EXPECT_EQ(fixed.positions[1].x, 0.0f);
+    EXPECT_EQ(fixed.positions[1].y, 1.0f);
+    EXPECT_EQ(fixed.positions[2].x, 1.0f);
+    EXPECT_EQ(fixed.positions[2].y, 1.0f);
+
+    // A pair without a fourth index, or with one outside the mesh, is a zero quad.
+    MeshQuads broken = MeshQuads::Build(square, {}, {Color32{1, 2, 3, 4}}, {0, 1, 2, 2, 1, 0, 0, 1, 2, 99, 2, 0},
+                                        true, true, 1.0f);
+    ASSERT_EQ(broken.positions.size(), 8u);
+    for (const Vector3& p : broken.positions)
+        EXPECT_EQ(p.x + p.y + p.z, 0.0f);
+}
+} // namespace
