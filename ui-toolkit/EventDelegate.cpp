@@ -252,6 +252,9 @@ bool EventDelegate::Equals(script::Object* other)
     if (script::ObjectIsInstance(other, script::ClassOf<EventDelegate>()))
     {
         auto* entry = static_cast<EventDelegate*>(other);
+        // Two raw entries have neither target nor name: their callbacks decide.
+        if (entry->mRawDelegate && mRawDelegate)
+            return DelegatesEqual(entry->mCachedCallback, mCachedCallback);
         return entry->mTarget == mTarget && SameName(entry->mMethodName, mMethodName);
     }
     return false;

@@ -2,6 +2,7 @@
 
 #include "platform/scriptruntime/ScriptRegistration.h"
 #include "ui-toolkit/EventDelegate.h"
+#include "ui-toolkit/Tweens.h"
 #include "ui-toolkit/UIEventListener.h"
 
 namespace zz::ui
@@ -11,9 +12,11 @@ void RegisterToolkitEventClasses(script::ImageBuilder& image)
     EventDelegate::Register(image);
     UIEventListener::Register(image);
     UIForwardEvents::Register(image);
+    RegisterTweens(image);
 }
 
 void ResetToolkitEventStatics()
 {
+    UITweener::current = nullptr;
 }
 } // namespace zz::ui

@@ -1,6 +1,6 @@
 #pragma once
 // The toolkit's event classes in the game's image (delegates, listeners,
-// forwarders), registered from the toolkit's registrar.
+// forwarders, tweens), registered from the toolkit's registrar.
 namespace script
 {
 class ImageBuilder;

@@ -49,6 +49,7 @@
 #include "game/image/FlowImage.h"
 #include "game/image/ModelImage.h"
 #include "game/image/PresentationAvImage.h"
+#include "game/image/ToolkitColorHooks.h"
 #include "game/simulation/collision/CollisionImage.h"
 #include "game/simulation/effects/UnitStatusEffects.h"
 #include "game/simulation/motor/ArenaMotor.h"
@@ -125,6 +126,7 @@ void Register(script::ImageBuilder& image)
     script::AssemblyOpen(script::DomainGet(), "ZazavEngine.dll");
     RegisterSharedClasses(image);
     RegisterKitClasses(image); // the UI toolkit and the game's stand-ins of it
+    InstallToolkitColorHooks();
     // The graph action components ask the game root whether a battle runs.
     RegisterAutoInputActionClasses(image);
     AutoInputActions::SetBattleProbe(

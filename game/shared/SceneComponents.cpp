@@ -36,6 +36,33 @@ ZazavEngine::Color ColorUtil::HsvToColor(const HsvColor& hsv)
     }
 }
 
+HsvColor ColorUtil::ColorToHsv(const ZazavEngine::Color& c)
+{
+    const float max = std::max(c.r, std::max(c.g, c.b));
+    const float min = std::min(c.r, std::min(c.g, c.b));
+    const float range = max - min;
+    HsvColor out;
+    out.v = max;
+    out.a = c.a;
+    if (range > 0.0f && max > 0.0f) // a negative colour from a bundle stays grey
+    {
+        out.s = range / max;
+        float h;
+        if (c.r == max)
+            h = (c.g - c.b) / (6.0f * range);
+        else if (c.g == max)
+            h = (c.b - c.r) / (6.0f * range) + 1.0f / 3.0f;
+        else
+            h = (c.r - c.g) / (6.0f * range) + 2.0f / 3.0f;
+        if (h < 0.0f)
+            h += 1.0f;
+        if (h >= 1.0f)
+            h -= 1.0f;
+        out.h = h;
+    }
+    return out;
+}
+
 void HsvTint::SetUp(ITintTarget* widget)
 {
     target = widget;

@@ -30,6 +30,8 @@ struct ColorUtil
 {
     // Hue wrapped into [0, 1), saturation and value clamped to [0, 1].
     static ZazavEngine::Color HsvToColor(const HsvColor& hsv);
+    // Hue in [0, 1); grey gives hue and saturation 0; alpha passes through.
+    static HsvColor ColorToHsv(const ZazavEngine::Color& colour);
 };
 
 // The UIWidget the tint colours.

@@ -6,9 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine-api/Behaviour.h"
-#include "tests/support/game/FakeUnitScene.h"
-#include "tests/ui-toolkit/ToolkitWorld.h"
+#include "tests/ui-toolkit/EventWorld.h"
 #include "ui-toolkit/EventDelegate.h"
 #include "ui-toolkit/UIEventListener.h"
 
@@ -16,92 +14,26 @@ namespace event_delegate_test
 {
 using namespace zz::ui;
 using game_test::FakeUnitScene;
+using ui_test::DelegateProbe;
+using ui_test::EventFakes;
 using ZazavEngine::GameObject;
-
-std::vector<std::string> g_Calls;
-DelegateList* g_List = nullptr; // the list a probe appends to while it runs
-
-class DelegateProbe : public ZazavEngine::MonoBehaviour
-{
-public:
-    void Ping() { g_Calls.push_back("ping"); }
-    void Pong() { g_Calls.push_back("pong"); }
-    void AppendPong()
-    {
-        g_Calls.push_back("append");
-        EventDelegate::Add(g_List, EventDelegate::New(this, script::StringNew("Pong")));
-    }
-    void Fail()
-    {
-        g_Calls.push_back("fail");
-        script::RaiseCorlib("System", "InvalidOperationException", "probe failed");
-    }
-    int32_t WithResult() { return 1; }
-};
 
 void RawCall()
 {
-    g_Calls.push_back("raw");
+    EventFakes::calls.push_back("raw");
 }
 
-void RegisterProbe(script::ImageBuilder& image)
-{
-    using P = DelegateProbe;
-    image.Class<DelegateProbe>("", "DelegateProbe")
-        .Parent<ZazavEngine::MonoBehaviour>()
-        .Method("Ping", &P::Ping)
-        .Method("Pong", &P::Pong)
-        .Method("AppendPong", &P::AppendPong)
-        .Method("Fail", &P::Fail)
-        .Method("WithResult", &P::WithResult);
-}
-
-struct Message
-{
-    GameObject* target;
-    std::string name;
-    script::Object* value;
-};
-std::vector<Message> g_Sent;
-void FakeSendMessage(GameObject* go, script::String* name, script::Object* value, ZazavEngine::SendMessageOptions)
-{
-    g_Sent.push_back({go, game_test::Utf8(name), value});
-}
-int32_t FakeEnabled(ZazavEngine::Behaviour*)
-{
-    return 1;
-}
-
-class EventDelegateTest : public ui_test::ToolkitWorld
+class EventDelegateTest : public ui_test::EventWorld
 {
 protected:
-    static void SetUpTestSuite() { UseTestImage(&RegisterProbe); }
     void SetUp() override
     {
-        ToolkitWorld::SetUp();
-        FakeUnitScene::Install(&keep);
-        script::AddInternalCall(
-            "ZazavEngine.GameObject::SendMessage(System.String,System.Object,ZazavEngine.SendMessageOptions)",
-            &FakeSendMessage);
-        script::AddInternalCall("ZazavEngine.Behaviour::get_enabled()", &FakeEnabled);
-        g_Calls.clear();
-        g_Sent.clear();
+        EventWorld::SetUp();
         list = DelegateList::New();
         keep.emplace_back(list);
-        g_List = list;
+        EventFakes::appendList = list;
     }
-    void TearDown() override
-    {
-        g_List = nullptr;
-        ToolkitWorld::TearDown();
-    }
-    std::string Calls() const
-    {
-        std::string out;
-        for (const std::string& c : g_Calls)
-            out += (out.empty() ? "" : " ") + c;
-        return out;
-    }
+    static std::string Calls() { return EventFakes::Calls(); }
     EventDelegate* Entry(DelegateProbe* p, const char* method)
     {
         return EventDelegate::New(p, script::StringNew(method));
@@ -157,7 +89,7 @@ TEST_F(EventDelegateTest, TheWalkRunsOneShotsOnceAndEntriesAddedDuringIt)
     EventDelegate::Execute(list);
     EXPECT_EQ(Calls(), "ping append pong"); // Pong was appended after the running entry
     ASSERT_EQ(list->get_Count(), 3);        // the one-shot is gone
-    g_Calls.clear();
+    EventFakes::calls.clear();
     EventDelegate::Execute(list);
     EXPECT_EQ(Calls(), "append pong"); // Pong is there once already: not added again
     EXPECT_EQ(list->get_Count(), 3);
@@ -165,7 +97,7 @@ TEST_F(EventDelegateTest, TheWalkRunsOneShotsOnceAndEntriesAddedDuringIt)
 
     EventDelegate::Set(list, EventDelegate::NewCallback(&RawCall));
     ASSERT_EQ(list->get_Count(), 1);
-    g_Calls.clear();
+    EventFakes::calls.clear();
     EventDelegate::Execute(list);
     EXPECT_EQ(Calls(), "raw");
 }
@@ -194,7 +126,7 @@ TEST_F(EventDelegateTest, ABadEntryIsInvalidWithOneWarningAndTheListRunsOn)
     // Renaming binds the new method on the next call.
     missing->set_methodName(script::StringNew("Pong"));
     EXPECT_TRUE(missing->get_isValid());
-    g_Calls.clear();
+    EventFakes::calls.clear();
     EXPECT_TRUE(missing->Execute());
     missing->set_methodName(script::StringNew("Ping"));
     EXPECT_TRUE(missing->Execute());
@@ -277,7 +209,7 @@ TEST_F(EventDelegateTest, TheForwarderSendsOnlyFlaggedMessagesToALiveTarget)
     auto* forward = FakeUnitScene::Add<UIForwardEvents>(self);
     forward->onClick = true;
     forward->OnClick(); // no target
-    EXPECT_TRUE(g_Sent.empty());
+    EXPECT_TRUE(EventFakes::sent.empty());
     forward->target = other;
     forward->OnClick();
     forward->OnPress(true); // not flagged
@@ -285,16 +217,16 @@ TEST_F(EventDelegateTest, TheForwarderSendsOnlyFlaggedMessagesToALiveTarget)
     forward->onScroll = true;
     forward->OnPress(true);
     forward->OnScroll(2.5f);
-    ASSERT_EQ(g_Sent.size(), 3u);
-    EXPECT_EQ(g_Sent[0].name, "OnClick");
-    EXPECT_EQ(g_Sent[0].value, nullptr);
-    EXPECT_EQ(g_Sent[1].name, "OnPress");
-    EXPECT_TRUE(*static_cast<bool*>(script::Unbox(g_Sent[1].value)));
-    EXPECT_EQ(g_Sent[2].name, "OnScroll");
-    EXPECT_FLOAT_EQ(*static_cast<float*>(script::Unbox(g_Sent[2].value)), 2.5f);
-    EXPECT_EQ(g_Sent[2].target, other);
+    ASSERT_EQ(EventFakes::sent.size(), 3u);
+    EXPECT_EQ(EventFakes::sent[0].name, "OnClick");
+    EXPECT_EQ(EventFakes::sent[0].value, nullptr);
+    EXPECT_EQ(EventFakes::sent[1].name, "OnPress");
+    EXPECT_TRUE(*static_cast<bool*>(script::Unbox(EventFakes::sent[1].value)));
+    EXPECT_EQ(EventFakes::sent[2].name, "OnScroll");
+    EXPECT_FLOAT_EQ(*static_cast<float*>(script::Unbox(EventFakes::sent[2].value)), 2.5f);
+    EXPECT_EQ(EventFakes::sent[2].target, other);
     FakeUnitScene::Destroy(other);
     forward->OnClick();
-    EXPECT_EQ(g_Sent.size(), 3u);
+    EXPECT_EQ(EventFakes::sent.size(), 3u);
 }
 } // namespace event_delegate_test

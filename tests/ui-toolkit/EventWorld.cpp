@@ -1,0 +1,126 @@
+#include "tests/ui-toolkit/EventWorld.h"
+
+#include "engine-api/Behaviour.h"
+#include "platform/scriptruntime/ScriptRegistration.h"
+#include "ui-toolkit/RealTime.h"
+
+namespace ui_test
+{
+namespace
+{
+void FakeSendMessage(ZazavEngine::GameObject* go, script::String* name, script::Object* value,
+                     ZazavEngine::SendMessageOptions)
+{
+    EventFakes::sent.push_back({go, game_test::Utf8(name), value});
+}
+int32_t FakeGetEnabled(ZazavEngine::Behaviour* b)
+{
+    auto it = EventFakes::enabled.find(b);
+    return it == EventFakes::enabled.end() || it->second ? 1 : 0;
+}
+void FakeSetEnabled(ZazavEngine::Behaviour* b, int32_t value)
+{
+    EventFakes::enabled[b] = value != 0;
+}
+ZazavEngine::Transform* FakeParent(ZazavEngine::Transform* t)
+{
+    auto it = game_test::FakeUnitScene::parents.find(t);
+    return it != game_test::FakeUnitScene::parents.end() ? it->second : nullptr;
+}
+ZazavEngine::Component* FakeGetComponent(ZazavEngine::GameObject* go, script::Object* type)
+{
+    return static_cast<ZazavEngine::Component*>(game_test::FakeUnitScene::FindIn(go, type));
+}
+float FakeTime()
+{
+    return EventFakes::scaledTime;
+}
+float FakeDelta()
+{
+    return EventFakes::scaledDelta;
+}
+
+void RegisterProbes(script::ImageBuilder& image)
+{
+    using P = DelegateProbe;
+    image.Class<DelegateProbe>("", "DelegateProbe")
+        .Parent<ZazavEngine::MonoBehaviour>()
+        .Method("Ping", &P::Ping)
+        .Method("Pong", &P::Pong)
+        .Method("AppendPong", &P::AppendPong)
+        .Method("Fail", &P::Fail)
+        .Method("WithResult", &P::WithResult);
+    image.Class<ProbeTween>("", "ProbeTween").Parent<zz::ui::UITweener>();
+}
+} // namespace
+
+std::string EventFakes::Calls()
+{
+    std::string out;
+    for (const std::string& c : calls)
+        out += (out.empty() ? "" : " ") + c;
+    return out;
+}
+
+void DelegateProbe::AppendPong()
+{
+    EventFakes::calls.push_back("append");
+    zz::ui::EventDelegate::Add(EventFakes::appendList, zz::ui::EventDelegate::New(this, script::StringNew("Pong")));
+}
+
+void DelegateProbe::Fail()
+{
+    EventFakes::calls.push_back("fail");
+    script::RaiseCorlib("System", "InvalidOperationException", "probe failed");
+}
+
+void EventWorld::SetUpTestSuite()
+{
+    UseTestImage(&RegisterProbes);
+}
+
+void EventWorld::SetUp()
+{
+    ToolkitWorld::SetUp();
+    FakeUnitScene::Install(&keep);
+    script::AddInternalCall(
+        "ZazavEngine.GameObject::SendMessage(System.String,System.Object,ZazavEngine.SendMessageOptions)",
+        &FakeSendMessage);
+    script::AddInternalCall("ZazavEngine.Behaviour::get_enabled()", &FakeGetEnabled);
+    script::AddInternalCall("ZazavEngine.Behaviour::set_enabled(System.Boolean)", &FakeSetEnabled);
+    script::AddInternalCall("ZazavEngine.Transform::get_parentInternal()", &FakeParent);
+    script::AddInternalCall("ZazavEngine.GameObject::GetComponent(System.Type)", &FakeGetComponent);
+    script::AddInternalCall("ZazavEngine.Time::get_time()", &FakeTime);
+    script::AddInternalCall("ZazavEngine.Time::get_deltaTime()", &FakeDelta);
+    EventFakes::calls.clear();
+    EventFakes::sent.clear();
+    EventFakes::enabled.clear();
+    EventFakes::scaledTime = EventFakes::scaledDelta = 0.0f;
+    EventFakes::appendList = nullptr;
+    // The toolkit's clock on an object of its own, sampled by Advance.
+    auto* clock = FakeUnitScene::Add<zz::ui::RealTime>(FakeUnitScene::NewObject("_KiteRealTime"));
+    zz::ui::RealTime::sharedInstance = clock;
+    clock->Sample(EngineFakes::realTime);
+    clock->realDelta = 0.0f;
+}
+
+void EventWorld::TearDown()
+{
+    EventFakes::appendList = nullptr;
+    ToolkitWorld::TearDown();
+}
+
+void EventWorld::Advance(float dt)
+{
+    EngineFakes::realTime += dt;
+    zz::ui::RealTime::sharedInstance->Sample(EngineFakes::realTime);
+    EventFakes::scaledDelta = dt;
+    EventFakes::scaledTime += dt;
+}
+
+bool EventWorld::Enabled(script::Object* behaviour) const
+{
+    auto it = EventFakes::enabled.find(behaviour);
+    return it == EventFakes::enabled.end() || it->second;
+}
+} // namespace ui_test
