@@ -291,7 +291,9 @@ TEST_F(BattleAvRun, TheMixHoldsTheStageMusicFromTheCountdownAndEachOfTheFirstHit
         ASSERT_GE(onset, 0) << "no hit sound within 50 ms";
         // A rise, not a sound that was already playing.
         if (onset > at(hit.seconds - 0.05))
+        {
             EXPECT_LT(Amplitude(mix.mono, onset - step, step, kSampleHitFrequency, mix.rate), clipLevel / 8);
+        }
         // The hit's own band, not the ability's.
         EXPECT_GT(Amplitude(mix.mono, onset, step * 2, kSampleHitFrequency, mix.rate),
                   4 * Amplitude(mix.mono, onset, step * 2, kSampleAbilityLowFrequency, mix.rate));

@@ -24,10 +24,14 @@ class ServiceSlotTest : public flow_test::FlowWorld
 
 TEST_F(ServiceSlotTest, TheGamesImageInstallsTheEnginesFlowServices)
 {
-    EXPECT_NE(typeid(GameMain::Services()), typeid(IGameMainServices));
+    // Fetched first: typeid of a call is evaluated, which clang warns of.
+    IGameMainServices& gameMain = GameMain::Services();
+    IAppStateServices& appState = AppState::Services();
+    IStateScreenServices& screens = IStateScreen::Services();
+    EXPECT_NE(typeid(gameMain), typeid(IGameMainServices));
     EXPECT_NE(dynamic_cast<PhysicsMotorWorld*>(&MotorWorld::Get()), nullptr);
-    EXPECT_NE(typeid(AppState::Services()), typeid(IAppStateServices));
-    EXPECT_NE(typeid(IStateScreen::Services()), typeid(IStateScreenServices));
+    EXPECT_NE(typeid(appState), typeid(IAppStateServices));
+    EXPECT_NE(typeid(screens), typeid(IStateScreenServices));
 }
 
 // A stand-in motor world: only its identity matters here.

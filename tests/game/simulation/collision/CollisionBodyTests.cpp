@@ -169,9 +169,9 @@ protected:
         roots.emplace_back(t);
         g_Objects[c] = go;
         g_Transforms[c] = t;
-        g_Names[c] = name;
-        g_Names[go] = name;
-        names[go] = name;
+        g_Names[c] = std::string(name);
+        g_Names[go] = std::string(name);
+        names[go] = std::string(name);
         // The engine: wake-up, enable (when enabled), start.
         g_Enabled[c] = enabled;
         if constexpr (std::is_base_of_v<CollisionBody, T>)
@@ -458,7 +458,7 @@ protected:
         SimObjectTable::Hook hook = [](void*) {
             for (int i = 0; i < TableBodies::count; ++i)
             {
-                std::string name = "B" + std::to_string(i);
+                std::string name = std::string("B").append(std::to_string(i));
                 TableBodies::made.push_back(
                     static_cast<CollisionSnapshotTest*>(TableBodies::fixture)->Tracked(name.c_str(), i));
             }

@@ -200,7 +200,7 @@ TEST_F(WWWBindings, HeaderPairsAndBodyLengthReachTheDownload)
 // (0 or below) is the download buffer's default, as the plain form's.
 TEST_F(WWWBindings, TheLimitedFormGivesTheDownloadItsBodyLimit)
 {
-    for (const auto [limit, expected] : {std::pair<int64_t, uint64_t>{4194304, 4194304}, {1, 1}, {0, 0}, {-5, 0}})
+    for (const auto& [limit, expected] : {std::pair<int64_t, uint64_t>{4194304, 4194304}, {1, 1}, {0, 0}, {-5, 0}})
     {
         ScriptingObjectPtr self = NewManaged();
         Binding<InitLimitFn>("ZazavEngine.WWW::InitWWWWithLimit")(self, Str("http://host/y"), Bytes({7}),
