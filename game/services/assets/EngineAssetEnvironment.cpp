@@ -34,6 +34,9 @@ namespace
 
 using ZazavEngine::Object;
 
+// The hide flag that keeps an object through the unused-asset sweep.
+constexpr int32_t kDontUnloadUnusedAsset = 32;
+
 std::string Utf8(script::String* s)
 {
     char* c = script::StringToCString(s);
@@ -368,8 +371,20 @@ public:
     }
     void DontDestroyOnLoad(const AssetRef& object) override
     {
-        if (Object* o = Unwrap(object))
+        Object* o = Unwrap(object);
+        if (o == nullptr)
+            return;
+        // An asset instance (a text, a material) belongs to no scene: the
+        // engine only keeps scene objects and warns for anything else, so
+        // such an object is kept by marking it never unloaded as unused.
+        script::Class* k = script::ObjectGetClass(o);
+        const bool sceneObject = k == script::ClassOf<ZazavEngine::GameObject>() ||
+                                 script::ClassIsSubclassOf(k, script::ClassOf<ZazavEngine::GameObject>(), false) ||
+                                 script::ClassIsSubclassOf(k, script::ClassOf<ZazavEngine::Component>(), false);
+        if (sceneObject)
             Object::DontDestroyOnLoad(o);
+        else
+            o->set_hideFlags(ZazavEngine::HideFlags(int32_t(o->get_hideFlags()) | kDontUnloadUnusedAsset));
     }
     void MarkStatic(SceneNode& node) override
     {

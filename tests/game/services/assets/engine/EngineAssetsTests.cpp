@@ -119,6 +119,14 @@ TEST_F(EngineAssets, ResourcesBundlesAndTheReportOnTheEngine)
             CHILD_CHECK(first != nullptr && IsAlive(first->asset));
             CHILD_CHECK(manager->LoadResource(kSampleActionSetResourcePath) == first);
             CHILD_CHECK(manager->LoadResource("no/such/resource") == nullptr);
+            // An asset instance belongs to no scene: keeping it marks it
+            // never unloaded as unused (the engine's keeping is for scene
+            // objects and warns for anything else).
+            AssetRef copy = EngineAssetEnvironment().Instantiate(first->asset);
+            CHILD_CHECK(IsAlive(copy) && copy->TypeName() != "ZazavEngine.GameObject");
+            CHILD_CHECK((copy->HideFlags() & 32) == 0);
+            EngineAssetEnvironment().DontDestroyOnLoad(copy);
+            CHILD_CHECK((copy->HideFlags() & 32) != 0);
 
             // The sample's sound set: a text asset the sound-set library reads;
             // the action set is another type.
