@@ -31,7 +31,7 @@ set(ZZ_BATTLE_FOLDERS
     game/flow/scenes game/flow/client game/flow/notify game/flow/shop game/combat/contents
     game/data/models/server
     game/network game/network/triggers game/network/encoding game/network/link game/network/messages game/network/socket
-    game/network/web game/scene game/scene/autoinput game/scene/units game/services game/services/assets
+    game/network/web game/scene game/scene/autoinput game/scene/models game/scene/units game/services game/services/assets
     game/services/audio game/services/patch game/services/video game/shared game/shared/wallet
     game/simulation game/simulation/brain game/simulation/collision game/simulation/effects
     game/simulation/kernel game/simulation/motor game/simulation/presentation game/simulation/skills
