@@ -3,6 +3,7 @@
 #include "platform/scriptruntime/ScriptRegistration.h"
 #include "ui-toolkit/EventDelegate.h"
 #include "ui-toolkit/Tweens.h"
+#include "ui-toolkit/UICamera.h"
 #include "ui-toolkit/UIEventListener.h"
 
 namespace zz::ui
@@ -13,10 +14,12 @@ void RegisterToolkitEventClasses(script::ImageBuilder& image)
     UIEventListener::Register(image);
     UIForwardEvents::Register(image);
     RegisterTweens(image);
+    UICamera::Register(image);
 }
 
 void ResetToolkitEventStatics()
 {
     UITweener::current = nullptr;
+    UICamera::ResetStatics();
 }
 } // namespace zz::ui
