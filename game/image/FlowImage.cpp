@@ -17,6 +17,7 @@
 #include "game/flow/match/MatchSession.h"
 #include "game/flow/root/BattleCameras.h"
 #include "game/flow/scenes/SceneLoader.h"
+#include "game/image/TeamTableServices.h"
 #include "game/flow/session/SessionManager.h"
 #include "game/services/audio/AudioManager.h"
 #include "game/scene/triggers/TriggerScene.h"
@@ -154,6 +155,9 @@ void InstallFlowServices()
     // The wall probe of the engine transform through the physics bindings.
     static PhysicsMotorWorld motor;
     MotorWorld::Set(&motor);
+    // The teams' health and ability rows from the game's tables.
+    static TableTeamServices teams;
+    TeamServices::Install(&teams);
 }
 
 } // namespace zz::game

@@ -1,10 +1,11 @@
 #pragma once
 // What a team reads of the data tables, the game settings and the match
 // context, behind one interface so that a battle (or a test) can answer for
-// them. The installed default reads the constants of the data-table manager
-// (with the defaults below when a key is missing), lets both settings
-// guards pass and gives no team health row, health contribution or ability
-// row until those tables land.
+// them. The default (ConstantTeamServices) reads the constants of the
+// data-table manager (with the defaults below when a key is missing), lets
+// both settings guards pass and gives the constant team health, no health
+// contribution and no ability row; the game's image installs the one over
+// the team health, character and ability tables.
 #include <cstdint>
 
 namespace zz::game
@@ -46,8 +47,28 @@ public:
     }
 };
 
+// The constants' answers; the game's image derives the tables' answers.
+class ConstantTeamServices : public ITeamServices
+{
+public:
+    int32_t GetStreakWindow() override;
+    int32_t GetTeamHealth(int32_t configurationIndex) override;
+    int32_t GetHealthContribution(Unit&) override { return 0; }
+    const void* GetAbilityRow(Unit&) override { return nullptr; }
+    int32_t GetSpecialMax() override;
+    int32_t GetTimerSecondsRaw() override;
+    int32_t GetSpecialDivisorDamaged() override;
+    int32_t GetSpecialDivisorAttacker() override;
+    bool GetGuardA() override { return true; }
+    bool GetGuardB() override { return true; }
+    int32_t GetMatchSideA() override { return -1; }
+    int32_t GetMatchSideB() override { return -1; }
+    int32_t GetCurrentTick() override;
+};
+
 struct TeamServices
 {
+    static constexpr const char* kSlotName = "TeamServices";
     static constexpr const char* kStreakWindowKey = "ComboWindowTicks";
     static constexpr const char* kTeamHealthKey = "TeamBaseHealth";
     static constexpr const char* kSpecialMaxKey = "SpecialGaugeMax";
@@ -63,7 +84,8 @@ struct TeamServices
 
     // The installed services, or the default ones.
     static ITeamServices& Get();
-    // Null restores the default; the caller keeps ownership.
+    // The first installed stays (a second one is refused with one warning);
+    // null restores the default; the caller keeps ownership.
     static void Install(ITeamServices* services);
 };
 

@@ -17,7 +17,12 @@ namespace game_test
 class FakeTeamServices : public zz::game::ITeamServices
 {
 public:
-    FakeTeamServices() { zz::game::TeamServices::Install(this); }
+    // Over whatever the image installed (the first installed stays).
+    FakeTeamServices()
+    {
+        zz::game::TeamServices::Install(nullptr);
+        zz::game::TeamServices::Install(this);
+    }
     ~FakeTeamServices() override { zz::game::TeamServices::Install(nullptr); }
 
     int32_t GetStreakWindow() override { return streakWindow; }
