@@ -1,6 +1,7 @@
 #include "ui-toolkit/ToolkitEvents.h"
 
 #include "platform/scriptruntime/ScriptRegistration.h"
+#include "ui-toolkit/Buttons.h"
 #include "ui-toolkit/EventDelegate.h"
 #include "ui-toolkit/Tweens.h"
 #include "ui-toolkit/UICamera.h"
@@ -15,11 +16,13 @@ void RegisterToolkitEventClasses(script::ImageBuilder& image)
     UIForwardEvents::Register(image);
     RegisterTweens(image);
     UICamera::Register(image);
+    RegisterButtons(image);
 }
 
 void ResetToolkitEventStatics()
 {
     UITweener::current = nullptr;
     UICamera::ResetStatics();
+    UIButton::current = nullptr;
 }
 } // namespace zz::ui

@@ -8,10 +8,39 @@ namespace ui_test
 {
 namespace
 {
+// Recorded, then delivered as the engine does: to every live component
+// of the object with a method of that name (none required).
 void FakeSendMessage(ZazavEngine::GameObject* go, script::String* name, script::Object* value,
                      ZazavEngine::SendMessageOptions)
 {
-    EventFakes::sent.push_back({go, game_test::Utf8(name), value});
+    const std::string text = game_test::Utf8(name);
+    EventFakes::sent.push_back({go, text, value});
+    if (!EventFakes::deliver)
+        return;
+    const std::vector<script::Object*> components = game_test::FakeUnitScene::components[go];
+    for (script::Object* c : components)
+    {
+        if (static_cast<ZazavEngine::Object*>(c)->m_NativePtr == nullptr)
+            continue;
+        for (script::Class* k = script::ObjectGetClass(c); k != nullptr; k = script::ClassGetParent(k))
+        {
+            script::Method* m = script::ClassGetMethodFromName(k, text.c_str(), value != nullptr ? 1 : 0);
+            if (m == nullptr && value != nullptr)
+                m = script::ClassGetMethodFromName(k, text.c_str(), 0);
+            if (m == nullptr)
+                continue;
+            void* args[1] = {nullptr};
+            if (script::MethodGetArgumentCount(m) == 1 && value != nullptr)
+            {
+                script::Class* argClass = script::ClassFromType(script::MethodGetArgumentType(m, 0));
+                args[0] = script::ClassIsValueType(argClass) ? script::Unbox(value) : static_cast<void*>(value);
+            }
+            script::Object* exception = nullptr;
+            script::MethodInvokeOnObject(m, c, args, &exception);
+            EXPECT_EQ(exception, nullptr) << text;
+            break;
+        }
+    }
 }
 int32_t FakeGetEnabled(ZazavEngine::Behaviour* b)
 {
@@ -30,6 +59,18 @@ ZazavEngine::Transform* FakeParent(ZazavEngine::Transform* t)
 ZazavEngine::Component* FakeGetComponent(ZazavEngine::GameObject* go, script::Object* type)
 {
     return static_cast<ZazavEngine::Component*>(game_test::FakeUnitScene::FindIn(go, type));
+}
+ZazavEngine::Component* FakeInChildren(ZazavEngine::GameObject* go, script::Object* type, int32_t includeInactive)
+{
+    std::vector<script::Object*> found;
+    game_test::FakeUnitScene::Collect(go, type, true, found);
+    for (script::Object* c : found)
+    {
+        auto* owner = game_test::FakeUnitScene::objectOf[c];
+        if (includeInactive != 0 || game_test::FakeUnitScene::active[owner])
+            return static_cast<ZazavEngine::Component*>(c);
+    }
+    return nullptr;
 }
 float FakeTime()
 {
@@ -90,6 +131,8 @@ void EventWorld::SetUp()
     script::AddInternalCall("ZazavEngine.Behaviour::set_enabled(System.Boolean)", &FakeSetEnabled);
     script::AddInternalCall("ZazavEngine.Transform::get_parentInternal()", &FakeParent);
     script::AddInternalCall("ZazavEngine.GameObject::GetComponent(System.Type)", &FakeGetComponent);
+    script::AddInternalCall("ZazavEngine.GameObject::GetComponentInChildren(System.Type,System.Boolean)",
+                            &FakeInChildren);
     script::AddInternalCall("ZazavEngine.Time::get_time()", &FakeTime);
     script::AddInternalCall("ZazavEngine.Time::get_deltaTime()", &FakeDelta);
     EventFakes::calls.clear();

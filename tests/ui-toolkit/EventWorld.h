@@ -30,6 +30,7 @@ struct EventFakes
     static inline std::vector<SentMessage> sent;
     static inline std::map<script::Object*, bool> enabled;
     static inline float scaledTime = 0.0f, scaledDelta = 0.0f;
+    static inline bool deliver = true; // messages reach the components' methods
     static std::string Calls();
 };
 
