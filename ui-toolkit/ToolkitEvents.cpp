@@ -5,6 +5,7 @@
 #include "ui-toolkit/EventDelegate.h"
 #include "ui-toolkit/Tweens.h"
 #include "ui-toolkit/UICamera.h"
+#include "ui-toolkit/UIToggle.h"
 #include "ui-toolkit/UIEventListener.h"
 
 namespace zz::ui
@@ -17,6 +18,7 @@ void RegisterToolkitEventClasses(script::ImageBuilder& image)
     RegisterTweens(image);
     UICamera::Register(image);
     RegisterButtons(image);
+    RegisterToggles(image);
 }
 
 void ResetToolkitEventStatics()
@@ -24,5 +26,7 @@ void ResetToolkitEventStatics()
     UITweener::current = nullptr;
     UICamera::ResetStatics();
     UIButton::current = nullptr;
+    UIToggle::list = nullptr;
+    UIToggle::current = nullptr;
 }
 } // namespace zz::ui
