@@ -7,8 +7,9 @@
 // replaces the start file's seed; -hits prints the hits each side landed.
 // -seeds plays one battle per seed of the range (each in a child process),
 // prints one line per seed and a summary line.
-// Status 0 when the battle (every battle) ended, 1 when one did not, 2 for
-// bad switches or an unusable start file.
+// Status 0 when the battle (every battle) ended, 1 when one did not (or,
+// with ZZ_SNAPSHOT_ROUNDTRIP=1, when a tick's snapshot did not restore it),
+// 2 for bad switches or an unusable start file.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 
 #include <vector>
 
+#include "game/flow/battle/SnapshotCheck.h"
 #include "tools/battle/BattleHost.h"
 #include "tools/battle/BattleSeeds.h"
 
@@ -175,5 +177,14 @@ int main(int argc, char** argv)
     }
     if (hits)
         std::printf("zazav_battle: hits side 0 %d, side 1 %d\n", result.hits[0], result.hits[1]);
+    // With the round-trip switch a snapshot that does not restore its tick
+    // fails the battle (the game only warns).
+    if (zz::game::SnapshotRoundTrip::enabled && zz::game::SnapshotRoundTrip::GetFailures() > 0)
+    {
+        std::fprintf(stderr, "zazav_battle: the snapshot round trip failed on %d of %d ticks: %s\n",
+                     zz::game::SnapshotRoundTrip::GetFailures(), zz::game::SnapshotRoundTrip::GetChecked(),
+                     zz::game::SnapshotRoundTrip::GetFirstReport().c_str());
+        return 1;
+    }
     return 0;
 }

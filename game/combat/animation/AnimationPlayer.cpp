@@ -898,7 +898,15 @@ void AnimationPlayer::ReadState(GameBinaryReader& reader)
 void AnimationPlayer::ClearLists()
 {
     ReleaseTimedEvents();
+    // The fighter's reset has already started its clip: the current track
+    // stays the one playing track, or the snapshot would leave it out and a
+    // restore would step it on from wherever it was.
+    for (AnimationTrack* t : playing.items)
+        if (t != current)
+            t->Stop();
     playing.Clear();
+    if (current != nullptr && current->enabled)
+        playing.Add(current);
 }
 
 void AnimationPlayer::Dump(std::string& text, int32_t depth) const

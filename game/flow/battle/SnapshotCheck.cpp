@@ -247,15 +247,29 @@ void SnapshotRoundTrip::Run(StepFn step, void* context)
     WriteSnapshotGrowing(s.before);
     step(context);
     WriteSnapshotGrowing(s.straight, s.straightStarts.data(), s.straightEnds.data());
-    s.before.SetPosition(0);
-    SimObjectTable::ReadState(s.before);
-    FrameStateBlock::CompareAll();
-    const int32_t mismatchA = FrameStateBlock::MismatchA(), mismatchB = FrameStateBlock::MismatchB();
-    step(context);
-    WriteSnapshotGrowing(s.restored, s.restoredStarts.data(), s.restoredEnds.data());
+    int32_t mismatchA = 0, mismatchB = 0;
+    std::string difference;
+    try
+    {
+        s.before.SetPosition(0);
+        SimObjectTable::ReadState(s.before);
+        FrameStateBlock::CompareAll();
+        mismatchA = FrameStateBlock::MismatchA();
+        mismatchB = FrameStateBlock::MismatchB();
+        step(context);
+        WriteSnapshotGrowing(s.restored, s.restoredStarts.data(), s.restoredEnds.data());
+        difference = Describe(s.straight, s.straightStarts.data(), s.straightEnds.data(), s.restored,
+                              s.restoredStarts.data(), s.restoredEnds.data());
+    }
+    catch (const std::exception& e)
+    {
+        // A snapshot that does not read back is the check's failure, not the
+        // battle's: the straight step's state is put back and the run goes on.
+        difference = std::string("the restore or the step after it failed: ") + e.what();
+        s.straight.SetPosition(0);
+        SimObjectTable::ReadState(s.straight);
+    }
     ++checked;
-    std::string difference = Describe(s.straight, s.straightStarts.data(), s.straightEnds.data(), s.restored,
-                                      s.restoredStarts.data(), s.restoredEnds.data());
     if (difference.empty() && mismatchA == 0 && mismatchB == 0)
         return;
     if (++failures > 1)

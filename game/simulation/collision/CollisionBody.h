@@ -74,7 +74,10 @@ public:
 
     // The shared snapshot calls, answered by the tracked base for both views.
     int16_t get_SimId() const override { return TrackedBehaviour::get_SimId(); }
-    bool get_SkipSnapshot() const override { return TrackedBehaviour::get_SkipSnapshot(); }
+    // A body in a slot is saved by the slots' pass, after its enabled flag;
+    // written again here it would be read back under the flag of the tick
+    // being left (a body a step enabled reads a state it never wrote).
+    bool get_SkipSnapshot() const override { return slot >= 0 || TrackedBehaviour::get_SkipSnapshot(); }
     void WriteState(GameBinaryWriter& writer) override { TrackedBehaviour::WriteState(writer); }
     void ReadState(GameBinaryReader& reader) override { TrackedBehaviour::ReadState(reader); }
     void OnWorldTeardown() override { TrackedBehaviour::OnWorldTeardown(); }

@@ -343,6 +343,37 @@ TEST_F(AnimationEventTest, SnapshotRestoresPlaybackAndTheEngineStates)
     }
 }
 
+// A fighter starts its clip while it is reset, before the state tracking
+// resets the player's lists: the clip stays the playing track, so the
+// snapshot holds its frame and a restore does not step it on from wherever
+// it got to (a fighter that never left its idle clip after a rollback).
+TEST_F(AnimationEventTest, ResetListsKeepTheCurrentClipInTheSnapshot)
+{
+    player->Play("Idle", 0, nullptr, 0, kAllAxes, false);
+    player->Play("Walk", 10, nullptr, 1, kAllAxes, false);
+    Ticks(2);
+    player->ClearLists();
+    ASSERT_EQ(player->GetPlaying().Count(), 1);
+    EXPECT_EQ(player->GetPlaying().Get(0), player->GetCurrent());
+    EXPECT_FALSE(player->FindTrack("Idle")->enabled); // the fading clip is stopped, not left half in
+
+    MemoryStream stream(256);
+    GameBinaryWriter writer(stream);
+    player->WriteState(writer);
+    const int32_t frame = player->GetCurrentFrame();
+    Ticks(5);
+    stream.SetPosition(0);
+    GameBinaryReader reader(stream);
+    player->ReadState(reader);
+    EXPECT_EQ(player->GetCurrentFrame(), frame);
+    EXPECT_EQ(player->GetPlaying().Count(), 1);
+
+    // Nothing playing: the lists stay empty.
+    player->StopAll();
+    player->ClearLists();
+    EXPECT_EQ(player->GetPlaying().Count(), 0);
+}
+
 // The display's pace (one presentation a tick, or one every two ticks)
 // moves the engine states between steps; the snapshot, and so the state
 // hash, must not see it.

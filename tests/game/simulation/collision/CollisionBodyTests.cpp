@@ -579,6 +579,39 @@ TEST_F(CollisionSnapshotTest, ABodyIsTheUnitLinksBodyWithOneIdAndOneState)
     EXPECT_FALSE(viaLink.IsAlive());
 }
 
+// A body in a slot is saved once, by the slots' pass after its enabled flag:
+// the table's own pass skips it. Written there as well, a body the step
+// enabled (a mover's box spawned after the snapshot) would read a state it
+// never wrote, and every object after it would read another's bytes.
+TEST_F(CollisionSnapshotTest, TheTableLeavesSlotBodiesToTheSlotsPass)
+{
+    MakeTracked(3);
+    BoxCollisionBody* late = TableBodies::made[1];
+    ASSERT_GE(late->GetSlot(), 0);
+    EXPECT_TRUE(CollisionBody::TrackedOf(late)->get_SkipSnapshot());
+    late->set_enabled(false);
+    const BoxBodyState saved = TableBodies::made[2]->state;
+    MemoryStream stream(8192);
+    SimObjectTable::WriteState(stream);
+    const size_t end = stream.Position();
+    {
+        GameBinaryWriter w(stream);
+        CollisionWorld::WriteState(w);
+        CollisionBody::WriteSlots(w);
+    }
+    const size_t slotsEnd = stream.Position();
+    late->set_enabled(true); // the step after the snapshot spawns it
+    TableBodies::made[2]->state = BoxBodyState{};
+    SimObjectTable::ReadState(stream);
+    EXPECT_EQ(stream.Position(), end);
+    GameBinaryReader r(stream);
+    CollisionWorld::ReadState(r);
+    CollisionBody::ReadSlots(r);
+    EXPECT_EQ(stream.Position(), slotsEnd);
+    EXPECT_FALSE(late->IsEnabled());
+    EXPECT_EQ(std::memcmp(&TableBodies::made[2]->state, &saved, sizeof saved), 0);
+}
+
 // A re-simulation from a snapshot: the contacts are in the slots, so a tick
 // simulated again sees the contact start exactly when the straight run did
 // and the hit its start lands is landed once. Both ways across the start:
