@@ -33,6 +33,9 @@ public:
     virtual size_t GetPeakAllocatedMemorySize() const { return size_t(m_PeakAllocatedBytes.load(std::memory_order_relaxed)); }
     virtual size_t GetBookKeepingMemorySize() const { return size_t(m_BookKeepingBytes.load(std::memory_order_relaxed)); }
     virtual int GetNumberOfAllocations() const { return m_NumAllocations.load(std::memory_order_relaxed); }
+    // Blocks are still out: the memory manager keeps such an allocator past
+    // its shut-down so that their late frees reach the heap they came from.
+    virtual bool HoldsLiveBlocks() const { return GetNumberOfAllocations() != 0; }
 
     virtual void ThreadInitialize(BaseAllocator* allocator) {}
     virtual void ThreadCleanup() {}

@@ -17,6 +17,7 @@ public:
     void Deallocate(void* ptr) override;
     bool Contains(const void* ptr) const override;
     size_t GetPtrSize(const void* ptr) const override;
+    bool HoldsLiveBlocks() const override { return m_Bitmap.GetCount() != 0; }
 
 private:
     AllocationAddressBitmap m_Bitmap;

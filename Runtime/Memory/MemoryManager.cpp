@@ -145,6 +145,12 @@ BaseAllocator* MemoryManager::FindOwner(const void* ptr) const
         return m_FallbackAllocator;
     if (m_TempAllocator != nullptr && m_TempAllocator->Contains(ptr))
         return m_TempAllocator;
+    for (int i = 0; i < m_RetiredCount; ++i)
+    {
+        BaseAllocator* a = m_Retired[i];
+        if (a->IsAssigned() && a->Contains(ptr))
+            return a;
+    }
     return nullptr;
 }
 
@@ -369,7 +375,7 @@ void MemoryManager::FreeByOwner(void* ptr, MemLabelIdentifier label)
         return;
     }
     // Nobody owns it: never hand it to free(). Before set-up and after
-    // shutdown (memory of destroyed allocators) it is dropped quietly.
+    // shutdown (memory of an allocator destroyed empty) it is dropped quietly.
     if (m_Active)
         LogFormatted(kLogError, 0, "Memory manager: freeing %p (label %s) that no allocator owns; it is left alone",
                      ptr, GetMemLabelName(label));
@@ -480,9 +486,15 @@ void MemoryManager::ThreadCleanup()
     m_Active = false;
     for (GeneralAllocator*& a : m_LabelGeneralAllocator)
         a = nullptr;
+    // An allocator still holding blocks is kept for their frees (the static
+    // destructors that run after this): destroyed, it would lose track of
+    // them and they would never go back to their heap.
     for (int i = m_AllocatorCount - 1; i >= 0; --i)
     {
-        m_Allocators[i]->~BaseAllocator();
+        if (m_Allocators[i]->HoldsLiveBlocks())
+            m_Retired[m_RetiredCount++] = m_Allocators[i];
+        else
+            m_Allocators[i]->~BaseAllocator();
         m_Allocators[i] = nullptr;
     }
     m_AllocatorCount = 0;

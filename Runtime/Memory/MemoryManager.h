@@ -56,6 +56,9 @@ template <class LLAlloc> class ZazavDefaultAllocator;
 // ThreadInitialize sets up the real allocators, and again after the main
 // thread's ThreadCleanup has shut them down. Allocation paths take no lock
 // of the manager's own; the tables change only at set-up and shutdown.
+// An allocator that still holds blocks at shutdown is kept (no longer
+// registered nor serving labels), so that a block freed later, by a static
+// destructor say, still goes back to the heap it came from.
 class MemoryManager
 {
 public:
@@ -99,7 +102,10 @@ public:
     int GetAllocatorCount() const { return m_AllocatorCount; }
     BaseAllocator* GetAllocator(int index) const;
     BaseAllocator* GetFallbackAllocator() const { return m_FallbackAllocator; }
-    // The allocator that owns ptr, or null.
+    // Allocators kept past shutdown because they still held blocks.
+    int GetRetiredAllocatorCount() const { return m_RetiredCount; }
+    // The allocator that owns ptr, or null (after shutdown, also the kept
+    // allocators that still hold blocks).
     BaseAllocator* FindOwner(const void* ptr) const;
     bool IsActive() const { return m_Active; }
     bool IsDebugAllocatorInUse() const { return m_DebugAllocatorInUse; }
@@ -150,6 +156,9 @@ private:
     // The label's allocator again when it is a general-purpose one, else
     // null: those are called directly, their paths inline.
     ZazavDefaultAllocator<LowLevelAllocator>* m_LabelGeneralAllocator[kMemLabelCount] = {};
+    // Kept at shutdown because they still held blocks; searched for owners.
+    BaseAllocator* m_Retired[kMaxAllocators] = {};
+    int m_RetiredCount = 0;
     BaseAllocator* m_FallbackAllocator = nullptr;
     BaseAllocator* m_TempAllocator = nullptr; // TLSAllocator<StackAllocator>
     bool m_AllocatorsSetUp = false;

@@ -167,6 +167,11 @@ TEST(MemoryManager, DebugAllocatorSetUpAndItsModes)
         EXPECT_EQ(RunChild("Debug", std::string(c.value) + ":" + std::to_string(c.mode)), 0) << c.value;
 }
 
+TEST(MemoryManager, BlocksFreedAfterShutdownGoBackToTheirHeap)
+{
+    EXPECT_EQ(RunChild("FreedAfterShutdown", "late"), 0);
+}
+
 TEST(MemoryManager, OutOfMemoryWithoutNullAcceptedIsFatalAfterTheReport)
 {
     EXPECT_EQ(RunChild("OutOfMemory", "oom"), 0);
@@ -325,6 +330,90 @@ TEST(MemoryManagerChild, Standard)
     mm.ThreadInitialize(1024); // never sets up twice
     EXPECT_FALSE(mm.IsActive());
     FinishChild();
+}
+
+namespace
+{
+// A process-lifetime holder made after set-up and destroyed by exit(), after
+// the shutdown: its frees must reach the allocators the blocks came from
+// (the sanitizer build's leak report at exit counts any that do not).
+struct LateHolder
+{
+    BaseAllocator* general = nullptr;
+    BaseAllocator* newDelete = nullptr;
+    void* block = nullptr;
+    std::vector<std::string>* strings = nullptr;
+
+    ~LateHolder()
+    {
+        if (general == nullptr)
+            return;
+        const int held = general->GetNumberOfAllocations();
+        FreeWithLabel(block, kMemDefault);
+        const std::string* first = strings->data();
+        delete strings;
+        if (general->GetNumberOfAllocations() != held - 1 || newDelete->Contains(first))
+        {
+            std::fputs("a free after shutdown did not reach its allocator\n", stderr);
+            _exit(3);
+        }
+    }
+};
+} // namespace
+
+TEST(MemoryManagerChild, FreedAfterShutdown)
+{
+    if (ChildArgument() == nullptr)
+        GTEST_SKIP() << "runs in a child process";
+    MemoryManager& mm = GetMemoryManager();
+    mm.ThreadInitialize(1024 * 1024);
+    ASSERT_TRUE(mm.IsActive());
+    static LateHolder holder;
+    BaseAllocator* general = mm.GetAllocatorForLabel(kMemDefault);
+    BaseAllocator* newDelete = mm.GetAllocatorForLabel(kMemNewDelete);
+    BaseAllocator* profiler = mm.GetAllocatorForLabel(kMemProfiler);
+    EXPECT_FALSE(profiler->HoldsLiveBlocks());
+    void* freed = AllocateAligned(200, 16, kMemDefault, 0, "", 0);
+    char* moved = static_cast<char*>(AllocateAligned(300, 16, kMemTexture, 0, "", 0));
+    for (int i = 0; i < 300; ++i)
+        moved[i] = char(i);
+    holder.block = AllocateAligned(1000, 16, kMemDefault, 0, "", 0);
+    holder.strings = new std::vector<std::string>(50, std::string(100, 'x'));
+    ASSERT_TRUE(newDelete->HoldsLiveBlocks());
+
+    mm.FrameMaintenance(true);
+    mm.ThreadCleanup();
+    EXPECT_FALSE(mm.IsActive());
+    EXPECT_EQ(mm.GetAllocatorCount(), 0);
+    // The allocators still holding blocks are kept for their frees; the
+    // empty profiler heap is not among them.
+    ASSERT_GE(mm.GetRetiredAllocatorCount(), 3);
+    EXPECT_LT(mm.GetRetiredAllocatorCount(), 7);
+    EXPECT_EQ(mm.FindOwner(freed), general);
+    EXPECT_EQ(mm.FindOwner(holder.strings), newDelete);
+
+    const int held = general->GetNumberOfAllocations();
+    FreeWithLabel(freed, kMemDefault);
+    EXPECT_EQ(general->GetNumberOfAllocations(), held - 1);
+    EXPECT_EQ(mm.FindOwner(freed), nullptr);
+
+    // A late reallocation moves the block to the fallback heap, bytes kept.
+    BaseAllocator* gfx = mm.FindOwner(moved);
+    ASSERT_NE(gfx, nullptr);
+    const int gfxHeld = gfx->GetNumberOfAllocations();
+    char* again = static_cast<char*>(ReallocateAligned(moved, 600, 16, kMemTexture, 0, "", 0));
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(mm.GetFallbackAllocator()->Contains(again));
+    EXPECT_EQ(gfx->GetNumberOfAllocations(), gfxHeld - 1);
+    for (int i = 0; i < 300; ++i)
+        ASSERT_EQ(again[i], char(i));
+    FreeWithLabel(again, kMemTexture);
+
+    holder.general = general;
+    holder.newDelete = newDelete;
+    std::fflush(stdout);
+    // A normal exit: the static destructors, then the leak report.
+    std::exit(testing::Test::HasFailure() ? 1 : 0);
 }
 
 TEST(MemoryManagerChild, Debug)
