@@ -17,6 +17,7 @@
 #include "game/flow/match/MatchSession.h"
 #include "game/flow/root/BattleCameras.h"
 #include "game/flow/scenes/SceneLoader.h"
+#include "game/image/PreloadImage.h"
 #include "game/image/TeamTableServices.h"
 #include "game/flow/session/SessionManager.h"
 #include "game/services/audio/AudioManager.h"
@@ -158,6 +159,9 @@ void InstallFlowServices()
     // The teams' health and ability rows from the game's tables.
     static TableTeamServices teams;
     TeamServices::Install(&teams);
+    // The battle preload over the bundle cache, the effect pool and the
+    // character table.
+    InstallPreloadServices();
 }
 
 } // namespace zz::game

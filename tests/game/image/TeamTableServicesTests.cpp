@@ -8,21 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "game/data/RowTableBase.h"
 #include "game/data/models/CharacterData.h"
 #include "game/data/tables/DataTables.h"
-#include "game/data/tables/TableFileLoader.h"
-#include "game/flow/DataTableManager.h"
 #include "game/flow/ServiceSlot.h"
 #include "game/flow/TableAccess.h"
 #include "game/image/FlowImage.h"
 #include "game/image/TeamTableServices.h"
 #include "game/simulation/teams/Team.h"
 #include "game/simulation/units/data/CharacterDataView.h"
-#include "tests/game/simulation/units/UnitTestWorld.h"
+#include "tests/game/image/ImageTablesFixture.h"
 #include "tests/support/game/BattleFakes.h"
 #include "tests/support/game/TeamFakes.h"
-#include "tools/tablegen/TableGen.h"
 
 namespace
 {
@@ -41,38 +37,14 @@ row LevelStepRecordList Level=1 Amount=0 Value=900
 row LevelStepRecordList Level=2 Amount=100 Value=1200
 )";
 
-class TeamTableServicesTest : public units_test::UnitWorld
+class TeamTableServicesTest : public image_test::TablesWorld
 {
 protected:
-    void SetUp() override
-    {
-        UnitWorld::SetUp();
-        TableFileLoader::ResetForTests();
-        RegisterDataTables();
-        TableFileLoader::Install();
-        DataTableManager::SetWarningSink([this](const std::string& m) { warnings.push_back(m); });
-    }
     void TearDown() override
     {
         models.clear();
         views.clear();
-        RowTableBase::ResetAll();
-        CharacterTable::ResetInstance();
-        AbilityTable::ResetInstance();
-        GroupedRowTable::ResetInstance();
-        DataTableManager::ResetInstance();
-        DataTableManager::SetWarningSink(nullptr);
-        TableFiles::Install(nullptr);
-        TableFileLoader::ResetForTests();
-        UnitWorld::TearDown();
-    }
-    void Load(const std::string& rows)
-    {
-        TableFileLoader::Cache().clear();
-        for (const auto& [name, bytes] : zz::tablegen::BuildTableFiles(rows))
-            ASSERT_TRUE(TableFileLoader::StoreFile(Text(name.begin(), name.end()), bytes)) << name;
-        RowTableBase::ResetAll();
-        TableFileLoader::ReloadAll();
+        TablesWorld::TearDown();
     }
     // A fighter of the character with that id, fighting as its model.
     Unit* Fighter(int32_t id)
@@ -87,7 +59,6 @@ protected:
     TableTeamServices services;
     std::vector<std::unique_ptr<CharacterData>> models;
     std::vector<std::unique_ptr<CharacterDataView>> views;
-    std::vector<std::string> warnings;
 };
 
 TEST_F(TeamTableServicesTest, TeamHealthIsTheLevelStepOfTheConfiguration)

@@ -1,0 +1,40 @@
+#pragma once
+// The battle preload's services over the landed neighbours: the character
+// records' bundle names loaded through the bundle cache (the model, its
+// clip bundles and the effect-set parts), and the effects through the
+// effect pool, loaded and warmed. What has not landed keeps the default
+// answer: the art rows (no art-row table: no aux name, no effect-set key),
+// a second effect pool (the one pool serves both), the sound banks (a bank
+// that fails to load never answers, which would time the preload out), the
+// units' ability effect entries and the effect definitions.
+#include "game/flow/scenes/PreloadServices.h"
+
+namespace zz::game
+{
+
+class EnginePreloadServices final : public IPreloadServices
+{
+public:
+    void LoadEffect(const std::string& name, int32_t flag, NameDone done) override;
+    void LoadSecondEffect(const std::string& name, NameDone done) override;
+    void LoadCharacterBundle(const std::string& name, NameDone done) override;
+    void LoadEffectSetA(const std::string& name, const std::string& ownerKey, NameDone done) override;
+    void LoadEffectSetB(const std::string& name, const std::string& ownerKey, NameDone done) override;
+    void LoadEffectSetC(const std::string& name, const std::string& ownerKey, NameDone done) override;
+    const void* FindCachedModel(const std::string& model, const std::string& second,
+                                const std::string& optional) override;
+
+    // The record's names: the model (or its alternative), the clip set and
+    // its override as the second and optional bundles, the three extra
+    // assets as sound, effect and extra effect. Nullopt without a record.
+    std::optional<CharacterAssetNames> GetCharacterNames(int32_t characterId, bool useFirstModel) override;
+
+    // False when the pool has no such effect.
+    bool PreloadEffect(const std::string& name) override;
+    bool PreloadSecondEffect(const std::string& name) override { return PreloadEffect(name); }
+};
+
+// Installs the services above for the running program.
+void InstallPreloadServices();
+
+} // namespace zz::game
