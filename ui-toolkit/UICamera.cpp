@@ -7,6 +7,7 @@
 
 #include "engine-api/Application.h"
 #include "engine-api/Camera.h"
+#include "engine-api/Debug.h"
 #include "engine-api/GameObject.h"
 #include "engine-api/Physics.h"
 #include "engine-api/TimeScreen.h"
@@ -44,6 +45,15 @@ GameObject* HitObject(const RaycastHit& hit)
 {
     auto* collider = static_cast<ZazavEngine::Component*>(hit.get_collider());
     return Alive(collider) ? collider->get_gameObject() : nullptr;
+}
+
+// A failing game callback is reported, never swallowed, and the frame goes on.
+void CallReported(script::Delegate* callback)
+{
+    script::Object* exception = nullptr;
+    script::DelegateInvoke(callback, nullptr, &exception);
+    if (exception != nullptr)
+        ZazavEngine::Debug::LogException(static_cast<script::Exception*>(exception));
 }
 
 float Length(Vector2 v)
@@ -325,14 +335,14 @@ void UICamera::Update()
         screenWidth = w;
         screenHeight = h;
         if (screenResized != nullptr)
-            script::DelegateInvoke(screenResized, nullptr, nullptr);
+            CallReported(screenResized);
     }
     if (touchEnabled)
         PollTouches();
     else if (mouseEnabled)
         PollMouse();
     if (extraInput != nullptr)
-        script::DelegateInvoke(extraInput, nullptr, nullptr);
+        CallReported(extraInput);
 
     if (mouseEnabled && Alive(selectionValue))
     {
