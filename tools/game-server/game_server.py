@@ -50,6 +50,9 @@ def profile(step, changes):
         "currentEntry": 0,
         "entries": [{"kind": 1, "ids": [0, 3, 5], "counterA": 0, "counterB": 0}],
         "selection": [0, 3, 5],
+        # The fighters of the entry at the level the computer's get (count 1):
+        # without the record the player's fight at level 0.
+        "characters": {str(i): {"count": 1, "pieces": 1} for i in (0, 3, 5)},
         "progress": {"step": step},
     }
     for key, value in changes:

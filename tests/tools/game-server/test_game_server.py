@@ -55,6 +55,9 @@ class GameServerTest(ServerCase):
             self.assertGreater(profile["progress"]["step"], 12, path)
             entry = profile["entries"][profile["currentEntry"]]
             self.assertEqual(len(entry["ids"]), 3, path)
+            # Each fighter of the entry has its record, at the computer's level.
+            for fighter in entry["ids"]:
+                self.assertEqual(profile["characters"][str(fighter)]["count"], 1, path)
         status, report = self.post("/game/api/play/report", b'{"winner":0}')
         self.assertEqual((status, report["code"]), (200, 0))
 
