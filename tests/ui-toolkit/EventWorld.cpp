@@ -72,6 +72,23 @@ ZazavEngine::Component* FakeInChildren(ZazavEngine::GameObject* go, script::Obje
     }
     return nullptr;
 }
+std::vector<ZazavEngine::Transform*> ChildrenOf(ZazavEngine::Transform* t)
+{
+    std::vector<ZazavEngine::Transform*> out;
+    for (auto& [key, child] : game_test::FakeUnitScene::children)
+        if (key.first == t)
+            out.push_back(child);
+    return out;
+}
+int32_t FakeChildCount(ZazavEngine::Transform* t)
+{
+    return int32_t(ChildrenOf(t).size());
+}
+ZazavEngine::Transform* FakeGetChild(ZazavEngine::Transform* t, int32_t i)
+{
+    const auto all = ChildrenOf(t);
+    return i >= 0 && size_t(i) < all.size() ? all[size_t(i)] : nullptr;
+}
 float FakeTime()
 {
     return EventFakes::scaledTime;
@@ -131,6 +148,9 @@ void EventWorld::SetUp()
     script::AddInternalCall("ZazavEngine.Behaviour::set_enabled(System.Boolean)", &FakeSetEnabled);
     script::AddInternalCall("ZazavEngine.Transform::get_parentInternal()", &FakeParent);
     script::AddInternalCall("ZazavEngine.GameObject::GetComponent(System.Type)", &FakeGetComponent);
+    script::AddInternalCall("ZazavEngine.Transform::get_childCount()", &FakeChildCount);
+    script::AddInternalCall("ZazavEngine.GameObject::get_activeSelf()", &FakeUnitScene::GetActive);
+    script::AddInternalCall("ZazavEngine.Transform::GetChild(System.Int32)", &FakeGetChild);
     script::AddInternalCall("ZazavEngine.GameObject::GetComponentInChildren(System.Type,System.Boolean)",
                             &FakeInChildren);
     script::AddInternalCall("ZazavEngine.Time::get_time()", &FakeTime);
