@@ -331,6 +331,8 @@ void BattleTeam::SetTeamValue(int32_t value)
     try
     {
         team_->SetUp(value);
+        // The special command is ready only with the leader's ability row.
+        team_->LoadAbilityRow();
         team_->ResetGauges();
     }
     catch (const std::exception& e)

@@ -311,8 +311,11 @@ TEST_F(BattleUnitsTest, SixFightersFromTheRowsStandOnTheirSpawnPointsWithSlotsKe
     }
     // The registry knows all six.
     EXPECT_EQ(UnitRegistry::get_Instance()->get_Units().size(), 6u);
-    // Team set-up ran: each team's health comes from its three members.
+    // Team set-up ran: each team's health comes from its three members, and
+    // the leader's record names the team's ability row.
     EXPECT_GT(teams[0]->GetBaseHealth(), 0);
+    EXPECT_NE(teams[0]->GetAbilityRow(), nullptr);
+    EXPECT_NE(teams[1]->GetAbilityRow(), nullptr);
 }
 
 TEST_F(BattleUnitsTest, TheArenaFloorAnswersHeightsAndKeepsTheLedgeApart)
