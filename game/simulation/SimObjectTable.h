@@ -22,6 +22,7 @@
 
 namespace zz::game
 {
+class Unit;
 
 // A registered object. Keeps the id Register returned and sets it back to -1
 // when it unregisters.
@@ -36,6 +37,9 @@ public:
     virtual void ReadState(GameBinaryReader& reader) = 0;
 
     bool IsStateless() const { return get_SkipSnapshot(); }
+    // The fighter this object is, without a type search: the snapshot asks
+    // every object of the table on every tick.
+    virtual Unit* AsUnit() { return nullptr; }
 
     // For the snapshot check's report: what the object is, and the name of
     // the field at a byte offset of its WriteState output (empty: unknown).

@@ -24,6 +24,12 @@ effects::StatusEffect* AsEffect(StatusEffect* effect) { return dynamic_cast<effe
 
 bool StartsWith(const Text& name, const Text& prefix) { return name.compare(0, prefix.size(), prefix) == 0; }
 
+Unit* UnitAt(int32_t id)
+{
+    ISimObject* o = SimObjectTable::Get(id);
+    return o != nullptr ? o->AsUnit() : nullptr;
+}
+
 } // namespace
 
 void UnitStatusEffects::Install()
@@ -37,11 +43,11 @@ void UnitStatusEffects::WriteAllLists(GameBinaryWriter& writer)
     const int16_t count = SimObjectTable::GetCount();
     int16_t units = 0;
     for (int16_t id = 0; id < count; ++id)
-        if (dynamic_cast<Unit*>(SimObjectTable::Get(id)) != nullptr)
+        if (UnitAt(id) != nullptr)
             ++units;
     writer.WriteInt16(units);
     for (int16_t id = 0; id < count; ++id)
-        if (auto* unit = dynamic_cast<Unit*>(SimObjectTable::Get(id)))
+        if (auto* unit = UnitAt(id))
         {
             writer.WriteInt16(id);
             WriteLists(*unit, writer);
@@ -56,7 +62,7 @@ void UnitStatusEffects::ReadAllLists(GameBinaryReader& reader)
     for (int32_t i = 0; i < units; ++i)
     {
         const int16_t id = reader.ReadInt16();
-        auto* unit = dynamic_cast<Unit*>(SimObjectTable::Get(id));
+        auto* unit = UnitAt(id);
         if (unit == nullptr)
             throw FormatError(std::string(kSnapshotUnitsError) + std::to_string(id));
         ReadLists(*unit, reader);
