@@ -275,7 +275,11 @@ script::String* EventDelegate::ToString()
         const size_t dot = type.rfind('.');
         if (dot != std::string::npos)
             type = type.substr(dot + 1);
-        type += HasMethodName() ? kTextSeparator + Utf8(mMethodName) : kNoMethodSuffix;
+        // Appended piece by piece: GCC 12 warns falsely on a literal + string here.
+        if (HasMethodName())
+            type.append(kTextSeparator).append(Utf8(mMethodName));
+        else
+            type.append(kNoMethodSuffix);
         return script::StringNew(type.c_str());
     }
     return script::StringNew(mRawDelegate ? kRawMarker : "");
