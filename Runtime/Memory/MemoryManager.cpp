@@ -141,16 +141,18 @@ BaseAllocator* MemoryManager::FindOwner(const void* ptr) const
         if (a->IsAssigned() && a->Contains(ptr))
             return a;
     }
-    if (m_FallbackAllocator->Contains(ptr))
-        return m_FallbackAllocator;
-    if (m_TempAllocator != nullptr && m_TempAllocator->Contains(ptr))
-        return m_TempAllocator;
+    // The kept allocators know their live blocks exactly; the fallback heap
+    // may answer by address range.
     for (int i = 0; i < m_RetiredCount; ++i)
     {
         BaseAllocator* a = m_Retired[i];
         if (a->IsAssigned() && a->Contains(ptr))
             return a;
     }
+    if (m_FallbackAllocator->Contains(ptr))
+        return m_FallbackAllocator;
+    if (m_TempAllocator != nullptr && m_TempAllocator->Contains(ptr))
+        return m_TempAllocator;
     return nullptr;
 }
 

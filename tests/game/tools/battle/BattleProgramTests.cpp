@@ -233,10 +233,9 @@ TEST_F(BattleProgramTest, AFolderWithoutLevel0IsNamedAndStatusOne)
     ExpectNoFault(run);
 }
 
-// The replays run without the leak report: the battle session is freed
-// with its scene now, but the engine's memory manager drops the frees that
-// come after its shut-down (the caches, registries and snapshot ring that
-// live for the process), which the report would count as leaks.
+// The replays run with the leak report on (the sanitizer build): the
+// session is freed with its scene, and what lives for the process is freed
+// by its static destructors after the memory manager's shut-down.
 TEST_F(BattleProgramTest, TheReplayPlaysTheRecordedBattleToItsEndTheSameTwice)
 {
     const std::string data = MakeData();
@@ -248,8 +247,7 @@ TEST_F(BattleProgramTest, TheReplayPlaysTheRecordedBattleToItsEndTheSameTwice)
     for (int i = 0; i < 2; ++i)
     {
         const std::string hashFile = scratch.File("hashes" + std::to_string(i) + ".txt");
-        runs[i] = Start("-data " + Quote(data) + " -start-file " + Quote(start) + " -hash-file " + Quote(hashFile),
-                        "ASAN_OPTIONS=detect_leaks=0");
+        runs[i] = Start("-data " + Quote(data) + " -start-file " + Quote(start) + " -hash-file " + Quote(hashFile));
         hashes[i] = ReadAll(hashFile);
         ExpectNoFault(runs[i]);
         EXPECT_EQ(runs[i].status, 0) << runs[i].output;
@@ -272,8 +270,7 @@ TEST_F(BattleProgramTest, TheReplayPlaysTheRecordedBattleToItsEndTheSameTwice)
 
     // The recorded seed is the engine's: the round's seed follows it.
     const ProgramRun other = Start("-data " + Quote(data) + " -start-file " +
-                                       Quote(WriteStartFile(RunWriterText(8, profile))) + " -frames 900",
-                                   "ASAN_OPTIONS=detect_leaks=0");
+                                       Quote(WriteStartFile(RunWriterText(8, profile))) + " -frames 900");
     const std::string round = LineOf(runs[0].output, LiveMatchSession::kRoundStartedLine);
     ASSERT_FALSE(round.empty()) << runs[0].output;
     EXPECT_EQ(LineOf(runs[1].output, LiveMatchSession::kRoundStartedLine), round);
@@ -307,7 +304,7 @@ TEST_F(BattleProgramTest, EachSeedIsAFightAndTheSummaryCountsThem)
     ASSERT_NE(profile, nullptr);
     const std::string start = WriteStartFile(RunWriterText(7, profile));
     const ProgramRun run =
-        Start("-data " + Quote(data) + " -start-file " + Quote(start) + " -seeds 21-24 -jobs 4", "ASAN_OPTIONS=detect_leaks=0");
+        Start("-data " + Quote(data) + " -start-file " + Quote(start) + " -seeds 21-24 -jobs 4");
     ExpectNoFault(run);
     ASSERT_EQ(run.status, 0) << run.output;
     int32_t wins = 0, ends = 0;
