@@ -145,6 +145,7 @@
     CLASS(ZazavEngine::Mesh, "ZazavEngine", "Mesh", ZazavEngine::RegisterMesh) \
     CLASS(ZazavEngine::MeshFilter, "ZazavEngine", "MeshFilter", ZazavEngine::RegisterMeshFilter) \
     CLASS(ZazavEngine::Renderer, "ZazavEngine", "Renderer", ZazavEngine::RegisterRenderer) \
+    CLASS(ZazavEngine::MeshRenderer, "ZazavEngine", "MeshRenderer", ZazavEngine::RegisterMeshRenderer) \
     CLASS(ZazavEngine::SkinnedMeshRenderer, "ZazavEngine", "SkinnedMeshRenderer", ZazavEngine::RegisterSkinnedMeshRenderer) \
     CLASS(ZazavEngine::Light, "ZazavEngine", "Light", ZazavEngine::RegisterLight) \
     CLASS(ZazavEngine::Skybox, "ZazavEngine", "Skybox", ZazavEngine::RegisterSkybox) \

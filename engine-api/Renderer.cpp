@@ -23,6 +23,15 @@ void RegisterRenderer(script::ImageBuilder& image)
         .Property("sortingOrder", &R::get_sortingOrder);
 }
 
+void RegisterMeshRenderer(script::ImageBuilder& image)
+{
+    using M = MeshRenderer;
+    image.Class<M>("ZazavEngine", "MeshRenderer")
+        .Parent<Renderer>()
+        .Sealed()
+        .Property("additionalVertexStreams", &M::get_additionalVertexStreams, &M::set_additionalVertexStreams);
+}
+
 void RegisterSkinnedMeshRenderer(script::ImageBuilder& image)
 {
     using S = SkinnedMeshRenderer;

@@ -1,7 +1,7 @@
 #pragma once
 
-// The handles of what is drawn and how it is lit: ZazavEngine.Renderer and
-// SkinnedMeshRenderer, Light, Skybox, the static RenderSettings of the
+// The handles of what is drawn and how it is lit: ZazavEngine.Renderer,
+// MeshRenderer and SkinnedMeshRenderer, Light, Skybox, the static RenderSettings of the
 // active scene and SortingLayer. Each operation is one call; colours,
 // vectors and bounds come back through zeroed locals.
 
@@ -82,6 +82,22 @@ public:
     }
     int32_t get_sortingLayerID() { return s_get_sortingLayerID(this); }
     int32_t get_sortingOrder() { return s_get_sortingOrder(this); }
+};
+
+// Draws its object's MeshFilter mesh; a second mesh may add vertex streams.
+class MeshRenderer;
+#define ZZ_MESHRENDERER_INTERNAL_CALLS(ICALL)                                                                          \
+    ICALL(s_get_additionalVertexStreams, "ZazavEngine.MeshRenderer::get_additionalVertexStreams()",                    \
+          Mesh*(MeshRenderer*))                                                                                        \
+    ICALL(s_set_additionalVertexStreams, "ZazavEngine.MeshRenderer::set_additionalVertexStreams(ZazavEngine.Mesh)",    \
+          void(MeshRenderer*, Mesh*))
+
+class MeshRenderer : public Renderer
+{
+public:
+    ZZ_INTERNAL_CALLS(ZZ_MESHRENDERER_INTERNAL_CALLS)
+    Mesh* get_additionalVertexStreams() { return s_get_additionalVertexStreams(this); }
+    void set_additionalVertexStreams(Mesh* mesh) { s_set_additionalVertexStreams(this, mesh); }
 };
 
 class SkinnedMeshRenderer;
@@ -184,6 +200,7 @@ struct SortingLayer
 };
 
 void RegisterRenderer(script::ImageBuilder& image);
+void RegisterMeshRenderer(script::ImageBuilder& image);
 void RegisterSkinnedMeshRenderer(script::ImageBuilder& image);
 void RegisterLight(script::ImageBuilder& image);
 void RegisterSkybox(script::ImageBuilder& image);

@@ -1,4 +1,4 @@
-// Native side of ZazavEngine.Renderer, MeshFilter, SkinnedMeshRenderer,
+// Native side of ZazavEngine.Renderer, MeshFilter, MeshRenderer, SkinnedMeshRenderer,
 // Skybox, Light, RenderSettings and QualitySettings: what scripts read and
 // change of the engine's renderers, mesh filters, skinned meshes, skyboxes,
 // lights, render and quality settings. A null or destroyed
@@ -186,6 +186,21 @@ void MeshFilter_set_sharedMesh(ScriptingObjectPtr self, ScriptingObjectPtr mesh)
 }
 
 // ---------------------------------------------------------------------------
+// MeshRenderer
+
+ScriptingObjectPtr MeshRenderer_get_additionalVertexStreams(ScriptingObjectPtr self)
+{
+    return ScriptingWrapperOf(ManagedObjectToNative<MeshRenderer>(self)->GetCachedAdditionalMesh());
+}
+
+void MeshRenderer_set_additionalVertexStreams(ScriptingObjectPtr self, ScriptingObjectPtr mesh)
+{
+    MeshRenderer* renderer = ManagedObjectToNative<MeshRenderer>(self);
+    renderer->SetAdditionalVertexStreams(InstanceIDOf(mesh));
+    renderer->UpdateCachedMeshes(); // the drawn streams follow at once
+}
+
+// ---------------------------------------------------------------------------
 // Light
 
 void Light_INTERNAL_get_color(ScriptingObjectPtr self, ColorRGBAf* out)
@@ -354,6 +369,8 @@ void Skybox_set_material(ScriptingObjectPtr self, ScriptingObjectPtr material)
     ROW("ZazavEngine.MeshFilter::set_mesh", MeshFilter_set_sharedMesh)                                                 \
     ROW("ZazavEngine.MeshFilter::get_sharedMesh", MeshFilter_get_sharedMesh)                                           \
     ROW("ZazavEngine.MeshFilter::set_sharedMesh", MeshFilter_set_sharedMesh)                                           \
+    ROW("ZazavEngine.MeshRenderer::get_additionalVertexStreams", MeshRenderer_get_additionalVertexStreams)             \
+    ROW("ZazavEngine.MeshRenderer::set_additionalVertexStreams", MeshRenderer_set_additionalVertexStreams)             \
     ROW("ZazavEngine.QualitySettings::GetQualityLevel", QualitySettings_GetQualityLevelBinding)                        \
     ROW("ZazavEngine.QualitySettings::SetQualityLevel", QualitySettings_SetQualityLevelBinding)                        \
     ROW("ZazavEngine.QualitySettings::get_activeColorSpace", QualitySettings_get_activeColorSpace)                     \

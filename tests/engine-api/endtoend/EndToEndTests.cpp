@@ -19,6 +19,7 @@
 #include "Runtime/Behaviours/Behaviour.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Scenes/GameObjectFind.h"
 #include "Runtime/Scenes/SceneManager.h"
@@ -422,6 +423,42 @@ TEST_F(EndToEnd, RenderersMaterialsAndResources)
                         color[2] == kSampleCubeColor[2]);
             // The resource path names the cube's shared material.
             CHILD_CHECK(loadedID == sharedID);
+            return End();
+        });
+    EXPECT_EQ(r.status, 0) << r.output;
+}
+
+// A script adds the engine's mesh renderer by its managed class (the UI
+// toolkit's draw calls do): the native renderer is made, reads back as a
+// Renderer, and its extra vertex-stream mesh follows what scripts set.
+TEST_F(EndToEnd, AMeshRendererAddedByItsManagedClassIsTheEnginesRenderer)
+{
+    ChildResult r = RunInChild(
+        [&]
+        {
+            Boot(m_Sandbox.Path());
+            bool sameAsRenderer = false, streamsSet = false, streamsCleared = false;
+            CHILD_CHECK(InScript(
+                [&](EndToEndScript&)
+                {
+                    auto* go = ZazavEngine::GameObject::New(S("Drawn"));
+                    auto* added = go->AddComponent<ZazavEngine::MeshRenderer>();
+                    if (!ZazavEngine::Object::op_Implicit(added))
+                        return;
+                    sameAsRenderer = go->GetComponent<ZazavEngine::Renderer>() == added;
+                    auto* cube = ZazavEngine::GameObject::Find(S("Ground"))
+                                     ->GetComponent<ZazavEngine::MeshFilter>()
+                                     ->get_sharedMesh();
+                    added->set_additionalVertexStreams(cube);
+                    streamsSet = added->get_additionalVertexStreams() == cube;
+                    added->set_additionalVertexStreams(nullptr);
+                    streamsCleared = added->get_additionalVertexStreams() == nullptr;
+                }));
+            GameObject* drawn = NativeObject("Drawn");
+            CHILD_CHECK(drawn != nullptr && drawn->QueryComponent<MeshRenderer>() != nullptr);
+            CHILD_CHECK(sameAsRenderer);
+            CHILD_CHECK(streamsSet);
+            CHILD_CHECK(streamsCleared);
             return End();
         });
     EXPECT_EQ(r.status, 0) << r.output;
