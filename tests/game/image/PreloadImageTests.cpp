@@ -29,7 +29,9 @@ protected:
     void TearDown() override
     {
         SetPreloadServices(nullptr);
-        VfxPool::DestroyInstance();
+        // The pool stays for the process, as in the program; its templates go.
+        if (VfxPool* pool = VfxPool::InstanceIfExists())
+            pool->ClearAll();
         TablesWorld::TearDown();
     }
     EnginePreloadServices services;
