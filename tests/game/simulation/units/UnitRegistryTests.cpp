@@ -205,6 +205,9 @@ std::vector<std::string>& Returned()
 
 TEST_F(RegistryTest, ResetGivesEveryModelBackToTheLoader)
 {
+    // The game's image installs the bundle-backed loader; this checks the
+    // shipped default's way back.
+    ModelAssetCache::Install(nullptr);
     CharacterModel::returnToPool = [](ZazavEngine::GameObject* o) { Returned().push_back(FakeUnitScene::names[o]); };
     Returned().clear();
     auto withModel = [&](Unit* u, const std::string& name)
