@@ -65,6 +65,7 @@
 #include "tools/sample-data/SampleOlderParticles.h"
 #include "tools/sample-data/SampleFighters.h"
 #include "tools/sample-data/SampleGameRoot.h"
+#include "tools/sample-data/SampleKitPanel.h"
 #include "tools/sample-data/SampleHumanoid.h"
 #include "tools/sample-data/SampleModels.h"
 #include "tools/sample-data/SampleMenu.h"
@@ -502,7 +503,10 @@ bool WriteManagers(const std::string& path)
         if (slot == kManagerTagManager)
             static_cast<TagManager*>(manager)->RegisterTag(20000, "Enemy");
         if (slot == kManagerTagManager && g_Options.gameRoot)
+        {
             AddSampleArenaLayer(*static_cast<TagManager*>(manager));
+            AddSampleUiLayer(*static_cast<TagManager*>(manager));
+        }
         if (slot == kManagerPlayerSettings)
             static_cast<PlayerSettings*>(manager)->GetSplashScreenSettings().m_ShowZazavSplashScreen =
                 g_Options.splashScreen;
@@ -756,6 +760,7 @@ bool WriteManagerAssets(const std::string& path)
     {
         AddGameRootScripts(w);
         AddSampleFighterScripts(w);
+        AddSampleKitPanelScripts(w);
         AddSampleMenuScripts(w);
     }
     if (g_Options.orbitCamera)
@@ -901,6 +906,7 @@ bool WriteScene(const std::string& path)
     {
         AddGameRootObjects(w, *transforms[0]->GetGameObjectPtr(), SceneObjectLocalID(0), managerAssets);
         AddSampleFighterObjects(w, managerAssets);
+        AddSampleKitPanelObjects(w, managerAssets);
     }
     // The camera looks down +z at the cube from five units away.
     transforms[kSampleCameraIndex]->SetLocalPosition(kSampleCameraPosition);
@@ -908,6 +914,8 @@ bool WriteScene(const std::string& path)
     camera->Reset();
     camera->SetClearFlags(kClearSolidColor);
     camera->SetBackgroundColor(kSampleBackgroundColor);
+    if (g_Options.gameRoot)
+        LeaveUiLayerOut(*camera);
     transforms[kSampleCameraIndex]->GetGameObjectPtr()->AddComponentInternal(camera);
     int32_t sharedAssets = w.AddExternal("sharedassets0.assets");
     Object* meshRef = Make(TypeOf<Mesh>());

@@ -6,6 +6,7 @@
 
 #include "engine-api/GameObject.h"
 #include "game/data/client/SmallComponents.h"
+#include "game/screens/kit/KitCheckPanel.h"
 #include "game/services/GameSettings.h"
 #include "game/shared/ComponentLookup.h"
 #include "game/shared/GenericTypes.h"
@@ -75,6 +76,7 @@ float EffectsVolume()
 void RegisterKitClasses(script::ImageBuilder& image)
 {
     ui::RegisterToolkitClasses(image);
+    KitCheckPanel::Register(image); // level0's check panel
     ToolkitDestroy::destroy = [](ZazavEngine::GameObject* go) { ui::KiteTools::Destroy(go); };
     LookupHooks::setActiveRecursive = [](ZazavEngine::GameObject* go, bool on) { ui::KiteTools::SetActive(go, on); };
     ui::KiteTools::effectsVolume = &EffectsVolume;

@@ -92,10 +92,21 @@ bool ReadPoint(const std::string& text, const std::string& after, float (&p)[3])
            std::sscanf(text.c_str() + at + after.size(), "(%f, %f, %f)", &p[0], &p[1], &p[2]) == 3;
 }
 
-// The sample cube: orange, red after the scenario's touch.
+// The sample cube: orange, red after the scenario's touch. The UI
+// toolkit's check panel owns 40..160 × 720..840 of every level0 present
+// (tools/sample-data/Level0Regions.md); its red swatch is not the cube.
 int CubePixels(const Frame& f)
 {
-    return f.Count(255, 128, 0) + f.Count(255, 0, 0);
+    int n = 0;
+    for (int y = 0; y < f.height; ++y)
+        for (int x = 0; x < f.width; ++x)
+        {
+            if (x >= 40 && x < 160 && y >= 720 && y < 840)
+                continue;
+            const uint8_t* p = f.At(x, y);
+            n += Frame::IsColor(p, 255, 128, 0) || Frame::IsColor(p, 255, 0, 0) ? 1 : 0;
+        }
+    return n;
 }
 
 TEST(BattleCameraFrames, FromTheCountdownOnTheOverviewFramesTheArenaInsteadOfTheSampleView)

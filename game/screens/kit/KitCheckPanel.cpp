@@ -1,0 +1,49 @@
+#include "game/screens/kit/KitCheckPanel.h"
+
+#include "engine-api/Debug.h"
+#include "engine-api/GameObject.h"
+#include "engine-api/Texture.h"
+#include "engine-api/Transform.h"
+#include "platform/scriptruntime/ScriptRegistration.h"
+#include "ui-toolkit/KiteTools.h"
+#include "ui-toolkit/TextureWidgets.h"
+#include "ui-toolkit/UIPanel.h"
+
+namespace zz::game
+{
+void KitCheckPanel::Awake()
+{
+    using namespace ZazavEngine;
+    GameObject* root = get_gameObject();
+    // Children take the root's layer, the one the UI camera draws.
+    GameObject* panelObject = ui::KiteTools::AddChild(root);
+    panelObject->set_name(script::StringNew(kPanelName));
+    panelObject->AddComponent<ui::UIPanel>();
+    Texture2D* white = Texture2D::get_whiteTexture();
+    for (const KitSwatch& s : kSwatches)
+    {
+        GameObject* go = ui::KiteTools::AddChild(panelObject);
+        go->set_name(script::StringNew(s.name));
+        go->get_transform()->set_localPosition(Vector3{kCentreX, kCentreY, 0});
+        auto* swatch = go->AddComponent<ui::UITexture>();
+        if (!Object::op_Implicit(swatch))
+        {
+            Debug::LogWarning(script::StringNew("KitCheckPanel: the swatch could not be added"));
+            return;
+        }
+        swatch->Construct();
+        swatch->set_mainTexture(white);
+        swatch->set_width(s.size);
+        swatch->set_height(s.size);
+        swatch->set_depth(s.depth);
+        swatch->set_color(s.color);
+    }
+}
+
+void KitCheckPanel::Register(script::ImageBuilder& image)
+{
+    image.Class<KitCheckPanel>("", kClassName)
+        .Parent<ZazavEngine::MonoBehaviour>()
+        .Method("Awake", &KitCheckPanel::Awake, script::kMethodPrivate);
+}
+} // namespace zz::game

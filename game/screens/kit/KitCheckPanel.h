@@ -1,0 +1,41 @@
+#pragma once
+// The toolkit's check panel on level0's UI root: a panel with two swatches
+// of the white texture, a red square and a half-transparent blue one above
+// its middle, so a present shows the toolkit's blending by its pixels.
+// The scene carries the root, its camera and this component; the widgets'
+// sizes and colours are not stored fields, so they are set here.
+#include <cstdint>
+
+#include "engine-api/Color.h"
+#include "engine-api/MonoBehaviour.h"
+#include "engine-api/Vector3.h"
+
+namespace script
+{
+class ImageBuilder;
+}
+
+namespace zz::game
+{
+struct KitSwatch
+{
+    const char* name;
+    int32_t size; // width and height in UI units (pixels under a style 0 root)
+    ZazavEngine::Color color;
+    int32_t depth;
+};
+
+class KitCheckPanel : public ZazavEngine::MonoBehaviour
+{
+public:
+    static constexpr const char* kClassName = "KitCheckPanel";
+    static constexpr const char* kPanelName = "Panel";
+    // Both swatches' centre, in UI units from the screen's centre.
+    static constexpr float kCentreX = -275.0f, kCentreY = -113.0f;
+    static constexpr KitSwatch kSwatches[] = {{"SwatchA", 120, {1, 0, 0, 1}, 0},
+                                              {"SwatchB", 60, {0, 0, 1, 0.5f}, 1}};
+
+    void Awake();
+    static void Register(script::ImageBuilder& image);
+};
+} // namespace zz::game

@@ -1,0 +1,128 @@
+// The UI toolkit's check panel in the run's presents: the shell on the
+// sample data with the game's root against the run's game server, set up as
+// scripts/run sets it up. level0's UI root (one UI unit per pixel of the
+// 750 × 1334 drawable) draws the red "SwatchA" 120 × 120 centred at UI
+// (-275, -113), that is PNG (100, 780) from the top left, and the blue
+// "SwatchB" 60 × 60 at alpha 0.5 above it, through its own orthographic
+// camera on the "UI" layer. One boot, every present checked from it.
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include "tests/game/flow/root/GameServerChild.h"
+#include "tests/support/scratch/ScratchFolder.h"
+
+extern const char* const kShellProgram;
+extern const char* const kSampleDataProgram;
+extern const char* const kTableProgram;
+extern const char* const kGameServerScript;
+
+namespace
+{
+std::string Quote(const std::string& text)
+{
+    return "'" + text + "'";
+}
+
+struct ProgramRun
+{
+    int status = -1;
+    std::string output;
+};
+
+ProgramRun RunShell(const std::string& command)
+{
+    ProgramRun run;
+    FILE* p = popen((command + " 2>&1").c_str(), "r");
+    if (p == nullptr)
+        return run;
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, p) != nullptr)
+        run.output += buffer;
+    const int status = pclose(p);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+struct Frame
+{
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    const uint8_t* At(int x, int y) const { return &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4]; }
+    std::string Describe(int x, int y) const
+    {
+        const uint8_t* p = At(x, y);
+        return "(" + std::to_string(p[0]) + ", " + std::to_string(p[1]) + ", " + std::to_string(p[2]) + ") at (" +
+               std::to_string(x) + ", " + std::to_string(y) + ")";
+    }
+    bool Near(int x, int y, int r, int g, int b, int tolerance) const
+    {
+        const uint8_t* p = At(x, y);
+        return std::abs(p[0] - r) <= tolerance && std::abs(p[1] - g) <= tolerance && std::abs(p[2] - b) <= tolerance;
+    }
+};
+
+bool ReadPng(const std::string& path, Frame& frame)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return false;
+    image.format = PNG_FORMAT_RGBA;
+    frame.width = int(image.width);
+    frame.height = int(image.height);
+    frame.rgba.resize(PNG_IMAGE_SIZE(image));
+    return png_image_finish_read(&image, nullptr, frame.rgba.data(), 0, nullptr) != 0;
+}
+
+TEST(KitPanelFrames, TheSwatchesBlendAtTheirPixelsInTheRunsPresents)
+{
+    ScratchFolder sandbox("zz-kit-frames");
+    GameServerChild server(kGameServerScript, {});
+    ASSERT_GT(server.port, 0);
+    const std::string data = sandbox.File("Zazav.app/Data");
+    const std::string scenario = sandbox.File("scenario.json");
+    const ProgramRun written = RunShell("mkdir -p " + Quote(sandbox.File("Zazav.app")) + " && " +
+                                        Quote(kSampleDataProgram) + " --server " + server.Root() + " " + Quote(data) +
+                                        " " + Quote(scenario) + " >/dev/null && " + Quote(kTableProgram) + " " +
+                                        Quote(data) + " >/dev/null");
+    ASSERT_EQ(written.status, 0) << written.output;
+
+    // Present 90 is the README's; 300 is inside the battle's countdown,
+    // when the battle's views have taken the scene's camera.
+    const std::vector<int> numbers = {90, 300};
+    const ProgramRun run = RunShell("ZZ_SANDBOX_ROOT=" + Quote(sandbox.Path()) + " ZZ_RUN_SERVER=" + server.Api() +
+                                    " ZZ_RUN_SEED=7 LIBGL_ALWAYS_SOFTWARE=1 ZZ_PRESENT_PNG=" +
+                                    Quote(sandbox.File("frame-%d.png")) + " ZZ_PRESENT_FRAMES=90,300 " +
+                                    Quote(kShellProgram) + " -frames 320 -scenario " + Quote(scenario));
+    ASSERT_EQ(run.status, 0) << run.output;
+    // The toolkit's classes load from the scene and the draw call gets its renderer.
+    EXPECT_EQ(run.output.find("KitCheckPanel:"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("AddComponent asking for"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("UIRoot drives the UI camera"), std::string::npos) << run.output;
+
+    for (int number : numbers)
+    {
+        Frame f;
+        ASSERT_TRUE(ReadPng(sandbox.File("frame-" + std::to_string(number) + ".png"), f)) << number;
+        ASSERT_EQ(f.width, 750);
+        ASSERT_EQ(f.height, 1334);
+        // SwatchA alone: opaque red.
+        EXPECT_TRUE(f.Near(50, 730, 255, 0, 0, 0)) << number << ": " << f.Describe(50, 730);
+        // SwatchB's half blue over it.
+        EXPECT_TRUE(f.Near(100, 780, 128, 0, 128, 2)) << number << ": " << f.Describe(100, 780);
+        // The squares' edges: SwatchA spans 40 .. 160 across, SwatchB 70 .. 130.
+        EXPECT_TRUE(f.Near(41, 830, 255, 0, 0, 0)) << number << ": " << f.Describe(41, 830);
+        EXPECT_FALSE(f.Near(38, 780, 255, 0, 0, 8)) << number << ": " << f.Describe(38, 780);
+        EXPECT_FALSE(f.Near(161, 780, 255, 0, 0, 8)) << number << ": " << f.Describe(161, 780);
+        EXPECT_TRUE(f.Near(68, 780, 255, 0, 0, 0)) << number << ": " << f.Describe(68, 780);
+        EXPECT_TRUE(f.Near(71, 780, 128, 0, 128, 2)) << number << ": " << f.Describe(71, 780);
+    }
+}
+} // namespace
