@@ -25,10 +25,10 @@ ZZ_KERNEL_MODEL_FULL="${ZZ_KERNEL_MODEL_FULL:-1000000}"
 ZZ_KERNEL_MODEL_QUICK="${ZZ_KERNEL_MODEL_QUICK:-100000}"
 ZZ_KERNEL_MODEL_EMULATED="${ZZ_KERNEL_MODEL_EMULATED:-20000}"
 # Warnings as errors in CI's three builds (cmake/Zazav.cmake, ZZ_WERROR):
-# the engine, game, platform, plug-in and tool folders build without a
-# warning with GCC (Release, ThreadSanitizer) and clang (ASan+UBSan); "ON"
-# holds the test, benchmark and fuzz folders to it too.
-ZZ_CI_WERROR="${ZZ_CI_WERROR:-sources}"
+# every folder, the test, benchmark and fuzz folders too, builds without a
+# warning with GCC (Release, ThreadSanitizer) and clang (ASan+UBSan);
+# "sources" spares the test, benchmark and fuzz folders.
+ZZ_CI_WERROR="${ZZ_CI_WERROR:-ON}"
 ZZ_RELEASE_ARGS=(-DCMAKE_BUILD_TYPE=Release -DZZ_BUILD_TESTS=ON -DZZ_BUILD_BENCH=ON
                  -DZZ_UNITY=ON -DZZ_UNITY_MODULES=ON
                  "-DZZ_KERNEL_MODEL_COUNT=$ZZ_KERNEL_MODEL_FULL")
