@@ -5,6 +5,7 @@
 
 #include "game/flow/GameTime.h"
 #include "game/scene/ButtonTracker.h"
+#include "game/scene/Gauge.h"
 #include "game/scene/MoverPool.h"
 #include "game/scene/SkillCooldown.h"
 #include "game/simulation/SimObjectTable.h"
@@ -23,6 +24,17 @@ struct ItemFns
     SimulationGlobals::WriteFn write = nullptr;
     SimulationGlobals::ReadFn read = nullptr;
 };
+
+// The pool's slots of the gauges this battle laid out; the others keep
+// what an earlier battle left and are written as 0, so a battle's bytes do
+// not depend on the battles before it in the process.
+void WriteGauges(GameBinaryWriter& writer)
+{
+    Gauge::PoolArray pool = Gauge::Pool();
+    for (int32_t h = Gauge::GetNextHandle() < 0 ? 0 : Gauge::GetNextHandle(); h < Gauge::MaxGauges; ++h)
+        pool[static_cast<size_t>(h)] = pool[static_cast<size_t>(h + Gauge::MaxGauges)] = 0;
+    writer.WriteRaw(pool);
+}
 
 ItemFns* Items()
 {
@@ -57,6 +69,10 @@ ItemFns* Items()
         // id, so their states stand where the controllers' ids would.
         {[](GameBinaryWriter& w) { ButtonTracker::WriteAll(w); },
          [](GameBinaryReader& r) { ButtonTracker::ReadAll(r); }},
+        // The gauges' values and maxima (the teams' health, energy and
+        // special): without them a restored tick lands its hits on the
+        // health the straight step left.
+        {[](GameBinaryWriter& w) { WriteGauges(w); }, [](GameBinaryReader& r) { Gauge::ReadPool(r); }},
     };
     return items;
 }

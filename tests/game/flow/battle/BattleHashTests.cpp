@@ -8,6 +8,7 @@
 
 #include "game/network/encoding/GameBinary.h"
 #include "game/scene/ButtonTracker.h"
+#include "game/scene/Gauge.h"
 #include "game/scene/MoverPool.h"
 #include "game/scene/SkillCooldown.h"
 #include "game/simulation/collision/CollisionBody.h"
@@ -130,6 +131,14 @@ TEST_F(BattleHashTest, GlobalsWriteTheirItemsInOrderAndReadThemBack)
         GameBinaryWriter w(saved);
         globals->WriteState(w);
     }
+    // The gauges this battle laid out; a slot past them (an earlier battle's)
+    // is written as 0.
+    const int32_t laidOut = Gauge::GetNextHandle();
+    ASSERT_GT(laidOut, 0);
+    ASSERT_LT(laidOut, Gauge::MaxGauges);
+    Gauge::PoolArray gauges = Gauge::Pool();
+    for (int32_t h = laidOut; h < Gauge::MaxGauges; ++h)
+        gauges[static_cast<size_t>(h)] = gauges[static_cast<size_t>(h + Gauge::MaxGauges)] = 0;
     MemoryStream expected(4096);
     {
         GameBinaryWriter w(expected);
@@ -144,11 +153,16 @@ TEST_F(BattleHashTest, GlobalsWriteTheirItemsInOrderAndReadThemBack)
         CollisionBody::WriteSlots(w);
         SkillCooldown::WriteSlots(w);
         ButtonTracker::WriteAll(w);
+        w.WriteRaw(gauges);
     }
     ASSERT_EQ(saved.Position(), expected.Position());
     EXPECT_TRUE(std::equal(saved.GetBuffer(), saved.GetBuffer() + saved.Position(), expected.GetBuffer()));
 
     int32_t tick = GameTime::GetSimTime().GetTick();
+    // The gauges (the teams' health) go back too: a restored tick must not
+    // land its hits on the health the tick after it left.
+    Gauge::Pool()[0] += 17;
+    Gauge::Pool()[Gauge::MaxGauges] -= 5;
     SimulationGlobals::sharedBattleFlag = false;
     GameTime::GetInputPause().SetPaused(false);
     for (int i = 0; i < 9; ++i)
@@ -162,6 +176,7 @@ TEST_F(BattleHashTest, GlobalsWriteTheirItemsInOrderAndReadThemBack)
     EXPECT_TRUE(GameTime::GetInputPause().paused);
     EXPECT_EQ(GameTime::GetSimTime().GetTick(), tick);
     EXPECT_FLOAT_EQ(GameTime::GetSimTime().GetTime(), tick * GameTime::TickSeconds);
+    EXPECT_EQ(Gauge::Pool(), gauges);
     SimulationGlobals::sharedBattleFlag = false;
 }
 
