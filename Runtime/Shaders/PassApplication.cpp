@@ -3,6 +3,7 @@
 // the built-in time values.
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -148,6 +149,11 @@ void SubProgram::CreateGpuProgram()
         device->SetGpuProgramName(program, m_ShaderName.c_str());
         program->SetVertexInputMap(m_Channels.targets);
     }
+    // A program that names its inputs (GLSL attributes) reports the channels
+    // it reads: draws bind those, not only the blob's (often empty) source
+    // map. Set before the program is published; racing builders add the same bits.
+    if (program->IsSupported() && output.channelMask != 0)
+        std::atomic_ref<uint32_t>(m_Channels.sourceMap).fetch_or(output.channelMask, std::memory_order_relaxed);
     GpuProgram* expected = nullptr;
     if (!m_GpuProgram.compare_exchange_strong(expected, program, std::memory_order_acq_rel))
     {

@@ -1,7 +1,8 @@
 // Meshes drawn on Mesa (llvmpipe) into a 64x64 render texture: a cube
 // uploaded through its rendering data and drawn with DrawBuffers, and a quad
 // through the device's dynamic VBO, each covering exactly the pixels a
-// reference rasteriser gives for its projected triangles.
+// reference rasteriser gives for its projected triangles; a quad's 32-bit
+// vertex colours drawn through a pass's vertex-colour program.
 
 #include "tests/Runtime/GfxDevice/OpenGLES/GLSLTestSupport.h"
 
@@ -15,6 +16,9 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshDraw.h"
 #include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 #include "tests/support/objects/TestObjectWorld.h"
 #include "tools/sample-data/PrimitiveMeshes.h"
 
@@ -288,4 +292,74 @@ TEST_F(MeshGLESTest, DynamicVBOQuadCoversItsProjectedTriangles)
         const std::vector<uint8_t> lit = LitMask();
         EXPECT_EQ(Differences(lit, expected), 0) << Count(lit) << " lit, " << Count(expected) << " expected";
     }
+}
+
+// The path a renderer takes: the pass is applied, its vertex sub-program's
+// channel mask picks the mesh's channels, the mesh draws. The sub-program
+// comes as from a GLSL blob entry with no source map, so only the program
+// itself knows it reads the colour; without it the colour attribute stays
+// unbound and reads (0, 0, 0, 1). A mesh without colours gets the device's
+// white default stream.
+TEST_F(MeshGLESTest, Colors32ReachTheVertexColourOfAnAppliedPass)
+{
+    ShaderLab::Pass* pass = ShaderLab::CreatePass();
+    const std::string text = VertexColorProgramText();
+    for (int stage : {1, 2})
+    {
+        ShaderLab::Program* p = ShaderLab::CreateProgram(stage);
+        p->AddSubProgram(new ShaderLab::SubProgram("Test/VertexColor", kGpuProgramGLES3, text.data(), text.size(),
+                                                   nullptr, ShaderKeywordMask()));
+        pass->state.SetProgram(stage, p);
+        p->ReleaseReference();
+    }
+    ShaderLab::RTBlendValues& blend = pass->state.rtBlend[0];
+    blend.colMask.val = 15;
+    blend.srcBlend.val = 1;
+    blend.srcBlendAlpha.val = 1;
+    pass->state.AddStateKey(0, nullptr, nullptr);
+
+    struct Case
+    {
+        const char* name;
+        bool withColors;
+        uint8_t rgba[4];
+    };
+    const Case cases[] = {{"opaque red", true, {255, 0, 0, 255}},
+                          {"half blue", true, {0, 0, 255, 128}},
+                          {"no colours", false, {255, 255, 255, 255}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Mesh* quad = NewTestObject<Mesh>();
+        const Vector3f corners[4] = {{-0.5f, -0.5f, 0}, {-0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}, {0.5f, -0.5f, 0}};
+        ASSERT_TRUE(quad->SetVertices(corners, 4));
+        if (c.withColors)
+        {
+            uint8_t colors[16];
+            for (int v = 0; v < 4; ++v)
+                std::memcpy(colors + 4 * v, c.rgba, 4);
+            ASSERT_TRUE(quad->SetColors32(colors, 4));
+        }
+        const int32_t triangles[6] = {0, 1, 2, 0, 2, 3};
+        ASSERT_TRUE(quad->SetIndicesFromInt32(triangles, 6, 0, kMeshTopologyTriangles, true));
+
+        const float black[4] = {0, 0, 0, 0};
+        device->Clear(kGfxClearAll, black, 1.0f, 0);
+        ShaderPassContext context;
+        ShaderLab::SubProgram* applied[kShaderTypeCount] = {};
+        const ShaderLab::ChannelAssigns* channels = pass->ApplyPass(0, &sheet, context, nullptr, 0, nullptr, applied);
+        ASSERT_NE(channels, nullptr);
+        EXPECT_EQ(channels->sourceMap & 0x5u, 0x5u) << std::hex << channels->sourceMap;
+        ChannelAssigns assigns;
+        assigns.channelMask = channels->sourceMap;
+        Matrix4x4f identity;
+        identity.SetIdentity();
+        DrawMeshWithMatrix(assigns, *quad, identity, -1, 0);
+        uint8_t pixel[4] = {};
+        ASSERT_TRUE(device->ReadPixels(kSize / 2, kSize / 2, 1, 1, pixel));
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(int(pixel[i]), int(c.rgba[i])) << "component " << i;
+        EXPECT_EQ(device->Wrapper().gl.glGetError(), GLenum(GL_NO_ERROR));
+    }
+    pass->Release();
 }
