@@ -52,8 +52,13 @@ script::String* Managed(const std::string& s)
 
 std::string ExceptionText(const script::ManagedException& e)
 {
-    return e.object ? "managed exception of " + std::string(script::ClassGetName(script::ObjectGetClass(e.object)))
-                    : "managed exception";
+    if (!e.object)
+        return "managed exception";
+    std::string text("managed exception of ");
+    text.append(script::ClassGetName(script::ObjectGetClass(e.object)));
+    if (script::String* message = script::ExceptionGetMessage(e.object))
+        text.append(": ").append(Utf8(message));
+    return text;
 }
 
 // A strong handle on one engine object.
@@ -294,11 +299,25 @@ public:
     explicit EngineBundleDownload(const std::string& url) : held_(ZazavEngine::WWW::New(Managed(url))) {}
     ~EngineBundleDownload() override { Dispose(); }
     ZazavEngine::WWW* W() const { return disposed_ ? nullptr : static_cast<ZazavEngine::WWW*>(held_.Target()); }
-    bool IsDone() const override { return W() == nullptr || W()->get_isDone(); }
-    bool HasError() const override { return W() != nullptr && W()->get_error() != nullptr; }
-    std::string Error() const override { return W() ? Utf8(W()->get_error()) : "disposed"; }
-    float Progress() const override { return W() ? W()->get_progress() : 0.0f; }
-    int64_t Size() const override { return W() ? W()->get_size() : 0; }
+    // A request the engine could not make (no download functions, as in
+    // the headless battle) raises on every call: it is a failed download,
+    // reported once, not an exception each frame.
+    bool IsDone() const override { return W() == nullptr || !failed_.empty() || Ask([&] { return W()->get_isDone(); }, true); }
+    bool HasError() const override
+    {
+        return W() != nullptr && (!failed_.empty() || Ask([&] { return W()->get_error() != nullptr; }, true));
+    }
+    std::string Error() const override
+    {
+        if (W() == nullptr)
+            return "disposed";
+        if (!failed_.empty())
+            return failed_;
+        std::string text = Ask([&] { return Utf8(W()->get_error()); }, std::string());
+        return failed_.empty() ? text : failed_;
+    }
+    float Progress() const override { return W() && failed_.empty() ? Ask([&] { return W()->get_progress(); }, 0.0f) : 0.0f; }
+    int64_t Size() const override { return W() && failed_.empty() ? Ask([&] { return W()->get_size(); }, int64_t(0)) : 0; }
     BundleRef AssetBundle() override
     {
         if (W() == nullptr)
@@ -322,8 +341,21 @@ public:
     }
 
 private:
+    template <class F, class T> T Ask(F f, T failedValue) const
+    {
+        try
+        {
+            return f();
+        }
+        catch (const script::ManagedException& e)
+        {
+            failed_ = ExceptionText(e);
+            return failedValue;
+        }
+    }
     Held held_;
     bool disposed_ = false;
+    mutable std::string failed_;
 };
 
 class Engine final : public AssetEnvironment

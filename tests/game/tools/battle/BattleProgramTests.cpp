@@ -253,6 +253,13 @@ TEST_F(BattleProgramTest, TheReplayPlaysTheRecordedBattleToItsEndTheSameTwice)
         EXPECT_EQ(runs[i].status, 0) << runs[i].output;
         // The direct start's login callback chose the recorded entry.
         EXPECT_NE(runs[i].output.find("GameRoot: current entry 0 3 5"), std::string::npos) << runs[i].output;
+        // The headless program makes no downloads: each bundle request fails
+        // once, not with an exception every frame.
+        size_t raised = 0;
+        for (size_t at = runs[i].output.find("NullReferenceException"); at != std::string::npos;
+             at = runs[i].output.find("NullReferenceException", at + 1))
+            ++raised;
+        EXPECT_LT(raised, 20u) << runs[i].output.substr(0, 4000);
     }
     EXPECT_EQ(hashes[0], hashes[1]);
     const std::string line = LineOf(runs[0].output, RunBattle::kLinePrefix);
