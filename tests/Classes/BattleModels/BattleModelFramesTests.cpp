@@ -165,8 +165,10 @@ protected:
     }
     static std::string Environment()
     {
-        return "ZZ_SANDBOX_ROOT=" + Quote(sandbox->Path()) + " LIBGL_ALWAYS_SOFTWARE=1 ZZ_RUN_SEED=" +
-               std::to_string(kSeed);
+        // The server is named to the log-in as well: a build without the
+        // launch-context plug-in (the sanitizer builds) reads no context.
+        return "ZZ_SANDBOX_ROOT=" + Quote(sandbox->Path()) + " ZZ_RUN_SERVER=" + server->Api() +
+               " LIBGL_ALWAYS_SOFTWARE=1 ZZ_RUN_SEED=" + std::to_string(kSeed);
     }
 
     static inline ScratchFolder* sandbox = nullptr;

@@ -58,8 +58,11 @@ struct Frame
     std::string Describe(int x, int y) const
     {
         const uint8_t* p = At(x, y);
-        return "(" + std::to_string(p[0]) + ", " + std::to_string(p[1]) + ", " + std::to_string(p[2]) + ") at (" +
-               std::to_string(x) + ", " + std::to_string(y) + ")";
+        // Appended piece by piece: GCC 12 warns falsely on a literal + string.
+        std::string text("(");
+        text.append(std::to_string(p[0])).append(", ").append(std::to_string(p[1])).append(", ");
+        text.append(std::to_string(p[2])).append(") at (").append(std::to_string(x)).append(", ");
+        return text.append(std::to_string(y)).append(")");
     }
     bool Near(int x, int y, int r, int g, int b, int tolerance) const
     {

@@ -120,6 +120,9 @@ protected:
     void SetUp() override
     {
         GameTestWorld::SetUp();
+        // The game's image installs the toolkit's destroy, which walks real
+        // transforms; the pool is checked against the engine's (faked) one.
+        ToolkitDestroy::destroy = nullptr;
         g_Calls.clear();
         g_GameObjects.clear();
         g_Transforms.clear();
