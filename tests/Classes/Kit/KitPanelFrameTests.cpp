@@ -98,12 +98,14 @@ TEST(KitPanelFrames, TheSwatchesBlendAtTheirPixelsInTheRunsPresents)
     ASSERT_EQ(written.status, 0) << written.output;
 
     // Present 90 is the README's; 300 is inside the battle's countdown,
-    // when the battle's views have taken the scene's camera.
+    // when the battle's views have taken the scene's camera. Presents come
+    // every vsync or every second one as the game's frame rate stands, so
+    // the run lasts long enough for 300 either way.
     const std::vector<int> numbers = {90, 300};
     const ProgramRun run = RunShell("ZZ_SANDBOX_ROOT=" + Quote(sandbox.Path()) + " ZZ_RUN_SERVER=" + server.Api() +
                                     " ZZ_RUN_SEED=7 LIBGL_ALWAYS_SOFTWARE=1 ZZ_PRESENT_PNG=" +
                                     Quote(sandbox.File("frame-%d.png")) + " ZZ_PRESENT_FRAMES=90,300 " +
-                                    Quote(kShellProgram) + " -frames 320 -scenario " + Quote(scenario));
+                                    Quote(kShellProgram) + " -frames 700 -scenario " + Quote(scenario));
     ASSERT_EQ(run.status, 0) << run.output;
     // The toolkit's classes load from the scene and the draw call gets its renderer.
     EXPECT_EQ(run.output.find("KitCheckPanel:"), std::string::npos) << run.output;
