@@ -103,6 +103,15 @@ WWW* WWW::NewWithBodyLimit(script::String* url, Bytes postData, HeaderDictionary
     return www;
 }
 
+WWW* WWW::NewWithOptions(script::String* url, Bytes postData, HeaderDictionary* headers, int64_t maxBodyBytes,
+                         int32_t lowSpeedSeconds)
+{
+    auto* www = script::New<WWW>();
+    script::Array* flat = headers != nullptr ? FlattenHeaders(headers).Get() : nullptr;
+    s_InitWWWWithOptions(www, url, postData.Get(), flat, maxBodyBytes, lowSpeedSeconds);
+    return www;
+}
+
 void WWW::CtorUrl(script::String* url)
 {
     s_InitWWW(this, url, nullptr, nullptr);

@@ -94,6 +94,9 @@ class WWW;
     ICALL(s_InitWWWWithLimit,                                                                                          \
           "ZazavEngine.WWW::InitWWWWithLimit(System.String,System.Byte[],System.String[],System.Int64)",               \
           void(WWW*, script::String*, script::Array*, script::Array*, int64_t))                                        \
+    ICALL(s_InitWWWWithOptions,                                                                                        \
+          "ZazavEngine.WWW::InitWWWWithOptions(System.String,System.Byte[],System.String[],System.Int64,System.Int32)", \
+          void(WWW*, script::String*, script::Array*, script::Array*, int64_t, int32_t))                               \
     ICALL(s_INTERNAL_CALL_WWW,                                                                                         \
           "ZazavEngine.WWW::INTERNAL_CALL_WWW(ZazavEngine.WWW,System.String,ZazavEngine.Hash128&,System.UInt32)",      \
           void(WWW*, script::String*, Hash128*, uint32_t))                                                             \
@@ -126,6 +129,11 @@ public:
     // Null post data is a GET; null headers add none.
     static WWW* NewWithBodyLimit(script::String* url, script::ArrayOf<uint8_t> postData, HeaderDictionary* headers,
                                  int64_t maxBodyBytes);
+    // As NewWithBodyLimit, with the connection's own low-speed time-out:
+    // a body that moves less than a byte a second for that many seconds
+    // fails the download (0 or less: the transport's default, 60 s).
+    static WWW* NewWithOptions(script::String* url, script::ArrayOf<uint8_t> postData, HeaderDictionary* headers,
+                               int64_t maxBodyBytes, int32_t lowSpeedSeconds);
     void CtorUrl(script::String* url);
     void CtorForm(script::String* url, WebForm* form);
     void CtorPost(script::String* url, script::ArrayOf<uint8_t> postData);

@@ -469,6 +469,8 @@ void* WWWConnectionCreate(TransportiPhone* transport, const char* method, const 
         ZazavWWWConnectionDelegate::newDelegateWithCStringURL(url, transport);
     std::unique_ptr<HttpRequest> request =
         ZazavWWWConnectionDelegate::newRequestForHTTPMethod(method != nullptr ? method : "GET", delegate->url(), headers);
+    if (request != nullptr && transport != nullptr && transport->GetLowSpeedSeconds() > 0)
+        request->lowSpeedSeconds = transport->GetLowSpeedSeconds();
     delegate->InstallRequest(std::move(request));
     // The caller owns one reference until WWWConnectionDestroy.
     return new Registration{delegate};

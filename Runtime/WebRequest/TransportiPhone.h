@@ -79,6 +79,10 @@ public:
     void ReleaseConnection();
     bool IsAborted() const { return m_Aborted.load(std::memory_order_acquire); }
     bool HasConnection() const { return m_Connection != nullptr; }
+    // The connection's own low-speed time-out in seconds (0: the process
+    // default); set before Begin, read by the shell when it makes the request.
+    void SetLowSpeedSeconds(long seconds) { m_LowSpeedSeconds = seconds; }
+    long GetLowSpeedSeconds() const { return m_LowSpeedSeconds; }
 
     // The shell's callbacks.
     // The expected length is the response's own, 64-bit (0: unknown).
@@ -104,4 +108,5 @@ private:
     std::atomic<bool> m_Aborted{false};
     std::atomic<bool> m_CompletesDownload{false};
     std::atomic<bool> m_OverLimit{false};
+    long m_LowSpeedSeconds = 0;
 };

@@ -23,12 +23,12 @@ const WWWPlatformFunctions& GetWWWPlatformFunctions()
 }
 
 WWW* WWW::Create(const char* url, const void* postData, int postLength, const HeaderMap& headers, bool forCache,
-                 const Hash128& cacheHash, uint32_t cacheChecksum, uint64_t bodyLimit)
+                 const Hash128& cacheHash, uint32_t cacheChecksum, uint64_t bodyLimit, long lowSpeedSeconds)
 {
     const WWWPlatformFunctions& f = PlatformFunctions();
     if (f.create == nullptr)
         return nullptr;
-    return f.create(url, postData, postLength, headers, forCache, cacheHash, cacheChecksum, bodyLimit);
+    return f.create(url, postData, postLength, headers, forCache, cacheHash, cacheChecksum, bodyLimit, lowSpeedSeconds);
 }
 
 WWW* WWW::CreateCached(const char* url, const Hash128& hash, uint32_t crc)

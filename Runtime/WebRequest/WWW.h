@@ -79,9 +79,11 @@ public:
     // the installed platform functions; null while none are installed. A
     // post length below 0 means no body. A body limit other than 0 is this
     // download's own: a body past it is cut off with the limit's error (0
-    // keeps the download buffer's default limit).
+    // keeps the download buffer's default limit). A low-speed time-out
+    // above 0 is the connection's own, in seconds (0: the process default).
     static WWW* Create(const char* url, const void* postData, int postLength, const HeaderMap& headers,
-                       bool forCache, const Hash128& cacheHash, uint32_t cacheChecksum, uint64_t bodyLimit = 0);
+                       bool forCache, const Hash128& cacheHash, uint32_t cacheChecksum, uint64_t bodyLimit = 0,
+                       long lowSpeedSeconds = 0);
     // A new cached asset-bundle download (kind 2) holding one reference for
     // the caller, through the installed platform functions; null while none
     // are installed.
@@ -124,7 +126,7 @@ private:
 struct WWWPlatformFunctions
 {
     WWW* (*create)(const char* url, const void* postData, int postLength, const HeaderMap& headers, bool forCache,
-                   const Hash128& cacheHash, uint32_t cacheChecksum, uint64_t bodyLimit) = nullptr;
+                   const Hash128& cacheHash, uint32_t cacheChecksum, uint64_t bodyLimit, long lowSpeedSeconds) = nullptr;
     int32_t (*getAssetBundleInstanceID)(WWW* www) = nullptr;
     WWW* (*createCached)(const char* url, const Hash128& hash, uint32_t crc) = nullptr;
 };

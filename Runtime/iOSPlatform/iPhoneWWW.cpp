@@ -81,7 +81,8 @@ void iPhoneWWWDownloadBuffer::OnCompleteContent()
 }
 
 iPhoneWWW::iPhoneWWW(const char* url, const void* postData, size_t postLength, const HeaderMap& headers,
-                     bool forCache, const Hash128& cacheHash, uint32_t cacheChecksum, uint64_t bodyLimit)
+                     bool forCache, const Hash128& cacheHash, uint32_t cacheChecksum, uint64_t bodyLimit,
+                     long lowSpeedSeconds)
     : WWW(forCache, cacheHash, cacheChecksum), m_Headers(headers), m_StartTime(GetTimeSinceStartup())
 {
     m_Status.GetURL() = url != nullptr ? url : "";
@@ -91,6 +92,7 @@ iPhoneWWW::iPhoneWWW(const char* url, const void* postData, size_t postLength, c
     // Set before the transfer starts: its thread reads the limit.
     if (bodyLimit != 0)
         m_Download->SetLimit(bodyLimit);
+    m_Transport.SetLowSpeedSeconds(lowSpeedSeconds);
     // An empty body goes as GET: only a handler makes it a POST.
     m_Transport.Begin(m_Status.GetURL().c_str(), -1, m_Upload != nullptr ? 1 : 0, nullptr, &m_Headers, m_Upload,
                       m_Download, &m_Status, false);
@@ -203,23 +205,24 @@ void iPhoneWWW::FeedAssetBundleStream(bool final)
 }
 
 WWW* CreateWWW(const char* url, const void* postData, size_t postLength, const HeaderMap& headers, bool forCache,
-               const Hash128& cacheHash, uint32_t cacheChecksum, uint64_t bodyLimit)
+               const Hash128& cacheHash, uint32_t cacheChecksum, uint64_t bodyLimit, long lowSpeedSeconds)
 {
     HeaderMap local = headers;
     if (url != nullptr && std::strncmp(url, "http", 4) == 0)
         local["X-Zazav-Version"] = kZazavVersionString;
-    return new iPhoneWWW(url, postData, postLength, local, forCache, cacheHash, cacheChecksum, bodyLimit);
+    return new iPhoneWWW(url, postData, postLength, local, forCache, cacheHash, cacheChecksum, bodyLimit,
+                         lowSpeedSeconds);
 }
 
 void InstallWWWPlatformFunctionsIPhone()
 {
     WWWPlatformFunctions f;
     f.create = [](const char* url, const void* postData, int postLength, const HeaderMap& headers, bool forCache,
-                  const Hash128& cacheHash, uint32_t cacheChecksum, uint64_t bodyLimit)
+                  const Hash128& cacheHash, uint32_t cacheChecksum, uint64_t bodyLimit, long lowSpeedSeconds)
     {
         const bool body = postData != nullptr && postLength >= 0;
         return CreateWWW(url, body ? postData : nullptr, body ? size_t(postLength) : 0, headers, forCache, cacheHash,
-                         cacheChecksum, bodyLimit);
+                         cacheChecksum, bodyLimit, lowSpeedSeconds);
     };
     f.getAssetBundleInstanceID = &GetDownloadedBundleInstanceID;
     f.createCached = &CreateWWWCached;

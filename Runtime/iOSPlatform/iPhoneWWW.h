@@ -48,9 +48,10 @@ private:
 class iPhoneWWW : public WWW
 {
 public:
-    // A body limit of 0 keeps the buffer's default limit.
+    // A body limit of 0 keeps the buffer's default limit; a low-speed
+    // time-out of 0 the connection's default.
     iPhoneWWW(const char* url, const void* postData, size_t postLength, const HeaderMap& headers, bool forCache,
-              const Hash128& cacheHash, uint32_t cacheChecksum, uint64_t bodyLimit = 0);
+              const Hash128& cacheHash, uint32_t cacheChecksum, uint64_t bodyLimit = 0, long lowSpeedSeconds = 0);
 
     const uint8_t* GetData() override { return m_Download->GetData(); }
     const uint8_t* GetPartialData() override { return m_Download->GetData(); }
@@ -102,7 +103,7 @@ private:
 // download. The caller holds the one reference. A body limit other than 0
 // replaces the buffer's default limit for this download alone.
 WWW* CreateWWW(const char* url, const void* postData, size_t postLength, const HeaderMap& headers, bool forCache,
-               const Hash128& cacheHash, uint32_t cacheChecksum, uint64_t bodyLimit = 0);
+               const Hash128& cacheHash, uint32_t cacheChecksum, uint64_t bodyLimit = 0, long lowSpeedSeconds = 0);
 
 // Makes CreateWWW and the bundle access the engine's WWW::Create and
 // WWW::GetAssetBundle. Process entry.

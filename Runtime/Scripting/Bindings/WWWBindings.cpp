@@ -47,7 +47,7 @@ ScriptingArrayPtr NewByteArray(const uint8_t* bytes, size_t size)
 }
 
 void InitWWW(ScriptingObjectPtr self, ScriptingStringPtr url, ScriptingArrayPtr postData, ScriptingArrayPtr headers,
-             uint64_t bodyLimit)
+             uint64_t bodyLimit, long lowSpeedSeconds = 0)
 {
     const std::string address = ToUTF8(url);
     HeaderMap map;
@@ -66,7 +66,7 @@ void InitWWW(ScriptingObjectPtr self, ScriptingStringPtr url, ScriptingArrayPtr 
         length = ScriptingArrayLength(postData);
         data = ScriptingArrayElementAddress(postData, 0, 1); // an empty body still has an address
     }
-    WWW* www = WWW::Create(address.c_str(), data, length, map, false, Hash128(), 0, bodyLimit);
+    WWW* www = WWW::Create(address.c_str(), data, length, map, false, Hash128(), 0, bodyLimit, lowSpeedSeconds);
     ScriptingObjectSetCachedPtr(self, www);
 }
 
@@ -80,6 +80,15 @@ void WWW_InitWWWWithLimit(ScriptingObjectPtr self, ScriptingStringPtr url, Scrip
                           ScriptingArrayPtr headers, int64_t bodyLimit)
 {
     InitWWW(self, url, postData, headers, bodyLimit > 0 ? uint64_t(bodyLimit) : 0);
+}
+
+// The limit as above, and the connection's own low-speed time-out in
+// seconds (0 or less: the transport's default).
+void WWW_InitWWWWithOptions(ScriptingObjectPtr self, ScriptingStringPtr url, ScriptingArrayPtr postData,
+                            ScriptingArrayPtr headers, int64_t bodyLimit, int32_t lowSpeedSeconds)
+{
+    InitWWW(self, url, postData, headers, bodyLimit > 0 ? uint64_t(bodyLimit) : 0,
+            lowSpeedSeconds > 0 ? long(lowSpeedSeconds) : 0);
 }
 
 // The hash arrives as the managed Hash128's sixteen bytes.
@@ -205,6 +214,7 @@ ScriptingStringPtr Hash128_Internal_Hash128ToString(uint32_t u0, uint32_t u1, ui
     ROW("ZazavEngine.Hash128::Internal_Hash128ToString", Hash128_Internal_Hash128ToString)                             \
     ROW("ZazavEngine.WWW::InitWWW", WWW_InitWWW)                                                                       \
     ROW("ZazavEngine.WWW::InitWWWWithLimit", WWW_InitWWWWithLimit)                                                     \
+    ROW("ZazavEngine.WWW::InitWWWWithOptions", WWW_InitWWWWithOptions)                                                 \
     ROW("ZazavEngine.WWW::INTERNAL_CALL_WWW", WWW_INTERNAL_CALL_WWW)                                                   \
     ROW("ZazavEngine.WWW::DestroyWWW", WWW_DestroyWWW)                                                                 \
     ROW("ZazavEngine.WWW::get_isDone", WWW_get_isDone)                                                                 \

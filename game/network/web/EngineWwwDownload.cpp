@@ -1,6 +1,8 @@
 #include "game/network/web/EngineWwwDownload.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <string_view>
 
@@ -75,15 +77,17 @@ public:
         // length fails as soon as it passes the limit rather than filling the
         // engine's buffer first.
         const auto limit = static_cast<int64_t>(maxBody);
+        const int32_t lowSpeed = TransportLowSpeedSeconds(request.timeout);
         WWW* www = nullptr;
         if (request.hasPostData)
-            www = WWW::NewWithBodyLimit(url, ToArray(request.postData),
-                                        request.headers.empty() ? nullptr : ToHeaders(request.headers), limit);
+            www = WWW::NewWithOptions(url, ToArray(request.postData),
+                                      request.headers.empty() ? nullptr : ToHeaders(request.headers), limit, lowSpeed);
         else if (request.form)
             // The engine's form constructor posts exactly the form's bytes and headers.
-            www = WWW::NewWithBodyLimit(url, ToArray(request.form->data), ToHeaders(request.form->headers), limit);
+            www = WWW::NewWithOptions(url, ToArray(request.form->data), ToHeaders(request.form->headers), limit,
+                                      lowSpeed);
         else
-            www = WWW::NewWithBodyLimit(url, ByteArray(), nullptr, limit);
+            www = WWW::NewWithOptions(url, ByteArray(), nullptr, limit, lowSpeed);
         handle_ = script::GCHandleNew(www, true);
     }
     ~EngineWwwDownload() override
@@ -173,6 +177,14 @@ private:
 };
 
 } // namespace
+
+int32_t TransportLowSpeedSeconds(float timeout)
+{
+    constexpr float kFactor = 20.0f, kLeast = 60.0f, kMost = 3600.0f;
+    if (!(timeout * kFactor > kLeast)) // NaN too
+        return static_cast<int32_t>(kLeast);
+    return static_cast<int32_t>(std::ceil(std::min(timeout * kFactor, kMost)));
+}
 
 std::unique_ptr<WwwDownload> MakeEngineWwwDownload(const WwwRequest& request)
 {

@@ -4,6 +4,7 @@
 // by a strong handle, so the collector keeps it while the try runs; its
 // texture is the engine's decoding of the bytes.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 #include "game/network/web/WwwRequest.h"
@@ -19,7 +20,18 @@ constexpr const char* kBodyTooLarge = "body too large";
 // without a length, and its error names the limit. An announced length past
 // it fails the try with kBodyTooLarge at once; no body past it is ever
 // copied out of the engine.
+//
+// Each also carries its own low-speed time-out for the transport, far past
+// the try's own limit: the try's limit counts game time, which can run
+// slower than the wall clock (slow frames, a debug or sanitizer build), and
+// the transport's default (60 s of wall time) would then end a stalled try
+// first, with a transport error in place of the time-out.
 std::unique_ptr<WwwDownload> MakeEngineWwwDownload(const WwwRequest& request);
 std::unique_ptr<WwwDownload> MakeEngineWwwDownloadLimited(const WwwRequest& request, size_t maxBody);
+
+// The transport's low-speed time-out in seconds for a try limited to
+// `timeout` seconds of game time: 20 times the limit, at least the
+// transport's own 60 s, at most an hour (a limit that is no number: 60 s).
+int32_t TransportLowSpeedSeconds(float timeout);
 
 } // namespace zz::game

@@ -283,6 +283,19 @@ TEST_F(WWWConnectionTest, StalledBodyEndsByTimeOutKeepingWhatArrived)
     EXPECT_TRUE(t.buffer->IsDone());
 }
 
+// The transport's own low-speed time-out reaches its request: with the
+// default at 60 s the stall still ends by time-out after one second (the
+// server would close the stalled body after 30 s, a lost connection).
+TEST_F(WWWConnectionTest, ATransportsOwnLowSpeedTimeOutWinsOverTheDefault)
+{
+    SetHttpTimeouts(5, 60);
+    Transfer t;
+    t.transport.SetLowSpeedSeconds(1);
+    t.Run(m_Server.URL("/slow"));
+    EXPECT_EQ(t.response.GetStatusCode(), -1001);
+    EXPECT_EQ(t.transport.GetErrorText(), "The request timed out.");
+}
+
 TEST_F(WWWConnectionTest, ReleasingARunningTransferStopsItsCallbacks)
 {
     Transfer t;

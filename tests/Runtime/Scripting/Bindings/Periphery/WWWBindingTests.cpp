@@ -64,16 +64,18 @@ struct Created
     std::vector<uint8_t> post;
     std::map<std::string, std::string> headers;
     uint64_t bodyLimit = 1;
+    long lowSpeedSeconds = -1;
     ScriptedWWW* www = nullptr;
 };
 Created g_Created;
 
 WWW* RecordingCreate(const char* url, const void* postData, int postLength, const HeaderMap& headers, bool,
-                     const Hash128&, uint32_t, uint64_t bodyLimit)
+                     const Hash128&, uint32_t, uint64_t bodyLimit, long lowSpeedSeconds)
 {
     g_Created = Created();
     g_Created.url = url;
     g_Created.bodyLimit = bodyLimit;
+    g_Created.lowSpeedSeconds = lowSpeedSeconds;
     g_Created.postLength = postLength;
     if (postLength > 0)
         g_Created.post.assign(static_cast<const uint8_t*>(postData),
@@ -213,6 +215,27 @@ TEST_F(WWWBindings, TheLimitedFormGivesTheDownloadItsBodyLimit)
     }
     Destroy(Init());
     EXPECT_EQ(g_Created.bodyLimit, 0u);
+    EXPECT_EQ(g_Created.lowSpeedSeconds, 0);
+}
+
+// The options form adds the connection's own low-speed time-out; none (0 or
+// below) leaves the transport's default.
+TEST_F(WWWBindings, TheOptionsFormGivesTheDownloadItsLowSpeedTimeOut)
+{
+    using InitOptionsFn =
+        void (*)(ScriptingObjectPtr, ScriptingStringPtr, ScriptingArrayPtr, ScriptingArrayPtr, int64_t, int32_t);
+    for (const auto& [seconds, expected] : {std::pair<int32_t, long>{300, 300}, {1, 1}, {0, 0}, {-4, 0}})
+    {
+        ScriptingObjectPtr self = NewManaged();
+        Binding<InitOptionsFn>("ZazavEngine.WWW::InitWWWWithOptions")(self, Str("http://host/z"), Bytes({5}),
+                                                                      Strings({"B", "2"}), 1024, seconds);
+        EXPECT_EQ(g_Created.url, "http://host/z");
+        EXPECT_EQ(g_Created.post, std::vector<uint8_t>{5});
+        EXPECT_EQ(g_Created.headers, (std::map<std::string, std::string>{{"B", "2"}}));
+        EXPECT_EQ(g_Created.bodyLimit, 1024u);
+        EXPECT_EQ(g_Created.lowSpeedSeconds, expected) << seconds;
+        Destroy(self);
+    }
 }
 
 TEST_F(WWWBindings, GettersFollowTheDownloadsState)

@@ -2,8 +2,9 @@
 // scripts/run sets it up: the log-in body carries the launch context's kind
 // and the device, the answer's account is kept (the password only in the
 // credential store, neither in the output), and a start data that stalls
-// times out on the game's clock within the run's frames, however fast the
-// frames go by on the wall clock.
+// times out on the game's clock within the run's frames, however fast or
+// slow the frames go by on the wall clock (the request's own transport
+// time-out lies far past its game-time limit).
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -57,12 +58,6 @@ ProgramRun RunShell(const std::string& command)
 
 TEST(StartRun, TheLogInSendsTheLaunchAndDeviceKeepsTheAccountAndAStalledStartTimesOutInGameTime)
 {
-#if ZZ_SANITIZER_BUILD
-    // 15 s of game time take longer than the transport's own 60 s low-speed
-    // time-out of wall time in a sanitizer build, which then ends the stalled
-    // request first: the game-time time-out is checked in the other builds.
-    GTEST_SKIP() << "the game-time time-out needs the program at full speed";
-#endif
     ScratchFolder sandbox("zz-start-run");
     const std::string record = sandbox.File("requests.jsonl");
     GameServerChild server(kGameServerScript, {"--stall", "/user/start", "--record", record});

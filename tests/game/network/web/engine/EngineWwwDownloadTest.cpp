@@ -3,7 +3,9 @@
 // server), the texture response and disposal.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "engine-api/Texture.h"
 #include "engine-api/WWW.h"
@@ -55,6 +57,13 @@ void FakeInitWWWWithLimit(WWW* self, script::String* url, script::Array* postDat
     g_Limits.push_back(limit);
     FakeInitWWW(self, url, postData, headers);
 }
+std::vector<int32_t> g_LowSpeeds;
+void FakeInitWWWWithOptions(WWW* self, script::String* url, script::Array* postData, script::Array* headers,
+                            int64_t limit, int32_t lowSpeedSeconds)
+{
+    g_LowSpeeds.push_back(lowSpeedSeconds);
+    FakeInitWWWWithLimit(self, url, postData, headers, limit);
+}
 void FakeDestroyWWW(WWW* self, int32_t)
 {
     ++g_Destroys;
@@ -85,6 +94,7 @@ protected:
         script::AddInternalCall("ZazavEngine.Random::RandomRangeInt", &FakeRandomRangeInt);
         script::AddInternalCall("ZazavEngine.WWW::InitWWW", &FakeInitWWW);
         script::AddInternalCall("ZazavEngine.WWW::InitWWWWithLimit", &FakeInitWWWWithLimit);
+        script::AddInternalCall("ZazavEngine.WWW::InitWWWWithOptions", &FakeInitWWWWithOptions);
         script::AddInternalCall("ZazavEngine.WWW::DestroyWWW", &FakeDestroyWWW);
         script::AddInternalCall("ZazavEngine.WWW::get_isDone", &FakeIsDone);
         script::AddInternalCall("ZazavEngine.WWW::get_error", &FakeError);
@@ -96,6 +106,7 @@ protected:
         g_Headers.clear();
         g_Inits.clear();
         g_Limits.clear();
+        g_LowSpeeds.clear();
         g_Destroys = 0;
         g_Error.clear();
         g_Bytes.clear();
@@ -164,6 +175,23 @@ TEST_F(EngineWww, EachRequestTakesItsConstructor)
     EXPECT_EQ(g_Destroys, 5) << "each download disposes its WWW when it goes";
     // Each engine request carries the client's answer limit itself.
     EXPECT_EQ(g_Limits, std::vector<int64_t>(5, int64_t(kMaxAnswerBytes)));
+    // And a transport time-out past its own game-time limit (10 s).
+    EXPECT_EQ(g_LowSpeeds, std::vector<int32_t>(5, 200));
+}
+
+// The transport's cut comes well after the try's own limit, whatever the
+// limit holds.
+TEST(EngineWwwTransport, TheLowSpeedTimeOutLiesPastTheTrysLimit)
+{
+    const struct {
+        float timeout;
+        int32_t seconds;
+    } cases[] = {
+        {15.0f, 300}, {10.0f, 200}, {1.0f, 60}, {4.0f, 80}, {0.0f, 60}, {-5.0f, 60},
+        {1e9f, 3600}, {std::numeric_limits<float>::infinity(), 3600}, {std::nanf(""), 60},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TransportLowSpeedSeconds(c.timeout), c.seconds) << c.timeout;
 }
 
 // The engine's path keeps the client's answer limit: an announced length
