@@ -8,14 +8,24 @@
 #include <cstdint>
 #include <string>
 
+#include "engine-api/Bounds.h"
 #include "engine-api/Color.h"
+#include "engine-api/Matrix4x4.h"
 #include "engine-api/Quaternion.h"
 #include "engine-api/Rect.h"
 #include "engine-api/Vector2.h"
 #include "engine-api/Vector3.h"
 
+namespace ZazavEngine
+{
+class Camera;
+class Transform;
+} // namespace ZazavEngine
+
 namespace zz::ui
 {
+class UIWidget;
+
 // Which point of a widget's rectangle sits at its transform's origin.
 enum class PivotPoint : int32_t
 {
@@ -28,6 +38,26 @@ enum class PivotPoint : int32_t
     BottomLeft = 6,
     Bottom = 7,
     BottomRight = 8,
+};
+
+// Corners folded into the box spanning them; empty until one is added.
+struct CornerBounds
+{
+    ZazavEngine::Vector3 min{3.40282347e38f, 3.40282347e38f, 3.40282347e38f};
+    ZazavEngine::Vector3 max{-3.40282347e38f, -3.40282347e38f, -3.40282347e38f};
+    bool any = false;
+    void Add(ZazavEngine::Vector3 p);
+    // The box, or a zero-size box at `empty` when nothing was added.
+    ZazavEngine::Bounds Result(ZazavEngine::Vector3 empty) const;
+};
+
+// Where AdjustWidgetEdges puts a widget: the local position's change
+// (already rotated) and the new size.
+struct EdgePlan
+{
+    ZazavEngine::Vector3 offset{};
+    int32_t width = 0;
+    int32_t height = 0;
 };
 
 struct KiteMath
@@ -74,8 +104,48 @@ struct KiteMath
     // Four screen points; 0 inside.
     static float DistanceToQuad(const ZazavEngine::Vector2 (&points)[4], ZazavEngine::Vector2 position);
 
+    // Four world points projected through the camera (depth dropped).
+    static float DistanceToQuad(const ZazavEngine::Vector3 (&worldPoints)[4], ZazavEngine::Camera* camera,
+                                ZazavEngine::Vector2 position);
+
     static ZazavEngine::Vector2 PivotToOffset(PivotPoint pivot);
     static PivotPoint OffsetToPivot(ZazavEngine::Vector2 offset);
+
+    // Widget bounds: relativeTo's local space (one transform serves as both),
+    // or world space. A layout-change routine: it allocates.
+    static ZazavEngine::Bounds CalculateRelativeWidgetBounds(ZazavEngine::Transform* t)
+    {
+        return CalculateRelativeWidgetBounds(t, t, false);
+    }
+    static ZazavEngine::Bounds CalculateRelativeWidgetBounds(ZazavEngine::Transform* t, bool considerInactive)
+    {
+        return CalculateRelativeWidgetBounds(t, t, considerInactive);
+    }
+    static ZazavEngine::Bounds CalculateRelativeWidgetBounds(ZazavEngine::Transform* relativeTo,
+                                                             ZazavEngine::Transform* content,
+                                                             bool considerInactive = false);
+    static ZazavEngine::Bounds CalculateWorldWidgetBounds(ZazavEngine::Transform* t);
+
+    // Whole-pixel moves and resizes in the parent's space, keeping the pivot
+    // point, the minimum size and the anchor offsets consistent.
+    static void MoveWidget(UIWidget* w, float x, float y);
+    static void ResizeWidget(UIWidget* w, PivotPoint handle, float x, float y, int32_t minWidth, int32_t minHeight);
+    static void AdjustWidgetEdges(UIWidget* w, float left, float bottom, float right, float top)
+    {
+        AdjustWidgetEdges(w, left, bottom, right, top, 2, 2);
+    }
+    static void AdjustWidgetEdges(UIWidget* w, float left, float bottom, float right, float top, int32_t minWidth,
+                                  int32_t minHeight);
+    // The arithmetic of AdjustWidgetEdges; the minimums are the larger of the
+    // caller's and the widget's.
+    static EdgePlan PlanWidgetEdges(ZazavEngine::Vector2 pivot, ZazavEngine::Quaternion rotation, int32_t width,
+                                    int32_t height, float left, float bottom, float right, float top, int32_t minWidth,
+                                    int32_t minHeight);
+    // The edge deltas (left, bottom, right, top) a dragged handle moves; false
+    // for the centre and unknown handles.
+    static bool HandleEdges(PivotPoint handle, float vx, float vy, float (&edges)[4]);
+    // floor(v + 0.5) as an int, saturating (NaN gives 0).
+    static int32_t FloorHalfUp(float v);
 };
 
 // The older names of the spring routines.

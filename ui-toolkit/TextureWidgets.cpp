@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine-api/Debug.h"
 #include "engine-api/GameObject.h"
 #include "engine-api/Material.h"
 #include "engine-api/MonoBehaviour.h"
@@ -331,11 +332,69 @@ void TextureSheetAnimation::ComputeCellSize()
 void TextureSheetAnimation::Awake()
 {
     target = get_gameObject()->GetComponent<UITexture>();
+    if (useFinishCallbacks)
+        finishCallbacks = DelegateList::New();
     if (Alive(target))
+        SetMaterial(target->get_material(), copyMaterial);
+}
+
+void TextureSheetAnimation::SetMaterial(Material* material, bool copy)
+{
+    if (!Alive(target))
+        return;
+    if (copy && Alive(material))
     {
-        ComputeCellSize();
-        target->set_uvRect(Rect{0, 0, cellSize.x, cellSize.y});
+        if (ownsMaterial && Alive(materialCopy))
+            KiteTools::Destroy(materialCopy);
+        materialCopy = script::New<Material>();
+        materialCopy->ConstructWithMaterial(material);
+        target->set_material(materialCopy);
+        ownsMaterial = true;
     }
+    else
+        target->set_material(material);
+    ComputeCellSize();
+    target->set_uvRect(Rect{0, 0, cellSize.x, cellSize.y});
+}
+
+void TextureSheetAnimation::ShowRandomFrame()
+{
+    UITexture* own = get_gameObject()->GetComponent<UITexture>();
+    if (!Alive(own))
+        return;
+    target = own;
+    ComputeCellSize();
+    target->set_uvRect(Rect{0, 0, cellSize.x, cellSize.y});
+    const int64_t frames = int64_t(Columns()) * Rows();
+    ShowFrame(KiteTools::RandomRange(0, int32_t(std::min<int64_t>(frames, INT32_MAX)) - 1));
+}
+
+void TextureSheetAnimation::AddFinishCallback(script::Delegate* callback)
+{
+    if (!useFinishCallbacks)
+    {
+        Debug::LogWarning(script::StringNew(kNoFinishCallbacks), this);
+        return;
+    }
+    if (finishCallbacks == nullptr)
+        finishCallbacks = DelegateList::New();
+    EventDelegate::Add(finishCallbacks, callback);
+}
+
+void TextureSheetAnimation::RemoveFinishCallback(script::Delegate* callback)
+{
+    if (!useFinishCallbacks)
+    {
+        Debug::LogWarning(script::StringNew(kNoFinishCallbacks), this);
+        return;
+    }
+    EventDelegate::Remove(finishCallbacks, callback);
+}
+
+void TextureSheetAnimation::RunFinishCallbacks()
+{
+    if (useFinishCallbacks)
+        EventDelegate::Execute(finishCallbacks);
 }
 
 void TextureSheetAnimation::Start()
@@ -384,6 +443,7 @@ script::IEnumerator TextureSheetAnimation::Animate()
         holdCounter = sheet.holdCounter;
         co_yield WaitForSeconds::New(wait);
     }
+    RunFinishCallbacks();
     if (hideWhenDone && Alive(target))
         target->set_enabled(false);
     playing = false;
@@ -411,10 +471,12 @@ void TextureSheetAnimation::RegisterMembers(script::ClassBuilder& b)
         .Field("mOwns", &S::ownsMaterial, script::kFieldPrivate)
         .Field("mPlaying", &S::playing, script::kFieldPrivate)
         .Field("mTex", &S::target, script::kFieldPrivate)
+        .Field("mFinished", &S::finishCallbacks, script::kFieldPrivate)
         .Method("Awake", &S::Awake, script::kMethodPrivate)
         .Method("Start", &S::Start, script::kMethodPrivate)
         .Method("OnDestroy", &S::OnDestroy, script::kMethodPrivate)
         .Method("Play", &S::Play)
+        .Method("ShowRandomFrame", &S::ShowRandomFrame)
         .Method(kRoutine, &S::Animate, script::kMethodPrivate);
 }
 

@@ -10,7 +10,15 @@
 
 #include "engine-api/Rect.h"
 #include "platform/scriptruntime/ScriptCoroutine.h"
+#include "ui-toolkit/EventDelegate.h"
 #include "ui-toolkit/UIWidget.h"
+
+namespace ZazavEngine
+{
+class GameObject;
+class Mesh;
+class MeshRenderer;
+} // namespace ZazavEngine
 
 namespace zz::ui
 {
@@ -65,6 +73,43 @@ struct MeshQuads
     void Extent(int32_t& width, int32_t& height) const;
 };
 
+// A widget in the shape of a mesh: its triangle pairs become quads once
+// (when the mesh or a conversion setting changes), drawn as they are.
+class UIMeshTexture : public UIWidget
+{
+public:
+    ZazavEngine::Mesh* meshValue = nullptr;
+    bool swapYZValue = false;
+    bool swapUVValue = false;
+    float meshScaleValue = 1.0f;
+    ZazavEngine::Texture* texture = nullptr;
+    ZazavEngine::Material* materialValue = nullptr;
+    ZazavEngine::Shader* shaderValue = nullptr;
+    script::ArrayOf<ZazavEngine::Vector3> quadPositions;
+    script::ArrayOf<ZazavEngine::Vector2> quadTexCoords;
+    script::ArrayOf<ZazavEngine::Color32> quadColors;
+    int32_t pmaState = -1;
+
+    ZazavEngine::Texture* get_mainTexture() override;
+    void set_mainTexture(ZazavEngine::Texture* value) override;
+    ZazavEngine::Material* get_material() override { return materialValue; }
+    void set_material(ZazavEngine::Material* value) override;
+    ZazavEngine::Shader* get_shader() override;
+    void set_shader(ZazavEngine::Shader* value) override;
+    bool premultipliedAlpha();
+    ZazavEngine::Mesh* get_mesh() const { return meshValue; }
+    void set_mesh(ZazavEngine::Mesh* value);
+    void set_swapYZ(bool value);
+    void set_swapUV(bool value);
+    void set_meshScale(float value);
+    void RebuildQuads(ZazavEngine::Mesh* mesh);
+    // The converted quads become the widget's and its size fits them.
+    void UseQuads(const MeshQuads& quads);
+    void BuildGeometry(GrowableList<ZazavEngine::Vector3>* positions, GrowableList<ZazavEngine::Vector2>* texCoords,
+                       GrowableList<ZazavEngine::Color32>* colors) override;
+    static void RegisterMembers(script::ClassBuilder& b);
+};
+
 // The frames of a sheet, as its playback steps through them.
 struct SheetPlayback
 {
@@ -107,6 +152,10 @@ public:
     bool ownsMaterial = false;
     bool playing = false;
     UITexture* target = nullptr;
+    DelegateList* finishCallbacks = nullptr;
+
+    static constexpr const char* kNoFinishCallbacks =
+        "TextureSheetAnimation: finish callbacks are off (set useFinishCallbacks)";
 
     // Sanitised sheet dimensions.
     int32_t Columns() const { return columns < 1 ? 1 : columns; }
@@ -124,6 +173,12 @@ public:
     void Start();
     void OnDestroy();
     void Play();
+    // The target gets the material, or its own copy of it.
+    void SetMaterial(ZazavEngine::Material* material, bool copy);
+    void ShowRandomFrame();
+    void AddFinishCallback(script::Delegate* callback);
+    void RemoveFinishCallback(script::Delegate* callback);
+    void RunFinishCallbacks();
     script::IEnumerator Animate();
     static void RegisterMembers(script::ClassBuilder& b);
 };
@@ -134,4 +189,23 @@ inline bool MirrorShows(float effectiveAlpha, bool hasTextureName)
 {
     return effectiveAlpha >= kMirrorAlpha && hasTextureName;
 }
+
+// Shows a widget's texture a second time on a hidden child quad, at a depth
+// offset, while the widget is nearly opaque.
+class WidgetTextureMirror : public ZazavEngine::MonoBehaviour
+{
+public:
+    static constexpr const char* kChildName = "Texture Mirror";
+    static constexpr const char* kMaterialPath = "Kite/TextureMirror";
+
+    float depthOffset = 10.0f;
+    script::String* shownTextureName = nullptr;
+    UIWidget* widget = nullptr;
+    ZazavEngine::MeshRenderer* mirrorRenderer = nullptr;
+    ZazavEngine::GameObject* mirrorObject = nullptr;
+
+    void Start();
+    void Update();
+    static void RegisterMembers(script::ClassBuilder& b);
+};
 } // namespace zz::ui

@@ -9,6 +9,7 @@
 #include "engine-api/GameObject.h"
 #include "engine-api/Material.h"
 #include "engine-api/Physics.h"
+#include "engine-api/SystemInfo.h"
 #include "engine-api/TimeScreen.h"
 #include "engine-api/Transform.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
@@ -196,6 +197,94 @@ Vector2 UIPanel::viewSize()
         size = Vector2{size.x * scale, size.y * scale};
     }
     return size;
+}
+
+Vector2 UIPanel::windowSize()
+{
+    Vector2 size{float(Screen::get_width()), float(Screen::get_height())};
+    if (UIRoot* root = uiRoot(); Alive(root))
+    {
+        const float scale = root->PixelScaleFor(Screen::get_height());
+        size = Vector2{size.x * scale, size.y * scale};
+    }
+    return size;
+}
+
+Vector3 UIPanel::HalfPixelShift(float windowHeight, float orthographicSize)
+{
+    if (!(windowHeight > 0.0f) || !(orthographicSize != 0.0f) || !std::isfinite(orthographicSize))
+        return Vector3{0, 0, 0};
+    const float s = 1.0f / windowHeight / orthographicSize;
+    return Vector3{-s, s, 0};
+}
+
+Vector3 UIPanel::drawCallShift()
+{
+    if (halfPixelOffset && Alive(panelCamera) && panelCamera->get_orthographic())
+        return HalfPixelShift(windowSize().y, panelCamera->get_orthographicSize());
+    return Vector3{0, 0, 0};
+}
+
+bool UIPanel::NeedsHalfPixelOffset(int32_t platform, int32_t shaderLevel)
+{
+    return platform == 2 || platform == 10 || (platform == 7 && shaderLevel < 40);
+}
+
+void UIPanel::Awake()
+{
+    gameObjectRef();
+    transformRef();
+    const int32_t platform = Application::get_platform();
+    halfPixelOffset =
+        NeedsHalfPixelOffset(platform, platform == 7 ? SystemInfo::get_graphicsShaderLevel() : 40);
+}
+
+Vector3 UIPanel::ComputeConstrainOffset(Vector2 min, Vector2 max)
+{
+    const Vector4 r = finalClipRegion();
+    Vector2 areaMin{r.x - r.z * 0.5f, r.y - r.w * 0.5f}, areaMax{r.x + r.z * 0.5f, r.y + r.w * 0.5f};
+    if (clipModeValue == ClipMode::SoftEdgeClip)
+    {
+        areaMin = Vector2{areaMin.x + clipEdge.x, areaMin.y + clipEdge.y};
+        areaMax = Vector2{areaMax.x - clipEdge.x, areaMax.y - clipEdge.y};
+    }
+    const Vector2 o = KiteMath::ConstrainOffset(min, max, areaMin, areaMax);
+    return Vector3{o.x, o.y, 0};
+}
+
+bool UIPanel::ConstrainToBounds(Transform* target, Bounds& bounds, bool immediate)
+{
+    const Vector3 bmin = bounds.get_min(), bmax = bounds.get_max();
+    const Vector3 offset = ComputeConstrainOffset(Vector2{bmin.x, bmin.y}, Vector2{bmax.x, bmax.y});
+    if (!(offset.x * offset.x + offset.y * offset.y > 0.0f))
+        return false;
+    if (!Alive(target))
+        script::RaiseNullReference(nullptr);
+    const Vector3 to = target->get_localPosition() + offset;
+    if (immediate || springTo == nullptr || !springTo(target, to, 13.0f))
+    {
+        target->set_localPosition(to);
+        bounds.set_center(bounds.get_center() + offset);
+        if (stopSpring != nullptr)
+            stopSpring(target);
+    }
+    return true;
+}
+
+bool UIPanel::ConstrainToBounds(Transform* target, bool immediate)
+{
+    Bounds bounds = KiteMath::CalculateRelativeWidgetBounds(transformRef(), target);
+    return ConstrainToBounds(target, bounds, immediate);
+}
+
+void UIPanel::ForceRefresh()
+{
+    needsRebuild = true;
+    if (allPanels()->size > 0)
+    {
+        s_LastUpdateFrame = -1;
+        UpdateAllPanels();
+    }
 }
 
 Vector4 UIPanel::finalClipRegion()
@@ -644,7 +733,7 @@ void UIPanel::PlaceDrawCalls()
         const Vector3 local = t->get_localPosition();
         const Vector3 rounded{std::nearbyint(local.x), std::nearbyint(local.y), local.z};
         range.x += local.x - rounded.x, range.y += local.y - rounded.y;
-        position = t->get_parent()->TransformPoint(rounded);
+        position = t->get_parent()->TransformPoint(rounded) + drawCallShift();
     }
     const Quaternion rotation = t->get_rotation();
     const Vector3 scale = t->get_lossyScale();
@@ -767,7 +856,9 @@ void UIPanel::Register(script::ClassBuilder& b)
         .Static("list", &P::s_AllPanels)
         .Static("mCorners", &g_Corners, script::kFieldPrivate | script::kFieldStatic)
         .Constructor(&P::Construct)
+        .Method("Awake", &P::Awake, script::kMethodPrivate)
         .Method("LateUpdate", &P::LateUpdate, script::kMethodPrivate)
+        .Method("ForceRefresh", &P::ForceRefresh)
         .Property("clipping", &P::get_clipping)
         .Property("baseClipRegion", &P::get_baseClipRegion, &P::set_baseClipRegion)
         .Property("clipSoftness", &P::get_clipSoftness)

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine-api/Bounds.h"
 #include "engine-api/Matrix4x4.h"
 #include "engine-api/Vector2.h"
 #include "engine-api/Vector4.h"
@@ -124,6 +125,26 @@ public:
     void set_depth(int32_t value);
     bool hasClipMode() const { return clipModeValue != ClipMode::NoClip; }
     ZazavEngine::Vector2 viewSize();
+    ZazavEngine::Vector2 windowSize();
+    // Half a pixel toward the top left on the platforms that sample texel corners.
+    ZazavEngine::Vector3 drawCallShift();
+    static ZazavEngine::Vector3 HalfPixelShift(float windowHeight, float orthographicSize);
+    static bool NeedsHalfPixelOffset(int32_t platform, int32_t shaderLevel);
+
+    // The offset that brings content (min, max in panel space) inside the
+    // clip area (kept off the soft edge under SoftEdgeClip).
+    virtual ZazavEngine::Vector3 ComputeConstrainOffset(ZazavEngine::Vector2 min, ZazavEngine::Vector2 max);
+    // Moves the target by that offset, at once or by a spring; false when
+    // nothing needs moving.
+    bool ConstrainToBounds(ZazavEngine::Transform* target, ZazavEngine::Bounds& bounds, bool immediate);
+    bool ConstrainToBounds(ZazavEngine::Transform* target, bool immediate);
+    // The spring that eases a target to a local position (strength 13, real
+    // time); without one the target moves at once.
+    static inline bool (*springTo)(ZazavEngine::Transform* target, ZazavEngine::Vector3 local, float strength) =
+        nullptr;
+    static inline void (*stopSpring)(ZazavEngine::Transform* target) = nullptr;
+    // Rebuilds every draw call now (the context menu's "Force Refresh").
+    void ForceRefresh();
     ZazavEngine::Vector4 finalClipRegion();
     bool IsPointVisible(ZazavEngine::Vector3 world);
     bool IsRectVisible(const ZazavEngine::Vector3 (&world)[4]);
@@ -141,6 +162,7 @@ public:
     static GrowableList<UIPanel*>* allPanels();
 
     // The frame pass.
+    void Awake();
     void LateUpdate() { UpdateAllPanels(); }
     static void UpdateAllPanels();
     void UpdatePanel();

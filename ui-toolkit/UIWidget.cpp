@@ -94,6 +94,66 @@ void UIWidget::NotifyChanged()
         contentChanged = true;
 }
 
+void UIWidget::ConvertOldScale()
+{
+    const Vector3 scale = transformRef()->get_localScale();
+    widthValue = std::abs(MathUtil::RoundToInt(scale.x));
+    heightValue = std::abs(MathUtil::RoundToInt(scale.y));
+    if (hasBoxShape() && refitCollider != nullptr)
+        refitCollider(this);
+}
+
+void UIWidget::set_pivot(PivotPoint value)
+{
+    if (value == pivotValue)
+        return;
+    const Vector3 before = worldCornerPoints()[0];
+    pivotValue = value;
+    contentChanged = true;
+    const Vector3 after = worldCornerPoints()[0];
+    Transform* t = transformRef();
+    const float z = t->get_localPosition().z;
+    Vector3 world = t->get_position();
+    world.x += before.x - after.x;
+    world.y += before.y - after.y;
+    t->set_position(world);
+    const Vector3 local = t->get_localPosition();
+    t->set_localPosition(Vector3{std::nearbyint(local.x), std::nearbyint(local.y), z});
+}
+
+Vector2 UIWidget::localSpan()
+{
+    auto corners = localCornerPoints();
+    return Vector2{corners[2].x - corners[0].x, corners[2].y - corners[0].y};
+}
+
+bool UIWidget::hasBoxShape()
+{
+    Collider* collider = gameObjectRef()->GetComponent<Collider>();
+    return Alive(collider) && engine_api::CastTo<BoxCollider>(collider) != nullptr;
+}
+
+Bounds UIWidget::ComputeBounds()
+{
+    auto corners = localCornerPoints();
+    Bounds b{corners[0], Vector3{0, 0, 0}};
+    for (int i = 1; i < 4; ++i)
+        b.GrowToInclude(corners[i]);
+    return b;
+}
+
+Bounds UIWidget::ComputeBounds(Transform* relativeTo)
+{
+    if (!Alive(relativeTo))
+        return ComputeBounds();
+    const Matrix4x4 toLocal = relativeTo->get_worldToLocalMatrix();
+    auto corners = worldCornerPoints();
+    Bounds b{toLocal.MultiplyPointAffine(corners[0]), Vector3{0, 0, 0}};
+    for (int i = 1; i < 4; ++i)
+        b.GrowToInclude(toLocal.MultiplyPointAffine(corners[i]));
+    return b;
+}
+
 void UIWidget::SnapToPixels()
 {
     Transform* t = transformRef();
@@ -556,6 +616,13 @@ void UIWidget::OnActivate()
     UIRect::OnActivate();
     DetachFromPanel();
     moved = true;
+    Transform* t = transformRef();
+    const Vector3 scale = t->get_localScale();
+    if (widthValue == 100 && heightValue == 100 && scale.x * scale.x + scale.y * scale.y + scale.z * scale.z > 64.0f)
+    {
+        ConvertOldScale();
+        t->set_localScale(Vector3{1, 1, 1});
+    }
     UIRect::Update();
 }
 
@@ -612,6 +679,19 @@ void UIWidget::RegisterMembers(script::ClassBuilder& b)
         .Constructor(&W::Construct)
         .Method("Awake", &W::Awake, script::kMethodPrivate)
         .Method("OnDestroy", &W::OnDestroy, script::kMethodPrivate)
+        .Method("OnApplicationPause", &W::OnApplicationPause, script::kMethodPrivate)
+        .Property("color", &W::get_color, &W::set_color)
+        .Property("alpha", &W::get_alpha, &W::set_alpha)
+        .Property("pivot", &W::get_pivot, &W::set_pivot)
+        .Property("pivotRaw", &W::get_pivotRaw, &W::set_pivotRaw)
+        .Property("fillRegion", &W::get_fillRegion, &W::set_fillRegion)
+        .Property("pivotFraction", &W::pivotFraction)
+        .Property("localSpan", &W::localSpan)
+        .Property("unitScale", &W::unitScale)
+        .Property("hasBoxShape", &W::hasBoxShape)
+        .Property("hitDepth", &W::hitDepth)
+        .Property("isDisplayed", &W::isDisplayed)
+        .Property("hasGeometry", &W::hasGeometry)
         .Property("width", &W::get_width, &W::set_width)
         .Property("height", &W::get_height, &W::set_height)
         .Property("depth", &W::get_depth, &W::set_depth);

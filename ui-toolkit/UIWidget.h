@@ -6,6 +6,7 @@
 // when its panel refills the draw call.
 #include <cstdint>
 
+#include "engine-api/Bounds.h"
 #include "engine-api/Color.h"
 #include "engine-api/Matrix4x4.h"
 #include "engine-api/Vector2.h"
@@ -79,6 +80,8 @@ public:
     virtual ZazavEngine::Shader* get_shader();
     virtual void set_shader(ZazavEngine::Shader* value);
     virtual void NotifyChanged();
+    // Older data kept the size in the local scale.
+    virtual void ConvertOldScale();
     virtual void SnapToPixels();
     virtual int32_t minimumWidth() const { return 2; }
     virtual int32_t minimumHeight() const { return 2; }
@@ -111,7 +114,25 @@ public:
     void set_height(int32_t value);
     void SetSize(ZazavEngine::Vector2 size);
     void set_fillRegion(ZazavEngine::Vector4 value);
+    PivotPoint get_pivot() const { return pivotValue; }
+    // Keeps the bottom-left world corner where it was.
+    void set_pivot(PivotPoint value);
+    PivotPoint get_pivotRaw() const { return pivotValue; }
     void set_pivotRaw(PivotPoint value);
+    ZazavEngine::Color get_color() const { return color; }
+    ZazavEngine::Vector4 get_fillRegion() const { return fillRegionValue; }
+    ZazavEngine::Vector2 localSpan();
+    // Obsolete: there is no relative scale anymore.
+    ZazavEngine::Vector2 unitScale() const { return {1, 1}; }
+    bool hasBoxShape();
+    ZazavEngine::Bounds ComputeBounds();
+    ZazavEngine::Bounds ComputeBounds(ZazavEngine::Transform* relativeTo);
+    // Resuming rebuilds the geometry (the device may have dropped it).
+    void OnApplicationPause(bool paused)
+    {
+        if (!paused)
+            NotifyChanged();
+    }
     int32_t get_depth() const { return depthValue; }
     void set_depth(int32_t value);
     int32_t hitDepth();

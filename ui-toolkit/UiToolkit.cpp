@@ -15,6 +15,7 @@
 #include "ui-toolkit/ToolkitEvents.h"
 #include "ui-toolkit/UIRect.h"
 #include "ui-toolkit/UIRoot.h"
+#include "ui-toolkit/UIScrollView.h"
 #include "ui-toolkit/UIWidget.h"
 
 namespace zz::ui
@@ -90,6 +91,11 @@ void RegisterToolkitClasses(script::ImageBuilder& image)
     script::ClassBuilder widget = image.Class<UIWidget>("", "UIWidget").Parent<UIRect>().Abstract();
     script::ClassBuilder panel = image.Class<UIPanel>("", "UIPanel").Parent<UIRect>();
     script::ClassBuilder texture = image.Class<UITexture>("", "UITexture").Parent<UIWidget>();
+    script::ClassBuilder meshTexture = image.Class<UIMeshTexture>("", "UIMeshTexture").Parent<UIWidget>();
+    script::ClassBuilder mirror =
+        image.Class<WidgetTextureMirror>("", "WidgetTextureMirror").Parent<ZazavEngine::MonoBehaviour>();
+    script::ClassBuilder scrollView =
+        image.Class<UIScrollView>("", "UIScrollView").Parent<ZazavEngine::MonoBehaviour>();
     script::ClassBuilder sheet =
         image.Class<TextureSheetAnimation>("", "TextureSheetAnimation").Parent<ZazavEngine::MonoBehaviour>();
     script::ClassBuilder drawCall = image.Class<UIDrawCall>("", "UIDrawCall").Parent<ZazavEngine::MonoBehaviour>();
@@ -107,6 +113,11 @@ void RegisterToolkitClasses(script::ImageBuilder& image)
         .Constant("SoftClip", 2)
         .Constant("SoftEdgeClip", 3)
         .Constant("ConstrainButDontClip", 4);
+    image.Enum<ScrollAxis>("", "UIScrollView/Movement")
+        .Constant("Horizontal", 0)
+        .Constant("Vertical", 1)
+        .Constant("Unrestricted", 2)
+        .Constant("Custom", 3);
     image.Enum<QueuePolicy>("", "UIPanel/RenderQueue")
         .Constant("Automatic", 0)
         .Constant("StartAt", 1)
@@ -130,10 +141,14 @@ void RegisterToolkitClasses(script::ImageBuilder& image)
     UIRect::RegisterMembers(rect, anchor);
     UIWidget::RegisterMembers(widget);
     UITexture::RegisterMembers(texture);
-    TextureSheetAnimation::RegisterMembers(sheet);
+    UIMeshTexture::RegisterMembers(meshTexture);
+    WidgetTextureMirror::RegisterMembers(mirror);
+    UIScrollView::RegisterMembers(scrollView);
     UIPanel::Register(panel);
     UIDrawCall::Register(drawCall);
     UIRoot::Register(root, camera);
     RegisterToolkitEventClasses(image);
+    // The sheet's finish callbacks are event delegates.
+    TextureSheetAnimation::RegisterMembers(sheet);
 }
 } // namespace zz::ui
