@@ -34,6 +34,7 @@
 #include "game/flow/main/GameMain.h"
 #include "game/flow/match/MatchScene.h"
 #include "game/flow/match/MatchSession.h"
+#include "game/flow/root/BattleCameras.h"
 #include "game/flow/root/GameBattleServices.h"
 #include "game/flow/root/GameRoot.h"
 #include "game/flow/root/RunSwitches.h"
@@ -180,6 +181,7 @@ void Register(script::ImageBuilder& image)
     RegisterStateScreenClasses(image);
     TouchInput::Install();
     RegisterRootClasses(image);
+    RegisterBattleCameraClasses(image);
     RegisterTableClasses(image);
     // After every scene load the state machine's routine runs on GameMain.
     IGameMainServices::sceneLoaded = [](GameMain& main) { main.StartCoroutine(AppState::SceneLoadedRoutine()); };

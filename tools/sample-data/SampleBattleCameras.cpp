@@ -12,9 +12,26 @@ const char kSampleFollowViewName[] = "BattleFollowView";
 const char kSampleOverviewViewName[] = "BattleOverviewView";
 // Close behind the local fighter's shoulder.
 const float kSampleFollowViewSettings[3] = {1.5f, 3.0f, 8.0f};
-// High and far enough that a portrait screen's width takes in both sides'
-// places (x from about -6 to 8) around the first fighter.
-const float kSampleOverviewViewSettings[3] = {0.0f, 14.0f, 40.0f};
+// The framing of the two active fighters, scaled for the sample's world
+// (fighters under 2 units tall) and its portrait screen: 9 to 16 units
+// back, so fighters up to about 8 apart stay on a 9:16 screen.
+const float kSampleOverviewFraming[kSampleOverviewFramingCount] = {
+    9.0f,  // minimum distance
+    16.0f, // maximum horizontal distance
+    16.0f, // maximum vertical distance
+    0.0f,  // horizontal margin
+    0.0f,  // vertical margin
+    0.5f,  // horizontal spread factor
+    0.2f,  // vertical factor
+    2.3f,  // vertical extent scale
+    1.5f,  // lift divisor
+    3.5f,  // height (kept in ratio to the distance)
+    10.0f, // distance
+    // Look height: the framing aims at the fighters' origins, on the
+    // motor's floor 1.1 over the drawn ground their models stand on; aim
+    // at the models' middle instead.
+    -0.2f,
+};
 // Clear of the other writers' ids (the hit effects use 300-305).
 const int64_t kSampleFollowViewLocalID = 7302;
 const int64_t kSampleOverviewViewLocalID = 7305;
@@ -24,16 +41,18 @@ namespace
 using namespace sample_bytes;
 // In "globalgamemanagers.assets".
 const int64_t kViewScriptLocalID = 7300;
+const int64_t kFramingScriptLocalID = 7301;
 
 Object* Make(const TypeRecord* type)
 {
     return Object::CreateByType(type, 0, kMemBaseObject, kCreateObjectDefault);
 }
 
-// One view object at objectLocalID, its transform next, its OrbitCamera at
-// viewLocalID.
-void AddView(SerializedFileWriter& w, int32_t managerAssets, const char* name, int64_t objectLocalID,
-             int64_t viewLocalID, const float (&settings)[3])
+// One view object at objectLocalID, its transform next, its view component
+// at viewLocalID with the fields writeFields puts after the base's.
+template <typename Fields>
+void AddViewObject(SerializedFileWriter& w, int32_t managerAssets, const char* name, int64_t objectLocalID,
+                   int64_t viewLocalID, int64_t scriptLocalID, Fields writeFields)
 {
     GameObject* go = static_cast<GameObject*>(Make(TypeOf<GameObject>()));
     go->SetName(name);
@@ -46,27 +65,51 @@ void AddView(SerializedFileWriter& w, int32_t managerAssets, const char* name, i
     w.MapReference(b->GetInstanceID(), 0, viewLocalID);
 
     // The component's own fields, the view base's flags (persistent, not cut
-    // on pop), then the orbit's: no target, height, elevation, distance,
-    // angles 0..360, speed, not orbiting, forward, looping.
+    // on pop), then the view's.
     dynamic_array<uint8_t> data(kMemTempAlloc);
     PutReference(data, 0, objectLocalID);
     Put(data, 1);
-    PutReference(data, managerAssets, kViewScriptLocalID);
+    PutReference(data, managerAssets, scriptLocalID);
     Put(data, 0);
     Put(data, 1);
     Put(data, 0);
-    PutReference(data, 0, 0);
-    for (float v : settings)
-        PutFloat(data, v);
-    PutFloat(data, 0.0f);
-    PutFloat(data, 360.0f);
-    PutFloat(data, 0.05f);
-    Put(data, 0);
-    Put(data, 0);
-    Put(data, 1);
+    writeFields(data);
     w.AddRawObject(viewLocalID, TypeOf<MonoBehaviour>()->persistentId, data);
     w.AddObject(objectLocalID, *go);
     w.AddObject(objectLocalID + 1, *t);
+}
+
+// The orbit's fields: no target, height, elevation, distance, angles
+// 0..360, speed, not orbiting, forward, looping.
+void AddOrbitView(SerializedFileWriter& w, int32_t managerAssets, const char* name, int64_t objectLocalID,
+                  int64_t viewLocalID, const float (&settings)[3])
+{
+    AddViewObject(w, managerAssets, name, objectLocalID, viewLocalID, kViewScriptLocalID,
+                  [&](dynamic_array<uint8_t>& data)
+                  {
+                      PutReference(data, 0, 0);
+                      for (float v : settings)
+                          PutFloat(data, v);
+                      PutFloat(data, 0.0f);
+                      PutFloat(data, 360.0f);
+                      PutFloat(data, 0.05f);
+                      Put(data, 0);
+                      Put(data, 0);
+                      Put(data, 1);
+                  });
+}
+
+// The framing's fields: no target, then its numbers in order.
+void AddFramingView(SerializedFileWriter& w, int32_t managerAssets, const char* name, int64_t objectLocalID,
+                    int64_t viewLocalID)
+{
+    AddViewObject(w, managerAssets, name, objectLocalID, viewLocalID, kFramingScriptLocalID,
+                  [&](dynamic_array<uint8_t>& data)
+                  {
+                      PutReference(data, 0, 0);
+                      for (float v : kSampleOverviewFraming)
+                          PutFloat(data, v);
+                  });
 }
 } // namespace
 
@@ -75,12 +118,15 @@ void AddSampleBattleCameraScripts(SerializedFileWriter& w)
     MonoScript* script = static_cast<MonoScript*>(Make(TypeOf<MonoScript>()));
     script->Init(CoreString(), "OrbitCamera", "", kSampleActionSetImage, false);
     w.AddObject(kViewScriptLocalID, *script);
+    MonoScript* framing = static_cast<MonoScript*>(Make(TypeOf<MonoScript>()));
+    framing->Init(CoreString(), "FighterFramingCamera", "", kSampleActionSetImage, false);
+    w.AddObject(kFramingScriptLocalID, *framing);
 }
 
 void AddSampleBattleCameraObjects(SerializedFileWriter& w, int32_t managerAssets)
 {
-    AddView(w, managerAssets, kSampleFollowViewName, kSampleFollowViewLocalID - 2, kSampleFollowViewLocalID,
-            kSampleFollowViewSettings);
-    AddView(w, managerAssets, kSampleOverviewViewName, kSampleOverviewViewLocalID - 2, kSampleOverviewViewLocalID,
-            kSampleOverviewViewSettings);
+    AddOrbitView(w, managerAssets, kSampleFollowViewName, kSampleFollowViewLocalID - 2, kSampleFollowViewLocalID,
+                 kSampleFollowViewSettings);
+    AddFramingView(w, managerAssets, kSampleOverviewViewName, kSampleOverviewViewLocalID - 2,
+                   kSampleOverviewViewLocalID);
 }

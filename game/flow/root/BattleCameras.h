@@ -6,7 +6,12 @@
 // the presentation installed before, which this one wraps. Presentation
 // only: it reads the fighters' transforms and writes no simulation state.
 // Main thread only.
+#include <string>
+
+#include "game/combat/camera/FighterViews.h"
+#include "game/effects/CameraControl.h"
 #include "game/flow/battle/BattleFlowHooks.h"
+#include "platform/scriptruntime/ScriptRuntime.h"
 
 namespace ZazavEngine
 {
@@ -49,6 +54,65 @@ public:
 private:
     IBattlePresentation* inner_;
 };
+
+// What the framing reads in the scene: the registry's active fighters, the
+// game root's roster units and its edges (widened for the screen), the
+// scene's horizontal axis. Reads only.
+class SceneFighterViewSource final : public IFighterViewSource
+{
+public:
+    bool HasRegistry() override;
+    std::optional<FighterFrame> ActiveFighter(int team) override;
+    bool HasGameRoot() override;
+    std::optional<ZazavEngine::Vector3> RosterPosition(int slot) override;
+    ZazavEngine::Vector3 HorizontalAxis() override;
+    float ArenaLower() override;
+    float ArenaUpper() override;
+};
+
+// The framing camera as a view on the camera manager's stack (its script
+// name is "FighterFramingCamera"): each frame it frames the two active
+// fighters and stands distance behind the look point across the scene's
+// horizontal axis and height above it, looking at it; its x along the
+// axis stays between the game root's edges. The framing's numbers are the
+// view's serialized fields, so a scene tunes them for its world's scale.
+class FighterFramingView final : public CameraControl
+{
+public:
+    static constexpr const char* kFramingFailedWarning = "FighterFramingCamera: cannot frame the fighters: ";
+
+    ZazavEngine::Transform* target = nullptr;
+    float minimumDistance = 20.0f;
+    float maximumHorizontalDistance = 50.0f;
+    float maximumVerticalDistance = 50.0f;
+    float horizontalMargin = 0.0f;
+    float verticalMargin = 0.0f;
+    float horizontalSpreadFactor = 2.0f;
+    float verticalFactor = 2.0f;
+    float verticalExtentScale = 2.3f;
+    float liftDivisor = 1.5f;
+    float height = 14.0f;
+    float distance = 34.0f;
+    // Raises the look point and the camera alike: the framing aims at the
+    // fighters' feet, a scene may aim at their bodies.
+    float lookHeight = 0.0f;
+
+    void SetTarget(ZazavEngine::Transform* t) override { target = t; }
+    ZazavEngine::Transform* GetTarget() override { return target; }
+    void UpdateView() override;
+    // The pose for this frame from a source; false (nothing changed) when
+    // the framing cannot run.
+    bool Frame(IFighterViewSource& source, ViewPose& pose, std::string* error = nullptr);
+    // The camera's place for a look point: behind it across the axis,
+    // raised by height, its position along the axis within [lower, upper].
+    static ViewPose Place(const ZazavEngine::Vector3& lookAt, const ZazavEngine::Vector3& axis, float distance,
+                          float height, bool clamp, float lower, float upper);
+
+private:
+    bool warned_ = false;
+};
+
+void RegisterBattleCameraClasses(script::ImageBuilder& image);
 
 // Wraps the presentation installed now; a second call while the battle's
 // presentation is already this one changes nothing.

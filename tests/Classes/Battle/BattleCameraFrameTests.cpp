@@ -2,14 +2,16 @@
 // with the game's root against the run's game server, set up as scripts/run
 // sets it up, a seeded battle presented as PNG frames. Before the battle
 // the sample's orbit view shows the cube close up; from the countdown on
-// the game root's overview frames the arena from high and far, so the cube
-// is a small patch off the frame's centre (the fighters' models and the
+// the game root's overview, the framing view of the two active fighters,
+// stands a few units behind and above them, so the cube is a small patch
+// off the frame's centre (the fighters' models and the
 // arena's ground are drawn by their own features). The camera manager's
 // object is a root of its own (its DontDestroyOnLoad is not refused).
 #include <gtest/gtest.h>
 
 #include <png.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -133,11 +135,17 @@ TEST(BattleCameraFrames, FromTheCountdownOnTheOverviewFramesTheArenaInsteadOfThe
     EXPECT_EQ(run.output.find("on root GameObjects.\nSceneCameraManager:Awake()"), std::string::npos) << run.output;
     ASSERT_NE(run.output.find("LiveMatchSession: round started"), std::string::npos) << run.output;
 
-    // The overview stands high above and far in front of the fighters.
+    // The overview frames the two fighters (on z -2 or so, on the motor's
+    // floor at y 1.1) from the sample framing's 9 to 16 units back, above
+    // them; along x it stays between the game root's edges (the stage's
+    // -10..10 widened for the portrait screen).
     float at[3] = {};
     ASSERT_TRUE(ReadPoint(run.output, "BattleCameras: the overview looks on from ", at)) << run.output;
-    EXPECT_GT(at[1], 10.0f);
-    EXPECT_LT(at[2], -30.0f);
+    EXPECT_GT(at[1], 2.0f);
+    EXPECT_LT(at[1], 10.0f);
+    EXPECT_GT(at[2], -20.0f);
+    EXPECT_LT(at[2], -9.0f);
+    EXPECT_LT(std::abs(at[0]), 10.0f);
 
     std::vector<Frame> frames(numbers.size());
     for (size_t i = 0; i < numbers.size(); ++i)

@@ -6,6 +6,7 @@
 // nothing is pushed.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,116 @@ TEST_F(BattleCamerasTest, WithoutAManagerOrViewsNothingIsPushed)
     EXPECT_EQ(manager->GetViewCount(), 0); // the stack is reset all the same
     ASSERT_EQ(game_test::CountLog(2), 1);
     EXPECT_EQ(game_test::Log().back().text, BattleCameraPresentation::kNoViewsWarning);
+}
+
+// Two fighters and an arena for the framing view, as the scene would give.
+struct FramingScene : IFighterViewSource
+{
+    std::optional<FighterFrame> fighters[2];
+    bool root = true;
+    float lower = -10.0f, upper = 10.0f;
+    bool HasRegistry() override { return true; }
+    std::optional<FighterFrame> ActiveFighter(int team) override { return fighters[team]; }
+    bool HasGameRoot() override { return root; }
+    std::optional<Vector3> RosterPosition(int) override { return std::nullopt; }
+    Vector3 HorizontalAxis() override { return Vector3{1.0f, 0.0f, 0.0f}; }
+    float ArenaLower() override { return lower; }
+    float ArenaUpper() override { return upper; }
+    static FighterFrame At(float x)
+    {
+        FighterFrame f;
+        f.position = Vector3{x, 1.1f, -2.0f};
+        f.shape = Vector3{1.0f, 1.0f, 1.0f};
+        f.bodyRadius = 0.5f;
+        return f;
+    }
+};
+
+TEST(FighterFramingViewTest, StandsBehindTheFightersAtTheFramedDistanceAndKeepsXWithinTheEdges)
+{
+    FramingScene scene;
+    FighterFramingView view;
+    view.minimumDistance = 9.0f, view.maximumHorizontalDistance = 16.0f, view.maximumVerticalDistance = 16.0f;
+    view.horizontalSpreadFactor = 0.5f, view.verticalFactor = 0.2f;
+    view.height = 3.5f, view.distance = 10.0f, view.lookHeight = 0.9f;
+
+    struct Case
+    {
+        float a, b;     // the fighters' x
+        float lower;    // the left edge
+        float x;        // where the camera stands along the axis
+        float distance; // how far back
+    };
+    // Extents reach 4 either side of a fighter (radius 0.5 * 8): fighters
+    // 2 apart span 10 -> 9 + 5 = 14; 8 apart span 16 -> 17, clamped to 16.
+    // A centre left of the edge moves onto it.
+    const Case cases[] = {{-1, 1, -10, 0, 14}, {-3, 5, -10, 1, 16}, {-9, -7, -4, -4, 14}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.a);
+        scene.fighters[0] = FramingScene::At(c.a);
+        scene.fighters[1] = FramingScene::At(c.b);
+        scene.lower = c.lower;
+        ViewPose pose;
+        ASSERT_TRUE(view.Frame(scene, pose));
+        EXPECT_NEAR(view.distance, c.distance, 1e-4f);
+        EXPECT_NEAR(view.height, 3.5f / 10.0f * c.distance, 1e-4f);
+        EXPECT_NEAR(pose.position.x, c.x, 1e-4f);
+        EXPECT_NEAR(pose.lookAt.x, c.x, 1e-4f);
+        // Behind across the axis, looking at the fighters' middle.
+        EXPECT_NEAR(pose.lookAt.y, 1.1f + 0.9f, 1e-4f);
+        EXPECT_NEAR(pose.position.z, -c.distance, 1e-4f);
+        EXPECT_NEAR(pose.position.y - pose.lookAt.y, view.height, 1e-4f);
+        view.height = 3.5f, view.distance = 10.0f;
+    }
+}
+
+TEST(FighterFramingViewTest, WithoutTheGameRootTheCameraIsNotClampedAndAFailedFramingKeepsThePose)
+{
+    // The camera's own clamp, for any axis: only the part along the axis moves.
+    ViewPose far = FighterFramingView::Place(Vector3{40, 0, 0}, Vector3{1, 0, 0}, 10.0f, 2.0f, true, -31.5f, 31.5f);
+    EXPECT_FLOAT_EQ(far.position.x, 31.5f);
+    EXPECT_FLOAT_EQ(far.position.z, -10.0f);
+    ViewPose free = FighterFramingView::Place(Vector3{40, 0, 0}, Vector3{1, 0, 0}, 10.0f, 2.0f, false, 0.0f, 0.0f);
+    EXPECT_FLOAT_EQ(free.position.x, 40.0f);
+
+    FramingScene scene;
+    scene.root = false;
+    scene.lower = 0.0f, scene.upper = 0.0f;
+    scene.fighters[0] = FramingScene::At(-30.0f);
+    scene.fighters[1] = FramingScene::At(-20.0f);
+    FighterFramingView view;
+    ViewPose pose;
+    ASSERT_TRUE(view.Frame(scene, pose));
+    EXPECT_FLOAT_EQ(pose.position.x, -25.0f);
+
+    // A fighter without its view child: no pose, the reason given.
+    scene.fighters[1]->hasChild = false;
+    std::string error;
+    const float distance = view.distance;
+    EXPECT_FALSE(view.Frame(scene, pose, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(view.distance, distance);
+}
+
+TEST_F(BattleCamerasTest, AFramingOverviewGoesOnTopAndTheManagerTakesItsPose)
+{
+    MakeManager();
+    MakeBattle();
+    auto* framing = Scene::Add<FighterFramingView>(Scene::NewObject("Framing"));
+    framing->MakePersistent();
+    root->overviewView = framing;
+    BattleFlowHooks::Presentation().SetUpCameras(*session);
+    ASSERT_EQ(manager->GetTopView(), framing);
+    // No teams here: the framing aims at its target, the first fighter, and
+    // stands the Part's 34 back and 14 up (no fighter widened it).
+    EXPECT_EQ(framing->GetTarget(), session->slots[0]->get_transform());
+    const Vector3 at = framing->get_transform()->get_position();
+    EXPECT_FLOAT_EQ(at.x, -3.0f);
+    EXPECT_FLOAT_EQ(at.y, 15.0f);
+    EXPECT_FLOAT_EQ(at.z, -36.0f);
+    const Vector3 camera = manager->get_transform()->get_position();
+    EXPECT_FLOAT_EQ(camera.z, -36.0f);
 }
 
 } // namespace
