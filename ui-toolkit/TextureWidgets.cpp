@@ -342,10 +342,12 @@ void TextureSheetAnimation::SetMaterial(Material* material, bool copy)
 {
     if (!Alive(target))
         return;
+    // Only the copy is ever destroyed: a shared material stays the caller's.
+    Material* previous = ownsMaterial ? materialCopy : nullptr;
+    ownsMaterial = false;
+    materialCopy = nullptr;
     if (copy && Alive(material))
     {
-        if (ownsMaterial && Alive(materialCopy))
-            KiteTools::Destroy(materialCopy);
         materialCopy = script::New<Material>();
         materialCopy->ConstructWithMaterial(material);
         target->set_material(materialCopy);
@@ -353,6 +355,8 @@ void TextureSheetAnimation::SetMaterial(Material* material, bool copy)
     }
     else
         target->set_material(material);
+    if (Alive(previous))
+        KiteTools::Destroy(previous);
     ComputeCellSize();
     target->set_uvRect(Rect{0, 0, cellSize.x, cellSize.y});
 }
@@ -406,9 +410,11 @@ void TextureSheetAnimation::Start()
 
 void TextureSheetAnimation::OnDestroy()
 {
-    if (ownsMaterial && Alive(target))
+    if (ownsMaterial)
     {
-        KiteTools::Destroy(target->get_material());
+        if (Alive(materialCopy))
+            KiteTools::Destroy(materialCopy);
+        materialCopy = nullptr;
         ownsMaterial = false;
     }
 }
