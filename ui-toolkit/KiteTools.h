@@ -18,10 +18,13 @@ class AudioClip;
 class AudioListener;
 class AudioSource;
 class Behaviour;
+class BoxCollider;
 class Camera;
 class GameObject;
 class Object;
 class Transform;
+class WebForm;
+class WWW;
 } // namespace ZazavEngine
 
 namespace zz::ui
@@ -49,6 +52,16 @@ struct KiteTools
     static bool WouldPlay(float volume);
 
     static ZazavEngine::GameObject* AddChild(ZazavEngine::GameObject* parent);
+    static ZazavEngine::GameObject* AddChild(ZazavEngine::GameObject* parent, bool undo)
+    {
+        (void)undo;
+        return AddChild(parent);
+    }
+    // A copy of the prefab under the parent, reset like a new child; null
+    // when the instantiation gave none.
+    static ZazavEngine::GameObject* AddChild(ZazavEngine::GameObject* parent, ZazavEngine::GameObject* prefab);
+    // The names from the root down to the object.
+    static std::string GetHierarchy(ZazavEngine::GameObject* go);
     static ZazavEngine::GameObject* GetRoot(ZazavEngine::GameObject* go);
     static bool IsChild(ZazavEngine::Transform* parent, ZazavEngine::Transform* child);
     static void SetLayer(ZazavEngine::GameObject* go, int32_t layer);
@@ -65,10 +78,38 @@ struct KiteTools
     static void SetActiveChildren(ZazavEngine::GameObject* go, bool state);
     static void SetActiveSelf(ZazavEngine::GameObject* go, bool state);
 
+    // A box collider fitted to the object's widget (or to the widgets under
+    // it) for the event camera's rays; a collider of another kind is
+    // replaced, an existing box only resized. Null for no object.
+    static ZazavEngine::BoxCollider* AddWidgetCollider(ZazavEngine::GameObject* go, bool considerInactive = false);
+    static void UpdateWidgetCollider(ZazavEngine::BoxCollider* box, bool considerInactive = false);
+    static void UpdateWidgetCollider(ZazavEngine::GameObject* go, bool considerInactive = false);
+
     static ZazavEngine::Camera* FindCameraForLayer(int32_t layer);
     // Middles of the left, top, right and bottom edges at the given depth.
     static script::ArrayOf<ZazavEngine::Vector3> GetSides(ZazavEngine::Camera* camera, ZazavEngine::Transform* relativeTo);
     static script::ArrayOf<ZazavEngine::Vector3> GetWorldCorners(ZazavEngine::Camera* camera,
+                                                                  ZazavEngine::Transform* relativeTo);
+    // Without a depth: midway between the camera's clip planes.
+    static script::ArrayOf<ZazavEngine::Vector3> GetSides(ZazavEngine::Camera* camera)
+    {
+        return GetSides(camera, static_cast<ZazavEngine::Transform*>(nullptr));
+    }
+    static script::ArrayOf<ZazavEngine::Vector3> GetSides(ZazavEngine::Camera* camera, float depth)
+    {
+        return GetSides(camera, depth, nullptr);
+    }
+    static script::ArrayOf<ZazavEngine::Vector3> GetSides(ZazavEngine::Camera* camera, float depth,
+                                                          ZazavEngine::Transform* relativeTo);
+    static script::ArrayOf<ZazavEngine::Vector3> GetWorldCorners(ZazavEngine::Camera* camera)
+    {
+        return GetWorldCorners(camera, static_cast<ZazavEngine::Transform*>(nullptr));
+    }
+    static script::ArrayOf<ZazavEngine::Vector3> GetWorldCorners(ZazavEngine::Camera* camera, float depth)
+    {
+        return GetWorldCorners(camera, depth, nullptr);
+    }
+    static script::ArrayOf<ZazavEngine::Vector3> GetWorldCorners(ZazavEngine::Camera* camera, float depth,
                                                                   ZazavEngine::Transform* relativeTo);
     static ZazavEngine::Vector3 Round(ZazavEngine::Vector3 v);
 
@@ -76,6 +117,11 @@ struct KiteTools
     static int32_t RandomRange(int32_t min, int32_t max);
     // One more than the highest widget depth in the object's active hierarchy; 0 without widgets.
     static int32_t CalculateNextDepth(ZazavEngine::GameObject* go);
+    // With the flag, widgets on other objects that carry a collider are skipped.
+    static int32_t CalculateNextDepth(ZazavEngine::GameObject* go, bool ignoreChildrenWithColliders);
+    // Widgets snap to pixels; transforms without a self-placing component
+    // (root, anchor) get whole positions and scales; then every child.
+    static void MakePixelPerfect(ZazavEngine::Transform* t);
     // The own widget's hit depth, else the smallest of the enabled ones below; 0 without widgets.
     static int32_t CalculateRaycastDepth(ZazavEngine::GameObject* go);
     // 1 after moving panels, 2 after moving widgets, 0 for none.
@@ -100,6 +146,13 @@ struct KiteTools
     static bool Save(const std::string& fileName, const std::vector<uint8_t>* bytes);
     static bool Load(const std::string& fileName, std::vector<uint8_t>& bytes);
     static std::string PersistentPath(const std::string& fileName);
+
+    // Only absolute http and https addresses without control characters or
+    // spaces are requested (through the engine's web request, never a
+    // shell); anything else, or a failed construction, gives null.
+    static ZazavEngine::WWW* OpenURL(const std::string& url) { return OpenURL(url, nullptr); }
+    static ZazavEngine::WWW* OpenURL(const std::string& url, ZazavEngine::WebForm* form);
+    static bool IsOpenableUrl(const std::string& url);
 
     static std::string GetTypeName(ZazavEngine::Object* obj);
     // A type name without the toolkit's prefixes.

@@ -3,10 +3,12 @@
 #include "platform/scriptruntime/ScriptRegistration.h"
 #include "ui-toolkit/Buttons.h"
 #include "ui-toolkit/EventDelegate.h"
+#include "ui-toolkit/KiteTools.h"
 #include "ui-toolkit/Tweens.h"
 #include "ui-toolkit/UICamera.h"
 #include "ui-toolkit/UIToggle.h"
 #include "ui-toolkit/UIEventListener.h"
+#include "ui-toolkit/UIWidget.h"
 
 namespace zz::ui
 {
@@ -19,6 +21,8 @@ void RegisterToolkitEventClasses(script::ImageBuilder& image)
     UICamera::Register(image);
     RegisterButtons(image);
     RegisterToggles(image);
+    // A widget whose size changes keeps its fitted collider under the rays.
+    UIWidget::refitCollider = [](UIWidget* w) { KiteTools::UpdateWidgetCollider(w->get_gameObject()); };
 }
 
 void ResetToolkitEventStatics()
