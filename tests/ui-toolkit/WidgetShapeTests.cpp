@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "engine-api/Material.h"
+#include "engine-api/Mesh.h"
 #include "engine-api/Physics.h"
 #include "tests/ui-toolkit/LayoutWorld.h"
 #include "ui-toolkit/EventDelegate.h"
@@ -334,5 +335,52 @@ TEST_F(WidgetShapeTest, MeshQuadsFitTheWidgetAndDrawAsTheyAre)
     UIMeshTexture* empty = Widget<UIMeshTexture>("Empty");
     empty->BuildGeometry(positions, uvs, colors);
     EXPECT_EQ(positions->size, 4);
+}
+
+struct MeshData
+{
+    static inline std::vector<Vector3> vertices;
+    static inline std::vector<int32_t> triangles;
+};
+
+TEST_F(WidgetShapeTest, AMeshIsConvertedAgainWhenItsConversionChanges)
+{
+    using ZazavEngine::Mesh;
+    script::AddInternalCall("ZazavEngine.Mesh::get_canAccess()", +[](Mesh*) { return int32_t(1); });
+    script::AddInternalCall("ZazavEngine.Mesh::HasChannel(ZazavEngine.Mesh/InternalShaderChannel)",
+                            +[](Mesh*, int32_t channel) { return int32_t(channel == Mesh::kVertices ? 1 : 0); });
+    script::AddInternalCall("ZazavEngine.Mesh::GetAllocArrayFromChannelImpl(ZazavEngine.Mesh/InternalShaderChannel,"
+                            "ZazavEngine.Mesh/InternalVertexChannelType,System.Int32)",
+                            +[](Mesh*, int32_t, int32_t, int32_t) -> script::Array*
+                            {
+                                auto a = script::ArrayOf<Vector3>::New(int32_t(MeshData::vertices.size()));
+                                for (size_t i = 0; i < MeshData::vertices.size(); ++i)
+                                    a[int32_t(i)] = MeshData::vertices[i];
+                                return a.Get();
+                            });
+    script::AddInternalCall("ZazavEngine.Mesh::GetTrianglesImpl(System.Int32)",
+                            +[](Mesh*, int32_t)
+                            {
+                                auto a = script::ArrayOf<int32_t>::New(int32_t(MeshData::triangles.size()));
+                                for (size_t i = 0; i < MeshData::triangles.size(); ++i)
+                                    a[int32_t(i)] = MeshData::triangles[i];
+                                return a;
+                            });
+    // A quad lying in the x-z plane.
+    MeshData::vertices = {{0, 0, 0}, {0, 0, 30}, {41, 0, 30}, {41, 0, 0}};
+    MeshData::triangles = {0, 1, 2, 2, 3, 0};
+    UIMeshTexture* w = Widget<UIMeshTexture>("Mesh");
+    w->set_mesh(Live<Mesh>());
+    EXPECT_EQ(w->get_width(), 41);
+    EXPECT_EQ(w->get_height(), 2); // flat: the widget's minimum
+    w->set_swapYZ(true);
+    EXPECT_EQ(w->get_height(), 30);
+    w->set_meshScale(2);
+    EXPECT_EQ(w->get_width(), 82);
+    EXPECT_EQ(w->get_height(), 60);
+    ASSERT_TRUE(w->quadColors);
+    EXPECT_EQ(w->quadColors[0].r, 255); // no colours: white
+    w->set_mesh(nullptr);
+    EXPECT_EQ(w->quadPositions.Length(), 0);
 }
 } // namespace
