@@ -250,9 +250,8 @@ Camera* KiteTools::FindCameraForLayer(int32_t layer)
 
 namespace
 {
-script::ArrayOf<Vector3> ViewportPoints(Camera* camera, Transform* relativeTo, const float (&xy)[4][2])
+script::ArrayOf<Vector3> ViewportPoints(Camera* camera, float depth, Transform* relativeTo, const float (&xy)[4][2])
 {
-    const float depth = KiteMath::Lerp(camera->get_nearClipPlane(), camera->get_farClipPlane(), 0.5f);
     script::ArrayOf<Vector3> out = EdgePoints();
     for (int i = 0; i < 4; ++i)
     {
@@ -261,18 +260,32 @@ script::ArrayOf<Vector3> ViewportPoints(Camera* camera, Transform* relativeTo, c
     }
     return out;
 }
+float MidClipDepth(Camera* camera)
+{
+    return KiteMath::Lerp(camera->get_nearClipPlane(), camera->get_farClipPlane(), 0.5f);
+}
+constexpr float kViewSides[4][2] = {{0, 0.5f}, {0.5f, 1}, {1, 0.5f}, {0.5f, 0}};
+constexpr float kViewCorners[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
 } // namespace
 
 script::ArrayOf<Vector3> KiteTools::GetSides(Camera* camera, Transform* relativeTo)
 {
-    static constexpr float kSides[4][2] = {{0, 0.5f}, {0.5f, 1}, {1, 0.5f}, {0.5f, 0}};
-    return ViewportPoints(camera, relativeTo, kSides);
+    return ViewportPoints(camera, MidClipDepth(camera), relativeTo, kViewSides);
+}
+
+script::ArrayOf<Vector3> KiteTools::GetSides(Camera* camera, float depth, Transform* relativeTo)
+{
+    return ViewportPoints(camera, depth, relativeTo, kViewSides);
 }
 
 script::ArrayOf<Vector3> KiteTools::GetWorldCorners(Camera* camera, Transform* relativeTo)
 {
-    static constexpr float kCorners[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
-    return ViewportPoints(camera, relativeTo, kCorners);
+    return ViewportPoints(camera, MidClipDepth(camera), relativeTo, kViewCorners);
+}
+
+script::ArrayOf<Vector3> KiteTools::GetWorldCorners(Camera* camera, float depth, Transform* relativeTo)
+{
+    return ViewportPoints(camera, depth, relativeTo, kViewCorners);
 }
 
 Vector3 KiteTools::Round(Vector3 v)
