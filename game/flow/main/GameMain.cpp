@@ -316,16 +316,20 @@ void GameMain::RunServerTimeCallbacks()
 
 void GameMain::AddFrameCallback(FrameCallback callback)
 {
-    std::lock_guard<std::mutex> lock(frameCallbackLock);
+    std::lock_guard<std::recursive_mutex> lock(frameCallbackLock);
     if (std::find(frameCallbacks.begin(), frameCallbacks.end(), callback) == frameCallbacks.end())
         frameCallbacks.push_back(callback);
 }
 
 void GameMain::RemoveFrameCallback(FrameCallback callback)
 {
-    std::lock_guard<std::mutex> lock(frameCallbackLock);
+    std::lock_guard<std::recursive_mutex> lock(frameCallbackLock);
     auto it = std::find(frameCallbacks.begin(), frameCallbacks.end(), callback);
-    if (it != frameCallbacks.end())
+    if (it == frameCallbacks.end())
+        return;
+    if (runningFrameCallbacks)
+        *it = nullptr;
+    else
         frameCallbacks.erase(it);
 }
 
@@ -344,10 +348,26 @@ void GameMain::RemoveFrameCallbackStatic(FrameCallback callback)
 
 void GameMain::RunFrameCallbacks()
 {
-    // The lock is released also when a callback throws.
-    std::lock_guard<std::mutex> lock(frameCallbackLock);
+    // The lock is released, and the entries removed during the pass are
+    // dropped, also when a callback throws.
+    std::lock_guard<std::recursive_mutex> lock(frameCallbackLock);
+    struct Pass
+    {
+        GameMain& main;
+        bool outer;
+        explicit Pass(GameMain& m) : main(m), outer(!m.runningFrameCallbacks) { main.runningFrameCallbacks = true; }
+        ~Pass()
+        {
+            if (!outer)
+                return;
+            main.runningFrameCallbacks = false;
+            auto& list = main.frameCallbacks;
+            list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
+        }
+    } pass(*this);
     for (size_t i = 0; i < frameCallbacks.size(); ++i)
-        frameCallbacks[i]();
+        if (FrameCallback callback = frameCallbacks[i]; callback != nullptr)
+            callback();
 }
 
 void GameMain::DumpState(std::string& text, int32_t indent) const

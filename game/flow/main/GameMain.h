@@ -177,7 +177,11 @@ public:
     CoroutineScheduler* tickRunner = nullptr;
     bool pauseLatch = true;
     std::vector<FrameCallback> frameCallbacks;
-    std::mutex frameCallbackLock;
+    // Recursive: a callback may add or remove callbacks (itself too) while
+    // the pass holds the lock; a removal then blanks its entry until the
+    // pass ends.
+    std::recursive_mutex frameCallbackLock;
+    bool runningFrameCallbacks = false;
     AppPauseWatcher pauseWatcher;
 
 private:

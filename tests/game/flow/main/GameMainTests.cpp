@@ -134,6 +134,9 @@ TEST_F(GameMainTest, DueCallbacksFireInListOrderAndFutureOnesStay)
     EXPECT_EQ(main->GetServerTimeCallbacks()[0].id, 7);
 }
 
+GameMain::FrameCallback once_self = nullptr;
+GameMain::FrameCallback second_self = nullptr;
+
 TEST_F(GameMainTest, FrameCallbacksAreKeptOnceAndTheLockSurvivesAThrow)
 {
     GameMain* main = NewMain();
@@ -154,6 +157,45 @@ TEST_F(GameMainTest, FrameCallbacksAreKeptOnceAndTheLockSurvivesAThrow)
     EXPECT_EQ(calls, 3);
     GameMain::ResetInstance();
     GameMain::RemoveFrameCallbackStatic(count); // no instance: nothing
+}
+
+// A callback that removes itself when its work is done (the preload's frame
+// watches do) ran into the pass's own lock and hung the program: it is
+// dropped after the pass, which goes on to the callbacks after it.
+TEST_F(GameMainTest, ACallbackMayRemoveItselfOrAnotherDuringThePass)
+{
+    GameMain* main = NewMain();
+    static std::vector<int> calls;
+    calls.clear();
+    GameMain::FrameCallback once = []
+    {
+        calls.push_back(1);
+        GameMain::RemoveFrameCallbackStatic(once_self);
+    };
+    once_self = once;
+    GameMain::FrameCallback second = [] { calls.push_back(2); };
+    GameMain::FrameCallback dropsSecond = []
+    {
+        calls.push_back(3);
+        GameMain::RemoveFrameCallbackStatic(second_self);
+    };
+    second_self = second;
+    main->AddFrameCallback(once);
+    main->AddFrameCallback(dropsSecond);
+    main->AddFrameCallback(second);
+    main->RunFrameCallbacks();
+    main->RunFrameCallbacks();
+    EXPECT_EQ(calls, (std::vector<int>{1, 3, 3}));
+    const auto& list = main->frameCallbacks;
+    EXPECT_EQ(std::count(list.begin(), list.end(), once), 0);
+    EXPECT_EQ(std::count(list.begin(), list.end(), second), 0);
+    EXPECT_EQ(std::count(list.begin(), list.end(), nullptr), 0);
+    EXPECT_EQ(std::count(list.begin(), list.end(), dropsSecond), 1);
+    // Added back after the pass, it runs again.
+    main->AddFrameCallback(once);
+    main->RunFrameCallbacks();
+    EXPECT_EQ(calls, (std::vector<int>{1, 3, 3, 3, 1}));
+    main->RemoveFrameCallback(dropsSecond);
 }
 
 TEST_F(GameMainTest, OutsideABattleDueTicksAreDrainedOnlyWithASceneCameraManager)
