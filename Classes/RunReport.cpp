@@ -20,6 +20,8 @@
 
 namespace
 {
+int (*g_QuitStatusCheck)() = nullptr;
+
 // What the engine modules' start-up did.
 void PrintModules()
 {
@@ -134,7 +136,7 @@ public:
         quitHandler = []
         {
             PrintConsole("player: the game quit; shut down cleanly\n");
-            PlayerExitProcess(0);
+            PlayerExitProcess(g_QuitStatusCheck != nullptr ? g_QuitStatusCheck() : 0);
         };
         bool answer = ZazavAppController::didFinishLaunchingWithOptions(application, options);
         PrintModules();
@@ -188,4 +190,9 @@ void RegisterRunReportController()
 {
     RegisterAppControllerClass<ZazavRunReportController>("ZazavRunReportController");
     OverrideAppDelegate("ZazavRunReportController");
+}
+
+void SetRunQuitStatusCheck(int (*check)())
+{
+    g_QuitStatusCheck = check;
 }

@@ -7,3 +7,8 @@
 // "ZazavRunReportController".
 
 void RegisterRunReportController();
+
+// The status the game's own quit ends the process with: 0 without a check,
+// else what the check answers (main's check of the run: 1 when a debug
+// check of the run failed, after saying why).
+void SetRunQuitStatusCheck(int (*check)());

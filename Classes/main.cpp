@@ -19,6 +19,7 @@
 #include "Runtime/Player/Startup/PlayerStartup.h"
 #include "Runtime/iOSPlatform/PlayerEntryPoints.h"
 #include "engine-api/EngineApi.h"
+#include "game/flow/battle/SnapshotCheck.h"
 #include "game/image/GameImage.h"
 #include "game/sample/SampleGame.h"
 #include "platform/ios/SandboxFolders.h"
@@ -35,6 +36,17 @@ void RegisterStaticModules() {}
 void RegisterAppDelegateOverrides()
 {
     RegisterRunReportController();
+}
+
+// ZZ_SNAPSHOT_ROUNDTRIP=1: a tick whose snapshot did not restore it fails
+// the run (status 1), however the run ends.
+int RunChecksStatus()
+{
+    const std::string failed = zz::game::SnapshotRoundTrip::FailureLine();
+    if (failed.empty())
+        return 0;
+    std::fprintf(stderr, "zazav: %s\n", failed.c_str());
+    return 1;
 }
 
 // Switches and the sandbox are outside input: a value the program cannot
@@ -94,9 +106,12 @@ int main(int argc, char** argv)
     AddSampleGameImageRegistrar();
     zz::game::AddGameImageRegistrar();
     RegisterAppDelegateOverrides();
+    SetRunQuitStatusCheck(&RunChecksStatus);
     int status = UIApplicationMain(argc, argv, nullptr, appDelegateClassName.c_str());
     // The frames ran on an empty scene: the run did not do what was asked.
     if (status == 0 && FirstSceneLoadFailed())
         status = 1;
+    if (status == 0)
+        status = RunChecksStatus();
     PlayerExitProcess(status);
 }

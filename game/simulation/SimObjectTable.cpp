@@ -158,6 +158,68 @@ void ReadSlot(SnapshotSlot& slot)
     }
 }
 
+// The objects' states as ReadState reads them (count, then each state in id
+// order), with no undo.
+void ReadPlain(MemoryStream& stream)
+{
+    Table& t = T();
+    stream.SetPosition(0);
+    GameBinaryReader reader(stream);
+    int32_t n = reader.ReadInt16();
+    if (n < 0 || n > SimObjectTable::capacity)
+        throw FormatError("SimObjectTable: snapshot count " + std::to_string(n) + " above the table's size");
+    for (int32_t id = 0; id < n; ++id)
+    {
+        ISimObject* o = t.objects[static_cast<size_t>(id)];
+        if (o != nullptr && !o->get_SkipSnapshot())
+            o->ReadState(reader);
+    }
+}
+
+// The live state taken before a read: a snapshot that fails part-way (a
+// corrupt or foreign stream) is undone from it, so a refused load leaves
+// every object as it was.
+MemoryStream& Backup()
+{
+    static MemoryStream stream{SimObjectTable::kSnapshotBytes};
+    return stream;
+}
+
+template <class Read> void ReadAllOrNothing(Read read)
+{
+    MemoryStream& backup = Backup();
+    for (;;)
+    {
+        try
+        {
+            SimObjectTable::WriteState(backup);
+            break;
+        }
+        catch (const IndexOutOfRangeError&)
+        {
+            if (backup.Length() * 2 > kMaxSnapshotBytes)
+                throw;
+            backup.SetLength(backup.Length() * 2);
+        }
+    }
+    try
+    {
+        read();
+    }
+    catch (...)
+    {
+        try
+        {
+            ReadPlain(backup);
+        }
+        catch (const std::exception& e)
+        {
+            Warn(std::string("SimObjectTable: the state before a refused snapshot could not be put back: ") + e.what());
+        }
+        throw;
+    }
+}
+
 } // namespace
 
 void SimObjectTable::Init()
@@ -407,7 +469,16 @@ bool SimObjectTable::LoadSnapshot(int32_t tick)
     SnapshotSlot* slot = SlotForTick(tick, "load");
     if (slot == nullptr)
         return false;
-    ReadSlot(*slot);
+    try
+    {
+        ReadAllOrNothing([slot] { ReadSlot(*slot); });
+    }
+    catch (const std::exception& e)
+    {
+        Warn("SimObjectTable: the snapshot of tick " + std::to_string(tick) + " was refused (" + e.what() +
+             "); the state is kept");
+        return false;
+    }
     return true;
 }
 
@@ -453,18 +524,7 @@ void SimObjectTable::WriteState(MemoryStream& stream, int32_t* starts, int32_t* 
 
 void SimObjectTable::ReadState(MemoryStream& stream)
 {
-    Table& t = T();
-    stream.SetPosition(0);
-    GameBinaryReader reader(stream);
-    int32_t n = reader.ReadInt16();
-    if (n < 0 || n > capacity)
-        throw FormatError("SimObjectTable: snapshot count " + std::to_string(n) + " above the table's size");
-    for (int32_t id = 0; id < n; ++id)
-    {
-        ISimObject* o = t.objects[static_cast<size_t>(id)];
-        if (o != nullptr && !o->get_SkipSnapshot())
-            o->ReadState(reader);
-    }
+    ReadAllOrNothing([&stream] { ReadPlain(stream); });
 }
 
 std::string ISimObject::DescribeStateObject() const

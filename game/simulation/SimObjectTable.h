@@ -121,7 +121,8 @@ public:
     static int32_t InternedObjectCount();
 
     // Snapshots. A negative tick or a ring without streams is refused with a
-    // warning (false).
+    // warning (false); so is a snapshot whose read fails (one line), and the
+    // objects keep the state they had.
     static bool SaveSnapshot(int32_t tick);
     static bool TrySaveSnapshot(int32_t tick);
     static bool LoadSnapshot(int32_t tick);
@@ -134,6 +135,8 @@ public:
     // The same bytes; starts[id] and ends[id] (capacity entries each) get
     // where each object's state lies, -1 for an object that wrote none.
     static void WriteState(MemoryStream& stream, int32_t* starts, int32_t* ends);
+    // All or nothing: when an object's read fails, every object is put back
+    // to the state it had and the error goes on to the caller.
     static void ReadState(MemoryStream& stream);
 };
 using TrackedRegistry = SimObjectTable;

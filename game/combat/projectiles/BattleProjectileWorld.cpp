@@ -9,6 +9,7 @@
 #include "game/effects/VfxInstance.h"
 #include "game/effects/VfxPool.h"
 #include "game/flow/EventBus.h"
+#include "game/flow/battle/SimulationGlobals.h"
 #include "game/scene/AttackInfo.h"
 #include "game/data/actions/DataObjects.h"
 #include "game/scene/AbilityExchangeRules.h"
@@ -161,6 +162,15 @@ void BattleProjectileWorld::ResetHitCounts(void*)
     hitsLanded[0] = hitsLanded[1] = 0;
 }
 
+void BattleProjectileWorld::InstallSnapshotItem()
+{
+    // A restored tick (a rollback, the round-trip check) lands its hits on
+    // the counts of the tick it goes back to, not on the ones it left.
+    SimulationGlobals::SetItem(
+        SimulationGlobals::HitCounts, [](GameBinaryWriter& w) { w.WriteInt32Array(hitsLanded); },
+        [](GameBinaryReader& r) { r.ReadInt32Array(hitsLanded); });
+}
+
 void BattleProjectileWorld::RegisterMessageKinds()
 {
     if (DataObjectRegistry::GetId(TextView(kMoverMessageKind)) == DataObjectRegistry::kNoId)
@@ -182,6 +192,7 @@ void BattleProjectileWorld::Install()
     MoverEngine::Install(&moverEngine);
     SimObjectTable::RemoveHook(SimHookStage::ResetServices, &ResetHitCounts);
     SimObjectTable::AddHook(SimHookStage::ResetServices, &ResetHitCounts);
+    InstallSnapshotItem();
 
     UnitHitReceiver::applyEffectHook = &ApplyOnHitEffect;
     AbilityExchangeRules::Install();

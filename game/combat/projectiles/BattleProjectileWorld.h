@@ -27,14 +27,16 @@ public:
     static constexpr const char16_t* kMoverMessageKind = u"SpawnMoverlAsYk";
     static constexpr int32_t kMoverMessageId = DataObjectRegistry::kNoId + 3;
 
-    // Installs the rules, this world, the units' spawn service and the bus
-    // listener.
+    // Installs the rules, this world, the units' spawn service, the bus
+    // listener and the hit counts' snapshot item.
     static void Install();
     static BattleProjectileWorld& Instance();
     // The hits each side's movers delivered to the exchange this battle
-    // (reset as a battle's services reset).
+    // (reset as a battle's services reset; in the snapshot's globals).
     static inline int32_t hitsLanded[2] = {0, 0};
     static void ResetHitCounts(void* context = nullptr);
+    // The hit counts as the simulation globals' item (Install does it).
+    static void InstallSnapshotItem();
     // The mover message as a frame-event kind of the action data.
     static void RegisterMessageKinds();
     // The exchange's view of a hit row: kind, reaction, pauses, push, gauge

@@ -41,7 +41,10 @@ ItemFns* Items()
     static ItemFns items[SimulationGlobals::ItemCount] = {
         {[](GameBinaryWriter& w) { w.WriteBoolean(SimulationGlobals::sharedBattleFlag); },
          [](GameBinaryReader& r) { SimulationGlobals::sharedBattleFlag = r.ReadBoolean(); }},
-        {[](GameBinaryWriter& w) { w.WriteBoolean(GameTime::GetInputPause().IsPaused()); },
+        // The gate's own flag: IsPaused includes the simulation time's pause,
+        // which belongs to the loop (a restore made while it is paused would
+        // leave the gate shut after it).
+        {[](GameBinaryWriter& w) { w.WriteBoolean(GameTime::GetInputPause().paused); },
          [](GameBinaryReader& r) { GameTime::GetInputPause().SetPaused(r.ReadBoolean()); }},
         {[](GameBinaryWriter& w) { GameTime::GetSimTime().Write(w); },
          [](GameBinaryReader& r) { GameTime::GetSimTime().Read(r); }},
@@ -73,6 +76,8 @@ ItemFns* Items()
         // special): without them a restored tick lands its hits on the
         // health the straight step left.
         {[](GameBinaryWriter& w) { WriteGauges(w); }, [](GameBinaryReader& r) { Gauge::ReadPool(r); }},
+        // The hits each side landed: installed by the projectile world.
+        {},
     };
     return items;
 }
@@ -117,7 +122,7 @@ const char* SimulationGlobals::ItemName(Item item)
     static const char* const kNames[ItemCount] = {
         "battle flag", "input pause flag", "simulation tick", "nearest search", "movers",
         "status effects", "collision world", "simulation random source", "frame-state buffer",
-        "collision tables", "skill cooldown slots", "button trackers", "battle values"};
+        "collision tables", "skill cooldown slots", "button trackers", "battle values", "hits landed"};
     return item >= 0 && item < ItemCount ? kNames[item] : "";
 }
 

@@ -5,8 +5,9 @@
 // writes nothing. Installed here: the shared battle flag, the input pause
 // flag, the simulation tick, the movers, the status effects, the collision
 // world, the simulation random source (the fixed-point class's shared
-// value), the whole frame-state buffer, the skills' cooldown slots and the
-// players' button trackers.
+// value), the whole frame-state buffer, the skills' cooldown slots, the
+// players' button trackers and the gauges. The projectile world installs
+// the hit counts.
 //
 // BattleStateHash: the 64-bit FNV-1a of the snapshot bytes of the tracked
 // objects (count, then each one's state in id order), taken after each local
@@ -44,6 +45,7 @@ public:
         CombatSupport,
         ControllerIds,
         BattleValues,
+        HitCounts,
         ItemCount
     };
     using WriteFn = void (*)(GameBinaryWriter& writer);

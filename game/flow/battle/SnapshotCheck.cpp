@@ -177,6 +177,16 @@ void SnapshotRoundTrip::Reset()
     firstReport.clear();
 }
 
+std::string SnapshotRoundTrip::FailureLine()
+{
+    if (failures == 0)
+        return {};
+    // The first report without its head ("Snapshot round trip: tick ").
+    const size_t head = firstReport.rfind(kReportHead, 0) == 0 ? std::strlen(kReportHead) : 0;
+    return "the snapshot round trip failed on " + std::to_string(failures) + " of " + std::to_string(checked) +
+           " ticks, first at tick " + firstReport.substr(head);
+}
+
 std::string SnapshotRoundTrip::Describe(const MemoryStream& straight, const int32_t* straightStarts,
                                         const int32_t* straightEnds, const MemoryStream& restored,
                                         const int32_t* restoredStarts, const int32_t* restoredEnds)

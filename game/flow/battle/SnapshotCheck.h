@@ -69,6 +69,10 @@ public:
     static int32_t GetChecked() { return checked; }
     static int32_t GetFailures() { return failures; }
     static const std::string& GetFirstReport() { return firstReport; }
+    // The run's closing line when a check failed ("the snapshot round trip
+    // failed on N of M ticks, first at tick T: <what differs>"), empty
+    // otherwise; the run ends with status 1 after it.
+    static std::string FailureLine();
     // The first difference between two snapshots the table wrote with their
     // objects' ranges; empty when they are equal.
     static std::string Describe(const MemoryStream& straight, const int32_t* straightStarts,

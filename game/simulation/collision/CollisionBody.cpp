@@ -196,19 +196,33 @@ void CollisionBody::WriteContacts(GameBinaryWriter& writer)
 
 void CollisionBody::ReadContacts(GameBinaryReader& reader)
 {
+    // Read and checked whole before any body's contacts change.
+    static std::vector<int16_t> saved;
+    static std::vector<uint8_t> counts;
+    saved.clear();
+    counts.clear();
     for (int i = 0; i < SlotCount; ++i)
     {
         const uint8_t count = reader.ReadByte();
-        CollisionBody* body = IsLive(SlotBodies[i]) ? SlotBodies[i] : nullptr;
-        if (body != nullptr) body->contacts.clear();
+        counts.push_back(count);
         for (uint8_t j = 0; j < count; ++j)
         {
             const int16_t s = reader.ReadInt16();
             // A slot past the table is a stream of another battle: refused
-            // as a short stream is, before anything else is read.
+            // as a short stream is.
             if (s < 0 || s >= SlotCount)
                 throw IndexOutOfRangeError("CollisionBody: a saved contact names no slot");
-            CollisionBody* partner = SlotBodies[s];
+            saved.push_back(s);
+        }
+    }
+    size_t next = 0;
+    for (int i = 0; i < SlotCount; ++i)
+    {
+        CollisionBody* body = IsLive(SlotBodies[i]) ? SlotBodies[i] : nullptr;
+        if (body != nullptr) body->contacts.clear();
+        for (uint8_t j = 0; j < counts[static_cast<size_t>(i)]; ++j)
+        {
+            CollisionBody* partner = SlotBodies[saved[next++]];
             if (body != nullptr && IsLive(partner)) body->contacts.push_back(partner);
         }
     }

@@ -218,25 +218,65 @@ CollisionBody* BodyOf(int32_t id)
     if (id == -1) return nullptr;
     return dynamic_cast<CollisionBody*>(SimObjectTable::Get(id));
 }
+
+[[noreturn]] void Refuse(const std::string& what)
+{
+    throw FormatError("CollisionWorld: corrupt snapshot, " + what + "; the world is left as it was");
+}
+
+// A queued body as a 16-bit reference: -1 is a body that was gone when the
+// snapshot was written (skipped, as the flush would skip it).
+void ReadQueue(GameBinaryReader& reader, int32_t count, const char* which, std::vector<CollisionBody*>& out)
+{
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const int16_t id = reader.ReadInt16();
+        if (id == -1) continue;
+        CollisionBody* body = BodyOf(id);
+        if (body == nullptr)
+            Refuse(std::string("entry ") + std::to_string(i) + " of the " + which + " queue has id " +
+                   std::to_string(id) + ", which names no collision body");
+        out.push_back(body);
+    }
+}
 } // namespace
 
 void CollisionWorld::ReadState(GameBinaryReader& reader)
 {
-    reader.ReadInt32Array(snapshotCounts);
-    reader.ReadInt32Array(snapshotIds);
-    Bodies.clear();
-    for (int32_t j = 0; j < SnapshotIdCapacity; ++j)
+    // Everything is read and resolved into a staging copy first: a snapshot
+    // that does not fit this battle leaves the lists and the working arrays
+    // untouched.
+    int32_t counts[3];
+    int32_t ids[SnapshotIdCapacity];
+    reader.ReadInt32Array(counts);
+    reader.ReadInt32Array(ids);
+    // A world of more bodies than the id table holds wrote its first ones.
+    constexpr int32_t kMaxCount = 0xffff;
+    for (int32_t k = 0; k < 3; ++k)
+        if (counts[k] < 0 || counts[k] > kMaxCount)
+            Refuse("count " + std::to_string(k) + " is " + std::to_string(counts[k]));
+    const int32_t listed = std::min(counts[0], SnapshotIdCapacity - 1);
+    static std::vector<CollisionBody*> bodies, adds, removals;
+    bodies.clear();
+    adds.clear();
+    removals.clear();
+    for (int32_t j = 0; j < listed; ++j)
     {
-        CollisionBody* body = BodyOf(snapshotIds[j]);
-        if (body == nullptr) break;
-        Bodies.push_back(body);
+        CollisionBody* body = BodyOf(ids[j]);
+        if (body == nullptr)
+            Refuse("body " + std::to_string(j) + " of " + std::to_string(counts[0]) + " has id " +
+                   std::to_string(ids[j]) + ", which names no collision body");
+        bodies.push_back(body);
     }
-    PendingAdds.clear();
-    for (int32_t i = 0; i < snapshotCounts[1]; ++i)
-        if (auto* body = dynamic_cast<CollisionBody*>(SimObjectTable::ReadRef(reader))) PendingAdds.push_back(body);
-    PendingRemovals.clear();
-    for (int32_t i = 0; i < snapshotCounts[2]; ++i)
-        if (auto* body = dynamic_cast<CollisionBody*>(SimObjectTable::ReadRef(reader))) PendingRemovals.push_back(body);
+    if (ids[listed] != -1)
+        Refuse("the body list of " + std::to_string(counts[0]) + " has no end mark");
+    ReadQueue(reader, counts[1], "registration", adds);
+    ReadQueue(reader, counts[2], "removal", removals);
+    std::copy(std::begin(counts), std::end(counts), snapshotCounts);
+    std::copy(std::begin(ids), std::end(ids), snapshotIds);
+    Bodies.swap(bodies);
+    PendingAdds.swap(adds);
+    PendingRemovals.swap(removals);
 }
 
 void CollisionWorld::DumpState(std::string& text, int32_t depth)

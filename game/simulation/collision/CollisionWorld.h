@@ -46,6 +46,10 @@ public:
     static void FlushPendingAdds();
     static void FlushPendingRemovals();
     static void WriteState(GameBinaryWriter& writer);
+    // All or nothing: an id (listed or queued) that names no collision body
+    // of the table, a count out of range or a list without its end mark is
+    // a corrupt snapshot, refused with the format error before the lists
+    // or working arrays change.
     static void ReadState(GameBinaryReader& reader);
     static void DumpState(std::string& text, int32_t depth);
 

@@ -13,6 +13,7 @@
 #include "game/flow/DataTableManager.h"
 #include "game/flow/battle/BattleSession.h"
 #include "game/flow/battle/SimulationGlobals.h"
+#include "game/flow/battle/SnapshotCheck.h"
 #include "game/image/GameImage.h"
 #include "game/simulation/SimObjectTable.h"
 #include "game/simulation/collision/BoxCollisionBody.h"
@@ -293,6 +294,37 @@ void BM_Resimulate12PerTick(benchmark::State& state)
         31);
 }
 BENCHMARK(BM_Resimulate12PerTick);
+
+// The snapshot round-trip check on (every tick snapshotted, put back to the
+// tick before and stepped again, the two snapshots compared): ticks per
+// second, allocations per tick, and the ratio to the same battle with the
+// check off. Off, the check is one flag test in the local step: its cost is
+// BM_StepLocal2x3's ratio to the direct steps, which never test it.
+void BM_StepLocal2x3RoundTrip(benchmark::State& state)
+{
+    BattleSession& s = *Fixture::Get().session;
+    SnapshotRoundTrip::Reset();
+    SnapshotRoundTrip::enabled = true;
+    for (int i = 0; i < 200; ++i)
+        s.StepLocal(); // the check's streams have their size
+    int64_t before = g_Allocations.load();
+    for (auto _ : state)
+        s.StepLocal();
+    state.counters["allocs"] = double(g_Allocations.load() - before) / double(state.iterations());
+    state.counters["ticks/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["failures"] = double(SnapshotRoundTrip::GetFailures());
+    auto steps = [&](bool on)
+    {
+        SnapshotRoundTrip::enabled = on;
+        for (int i = 0; i < 200; ++i)
+            s.StepLocal();
+    };
+    state.counters["ratio"] = PairedRatio([&] { steps(true); }, [&] { steps(false); }, 31);
+    SnapshotRoundTrip::enabled = false;
+    if (SnapshotRoundTrip::GetFailures() > 0)
+        state.SkipWithError(SnapshotRoundTrip::GetFirstReport().c_str());
+}
+BENCHMARK(BM_StepLocal2x3RoundTrip);
 
 void BM_DirectStepsBaseline(benchmark::State& state)
 {

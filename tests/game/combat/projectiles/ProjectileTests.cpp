@@ -9,6 +9,7 @@
 #include "game/combat/projectiles/BattleProjectileWorld.h"
 #include "game/combat/projectiles/ProjectileRules.h"
 #include "game/combat/projectiles/ProjectileWorld.h"
+#include "game/flow/battle/SimulationGlobals.h"
 #include "game/network/encoding/GameBinary.h"
 #include "game/scene/MoverPool.h"
 #include "game/services/assets/AssetManager.h"
@@ -439,6 +440,34 @@ TEST_F(ProjectileTest, TheResourceEntryGoesBackToTheAssetManagerOnDespawn)
     ProjectileRules::Finish(*q);
     MoverPool::StepAll(1);
     EXPECT_EQ(world.resourcesReleased.size(), 1u);
+}
+
+// The hits each side landed travel in the snapshot's globals: a tick taken
+// again from a snapshot (a rollback, the round-trip check) counts its hits
+// once, on the counts it went back to.
+TEST(BattleProjectileWorldTest, TheHitCountsAreRestoredWithTheSnapshot)
+{
+    BattleProjectileWorld::InstallSnapshotItem();
+    ASSERT_TRUE(SimulationGlobals::HasItem(SimulationGlobals::HitCounts));
+    SimulationGlobals globals;
+    BattleProjectileWorld::hitsLanded[0] = 19;
+    BattleProjectileWorld::hitsLanded[1] = 31;
+    MemoryStream stream(4096);
+    {
+        GameBinaryWriter w(stream);
+        globals.WriteState(w);
+    }
+    const size_t end = stream.Position();
+    EXPECT_NE(globals.DescribeStateField(static_cast<int32_t>(end) - 8).find("hits landed"), std::string::npos);
+    BattleProjectileWorld::hitsLanded[0] = 38;
+    BattleProjectileWorld::hitsLanded[1] = 62;
+    stream.SetPosition(0);
+    GameBinaryReader r(stream);
+    globals.ReadState(r);
+    EXPECT_EQ(stream.Position(), end);
+    EXPECT_EQ(BattleProjectileWorld::hitsLanded[0], 19);
+    EXPECT_EQ(BattleProjectileWorld::hitsLanded[1], 31);
+    BattleProjectileWorld::ResetHitCounts();
 }
 
 } // namespace

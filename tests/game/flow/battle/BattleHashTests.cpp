@@ -6,6 +6,7 @@
 #include <set>
 #include <unistd.h>
 
+#include "game/combat/projectiles/BattleProjectileWorld.h"
 #include "game/network/encoding/GameBinary.h"
 #include "game/scene/ButtonTracker.h"
 #include "game/scene/Gauge.h"
@@ -154,6 +155,9 @@ TEST_F(BattleHashTest, GlobalsWriteTheirItemsInOrderAndReadThemBack)
         SkillCooldown::WriteSlots(w);
         ButtonTracker::WriteAll(w);
         w.WriteRaw(gauges);
+        // The projectile world's item (the game's image installs it).
+        if (SimulationGlobals::HasItem(SimulationGlobals::HitCounts))
+            w.WriteInt32Array(BattleProjectileWorld::hitsLanded);
     }
     ASSERT_EQ(saved.Position(), expected.Position());
     EXPECT_TRUE(std::equal(saved.GetBuffer(), saved.GetBuffer() + saved.Position(), expected.GetBuffer()));
@@ -201,7 +205,7 @@ TEST_F(BattleHashTest, AnInstalledItemTakesItsPlaceInTheOrder)
     {
         GameBinaryWriter w(head);
         w.WriteBoolean(false);
-        w.WriteBoolean(GameTime::GetInputPause().IsPaused());
+        w.WriteBoolean(GameTime::GetInputPause().paused);
         GameTime::GetSimTime().Write(w);
         itemAt = static_cast<int32_t>(head.Position());
         w.WriteInt32(value);

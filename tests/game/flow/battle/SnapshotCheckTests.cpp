@@ -5,10 +5,12 @@
 // every tick give the straight run's hashes.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "game/flow/battle/SnapshotCheck.h"
 #include "game/network/encoding/GameBinary.h"
+#include "game/network/encoding/KernelErrors.h"
 #include "game/simulation/kernel/FrameState.h"
 #include "game/simulation/units/UnitFrameState.h"
 #include "tests/game/flow/battle/BattleWorld.h"
@@ -127,6 +129,9 @@ TEST_F(SnapshotCheckTest, AFieldLeftOutOfTheSnapshotIsNamedWithItsObject)
     EXPECT_NE(report.find("differs at byte 0 of its state (phase)"), std::string::npos) << report;
     // The first tick: speed 1 straight, 2 after the restore.
     EXPECT_NE(report.find("straight 01000000, restored 02000000"), std::string::npos) << report;
+    // The programs' closing line (they end with status 1 after it).
+    EXPECT_EQ(SnapshotRoundTrip::FailureLine(), "the snapshot round trip failed on 4 of 4 ticks, first at tick " +
+                                                    report.substr(std::strlen(SnapshotRoundTrip::kReportHead)));
 
     // Written whole, the same object passes.
     session->tickHook = nullptr;
@@ -137,6 +142,7 @@ TEST_F(SnapshotCheckTest, AFieldLeftOutOfTheSnapshotIsNamedWithItsObject)
         Tick(i);
     EXPECT_EQ(SnapshotRoundTrip::GetChecked(), 4);
     EXPECT_EQ(SnapshotRoundTrip::GetFailures(), 0) << SnapshotRoundTrip::GetFirstReport();
+    EXPECT_EQ(SnapshotRoundTrip::FailureLine(), "");
 }
 
 TEST_F(SnapshotCheckTest, AUnitNamesTheFieldsOfItsState)
@@ -214,6 +220,67 @@ TEST_F(SnapshotCheckTest, TheRandomSourceIsSeededByBeginAndRestoredBySnapshots)
     ASSERT_TRUE(SimObjectTable::LoadSnapshot(tick));
     EXPECT_EQ(SimRandomSource::GetDrawCount(), draws - 1);
     EXPECT_EQ(SimRandomSource::Range(0, 1000000), first);
+}
+
+// The input gate's own flag travels in the snapshot: the simulation time's
+// pause (which the gate's IsPaused includes) is the loop's, and a restore
+// made while it holds must not shut the gate.
+TEST_F(SnapshotCheckTest, TheInputGatesOwnFlagIsRestoredWhateverTheSimulationTimesPause)
+{
+    MakeBattle();
+    Frames(2);
+    const int32_t tick = GameTime::GetSimTime().GetTick();
+    const struct
+    {
+        bool gate, simulation;
+    } cases[] = {{false, true}, {true, false}, {false, false}, {true, true}};
+    for (const auto& c : cases)
+    {
+        GameTime::GetInputPause().SetPaused(c.gate);
+        GameTime::GetSimTime().SetPaused(c.simulation);
+        ASSERT_TRUE(SimObjectTable::SaveSnapshot(tick));
+        GameTime::GetInputPause().SetPaused(!c.gate);
+        ASSERT_TRUE(SimObjectTable::LoadSnapshot(tick));
+        EXPECT_EQ(GameTime::GetInputPause().paused, c.gate) << "gate " << c.gate << ", simulation " << c.simulation;
+        EXPECT_EQ(GameTime::GetSimTime().IsPaused(), c.simulation);
+    }
+    GameTime::GetSimTime().SetPaused(false);
+}
+
+// A snapshot whose collision world names a body the battle does not have is
+// corrupt: refused whole (the items before the world's were read already),
+// and the battle goes on from the state it had, to the byte.
+TEST_F(SnapshotCheckTest, ASnapshotWithACorruptCollisionIdIsRefusedAndTheStateKept)
+{
+    MakeBattle(5);
+    GameTime::GetInputPause().SetPaused(false);
+    for (int i = 0; i < 20; ++i)
+        Tick(i);
+    const int32_t tick = GameTime::GetSimTime().GetTick();
+    ASSERT_TRUE(SimObjectTable::SaveSnapshot(tick));
+    MemoryStream stream(SimObjectTable::kSnapshotBytes);
+    std::vector<int32_t> starts(SimObjectTable::capacity), ends(SimObjectTable::capacity);
+    WriteSnapshotGrowing(stream, starts.data(), ends.data());
+    // The world's first body id (after its three counts), made to name none.
+    SimulationGlobals& globals = *SimulationGlobals::get_Instance();
+    const size_t id = static_cast<size_t>(globals.GetTrackId());
+    int32_t firstId = -1;
+    for (int32_t offset = 0; offset < ends[id] - starts[id] && firstId < 0; ++offset)
+        if (globals.DescribeStateField(offset) == "collision world, byte 12")
+            firstId = starts[id] + offset;
+    ASSERT_GT(firstId, 0);
+    const int32_t none = SimObjectTable::capacity - 1;
+    std::memcpy(stream.GetBuffer() + firstId, &none, 4);
+    std::memcpy(SimObjectTable::SnapshotStream(SimObjectTable::SlotOf(tick))->GetBuffer() + firstId, &none, 4);
+
+    Tick(20);
+    const uint64_t live = BattleStateHash::Compute();
+    const int32_t liveTick = GameTime::GetSimTime().GetTick();
+    EXPECT_THROW(SimObjectTable::ReadState(stream), FormatError);
+    EXPECT_EQ(BattleStateHash::Compute(), live);
+    EXPECT_FALSE(SimObjectTable::LoadSnapshot(tick));
+    EXPECT_EQ(GameTime::GetSimTime().GetTick(), liveTick);
+    EXPECT_EQ(BattleStateHash::Compute(), live);
 }
 
 // The networked catch-up: every tick goes back twelve ticks and simulates

@@ -501,21 +501,88 @@ TEST_F(CollisionSnapshotTest, FortyEightBodiesRoundTrip)
     EXPECT_EQ(stream.Position(), end);
 }
 
-TEST_F(CollisionSnapshotTest, ReadingStopsAtAVanishedBody)
+// A snapshot that names a body this battle does not have is corrupt: the
+// read is refused with one error and the world keeps its lists and working
+// arrays as they were; a sound one restores every body in its order.
+TEST_F(CollisionSnapshotTest, ACorruptSnapshotIsRefusedWithTheWorldKeptAndASoundOneRestoresEveryBody)
 {
     MakeTracked(4);
-    MemoryStream stream(4096);
+    const std::vector<BoxCollisionBody*>& made = TableBodies::made;
+    ASSERT_EQ(CollisionWorld::Bodies.size(), 4u);
+    ASSERT_EQ(dynamic_cast<CollisionBody*>(SimObjectTable::Get(0)), nullptr) << "id 0 is the table's root";
+    MemoryStream written(4096);
     {
-        GameBinaryWriter w(stream);
+        GameBinaryWriter w(written);
         CollisionWorld::WriteState(w);
     }
-    TableBodies::made[2]->Unregister(); // its id no longer names a body
-    stream.SetPosition(0);
-    GameBinaryReader r(stream);
+    const size_t end = written.Position();
+    // counts at 0, 4, 8; the ids from 12; the queues' references after them.
+    constexpr size_t kIds = 12;
+    constexpr size_t kQueues = kIds + 4 * CollisionWorld::SnapshotIdCapacity;
+    ASSERT_EQ(end, kQueues);
+    auto int32At = [](MemoryStream& s, size_t at, int32_t v) { std::memcpy(s.GetBuffer() + at, &v, 4); };
+    const struct
+    {
+        const char* what;
+        size_t at;
+        int32_t value;
+        bool queued; // one registration queued, its reference naming id 170
+    } corruptions[] = {
+        {"a body saved without an id", kIds + 4 * 2, -1, false},
+        {"an id naming an object that is no body", kIds + 4 * 1, 0, false},
+        {"an id past the table", kIds + 4 * 1, 500, false},
+        {"a list with no end mark", kIds + 4 * 4, made[0]->get_SimId(), false},
+        {"a negative count", 8, -3, false},
+        {"a queued body naming no body", 4, 1, true},
+    };
+    for (const auto& c : corruptions)
+    {
+        MemoryStream stream(std::vector<uint8_t>(written.GetBuffer(), written.GetBuffer() + end + 2));
+        int32At(stream, c.at, c.value);
+        if (c.queued)
+        {
+            const int16_t ref = 170;
+            std::memcpy(stream.GetBuffer() + kQueues, &ref, 2);
+        }
+        // The live world differs from the snapshot.
+        CollisionWorld::Bodies = {made[3], made[1]};
+        CollisionWorld::PendingAdds = {made[0]};
+        CollisionWorld::PendingRemovals = {made[2]};
+        std::vector<int32_t> counts(std::begin(CollisionWorld::snapshotCounts), std::end(CollisionWorld::snapshotCounts));
+        std::vector<int32_t> ids(std::begin(CollisionWorld::snapshotIds), std::end(CollisionWorld::snapshotIds));
+        counts[0] = CollisionWorld::snapshotCounts[0] = 77;
+        GameBinaryReader r(stream);
+        try
+        {
+            CollisionWorld::ReadState(r);
+            ADD_FAILURE() << c.what << ": read";
+        }
+        catch (const FormatError& e)
+        {
+            EXPECT_NE(std::string(e.what()).find("CollisionWorld: corrupt snapshot"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(CollisionWorld::Bodies, (std::vector<CollisionBody*>{made[3], made[1]})) << c.what;
+        EXPECT_EQ(CollisionWorld::PendingAdds, std::vector<CollisionBody*>{made[0]}) << c.what;
+        EXPECT_EQ(CollisionWorld::PendingRemovals, std::vector<CollisionBody*>{made[2]}) << c.what;
+        EXPECT_TRUE(std::equal(counts.begin(), counts.end(), CollisionWorld::snapshotCounts)) << c.what;
+        EXPECT_TRUE(std::equal(ids.begin(), ids.end(), CollisionWorld::snapshotIds)) << c.what;
+    }
+
+    MemoryStream sound(std::vector<uint8_t>(written.GetBuffer(), written.GetBuffer() + end));
+    GameBinaryReader r(sound);
     CollisionWorld::ReadState(r);
-    ASSERT_EQ(CollisionWorld::Bodies.size(), 2u);
-    EXPECT_EQ(CollisionWorld::Bodies[0], TableBodies::made[0]);
-    EXPECT_EQ(CollisionWorld::Bodies[1], TableBodies::made[1]);
+    EXPECT_EQ(CollisionWorld::Bodies, (std::vector<CollisionBody*>{made[0], made[1], made[2], made[3]}));
+    EXPECT_TRUE(CollisionWorld::PendingAdds.empty());
+    EXPECT_TRUE(CollisionWorld::PendingRemovals.empty());
+    EXPECT_EQ(sound.Position(), end);
+
+    // A body gone from the table since the save: its id names nothing now.
+    made[2]->Unregister();
+    CollisionWorld::Bodies = {made[1]};
+    sound.SetPosition(0);
+    GameBinaryReader again(sound);
+    EXPECT_THROW(CollisionWorld::ReadState(again), FormatError);
+    EXPECT_EQ(CollisionWorld::Bodies, std::vector<CollisionBody*>{made[1]});
 }
 
 // A body is the unit link's body: the link's calls reach the body itself and

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "game/network/encoding/KernelErrors.h"
 #include "game/network/encoding/KernelLog.h"
 #include "game/simulation/SimObjectTable.h"
 #include "tests/support/game/RecordingCrashReporter.h"
@@ -266,6 +267,95 @@ TEST_F(SimObjectTableTest, RandomStatesRoundTripAndOversizeGrowsTheStream)
     made[0]->bytes.clear();
     ASSERT_TRUE(SimObjectTable::LoadSnapshot(43));
     EXPECT_EQ(made[0]->bytes.size(), expected[0].size() + 1);
+    SimObjectTable::Teardown();
+}
+
+// An object that refuses a negative value, as a reader checking its bytes does.
+class CheckedObject : public ISimObject
+{
+public:
+    CheckedObject() { id = SimObjectTable::Register(this); }
+    ~CheckedObject() override { SimObjectTable::Unregister(this); }
+    int16_t get_SimId() const override { return id; }
+    void WriteState(GameBinaryWriter& w) override { w.WriteInt32(value); }
+    void ReadState(GameBinaryReader& r) override
+    {
+        const int32_t read = r.ReadInt32();
+        if (read < 0)
+            throw FormatError("CheckedObject: negative value");
+        value = read;
+    }
+    int16_t id = -1;
+    int32_t value = 0;
+};
+
+// A snapshot whose read fails part-way (an object refuses its bytes, or the
+// stream ends inside an object) is refused whole: the objects read before
+// the failure are put back too, and a load says so in one line.
+TEST_F(SimObjectTableTest, ASnapshotThatFailsPartWayIsRefusedAndEveryObjectKeepsItsState)
+{
+    struct Made
+    {
+        std::unique_ptr<BlobObject> first;
+        std::unique_ptr<CheckedObject> checked;
+        std::unique_ptr<BlobObject> last;
+    } made;
+    SimObjectTable::Hook make = [](void* c)
+    {
+        auto& m = *static_cast<Made*>(c);
+        m.first = std::make_unique<BlobObject>(1);
+        m.checked = std::make_unique<CheckedObject>();
+        m.last = std::make_unique<BlobObject>(2);
+    };
+    SimObjectTable::AddHook(SimHookStage::StartServices, make, &made);
+    SimObjectTable::Init();
+    SimObjectTable::RemoveHook(SimHookStage::StartServices, make, &made);
+
+    // count, first {1} (2 + 1 bytes), checked (4 bytes), last {2, 3}.
+    constexpr size_t kCheckedAt = 2 + 3;
+    constexpr size_t kLastAt = kCheckedAt + 4;
+    const struct
+    {
+        const char* what;
+        size_t at;
+        std::vector<uint8_t> bytes;
+    } corruptions[] = {
+        {"an object refuses its bytes", kCheckedAt, {0xff, 0xff, 0xff, 0xff}},
+        {"the stream ends inside the last object", kLastAt, {0xff, 0x7f}},
+    };
+    for (const auto& c : corruptions)
+    {
+        made.first->bytes = {1};
+        made.checked->value = 5;
+        made.last->bytes = {2, 3};
+        ASSERT_TRUE(SimObjectTable::SaveSnapshot(10));
+        MemoryStream& saved = *SimObjectTable::SnapshotStream(10);
+        const size_t end = saved.Position();
+        std::copy(c.bytes.begin(), c.bytes.end(), saved.GetBuffer() + c.at);
+        MemoryStream copy(std::vector<uint8_t>(saved.GetBuffer(), saved.GetBuffer() + end));
+
+        made.first->bytes = {9};
+        made.checked->value = 6;
+        made.last->bytes = {8};
+        g_Warnings.clear();
+        EXPECT_FALSE(SimObjectTable::LoadSnapshot(10)) << c.what;
+        ASSERT_EQ(g_Warnings.size(), 1u) << c.what;
+        EXPECT_NE(g_Warnings[0].find("snapshot of tick 10 was refused"), std::string::npos) << g_Warnings[0];
+        EXPECT_EQ(made.first->bytes, std::vector<uint8_t>{9}) << c.what;
+        EXPECT_EQ(made.checked->value, 6) << c.what;
+        EXPECT_EQ(made.last->bytes, std::vector<uint8_t>{8}) << c.what;
+
+        EXPECT_ANY_THROW(SimObjectTable::ReadState(copy)) << c.what;
+        EXPECT_EQ(made.first->bytes, std::vector<uint8_t>{9}) << c.what;
+        EXPECT_EQ(made.checked->value, 6) << c.what;
+        EXPECT_EQ(made.last->bytes, std::vector<uint8_t>{8}) << c.what;
+    }
+    // A sound snapshot still loads.
+    made.first->bytes = {4};
+    ASSERT_TRUE(SimObjectTable::SaveSnapshot(11));
+    made.first->bytes = {};
+    EXPECT_TRUE(SimObjectTable::LoadSnapshot(11));
+    EXPECT_EQ(made.first->bytes, std::vector<uint8_t>{4});
     SimObjectTable::Teardown();
 }
 
