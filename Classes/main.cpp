@@ -20,6 +20,7 @@
 #include "Runtime/iOSPlatform/PlayerEntryPoints.h"
 #include "engine-api/EngineApi.h"
 #include "game/flow/battle/SnapshotCheck.h"
+#include "game/flow/root/RunSwitches.h"
 #include "game/image/GameImage.h"
 #include "game/sample/SampleGame.h"
 #include "platform/ios/SandboxFolders.h"
@@ -58,6 +59,14 @@ ShellCommandLine CheckCommandLine(int argc, char** argv)
     if (!line.error.empty())
     {
         std::fprintf(stderr, "zazav: %s\n", line.error.c_str());
+        std::exit(2);
+    }
+    // A run whose seed cannot be fixed would not replay.
+    if (const std::string seed = zz::game::RunSwitches::SeedVariableError(
+            std::getenv(zz::game::RunSwitches::kSeedVariable));
+        !seed.empty())
+    {
+        std::fprintf(stderr, "zazav: %s\n", seed.c_str());
         std::exit(2);
     }
     if (line.help)

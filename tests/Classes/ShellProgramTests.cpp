@@ -119,6 +119,15 @@ TEST(ShellProgram, RefusesWhatItCannotHonour)
         EXPECT_EQ(r.output, std::string("zazav: -frames: \"") + value +
                                 "\" is not a whole number from 0 to 2147483647\n");
     }
+    // A run seed that cannot be fixed would give a battle that does not
+    // replay: refused before anything starts, as a bad switch is.
+    for (const char* value : {"abc", "4294967296", "-2147483649", "+5", "12 "})
+    {
+        ProgramResult r = RunProgram(sandbox, "-frames 1", std::string("ZZ_RUN_SEED='") + value + "'");
+        EXPECT_EQ(r.status, 2) << value << "\n" << r.output;
+        EXPECT_EQ(r.output, std::string("zazav: ZZ_RUN_SEED: \"") + value +
+                                "\" is not a 32-bit integer (-2147483648 to 4294967295): the battle would not replay\n");
+    }
     ProgramResult help = RunProgram(sandbox, "--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.output.find("-frames N"), std::string::npos) << help.output;

@@ -11,6 +11,7 @@
 #include "Runtime/Player/Startup/PlayerStartup.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "platform/clock/Clock.h"
+#include "tools/battle/BattleDownloads.h"
 
 namespace zz::game
 {
@@ -75,6 +76,31 @@ void InstallPreferences()
     s.prefsSync = [] {};
     InstallScriptingPlatformServices(s);
 }
+// A bundle folder of the replay's own whose "Data" links a data folder of
+// another name; removed with the object (the link only, never the data).
+struct ScratchBundle
+{
+    std::filesystem::path path;
+    bool Make(const std::filesystem::path& data)
+    {
+        std::string name = (std::filesystem::temp_directory_path() / "zz-battle-bundle-XXXXXX").string();
+        if (mkdtemp(name.data()) == nullptr)
+            return false;
+        path = name;
+        std::error_code ec;
+        std::filesystem::create_directory_symlink(data, path / "Data", ec);
+        return !ec;
+    }
+    ~ScratchBundle()
+    {
+        if (path.empty())
+            return;
+        std::error_code ec;
+        std::filesystem::remove(path / "Data", ec); // the link, not what it names
+        std::filesystem::remove_all(path / "Library", ec);
+        std::filesystem::remove(path, ec);
+    }
+};
 } // namespace
 
 int32_t FrameInterval(int32_t targetFrameRate)
@@ -95,18 +121,37 @@ BattleReplayResult RunBattleReplay(const BattleReplayOptions& options, const Sta
         result.error = std::string(BattleReplayResult::kNoDataFolder) + options.dataFolder;
         return result;
     }
-    const std::string dataPath = data.string();
-    const std::string bundlePath = data.parent_path().string();
-    const std::string managed = (data / "Managed").string();
+    // The engine finds its data as the bundle's "Data" (Application.dataPath):
+    // a folder of another name is reached through a bundle of the replay's
+    // own that links it under that name.
+    ScratchBundle scratch;
+    std::filesystem::path bundle = data.parent_path();
+    std::filesystem::path library = bundle.parent_path() / "Library";
+    if (data.filename() != "Data")
+    {
+        if (!scratch.Make(data))
+        {
+            result.error = std::string(BattleReplayResult::kNoBundle) + options.dataFolder;
+            return result;
+        }
+        bundle = scratch.path;
+        library = scratch.path / "Library";
+    }
+    const std::string dataPath = (bundle / "Data").string();
+    const std::string bundlePath = bundle.string();
+    const std::string managed = (bundle / "Data" / "Managed").string();
 
     // The bundle around the data folder, wherever it is: the game reads its
     // data path, tables and launch context from there; the library beside it.
     ApplicationFolders folders;
     folders.bundle = bundlePath;
-    folders.library = (data.parent_path().parent_path() / "Library").string();
+    folders.library = library.string();
     folders.caches = folders.library + "/Caches";
     SetApplicationFolders(folders);
     InstallPreferences();
+    // The data folder's bundles (the sound bank, the models) load as the
+    // run loads them; nothing goes to the network.
+    InstallBattleDownloads();
     // The headless host's clock: one vsync is 1/60 s, whatever the wall clock.
     static VirtualClock clock(0.0);
     SetPlatformClock(&clock);
@@ -154,6 +199,7 @@ BattleReplayResult RunBattleReplay(const BattleReplayOptions& options, const Sta
     CleanupScriptingRuntime();
     PlayerPostCleanup();
     game.End();
+    RemoveBattleDownloads();
     SetPlatformClock(nullptr);
     SetApplicationFolders(ApplicationFolders());
     return result;

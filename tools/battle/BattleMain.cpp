@@ -1,39 +1,47 @@
-// zazav_battle -data <Data folder> -start-file <F> [-hash-file <F>] [-frames N]
-//              [-seed N] [-hits] [-seeds A-B [-jobs J]]
+// zazav_battle -data <Data folder> -start-file <F> [-hash-file <F>] [-expect <F>]
+//              [-frames N] [-seed N] [-hits] [-seeds A-B [-jobs J]]
 // The headless battle: replays the direct start the run recorded in its
 // start file (scripts/run -start-file) on the data folder's level0, plays
 // the battle to its end (the game prints its battle line); with -hash-file the
 // battle's per-tick state hashes go to that file, as the run's do. -seed
-// replaces the start file's seed; -hits prints the hits each side landed.
+// replaces the start file's seed (a start file naming none needs it: its
+// run's seed is unknown); -hits prints the hits each side landed. -expect
+// compares the replay's hash file with the given one (the run's).
 // -seeds plays one battle per seed of the range (each in a child process),
 // prints one line per seed and a summary line.
 // Status 0 when the battle (every battle) ended, 1 when one did not (or,
-// with ZZ_SNAPSHOT_ROUNDTRIP=1, when a tick's snapshot did not restore it),
-// 2 for bad switches or an unusable start file.
+// with ZZ_SNAPSHOT_ROUNDTRIP=1, when a tick's snapshot did not restore it,
+// or with -expect, when a tick's hash differs), 2 for bad switches, an
+// unusable start file or an unreadable expected file.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
-#include <vector>
-
 #include "game/flow/battle/SnapshotCheck.h"
+#include "game/tools/battle/HashFileCompare.h"
 #include "tools/battle/BattleHost.h"
 #include "tools/battle/BattleSeeds.h"
 
 namespace
 {
 const char kUsage[] =
-    "usage: zazav_battle -data <Data folder> -start-file <file> [-hash-file <file>] [-frames N]\n"
-    "                    [-seed N] [-hits] [-seeds A-B [-jobs J]]\n"
+    "usage: zazav_battle -data <Data folder> -start-file <file> [-hash-file <file>] [-expect <file>]\n"
+    "                    [-frames N] [-seed N] [-hits] [-seeds A-B [-jobs J]]\n"
     "  -data F        the app bundle's Data folder (the sample data)\n"
     "  -start-file F  the run's start file (scripts/run -start-file)\n"
     "  -hash-file F   write the per-tick state hashes to F\n"
+    "  -expect F      compare the per-tick state hashes with F (the run's -hash-file):\n"
+    "                 status 1 at the first tick that differs\n"
     "  -frames N      the frames the battle must end within\n"
-    "  -seed N        play the start with this seed (a 32-bit integer)\n"
+    "  -seed N        play the start with this seed (a 32-bit integer); needed when\n"
+    "                 the start file names none\n"
     "  -hits          print the hits each side landed after the battle line\n"
     "  -seeds A-B     one battle per seed from A to B: a line each, then a summary\n"
     "  -jobs J        battles played side by side with -seeds (1 to 64; 1 when not given)\n"
@@ -50,6 +58,37 @@ bool ParseSeed(const char* text, int32_t& out)
     out = static_cast<int32_t>(static_cast<uint32_t>(value));
     return true;
 }
+
+bool ReadWhole(const std::string& path, std::string& out)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+// A hash file of the replay's own when -expect comes without -hash-file.
+struct ScratchHashFile
+{
+    std::string path;
+    ~ScratchHashFile()
+    {
+        if (!path.empty())
+            std::remove(path.c_str());
+    }
+    bool Make()
+    {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string name = std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/zz-battle-expect-XXXXXX";
+        const int fd = mkstemp(name.data());
+        if (fd < 0)
+            return false;
+        close(fd);
+        path = name;
+        return true;
+    }
+};
 
 bool ParseFrames(const char* text, int32_t& out)
 {
@@ -72,6 +111,7 @@ int main(int argc, char** argv)
     bool hasSeed = false;
     zz::game::SeedRange range;
     int32_t jobs = 1;
+    std::string expectFile;
     for (int i = 1; i < argc; ++i)
     {
         const bool hasValue = i + 1 < argc;
@@ -117,6 +157,8 @@ int main(int argc, char** argv)
             options.startFile = argv[++i];
         else if (std::strcmp(argv[i], "-hash-file") == 0 && hasValue)
             options.hashFile = argv[++i];
+        else if (std::strcmp(argv[i], "-expect") == 0 && hasValue)
+            expectFile = argv[++i];
         else if (std::strcmp(argv[i], "-frames") == 0 && hasValue)
         {
             if (!ParseFrames(argv[++i], options.maxFrames))
@@ -146,7 +188,7 @@ int main(int argc, char** argv)
     }
     if (seeds)
     {
-        if (hasSeed || !options.hashFile.empty())
+        if (hasSeed || !options.hashFile.empty() || !expectFile.empty())
         {
             std::fputs("zazav_battle: -seeds plays its own seeds and writes no hash file\n", stderr);
             return 2;
@@ -166,6 +208,35 @@ int main(int argc, char** argv)
     }
     if (hasSeed)
         file.seed = seed;
+    // Without a seed the engine would seed itself from the clock: a battle
+    // other than the run's, and nothing would say so.
+    if (!file.seed)
+    {
+        std::fprintf(stderr,
+                     "zazav_battle: the start file %s names no seed (its run had no -seed), so its battle cannot "
+                     "be replayed: give -seed N\n",
+                     options.startFile.c_str());
+        return 2;
+    }
+    std::string expected;
+    ScratchHashFile scratch;
+    if (!expectFile.empty())
+    {
+        if (!ReadWhole(expectFile, expected))
+        {
+            std::fprintf(stderr, "zazav_battle: cannot read the expected hash file %s\n", expectFile.c_str());
+            return 2;
+        }
+        if (options.hashFile.empty())
+        {
+            if (!scratch.Make())
+            {
+                std::fprintf(stderr, "zazav_battle: no scratch hash file for -expect: %s\n", std::strerror(errno));
+                return 2;
+            }
+            options.hashFile = scratch.path;
+        }
+    }
     const zz::game::BattleReplayResult result = zz::game::RunBattleReplay(options, file);
     if (!result.ok)
     {
@@ -185,6 +256,24 @@ int main(int argc, char** argv)
                      zz::game::SnapshotRoundTrip::GetFailures(), zz::game::SnapshotRoundTrip::GetChecked(),
                      zz::game::SnapshotRoundTrip::GetFirstReport().c_str());
         return 1;
+    }
+    if (!expectFile.empty())
+    {
+        std::string replayed;
+        if (!ReadWhole(options.hashFile, replayed))
+        {
+            std::fprintf(stderr, "zazav_battle: cannot read the replay's hash file %s\n", options.hashFile.c_str());
+            return 1;
+        }
+        const zz::game::HashFileDifference difference = zz::game::CompareHashFiles(expected, replayed);
+        if (difference.differs)
+        {
+            std::fprintf(stderr, "zazav_battle: the replay's hashes differ from %s: %s\n", expectFile.c_str(),
+                         difference.Describe().c_str());
+            return 1;
+        }
+        std::printf("zazav_battle: the replay's %lld tick hashes equal %s\n",
+                    static_cast<long long>(difference.equalTicks), expectFile.c_str());
     }
     return 0;
 }

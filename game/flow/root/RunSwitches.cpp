@@ -1,6 +1,7 @@
 #include "game/flow/root/RunSwitches.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 
@@ -28,9 +29,17 @@ std::optional<int32_t> RunSwitches::ParseSeed(const std::string& text)
     }
     if (text[0] == '-')
         value = -value;
-    if (value < INT32_MIN || value > INT32_MAX)
+    if (value < INT32_MIN || value > static_cast<int64_t>(UINT32_MAX))
         return std::nullopt;
-    return static_cast<int32_t>(value);
+    return static_cast<int32_t>(static_cast<uint32_t>(value));
+}
+
+std::string RunSwitches::SeedVariableError(const char* seedText)
+{
+    if (seedText == nullptr || *seedText == 0 || ParseSeed(seedText))
+        return "";
+    return std::string(kSeedVariable) + ": \"" + seedText +
+           "\" is not a 32-bit integer (-2147483648 to 4294967295): the battle would not replay";
 }
 
 RunSwitches RunSwitches::Read(const char* seedText, const char* hashFile, const char* startFile)
@@ -46,6 +55,13 @@ RunSwitches RunSwitches::Read(const char* seedText, const char* hashFile, const 
         s.hashFile = hashFile;
     if (startFile != nullptr)
         s.startFile = startFile;
+    // A start file without its seed could not replay the battle: the clock
+    // gives one, fixed and recorded as a given one is.
+    if (!s.seed && !s.startFile.empty())
+    {
+        const auto now = std::chrono::system_clock::now().time_since_epoch().count();
+        s.seed = static_cast<int32_t>(static_cast<uint32_t>(now ^ (now >> 32)));
+    }
     return s;
 }
 

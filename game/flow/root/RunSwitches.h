@@ -31,10 +31,16 @@ struct RunSwitches
     std::string server;
 
     // The process's switches (read once); Read parses the three values.
+    // A start file asked for without a (usable) seed gets one drawn from the
+    // clock, fixed like a given one, so every start file replays.
     static const RunSwitches& Get();
     static RunSwitches Read(const char* seedText, const char* hashFile, const char* startFile);
-    // Decimal, optional minus, within int32; anything else is no seed.
+    // Decimal, optional minus, from -2147483648 to 4294967295 (a 32-bit
+    // pattern: 4294967295 and -1 are one seed); anything else is no seed.
     static std::optional<int32_t> ParseSeed(const std::string& text);
+    // The line that ends the program before anything starts when the seed
+    // variable holds a value that is not a seed; "" when it is one or unset.
+    static std::string SeedVariableError(const char* seedText);
 
     // Seeds the engine's generator and the hooked ones, and names the
     // battle's hash file. Nothing without switches.

@@ -19,6 +19,8 @@ namespace
 {
 using namespace zz::game;
 
+// A seed is a 32-bit pattern, as the headless battle's -seed takes it:
+// 4294967295 and -1 are one seed.
 TEST(RunSwitchesSeed, OnlyA32BitDecimalIsASeed)
 {
     struct Case
@@ -27,11 +29,19 @@ TEST(RunSwitchesSeed, OnlyA32BitDecimalIsASeed)
         std::optional<int32_t> seed;
     } cases[] = {
         {"42", 42},          {"-7", -7},         {"0", 0},       {"2147483647", 2147483647}, {"-2147483648", INT32_MIN},
-        {"2147483648", {}},  {"-2147483649", {}}, {"", {}},       {"-", {}},                  {"12a", {}},
-        {" 5", {}},          {"+5", {}},          {"99999999999", {}},
+        {"2147483648", INT32_MIN}, {"4294967295", -1}, {"007", 7},
+        {"4294967296", {}},  {"-2147483649", {}}, {"", {}},       {"-", {}},                  {"12a", {}},
+        {" 5", {}},          {"+5", {}},          {"99999999999", {}}, {"abc", {}},
     };
     for (const Case& c : cases)
+    {
         EXPECT_EQ(RunSwitches::ParseSeed(c.text), c.seed) << "'" << c.text << "'";
+        // The program's check refuses exactly what is no seed; unset or empty is none asked for.
+        EXPECT_EQ(RunSwitches::SeedVariableError(c.text).empty(), c.seed.has_value() || *c.text == 0) << c.text;
+    }
+    EXPECT_EQ(RunSwitches::SeedVariableError(nullptr), "");
+    EXPECT_EQ(RunSwitches::SeedVariableError("abc"),
+              "ZZ_RUN_SEED: \"abc\" is not a 32-bit integer (-2147483648 to 4294967295): the battle would not replay");
 }
 
 class RunSwitchesWorld : public game_test::GameTestWorld
@@ -110,6 +120,35 @@ TEST_F(RunSwitchesWorld, TheStartFileHoldsTheSeedTheEntryAndTheStartData)
               JsonText::Serialize(JsonValue(startData)));
     // No seed: no "seed" key, the rest the same.
     EXPECT_EQ(RunSwitches::StartFileText(std::nullopt, {1, 2, 3}, nullptr), "{\"entry\":[1,2,3],\"startData\":null}\n");
+}
+
+// A start file always names the seed its battle ran with: without one
+// given, the run draws one and fixes it, so the file replays.
+TEST_F(RunSwitchesWorld, AStartFileWithoutAGivenSeedRecordsTheOneDrawn)
+{
+    const std::string path = "/tmp/zz-start-file-drawn-" + std::to_string(getpid()) + ".json";
+    for (const char* seedText : {static_cast<const char*>(nullptr), "", "abc"})
+    {
+        const RunSwitches s = RunSwitches::Read(seedText, nullptr, path.c_str());
+        ASSERT_TRUE(s.seed.has_value()) << (seedText ? seedText : "(none)");
+        std::vector<uint32_t> hooked;
+        RunSwitches::seedHook = [&](uint32_t seed) { hooked.push_back(seed); };
+        s.Apply();
+        EXPECT_EQ(hooked, std::vector<uint32_t>{static_cast<uint32_t>(*s.seed)});
+        ASSERT_TRUE(s.WriteStartFile({0, 3, 5}, JsonObject::Make()));
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        const JsonObjectRef read = JsonText::Deserialize(FromUtf8(text.str())).AsObject();
+        ASSERT_TRUE(read);
+        const JsonValue* seed = read->Find(u"seed");
+        ASSERT_NE(seed, nullptr) << text.str();
+        EXPECT_EQ(JsonDict::GetInt(read, u"seed", 0), *s.seed);
+    }
+    std::remove(path.c_str());
+    // No start file: no seed is made up.
+    EXPECT_FALSE(RunSwitches::Read(nullptr, nullptr, nullptr).seed.has_value());
+    EXPECT_FALSE(RunSwitches::Read(nullptr, "/tmp/h.txt", "").seed.has_value());
 }
 
 TEST_F(RunSwitchesWorld, AStartFileThatCannotBeWrittenWarnsOnce)

@@ -5,6 +5,7 @@
 // it with one clear line and a non-zero status.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -182,9 +183,9 @@ protected:
         EXPECT_EQ(std::system(write.c_str()), 0) << write;
         return data;
     }
-    std::string WriteStartFile(const std::string& text)
+    std::string WriteStartFile(const std::string& text, const std::string& name = "start.json")
     {
-        const std::string path = scratch.File("start.json");
+        const std::string path = scratch.File(name);
         std::ofstream(path, std::ios::binary) << text;
         return path;
     }
@@ -202,7 +203,7 @@ TEST_F(BattleProgramTest, BadSwitchesOrAnUnusableStartFileEndWithOneLineAndStatu
     struct Case
     {
         std::string arguments;
-        const char* line;
+        std::string line;
     };
     const Case cases[] = {
         {"", "usage: zazav_battle"},
@@ -213,6 +214,14 @@ TEST_F(BattleProgramTest, BadSwitchesOrAnUnusableStartFileEndWithOneLineAndStatu
          "zazav_battle: cannot read the start file "},
         {"-data " + Quote(data) + " -start-file " + Quote(WriteStartFile("{\"seed\": 7,")),
          "zazav_battle: the start file is not a JSON object: "},
+        // Without its seed the battle would be another than the run's.
+        {"-data " + Quote(data) + " -start-file " + Quote(WriteStartFile(RunWriterText(std::nullopt), "seedless.json")),
+         "zazav_battle: the start file " + scratch.File("seedless.json") + " names no seed"},
+        {"-data " + Quote(data) + " -start-file " + Quote(WriteStartFile(RunWriterText(7), "seven.json")) +
+             " -expect " + Quote(scratch.File("none.txt")),
+         "zazav_battle: cannot read the expected hash file " + scratch.File("none.txt")},
+        {"-data " + Quote(data) + " -start-file " + Quote(scratch.File("seven.json")) + " -seeds 1-2 -expect x",
+         "zazav_battle: -seeds plays its own seeds"},
     };
     for (const Case& c : cases)
     {
@@ -235,10 +244,17 @@ TEST_F(BattleProgramTest, AFolderWithoutLevel0IsNamedAndStatusOne)
 
 // The replays run with the leak report on (the sanitizer build): the
 // session is freed with its scene, and what lives for the process is freed
-// by its static destructors after the memory manager's shut-down.
+// by its static destructors after the memory manager's shut-down. The
+// second replay reads a copy of the data under another name and checks its
+// hashes against the first's (-expect).
 TEST_F(BattleProgramTest, TheReplayPlaysTheRecordedBattleToItsEndTheSameTwice)
 {
     const std::string data = MakeData();
+    const std::string renamed = scratch.File("Elsewhere/Sample data");
+    ASSERT_EQ(std::system(("mkdir -p " + Quote(scratch.File("Elsewhere")) + " && cp -a " + Quote(data) + " " +
+                           Quote(renamed))
+                              .c_str()),
+              0);
     const JsonObjectRef profile = ServerProfile();
     ASSERT_NE(profile, nullptr);
     const std::string start = WriteStartFile(RunWriterText(7, profile));
@@ -247,21 +263,27 @@ TEST_F(BattleProgramTest, TheReplayPlaysTheRecordedBattleToItsEndTheSameTwice)
     for (int i = 0; i < 2; ++i)
     {
         const std::string hashFile = scratch.File("hashes" + std::to_string(i) + ".txt");
-        runs[i] = Start("-data " + Quote(data) + " -start-file " + Quote(start) + " -hash-file " + Quote(hashFile));
+        runs[i] = Start("-data " + Quote(i == 0 ? data : renamed) + " -start-file " + Quote(start) + " -hash-file " +
+                        Quote(hashFile) + (i == 0 ? "" : " -expect " + Quote(scratch.File("hashes0.txt"))));
         hashes[i] = ReadAll(hashFile);
         ExpectNoFault(runs[i]);
         EXPECT_EQ(runs[i].status, 0) << runs[i].output;
         // The direct start's login callback chose the recorded entry.
         EXPECT_NE(runs[i].output.find("GameRoot: current entry 0 3 5"), std::string::npos) << runs[i].output;
-        // The headless program makes no downloads: each bundle request fails
-        // once, not with an exception every frame.
-        size_t raised = 0;
-        for (size_t at = runs[i].output.find("NullReferenceException"); at != std::string::npos;
-             at = runs[i].output.find("NullReferenceException", at + 1))
-            ++raised;
-        EXPECT_LT(raised, 20u) << runs[i].output.substr(0, 4000);
+        // The data folder's bundles load as the run's do: no download
+        // raises, and every hit finds its sound.
+        EXPECT_EQ(runs[i].output.find("NullReferenceException"), std::string::npos) << runs[i].output.substr(0, 4000);
+        EXPECT_EQ(runs[i].output.find("has no hit sound"), std::string::npos) << runs[i].output.substr(0, 4000);
+        EXPECT_EQ(runs[i].output.find("Music track not found"), std::string::npos) << runs[i].output.substr(0, 4000);
     }
     EXPECT_EQ(hashes[0], hashes[1]);
+    const size_t ticks = static_cast<size_t>(std::count(hashes[0].begin(), hashes[0].end(), '\n'));
+    EXPECT_NE(runs[1].output.find("zazav_battle: the replay's " + std::to_string(ticks) + " tick hashes equal " +
+                                  scratch.File("hashes0.txt")),
+              std::string::npos)
+        << runs[1].output;
+    // The scratch bundle around the renamed folder goes; the data stays.
+    EXPECT_EQ(ReadAll(renamed + "/level0"), ReadAll(data + "/level0"));
     const std::string line = LineOf(runs[0].output, RunBattle::kLinePrefix);
     ASSERT_FALSE(line.empty()) << runs[0].output;
     EXPECT_EQ(LineOf(runs[1].output, RunBattle::kLinePrefix), line);
@@ -274,6 +296,31 @@ TEST_F(BattleProgramTest, TheReplayPlaysTheRecordedBattleToItsEndTheSameTwice)
     EXPECT_NE(line.find(", " + tick + " ticks, final state hash " + hash), std::string::npos) << line << "\n" << last;
     // The start file stays as the run wrote it: the replay writes none.
     EXPECT_EQ(ReadAll(start), RunWriterText(7, profile));
+
+    // A hash file that parts from the replay's names the first tick that
+    // differs with both hashes, and fails; so does one that ends early.
+    ASSERT_GT(ticks, 10u);
+    std::string tampered = hashes[0];
+    const size_t fifth = [&] {
+        size_t at = 0;
+        for (int n = 0; n < 5; ++n)
+            at = tampered.find('\n', at) + 1;
+        return at;
+    }();
+    const size_t hashAt = tampered.find(' ', fifth) + 1;
+    const std::string real = tampered.substr(hashAt, 16);
+    tampered[hashAt] = tampered[hashAt] == '0' ? '1' : '0';
+    const std::string tamperedFile = scratch.File("tampered.txt");
+    std::ofstream(tamperedFile, std::ios::binary) << tampered << "99999 0000000000000000\n";
+    const ProgramRun differs = Start("-data " + Quote(data) + " -start-file " + Quote(start) + " -expect " +
+                                     Quote(tamperedFile));
+    EXPECT_EQ(differs.status, 1) << differs.output;
+    const std::string tamperedTick = tampered.substr(fifth, hashAt - 1 - fifth);
+    EXPECT_NE(differs.output.find("zazav_battle: the replay's hashes differ from " + tamperedFile + ": tick " +
+                                  tamperedTick +
+                                  " differs: expected " + tampered.substr(hashAt, 16) + ", replayed " + real),
+              std::string::npos)
+        << differs.output;
 
     // The recorded seed is the engine's: the round's seed follows it.
     const ProgramRun other = Start("-data " + Quote(data) + " -start-file " +
