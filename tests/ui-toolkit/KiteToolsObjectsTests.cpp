@@ -40,6 +40,7 @@ protected:
             "ZazavEngine.Camera::INTERNAL_CALL_ViewportToWorldPoint(ZazavEngine.Camera,ZazavEngine.Vector3&,"
             "ZazavEngine.Vector3&)",
             +[](ZazavEngine::Camera*, Vector3* v, Vector3* out) { *out = Vector3{v->x * 10, v->y * 10, v->z}; });
+        // The clip planes keep whichever fake a suite bound first in the process.
         script::AddInternalCall("ZazavEngine.Camera::get_nearClipPlane()", +[](ZazavEngine::Camera*) { return 1.0f; });
         script::AddInternalCall("ZazavEngine.Camera::get_farClipPlane()", +[](ZazavEngine::Camera*) { return 9.0f; });
     }
@@ -127,9 +128,10 @@ TEST_F(KiteToolsObjectsTest, CameraEdgesAtAGivenOrTheMiddleDepthShareOneArray)
     EXPECT_EQ(sides[1].y, 10);
     EXPECT_EQ(sides[0].z, 2);
     auto corners = KiteTools::GetWorldCorners(camera);
+    const float middle = (camera->get_nearClipPlane() + camera->get_farClipPlane()) * 0.5f;
     EXPECT_EQ(corners[2].x, 10);
     EXPECT_EQ(corners[2].y, 10);
-    EXPECT_EQ(corners[2].z, 5); // midway between the clip planes 1 and 9
+    EXPECT_FLOAT_EQ(corners[2].z, middle); // midway between the clip planes
     EXPECT_EQ(sides[2].x, 10);  // the same array, overwritten
     EXPECT_EQ(sides[2].y, 10);
 }

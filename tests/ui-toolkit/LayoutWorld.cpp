@@ -2,6 +2,7 @@
 
 #include "engine-api/Camera.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
+#include "tests/ui-toolkit/EventWorld.h"
 
 namespace ui_test
 {
@@ -59,16 +60,16 @@ Transform* Child(Transform* t, int32_t index)
             return child;
     return nullptr;
 }
+// The event suites' flags: a call binds to whichever suite reached it first
+// in the process, so both keep the same state.
 int32_t Enabled(ZazavEngine::Behaviour* b)
 {
-    return LayoutFakes::disabled.count(b) != 0 ? 0 : 1;
+    auto it = EventFakes::enabled.find(b);
+    return it == EventFakes::enabled.end() || it->second ? 1 : 0;
 }
 void SetEnabled(ZazavEngine::Behaviour* b, int32_t on)
 {
-    if (on != 0)
-        LayoutFakes::disabled.erase(b);
-    else
-        LayoutFakes::disabled[b] = true;
+    EventFakes::enabled[b] = on != 0;
 }
 void WorldToScreen(ZazavEngine::Camera*, Vector3* p, Vector3* out)
 {
@@ -80,7 +81,7 @@ void LayoutWorld::SetUp()
 {
     ToolkitWorld::SetUp();
     Scene::Install(&keep);
-    LayoutFakes::disabled.clear();
+    EventFakes::enabled.clear();
     script::AddInternalCall("ZazavEngine.Transform::INTERNAL_get_localPosition(ZazavEngine.Vector3&)", &LocalPosition);
     script::AddInternalCall("ZazavEngine.Transform::INTERNAL_set_localPosition(ZazavEngine.Vector3&)",
                             &SetLocalPosition);

@@ -3,7 +3,7 @@
 // the layout routines reach: positions serve as both local and world
 // positions (parents sit at the origin), points map by position and scale
 // (rotations are stored, not applied), behaviours are enabled unless told
-// otherwise, and a camera projects world points at 100 pixels a unit.
+// otherwise (kept with the event suites' flags), and a camera projects world points at 100 pixels a unit.
 #include <map>
 
 #include "engine-api/GameObject.h"
@@ -13,11 +13,6 @@
 
 namespace ui_test
 {
-struct LayoutFakes
-{
-    static inline std::map<ZazavEngine::Behaviour*, bool> disabled;
-};
-
 class LayoutWorld : public ToolkitWorld
 {
 protected:
