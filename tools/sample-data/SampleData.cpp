@@ -1125,13 +1125,20 @@ bool WriteSampleDataFolder(const std::string& folder, std::string& error, const 
 }
 
 const int kSampleTouchTick = 150;
+// The toolkit check panel's button (level0's "SwatchA", PNG (60, 750)), held
+// long enough for a present to show its pressed tint.
+const int kSampleButtonTouchTick = 200, kSampleButtonTouchEndTick = 240;
 
 std::string SampleScenario()
 {
     const std::string began = std::to_string(kSampleTouchTick), ended = std::to_string(kSampleTouchTick + 2);
+    const std::string pressed = std::to_string(kSampleButtonTouchTick);
+    const std::string released = std::to_string(kSampleButtonTouchEndTick);
     return "{\"events\": [\n"
            "  {\"tick\": " + began + ", \"type\": \"touch\", \"phase\": \"began\", \"id\": 1, \"x\": 187, \"y\": 333},\n"
-           "  {\"tick\": " + ended + ", \"type\": \"touch\", \"phase\": \"ended\", \"id\": 1, \"x\": 187, \"y\": 333}\n"
+           "  {\"tick\": " + ended + ", \"type\": \"touch\", \"phase\": \"ended\", \"id\": 1, \"x\": 187, \"y\": 333},\n"
+           "  {\"tick\": " + pressed + ", \"type\": \"touch\", \"phase\": \"began\", \"id\": 2, \"x\": 30, \"y\": 375},\n"
+           "  {\"tick\": " + released + ", \"type\": \"touch\", \"phase\": \"ended\", \"id\": 2, \"x\": 30, \"y\": 375}\n"
            "]}\n";
 }
 

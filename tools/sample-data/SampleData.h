@@ -87,7 +87,8 @@ bool WriteSampleDataFolder(const std::string& folder, std::string& error,
 
 // The host scenario the run plays on the sample folder: one touch in the
 // middle of the screen that begins at kSampleTouchTick and ends two ticks
-// later (the sample script turns the cube red on it).
+// later (the sample script turns the cube red on it), and a second finger
+// held on the toolkit check panel's button from tick 200 to 240.
 extern const int kSampleTouchTick;
 std::string SampleScenario();
 bool WriteSampleScenario(const std::string& path, std::string& error);

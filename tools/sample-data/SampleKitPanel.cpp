@@ -1,6 +1,8 @@
 #include "tools/sample-data/SampleKitPanel.h"
 #include "tools/sample-data/SampleBytes.h"
 
+#include <cstring>
+
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/TagManager.h"
@@ -19,6 +21,7 @@ using namespace sample_bytes;
 // In "globalgamemanagers.assets".
 const int64_t kUiRootScriptLocalID = 1690;
 const int64_t kCheckPanelScriptLocalID = 1691;
+const int64_t kEventCameraScriptLocalID = 1692;
 // In "level0".
 const int64_t kRootObjectLocalID = 1701;
 const int64_t kRootTransformLocalID = 1702;
@@ -27,6 +30,7 @@ const int64_t kCheckPanelLocalID = 1704;
 const int64_t kCameraObjectLocalID = 1705;
 const int64_t kCameraTransformLocalID = 1706;
 const int64_t kCameraLocalID = 1707;
+const int64_t kEventCameraLocalID = 1708;
 
 // Far behind the scene's and the battle's cameras (which look along +z).
 const Vector3f kRootPosition(0.0f, 0.0f, -10000.0f);
@@ -46,6 +50,47 @@ dynamic_array<uint8_t> Header(int64_t objectLocalID, int32_t managerAssets, int6
     Put(out, 1);
     PutReference(out, managerAssets, scriptLocalID);
     Put(out, 0);
+    return out;
+}
+
+void PutText(dynamic_array<uint8_t>& out, const char* text)
+{
+    const size_t n = std::strlen(text);
+    Put(out, uint32_t(n));
+    for (size_t i = 0; i < n; ++i)
+        out.push_back(uint8_t(text[i]));
+    while (out.size() % 4 != 0)
+        out.push_back(0);
+}
+
+// UICamera's stored fields in their order: rays by raycast depth into every
+// layer the camera draws, mouse, touch and several fingers; no keyboard or
+// controller axes (the handheld has none); the toolkit's distances and keys.
+dynamic_array<uint8_t> EventCameraFields(int32_t managerAssets)
+{
+    dynamic_array<uint8_t> out = Header(kCameraObjectLocalID, managerAssets, kEventCameraScriptLocalID);
+    Put(out, 1);          // eventType: by raycast depth
+    Put(out, 0xffffffffu); // eventReceiverMask
+    Put(out, 0);          // debug
+    Put(out, 1);          // useMouse
+    Put(out, 1);          // useTouch
+    Put(out, 1);          // allowMultiTouch
+    Put(out, 0);          // useKeyboard
+    Put(out, 0);          // useController
+    Put(out, 1);          // stickyTooltip
+    PutFloat(out, 1.0f);  // tooltipDelay
+    PutFloat(out, 4.0f);  // mouseDragThreshold
+    PutFloat(out, 10.0f); // mouseClickThreshold
+    PutFloat(out, 40.0f); // touchDragThreshold
+    PutFloat(out, 40.0f); // touchClickThreshold
+    PutFloat(out, -1.0f); // rangeDistance: the camera's depth range
+    PutText(out, "");     // scrollAxisName
+    PutText(out, "");     // verticalAxisName
+    PutText(out, "");     // horizontalAxisName
+    Put(out, 13);         // submitKey0
+    Put(out, 330);        // submitKey1
+    Put(out, 27);         // cancelKey0
+    Put(out, 331);        // cancelKey1
     return out;
 }
 
@@ -77,7 +122,8 @@ void AddSampleUiLayer(TagManager& tags)
 void AddSampleKitPanelScripts(SerializedFileWriter& w)
 {
     const std::pair<int64_t, const char*> scripts[] = {{kUiRootScriptLocalID, "UIRoot"},
-                                                       {kCheckPanelScriptLocalID, "KitCheckPanel"}};
+                                                       {kCheckPanelScriptLocalID, "KitCheckPanel"},
+                                                       {kEventCameraScriptLocalID, "UICamera"}};
     for (const auto& [id, name] : scripts)
     {
         MonoScript* script = static_cast<MonoScript*>(Make(TypeOf<MonoScript>()));
@@ -125,6 +171,9 @@ void AddSampleKitPanelObjects(SerializedFileWriter& w, int32_t managerAssets)
     camera->SetCullingMask(1u << kSampleUiLayer);
     cameraObject->AddComponentInternal(camera);
     cameraObject->SetLayer(kSampleUiLayer);
+    // The toolkit's event camera: touches reach the widgets' colliders.
+    AddBehaviour(w, *cameraObject, kEventCameraLocalID);
+    w.AddRawObject(kEventCameraLocalID, TypeOf<MonoBehaviour>()->persistentId, EventCameraFields(managerAssets));
 
     w.AddObject(kRootObjectLocalID, *root);
     w.AddObject(kRootTransformLocalID, *rootTransform);

@@ -6,7 +6,8 @@
 // adds the panel with the swatches "SwatchA" (120 × 120, red) and "SwatchB"
 // (60 × 60, blue at alpha 0.5, above it), both centred at UI (-275, -113);
 // and "UI Camera", orthographic (size 1, depth 10), clearing depth only and
-// drawing only the "UI" layer. Both stand far behind the scene's cameras,
+// drawing only the "UI" layer, with the toolkit's UICamera (touches cast
+// rays into the widgets' colliders; SwatchA is a button). Both stand far behind the scene's cameras,
 // which leave the layer out. Scripts of "ZazavGame.dll" in
 // "globalgamemanagers.assets". Who owns which region of level0's frame:
 // Level0Regions.md beside this file.
@@ -23,7 +24,7 @@ extern const char kSampleUiLayerName[];
 
 // Names the "UI" layer in the tag manager.
 void AddSampleUiLayer(TagManager& tags);
-// The two scripts, in the manager assets.
+// The three scripts, in the manager assets.
 void AddSampleKitPanelScripts(SerializedFileWriter& w);
 // The scene's cameras leave the "UI" layer to the UI camera.
 void LeaveUiLayerOut(Camera& camera);

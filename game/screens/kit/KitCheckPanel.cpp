@@ -1,12 +1,18 @@
 #include "game/screens/kit/KitCheckPanel.h"
 
+#include <string>
+
 #include "engine-api/Debug.h"
 #include "engine-api/GameObject.h"
 #include "engine-api/Texture.h"
 #include "engine-api/Transform.h"
+#include "engine-api/Physics.h"
+#include "game/screens/kit/UiEventLists.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
+#include "ui-toolkit/Buttons.h"
 #include "ui-toolkit/KiteTools.h"
 #include "ui-toolkit/TextureWidgets.h"
+#include "ui-toolkit/Tweens.h"
 #include "ui-toolkit/UIPanel.h"
 
 namespace zz::game
@@ -37,13 +43,44 @@ void KitCheckPanel::Awake()
         swatch->set_height(s.size);
         swatch->set_depth(s.depth);
         swatch->set_color(s.color);
+        if (&s == &kSwatches[0])
+            MakeButton(go);
     }
+}
+
+void KitCheckPanel::MakeButton(ZazavEngine::GameObject* go)
+{
+    using namespace ZazavEngine;
+    if (!Object::op_Implicit(ui::KiteTools::AddWidgetCollider(go)))
+    {
+        Debug::LogWarning(script::StringNew("KitCheckPanel: the swatch's collider could not be added"));
+        return;
+    }
+    auto* button = go->AddComponent<ui::UIButton>();
+    if (!Object::op_Implicit(button))
+    {
+        Debug::LogWarning(script::StringNew("KitCheckPanel: the swatch's button could not be added"));
+        return;
+    }
+    button->Construct();
+    UiEventLists::SetClickHandler(button, this, script::StringNew(kClickMethod));
+}
+
+void KitCheckPanel::OnSwatchClicked()
+{
+    using namespace ZazavEngine;
+    Debug::Log(script::StringNew(kClickedLine));
+    const std::string path = std::string(kPanelName) + "/" + kSwatches[1].name;
+    Transform* other = get_transform()->Find(script::StringNew(path.c_str()));
+    if (Object::op_Implicit(other))
+        ui::TweenColor::Begin(other->get_gameObject(), kClickFade, kClickedColor);
 }
 
 void KitCheckPanel::Register(script::ImageBuilder& image)
 {
     image.Class<KitCheckPanel>("", kClassName)
         .Parent<ZazavEngine::MonoBehaviour>()
-        .Method("Awake", &KitCheckPanel::Awake, script::kMethodPrivate);
+        .Method("Awake", &KitCheckPanel::Awake, script::kMethodPrivate)
+        .Method(kClickMethod, &KitCheckPanel::OnSwatchClicked);
 }
 } // namespace zz::game

@@ -2,8 +2,10 @@
 // The toolkit's check panel on level0's UI root: a panel with two swatches
 // of the white texture, a red square and a half-transparent blue one above
 // its middle, so a present shows the toolkit's blending by its pixels.
-// The scene carries the root, its camera and this component; the widgets'
-// sizes and colours are not stored fields, so they are set here.
+// SwatchA is a button (a fitted collider the UI camera's event camera hits,
+// the button's pressed tint): its click logs one line and fades SwatchB to
+// green. The scene carries the root, its camera and this component; the
+// widgets' sizes and colours are not stored fields, so they are set here.
 #include <cstdint>
 
 #include "engine-api/Color.h"
@@ -13,6 +15,10 @@
 namespace script
 {
 class ImageBuilder;
+}
+namespace ZazavEngine
+{
+class GameObject;
 }
 
 namespace zz::game
@@ -34,8 +40,17 @@ public:
     static constexpr float kCentreX = -275.0f, kCentreY = -113.0f;
     static constexpr KitSwatch kSwatches[] = {{"SwatchA", 120, {1, 0, 0, 1}, 0},
                                               {"SwatchB", 60, {0, 0, 1, 0.5f}, 1}};
+    static constexpr const char* kClickedLine = "KitCheckPanel: the swatch was clicked";
+    static constexpr const char* kClickMethod = "OnSwatchClicked";
+    // What SwatchB fades to on the click, and how long it takes.
+    static constexpr ZazavEngine::Color kClickedColor{0, 1, 0, 0.5f};
+    static constexpr float kClickFade = 0.25f;
 
     void Awake();
+    void OnSwatchClicked();
     static void Register(script::ImageBuilder& image);
+
+private:
+    void MakeButton(ZazavEngine::GameObject* go);
 };
 } // namespace zz::game

@@ -4,10 +4,14 @@
 // 750 × 1334 drawable) draws the red "SwatchA" 120 × 120 centred at UI
 // (-275, -113), that is PNG (100, 780) from the top left, and the blue
 // "SwatchB" 60 × 60 at alpha 0.5 above it, through its own orthographic
-// camera on the "UI" layer. One boot, every present checked from it.
+// camera on the "UI" layer. The scenario's second finger holds SwatchA, a
+// button, from vsync 200 to 240: the present during the press shows the
+// button's pressed tint, the click logs one line and fades SwatchB to half
+// green. One boot, every present checked from it.
 #include <gtest/gtest.h>
 
 #include <png.h>
+
 
 #include <cstdio>
 #include <cstdlib>
@@ -71,6 +75,14 @@ struct Frame
     }
 };
 
+size_t Count(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++n;
+    return n;
+}
+
 bool ReadPng(const std::string& path, Frame& frame)
 {
     png_image image{};
@@ -84,7 +96,7 @@ bool ReadPng(const std::string& path, Frame& frame)
     return png_image_finish_read(&image, nullptr, frame.rgba.data(), 0, nullptr) != 0;
 }
 
-TEST(KitPanelFrames, TheSwatchesBlendAtTheirPixelsInTheRunsPresents)
+TEST(KitPanelFrames, TheSwatchesBlendAndTheButtonTintsAndClicksInTheRunsPresents)
 {
     ScratchFolder sandbox("zz-kit-frames");
     GameServerChild server(kGameServerScript, {});
@@ -97,27 +109,54 @@ TEST(KitPanelFrames, TheSwatchesBlendAtTheirPixelsInTheRunsPresents)
                                         Quote(data) + " >/dev/null");
     ASSERT_EQ(written.status, 0) << written.output;
 
-    // Present 90 is the README's; 300 is inside the battle's countdown,
-    // when the battle's views have taken the scene's camera. Presents come
-    // every vsync or every second one as the game's frame rate stands, so
-    // the run lasts long enough for 300 either way.
-    const std::vector<int> numbers = {90, 300};
+    // Presents come every vsync or every second one as the game's frame
+    // rate stands (it changes when the battle starts), so every present from
+    // 90 to 300 is written and the press (vsyncs 200 to 240) is found by its
+    // tint. Present 300 is inside the battle's countdown, when the battle's
+    // views have taken the scene's camera; the run lasts long enough for it
+    // either way.
+    std::string presents;
+    for (int n = 90; n <= 300; ++n)
+        presents.append(n == 90 ? "" : ",").append(std::to_string(n));
     const ProgramRun run = RunShell("ZZ_SANDBOX_ROOT=" + Quote(sandbox.Path()) + " ZZ_RUN_SERVER=" + server.Api() +
                                     " ZZ_RUN_SEED=7 LIBGL_ALWAYS_SOFTWARE=1 ZZ_PRESENT_PNG=" +
-                                    Quote(sandbox.File("frame-%d.png")) + " ZZ_PRESENT_FRAMES=90,300 " +
+                                    Quote(sandbox.File("frame-%d.png")) + " ZZ_PRESENT_FRAMES=" + presents + " " +
                                     Quote(kShellProgram) + " -frames 700 -scenario " + Quote(scenario));
     ASSERT_EQ(run.status, 0) << run.output;
     // The toolkit's classes load from the scene and the draw call gets its renderer.
-    EXPECT_EQ(run.output.find("KitCheckPanel:"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("could not be added"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("AddComponent asking for"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("UIRoot drives the UI camera"), std::string::npos) << run.output;
+    EXPECT_EQ(Count(run.output, "KitCheckPanel: the swatch was clicked"), 1u) << run.output;
 
-    for (int number : numbers)
+    const auto read = [&](int number, Frame& f)
     {
-        Frame f;
         ASSERT_TRUE(ReadPng(sandbox.File("frame-" + std::to_string(number) + ".png"), f)) << number;
         ASSERT_EQ(f.width, 750);
         ASSERT_EQ(f.height, 1334);
+    };
+    // The press: the first present from the README's 90 on where SwatchA is
+    // no longer red, and the presents in the button's full pressed colour.
+    int tinted = 0, lastPressed = 0, pressedCount = 0;
+    for (int number = 90; number <= 300; ++number)
+    {
+        Frame f;
+        read(number, f);
+        if (tinted == 0 && !f.Near(50, 730, 255, 0, 0, 8))
+            tinted = number;
+        if (f.Near(50, 730, 183, 163, 123, 3))
+            lastPressed = number, ++pressedCount;
+    }
+    // Vsync 200 is present 100 at 30 frames a second, 180 at 60 (after the boot's vsyncs).
+    EXPECT_GE(tinted, 95);
+    EXPECT_LE(tinted, 200);
+    ASSERT_GT(pressedCount, 5); // held 40 vsyncs; the tint takes 0.2 s
+    ASSERT_LT(lastPressed + 20, 300);
+    // Before the press: present 90 and the last one before the tint.
+    for (int number : {90, tinted - 1})
+    {
+        Frame f;
+        read(number, f);
         // SwatchA alone: opaque red.
         EXPECT_TRUE(f.Near(50, 730, 255, 0, 0, 0)) << number << ": " << f.Describe(50, 730);
         // SwatchB's half blue over it.
@@ -128,6 +167,24 @@ TEST(KitPanelFrames, TheSwatchesBlendAtTheirPixelsInTheRunsPresents)
         EXPECT_FALSE(f.Near(161, 780, 255, 0, 0, 8)) << number << ": " << f.Describe(161, 780);
         EXPECT_TRUE(f.Near(68, 780, 255, 0, 0, 0)) << number << ": " << f.Describe(68, 780);
         EXPECT_TRUE(f.Near(71, 780, 128, 0, 128, 2)) << number << ": " << f.Describe(71, 780);
+    }
+    {
+        // Amid the press: the button's pressed colour, blue over it.
+        Frame f;
+        const int number = lastPressed - pressedCount / 2;
+        read(number, f);
+        EXPECT_TRUE(f.Near(50, 730, 183, 163, 123, 3)) << number << ": " << f.Describe(50, 730);
+        EXPECT_TRUE(f.Near(100, 780, 92, 82, 189, 3)) << number << ": " << f.Describe(100, 780);
+        EXPECT_FALSE(f.Near(161, 780, 183, 163, 123, 8)) << number << ": " << f.Describe(161, 780);
+    }
+    // After the click: the mouse the touch moved stays over SwatchA, so it
+    // shows the hover colour; SwatchB has faded to half green over it.
+    for (int number : {lastPressed + 20, 300})
+    {
+        Frame f;
+        read(number, f);
+        EXPECT_TRUE(f.Near(50, 730, 225, 200, 150, 3)) << number << ": " << f.Describe(50, 730);
+        EXPECT_TRUE(f.Near(100, 780, 112, 227, 75, 3)) << number << ": " << f.Describe(100, 780);
     }
 }
 } // namespace
