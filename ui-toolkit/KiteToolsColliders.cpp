@@ -1,15 +1,14 @@
 // The widget collider helpers of KiteTools: a box collider the event
 // camera's rays hit, fitted to a widget's drawn rectangle or to the widgets
 // under an object.
-#include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "engine-api/Application.h"
 #include "engine-api/GameObject.h"
-#include "engine-api/Matrix4x4.h"
+#include "engine-api/Bounds.h"
 #include "engine-api/Physics.h"
 #include "engine-api/Transform.h"
+#include "ui-toolkit/KiteMath.h"
 #include "ui-toolkit/KiteTools.h"
 #include "ui-toolkit/UIWidget.h"
 
@@ -77,28 +76,10 @@ void KiteTools::UpdateWidgetCollider(BoxCollider* box, bool considerInactive)
         return;
     }
     // The widgets under the object, in the object's own space.
-    const ZazavEngine::Matrix4x4 toLocal = go->get_transform()->get_worldToLocalMatrix();
-    constexpr float kHuge = std::numeric_limits<float>::max();
-    Vector3 min{kHuge, kHuge, kHuge}, max{-kHuge, -kHuge, -kHuge};
-    bool any = false;
-    const script::ArrayOf<UIWidget*> widgets = go->GetComponentsInChildren<UIWidget>(considerInactive);
-    for (int32_t i = 0; i < widgets.Length(); ++i)
-    {
-        UIWidget* w = widgets[i];
-        if (!Alive(w) || (!considerInactive && !w->get_enabled()))
-            continue;
-        const script::ArrayOf<Vector3> corners = w->worldCornerPoints();
-        for (int32_t k = 0; k < corners.Length(); ++k)
-        {
-            const Vector3 p = toLocal.MultiplyPointAffine(corners[k]);
-            min = {std::min(min.x, p.x), std::min(min.y, p.y), std::min(min.z, p.z)};
-            max = {std::max(max.x, p.x), std::max(max.y, p.y), std::max(max.z, p.z)};
-            any = true;
-        }
-    }
-    if (!any)
-        min = max = Vector3{};
-    Fit(box, min, max);
+    ZazavEngine::Transform* t = go->get_transform();
+    const ZazavEngine::Bounds bounds = KiteMath::CalculateRelativeWidgetBounds(t, t, considerInactive);
+    const Vector3 c = bounds.get_center(), e = bounds.extents;
+    Fit(box, Vector3{c.x - e.x, c.y - e.y, 0.0f}, Vector3{c.x + e.x, c.y + e.y, 0.0f});
 }
 
 void KiteTools::UpdateWidgetCollider(GameObject* go, bool considerInactive)

@@ -11,7 +11,9 @@
 #include "engine-api/Camera.h"
 #include "engine-api/Physics.h"
 #include "tests/ui-toolkit/EventWorld.h"
+#include "ui-toolkit/TextureWidgets.h"
 #include "ui-toolkit/UICamera.h"
+#include "ui-toolkit/UIPanel.h"
 
 namespace event_camera_test
 {
@@ -30,6 +32,7 @@ struct InputFakes
     static inline float axis = 0.0f;
     static inline int32_t platform = 8;
     static inline std::vector<script::Object*> colliders; // left half, right half
+    static inline std::vector<script::Object*> stack;     // when set: every ray hits these, in this order
     static inline std::vector<script::Rooted<script::Object>> routines;
     static inline int rayCasts = 0;
 };
@@ -119,6 +122,16 @@ script::ArrayOf<ZazavEngine::RaycastHit> RaycastAll(Vector3* origin, Vector3*, f
                                                     ZazavEngine::QueryTriggerInteraction)
 {
     ++InputFakes::rayCasts;
+    if (!InputFakes::stack.empty())
+    {
+        auto hits = script::ArrayOf<ZazavEngine::RaycastHit>::New(int32_t(InputFakes::stack.size()));
+        for (size_t i = 0; i < InputFakes::stack.size(); ++i)
+        {
+            hits[int32_t(i)] = HitAt(*origin);
+            hits[int32_t(i)].m_Collider = static_cast<ZazavEngine::Object*>(InputFakes::stack[i]);
+        }
+        return hits;
+    }
     auto hits = script::ArrayOf<ZazavEngine::RaycastHit>::New(1);
     hits[0] = HitAt(*origin);
     return hits;
@@ -128,6 +141,8 @@ int32_t Raycast(Vector3* origin, Vector3*, ZazavEngine::RaycastHit* hit, float, 
 {
     ++InputFakes::rayCasts;
     *hit = HitAt(*origin);
+    if (!InputFakes::stack.empty())
+        hit->m_Collider = static_cast<ZazavEngine::Object*>(InputFakes::stack[0]);
     return 1;
 }
 ZazavEngine::Coroutine* StartRoutine(ZazavEngine::MonoBehaviour*, script::Object* routine)
@@ -198,6 +213,7 @@ protected:
     void TearDown() override
     {
         InputFakes::colliders.clear();
+        InputFakes::stack.clear();
         InputFakes::routines.clear();
         EventWorld::TearDown();
     }
@@ -435,5 +451,87 @@ TEST_F(EventCameraTest, TheViewportEdgesCountAndNoCameraMeansNoHit)
     camera->OnDisable();
     EXPECT_EQ(UICamera::eventHandler(), nullptr);
     EXPECT_FALSE(UICamera::CastRay({10, 10, 0}, hit));
+}
+
+// Widgets stacked under one point, each with its collider, in two panels:
+// "Front" (depth 5) in a panel clipping to x < 200, "Back" (depth 3) in an
+// unclipped one; the physics result lists Back first.
+class StackedHitTest : public EventCameraTest
+{
+protected:
+    void SetUp() override
+    {
+        EventCameraTest::SetUp();
+        clipped = Panel("Clipped");
+        open = Panel("Open");
+        clipped->clipModeValue = ClipMode::HardClip;
+        clipped->clipMin = {0, 0};
+        clipped->clipMax = {200, 1334};
+        front = Widget("Front", clipped, 5);
+        back = Widget("Back", open, 3);
+        InputFakes::stack = {Collider(back), Collider(front)};
+    }
+    UIPanel* Panel(const char* name)
+    {
+        auto* p = Add<UIPanel>(NewObject(name));
+        p->Construct();
+        return p;
+    }
+    UITexture* Widget(const char* name, UIPanel* panel, int32_t depth)
+    {
+        GameObject* go = FakeUnitScene::Child(panel->get_gameObject(), name);
+        auto* w = Add<UITexture>(go);
+        w->Construct();
+        w->ownerPanel = panel;
+        w->set_depth(depth);
+        return w;
+    }
+    static script::Object* Collider(UIWidget* w) { return Add<ZazavEngine::BoxCollider>(w->get_gameObject()); }
+    GameObject* Hit(float x)
+    {
+        ZazavEngine::RaycastHit hit{};
+        UICamera::pointedObject = nullptr;
+        return UICamera::CastRay({x, 500, 0}, hit) ? UICamera::pointedObject : nullptr;
+    }
+    UIPanel* clipped = nullptr;
+    UIPanel* open = nullptr;
+    UITexture* front = nullptr;
+    UITexture* back = nullptr;
+};
+
+TEST_F(StackedHitTest, ByDepthTakesTheHighestDepthItsPanelShowsAndNearestTakesTheFirstHit)
+{
+    GameObject* f = front->get_gameObject();
+    GameObject* b = back->get_gameObject();
+    EXPECT_EQ(Hit(100), f);
+    EXPECT_EQ(Hit(300), b) << "the front widget's panel clips the point";
+    // A widget's panel depth counts a thousand of its own.
+    open->depth = 1;
+    EXPECT_EQ(Hit(100), b);
+    open->depth = 0;
+
+    // Equal depths keep the physics order.
+    front->set_depth(3);
+    EXPECT_EQ(Hit(100), b);
+    front->set_depth(5);
+
+    // A transparent or panel-hidden widget is passed over by depth; the nearest ray takes it anyway.
+    front->color.a = 0.0f;
+    ++ui_test::EngineFakes::frame; // alphas are cached per frame
+    EXPECT_EQ(Hit(100), b);
+    camera->rayMode = RayMode::Nearest;
+    InputFakes::stack = {InputFakes::stack[1], InputFakes::stack[0]};
+    EXPECT_EQ(Hit(100), f);
+    camera->rayMode = RayMode::ByDepth;
+    front->color.a = 1.0f;
+    front->visibleInPanel = false;
+    ++ui_test::EngineFakes::frame;
+    EXPECT_EQ(Hit(100), b);
+
+    // A single hit still answers to its panel's clipping.
+    front->visibleInPanel = true;
+    InputFakes::stack = {InputFakes::stack[0]};
+    EXPECT_EQ(Hit(100), f);
+    EXPECT_EQ(Hit(300), nullptr);
 }
 } // namespace event_camera_test

@@ -1,11 +1,13 @@
 // Widget colliders for the event camera's rays: a box fitted to the
 // widget's drawn rectangle (pivot and fill region counted) and refitted
 // when the widget's size changes; an existing box kept and only resized;
-// nothing for no object.
+// an object without a widget fitted to the widgets under it; nothing for
+// no object.
 #include <map>
 
 #include "engine-api/Physics.h"
 #include "tests/ui-toolkit/EventWorld.h"
+#include "tests/ui-toolkit/LayoutWorld.h"
 #include "ui-toolkit/KiteTools.h"
 #include "ui-toolkit/TextureWidgets.h"
 
@@ -90,5 +92,39 @@ TEST_F(WidgetColliderTest, NoObjectOrNoBoxChangesNothing)
     Widget(bare, PivotPoint::Center, 10, 10);
     KiteTools::UpdateWidgetCollider(bare); // no box: nothing added
     EXPECT_EQ(bare->GetComponent<BoxCollider>(), nullptr);
+}
+
+class ContainerColliderTest : public ui_test::LayoutWorld
+{
+protected:
+    void SetUp() override
+    {
+        LayoutWorld::SetUp();
+        g_Triggers.clear();
+        script::AddInternalCall("ZazavEngine.Collider::set_isTrigger(System.Boolean)", &SetTrigger);
+    }
+};
+
+TEST_F(ContainerColliderTest, AnObjectWithoutAWidgetFitsTheWidgetsUnderItInItsOwnSpace)
+{
+    GameObject* row = Scene::NewObject("Row");
+    UITexture* a = Widget<UITexture>("A", row); // 100 x 100, centred
+    UITexture* b = Widget<UITexture>("B", row);
+    Position(a) = {-100, 0, 0};
+    Position(b) = {200, 50, 0};
+    Scene::positions[row->get_transform()] = {10, 0, 0};
+    BoxCollider* box = KiteTools::AddWidgetCollider(row);
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(g_Triggers[box]);
+    const Vector3 c = box->get_center(), s = box->get_size();
+    // -160 .. 240 across, -50 .. 100 up, flat.
+    EXPECT_EQ((std::vector<float>{c.x, c.y, c.z, s.x, s.y, s.z}), (std::vector<float>{40, 25, 0, 400, 150, 0}));
+
+    // A disabled widget counts only when inactive ones are considered.
+    b->set_enabled(false);
+    KiteTools::UpdateWidgetCollider(row);
+    EXPECT_EQ(box->get_size().x, 100);
+    KiteTools::UpdateWidgetCollider(row, true);
+    EXPECT_EQ(box->get_size().x, 400);
 }
 } // namespace
