@@ -121,6 +121,16 @@ BattleReplayResult RunBattleReplay(const BattleReplayOptions& options, const Sta
         result.error = std::string(BattleReplayResult::kNoDataFolder) + options.dataFolder;
         return result;
     }
+    // Without the table files the battle cannot be set up: say so now, not
+    // after the frames the start is allowed.
+    const char* bundles = std::getenv("ZZ_TABLE_BUNDLES");
+    const char* tables = bundles != nullptr && std::string(bundles) == "1" ? "TableBundles" : "TableData";
+    if (!std::filesystem::exists(data / tables, ec))
+    {
+        result.error = std::string(BattleReplayResult::kNoTables) + tables + " in the data folder " +
+                       options.dataFolder + " (zazav_tablegen writes them)";
+        return result;
+    }
     // The engine finds its data as the bundle's "Data" (Application.dataPath):
     // a folder of another name is reached through a bundle of the replay's
     // own that links it under that name.

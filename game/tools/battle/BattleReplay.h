@@ -55,6 +55,7 @@ struct BattleReplayOptions
 struct BattleReplayResult
 {
     static constexpr const char* kNoDataFolder = "no level0 in the data folder ";
+    static constexpr const char* kNoTables = "no ";
     static constexpr const char* kNoBundle = "no bundle folder could be made around the data folder ";
     static constexpr const char* kBootFailed = "the player did not start: ";
     static constexpr const char* kNoLogin = "level0's game root did not take the direct start";

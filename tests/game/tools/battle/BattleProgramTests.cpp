@@ -240,6 +240,20 @@ TEST_F(BattleProgramTest, AFolderWithoutLevel0IsNamedAndStatusOne)
     EXPECT_NE(run.output.find("zazav_battle: no level0 in the data folder " + scratch.File("Data")), std::string::npos)
         << run.output;
     ExpectNoFault(run);
+
+    // A level0 without the table files: named at once, not after the frames
+    // the start is allowed.
+    ASSERT_EQ(std::system(("mkdir -p " + Quote(scratch.File("Data")) + " && touch " + Quote(scratch.File("Data/level0")))
+                              .c_str()),
+              0);
+    const ProgramRun noTables =
+        Start("-data " + Quote(scratch.File("Data")) + " -start-file " + Quote(scratch.File("start.json")));
+    EXPECT_EQ(noTables.status, 1) << noTables.output;
+    EXPECT_NE(noTables.output.find("zazav_battle: no TableData in the data folder " + scratch.File("Data") +
+                                   " (zazav_tablegen writes them)\n"),
+              std::string::npos)
+        << noTables.output;
+    EXPECT_EQ(noTables.output.find("after"), std::string::npos) << noTables.output;
 }
 
 // The replays run with the leak report on (the sanitizer build): the
