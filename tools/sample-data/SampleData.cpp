@@ -1,5 +1,7 @@
 #include "tools/sample-data/SampleData.h"
 
+#include "Runtime/Graphics/SkinnedMeshRenderer.h"
+
 #include "Runtime/AssetBundles/AssetBundle.h"
 #include "tools/sample-data/SampleBundles.h"
 #include "tools/sample-data/SampleTables.h"
@@ -712,6 +714,7 @@ bool WriteSharedAssets(const std::string& path)
     AddSampleMoverAssets(w, *shader);
     AddSampleAnimatorAssets(w, *shader);
     AddSampleHumanoidAssets(w, *shader);
+    AddSampleModelAssets(w);
     AddSampleAudioClip(w);
     if (!AddLightmappedQuadAssets(w))
         return false;
@@ -1057,6 +1060,7 @@ bool WriteSampleDataFolder(const std::string& folder, std::string& error, const 
     ShaderVariantCollection::RegisterClass();
     RegisterRenderSettingsClasses();
     RegisterRendererSceneModuleClasses();
+    SkinnedMeshRenderer::RegisterClass(); // the fighters' models
     RegisterCameraModuleClasses();
     RegisterLightingModuleClasses();
     Texture::RegisterClass(); // the splash images

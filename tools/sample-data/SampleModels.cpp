@@ -1,6 +1,8 @@
 #include "tools/sample-data/SampleModels.h"
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -14,59 +16,55 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Renderers/MeshRenderer.h"
+#include "Runtime/Graphics/SkinnedMeshRenderer.h"
+#include "Runtime/AnimationData/Human.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Quaternion.h"
+#include "tools/datawriter/HumanoidFixture.h"
 #include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Transform/Transform.h"
 #include "tools/datawriter/SerializedFileWriter.h"
+#include "tools/datawriter/shaders/ShaderFixtureWriter.h"
 #include "game/scene/units/SampleArena.h"
 #include "tools/sample-data/SampleBundles.h"
 
 const char* const kSampleModelKeys[] = {"Knight", "Archer", "Mage", "Golem", "Rogue", "Monk"};
 const int kSampleModelKeyCount = 6;
-const char* const kSampleModelBones[] = {"Hips", "Spine", "Head", "LeftUpperArm", "RightUpperArm", "LeftUpperLeg",
-                                         "RightUpperLeg"};
-const int kSampleModelBoneCount = 7;
+const char* const kSampleModelBones[] = {
+    "Hips",          "LeftUpperLeg", "RightUpperLeg", "LeftLowerLeg",  "RightLowerLeg", "LeftFoot",     "RightFoot",
+    "Spine",         "Chest",        "Neck",          "Head",          "LeftShoulder",  "RightShoulder", "LeftUpperArm",
+    "RightUpperArm", "LeftLowerArm", "RightLowerArm", "LeftHand",      "RightHand"};
+const int kSampleModelBoneCount = 19;
 const char* const kSampleModelClips[] = {"Idle",  "RoundStart", "TagIn",  "Strike",  "Shot",
                                          "Burst", "Guard",      "Flinch", "HitHigh", "HeavyHit"};
 const int kSampleModelClipCount = 10;
 const char* const kSampleTeamMaterials[2] = {"BodyRed", "BodyBlue"};
 const float kSampleTeamColors[2][4] = {{0.9f, 0.15f, 0.1f, 1.0f}, {0.1f, 0.3f, 0.95f, 1.0f}};
 const float kSampleArenaGroundColor[4] = {0.4f, 0.5f, 0.3f, 1.0f};
+const char kSampleModelBodyName[] = "BodyMesh";
+const char kSampleModelShaderName[] = "Zazav/UnlitColorDepth";
+const int64_t kSampleModelShaderLocalID = 31570;
+const char kSampleModelHeadName[] = "HeadMesh";
 
 namespace arena = zz::game::sample_arena;
+namespace human = zuzuvoz::human;
 
 namespace
 {
 // In "sharedassets0.assets" (SampleData.cpp): the cube mesh and the unlit
 // colour shader.
 constexpr int64_t kSharedCubeMeshLocalID = 2;
-constexpr int64_t kSharedShaderLocalID = 3;
+// The models' own unlit colour shader, which writes depth (the sample's
+// does not: a skinned body sorted before the ground was painted over).
+const int64_t kSharedShaderLocalID = kSampleModelShaderLocalID;
 constexpr const char* kSharedAssets = "sharedassets0.assets";
 const float kSkinColor[4] = {0.95f, 0.8f, 0.6f, 1.0f};
 const float kBaseColor[4] = {0.7f, 0.7f, 0.7f, 1.0f};
 const float kBoundColor[4] = {0.85f, 0.85f, 0.8f, 1.0f};
-
-struct Bone
-{
-    float position[3]; // of the box's centre, above the feet
-    float size[3];
-};
-// Hips, spine, head, arms, legs, about 1.8 units tall.
-constexpr Bone kBones[7] = {
-    {{0.0f, 0.95f, 0.0f}, {0.45f, 0.2f, 0.28f}}, {{0.0f, 1.3f, 0.0f}, {0.5f, 0.55f, 0.3f}},
-    {{0.0f, 1.75f, 0.0f}, {0.3f, 0.3f, 0.3f}},   {{-0.37f, 1.25f, 0.0f}, {0.16f, 0.65f, 0.16f}},
-    {{0.37f, 1.25f, 0.0f}, {0.16f, 0.65f, 0.16f}}, {{-0.13f, 0.43f, 0.0f}, {0.18f, 0.86f, 0.18f}},
-    {{0.13f, 0.43f, 0.0f}, {0.18f, 0.86f, 0.18f}},
-};
-
-struct Marker
-{
-    const char* name;
-    float position[3];
-};
-constexpr Marker kMarkers[] = {{"Chest", {0.0f, 1.4f, 0.16f}}};
+constexpr float kPi = 3.14159265f;
 
 template <class T> T* Make()
 {
@@ -83,52 +81,242 @@ Material* MakeMaterial(const char* name, const float color[4], Shader& shader)
     return m;
 }
 
-// A bone's offset from its rest place over a clip: a rest key at 0 and at
-// the end, the pose in the middle (a clip that loops comes back to rest).
-struct Move
+Quaternionf AxisAngle(const Vector3f& axis, float degrees)
 {
-    int bone;
-    float offset[3];
+    const float half = degrees * kPi / 360.0f;
+    const float s = std::sin(half);
+    return Quaternionf(axis.x * s, axis.y * s, axis.z * s, std::cos(half));
+}
+
+// The skeleton: the sample humanoid's body bones (its reference places,
+// fingers, toes, eyes and jaw left out), the arms lowered from its T pose.
+struct Skeleton
+{
+    int parent[19];
+    Vector3f local[19];
+    Quaternionf localRotation[19];
+    Vector3f world[19];
+    Quaternionf worldRotation[19];
+    std::string path[19];
 };
 
-std::vector<Move> MovesOf(const char* clip)
+const Skeleton& TheSkeleton()
 {
+    static const Skeleton skeleton = []
+    {
+        Skeleton s;
+        datawriter::Humanoid humanoid;
+        for (int b = 0; b < kSampleModelBoneCount; ++b)
+        {
+            const int32_t node = humanoid.boneNode[b];
+            const zuzuvoz::float3 t = humanoid.locals[size_t(node)].t;
+            s.local[b] = Vector3f(t.x, t.y, t.z);
+            // The nearest ancestor that is one of ours (all of them are).
+            int32_t up = humanoid.parents[size_t(node)];
+            while (up >= 0 && (humanoid.boneOfNode[size_t(up)] < 0 || humanoid.boneOfNode[size_t(up)] >= kSampleModelBoneCount))
+                up = humanoid.parents[size_t(up)];
+            s.parent[b] = up >= 0 ? humanoid.boneOfNode[size_t(up)] : -1;
+            s.localRotation[b] = Quaternionf::identity();
+        }
+        s.localRotation[human::kLeftUpperArm] = AxisAngle(Vector3f(0, 0, 1), 75.0f);
+        s.localRotation[human::kRightUpperArm] = AxisAngle(Vector3f(0, 0, 1), -75.0f);
+        // Parents come before their children in the human bone order.
+        for (int b = 0; b < kSampleModelBoneCount; ++b)
+        {
+            const int p = s.parent[b];
+            const Vector3f origin = p >= 0 ? s.world[p] : Vector3f(0, 0, 0);
+            const Quaternionf turn = p >= 0 ? s.worldRotation[p] : Quaternionf::identity();
+            s.world[b] = origin + RotateVectorByQuat(turn, s.local[b]);
+            s.worldRotation[b] = Normalize(turn * s.localRotation[b]);
+            s.path[b] = (p >= 0 ? s.path[p] + "/" : std::string()) + kSampleModelBones[b];
+        }
+        return s;
+    }();
+    return skeleton;
+}
+
+// One box of the body mesh: either along a bone (from the bone to `to`,
+// `width` across and `depth` front to back) or axis-aligned at a centre.
+struct Piece
+{
+    int bone;
+    int to; // a bone, or -1 for the box at `centre` (relative to the bone) of `size`
+    float width, depth;
+    float centre[3];
+    float size[3];
+};
+
+constexpr Piece kBodyPieces[] = {
+    {human::kHips, -1, 0, 0, {0.0f, -0.02f, 0.0f}, {0.36f, 0.22f, 0.24f}},
+    {human::kLeftUpperLeg, human::kLeftLowerLeg, 0.16f, 0.17f, {}, {}},
+    {human::kRightUpperLeg, human::kRightLowerLeg, 0.16f, 0.17f, {}, {}},
+    {human::kLeftLowerLeg, human::kLeftFoot, 0.13f, 0.14f, {}, {}},
+    {human::kRightLowerLeg, human::kRightFoot, 0.13f, 0.14f, {}, {}},
+    // The soles at the model's root: its pivot is at the feet.
+    {human::kLeftFoot, -1, 0, 0, {0.0f, -0.04f, 0.05f}, {0.13f, 0.14f, 0.28f}},
+    {human::kRightFoot, -1, 0, 0, {0.0f, -0.04f, 0.05f}, {0.13f, 0.14f, 0.28f}},
+    {human::kSpine, human::kChest, 0.34f, 0.22f, {}, {}},
+    {human::kChest, human::kNeck, 0.44f, 0.26f, {}, {}},
+    {human::kNeck, human::kHead, 0.11f, 0.11f, {}, {}},
+    {human::kLeftShoulder, human::kLeftUpperArm, 0.13f, 0.13f, {}, {}},
+    {human::kRightShoulder, human::kRightUpperArm, 0.13f, 0.13f, {}, {}},
+    {human::kLeftUpperArm, human::kLeftLowerArm, 0.12f, 0.12f, {}, {}},
+    {human::kRightUpperArm, human::kRightLowerArm, 0.12f, 0.12f, {}, {}},
+    {human::kLeftLowerArm, human::kLeftHand, 0.1f, 0.1f, {}, {}},
+    {human::kRightLowerArm, human::kRightHand, 0.1f, 0.1f, {}, {}},
+    {human::kLeftHand, -1, 0, 0, {-0.02f, -0.06f, 0.0f}, {0.09f, 0.14f, 0.09f}},
+    {human::kRightHand, -1, 0, 0, {0.02f, -0.06f, 0.0f}, {0.09f, 0.14f, 0.09f}},
+};
+constexpr Piece kHeadPieces[] = {
+    {human::kHead, -1, 0, 0, {0.0f, 0.13f, 0.01f}, {0.26f, 0.28f, 0.26f}},
+};
+
+// Boxes as two-sided triangles (the winding never hides a face), each
+// vertex fully on its piece's bone, in the model's rest space.
+Mesh* MakeBodyMesh(const char* name, const Piece* pieces, int count)
+{
+    const Skeleton& s = TheSkeleton();
+    std::vector<Vector3f> positions, normals;
+    std::vector<BoneInfluence> weights;
+    std::vector<int32_t> indices;
+    MinMaxAABB bounds;
+    for (int i = 0; i < count; ++i)
+    {
+        const Piece& p = pieces[i];
+        Vector3f corner[8];
+        if (p.to >= 0)
+        {
+            const Vector3f a = s.world[p.bone], b = s.world[p.to];
+            Vector3f u = b - a;
+            u = u / Magnitude(u);
+            const Vector3f ref = std::fabs(u.z) > 0.9f ? Vector3f(1, 0, 0) : Vector3f(0, 0, 1);
+            Vector3f across = Cross(u, ref);
+            across = across / Magnitude(across);
+            const Vector3f front = Cross(across, u);
+            for (int c = 0; c < 8; ++c)
+                corner[c] = ((c & 4) ? b : a) + across * ((c & 1) ? 0.5f : -0.5f) * p.width +
+                            front * ((c & 2) ? 0.5f : -0.5f) * p.depth;
+        }
+        else
+        {
+            const Vector3f centre = s.world[p.bone] + Vector3f(p.centre[0], p.centre[1], p.centre[2]);
+            for (int c = 0; c < 8; ++c)
+                corner[c] = centre + Vector3f(((c & 1) ? 0.5f : -0.5f) * p.size[0], ((c & 4) ? 0.5f : -0.5f) * p.size[1],
+                                              ((c & 2) ? 0.5f : -0.5f) * p.size[2]);
+        }
+        Vector3f mid(0, 0, 0);
+        for (const Vector3f& c : corner)
+            mid = mid + c * 0.125f;
+        const int32_t base = int32_t(positions.size());
+        for (const Vector3f& c : corner)
+        {
+            positions.push_back(c);
+            Vector3f n = c - mid;
+            normals.push_back(n / Magnitude(n));
+            BoneInfluence w;
+            w.weight[0] = 1.0f;
+            w.boneIndex[0] = p.bone;
+            weights.push_back(w);
+            bounds.Encapsulate(c);
+        }
+        // The six faces by corner bits: x is bit 0, the depth bit 1, the length bit 2.
+        static const int kFaces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1},
+                                         {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+        for (const auto& f : kFaces)
+            for (const int* t : {f, f + 1})
+            {
+                const int32_t a = base + f[0], b = base + t[1], c = base + t[2];
+                indices.insert(indices.end(), {a, b, c, a, c, b});
+            }
+    }
+    Mesh* mesh = Make<Mesh>();
+    mesh->SetName(name);
+    mesh->SetVertices(positions.data(), uint32_t(positions.size()));
+    mesh->SetNormals(normals.data(), uint32_t(normals.size()));
+    std::vector<float> uvs(positions.size() * 2, 0.0f);
+    mesh->SetUv(0, uvs.data(), 2, uint32_t(positions.size()));
+    mesh->SetIndicesFromInt32(indices.data(), uint32_t(indices.size()), 0, 0, true);
+    std::vector<Matrix4x4f> poses(static_cast<size_t>(kSampleModelBoneCount));
+    for (int b = 0; b < kSampleModelBoneCount; ++b)
+    {
+        Matrix4x4f world;
+        world.SetTRS(s.world[b], s.worldRotation[b], Vector3f(1, 1, 1));
+        InvertMatrix4x4Full(world, poses[size_t(b)]);
+    }
+    mesh->SetBindposes(poses.data(), uint32_t(poses.size()));
+    mesh->SetBoneWeights(weights.data(), uint32_t(weights.size()));
+    mesh->SetBounds(AABB((bounds.min + bounds.max) * 0.5f, (bounds.max - bounds.min) * 0.5f));
+    return mesh;
+}
+
+// A bone's turn away from its rest rotation over a clip (degrees about an
+// axis of its parent's space): rest at 0 and at the end, the pose in the
+// middle (a clip that loops comes back to rest).
+struct Turn
+{
+    int bone;
+    float axis[3];
+    float degrees;
+};
+
+std::vector<Turn> TurnsOf(const char* clip)
+{
+    using namespace human;
     const std::string c = clip;
+    // The arms hang along -y: a turn about -x (+x) swings one forward (back).
     if (c == "Idle" || c == "RoundStart" || c == "TagIn")
-        return {{1, {0.0f, 0.04f, 0.0f}}, {2, {0.0f, 0.05f, 0.0f}}, {3, {0.0f, 0.03f, 0.0f}}, {4, {0.0f, 0.03f, 0.0f}}};
+        return {{kSpine, {1, 0, 0}, 4.0f},
+                {kLeftUpperArm, {1, 0, 0}, -12.0f},
+                {kRightUpperArm, {1, 0, 0}, 12.0f},
+                {kHead, {1, 0, 0}, 6.0f}};
     if (c == "Strike")
-        return {{4, {0.0f, 0.3f, 0.55f}}, {1, {0.0f, 0.0f, 0.12f}}};
+        return {{kRightUpperArm, {1, 0, 0}, -85.0f},
+                {kRightLowerArm, {0, 1, 0}, 30.0f},
+                {kSpine, {0, 1, 0}, -25.0f},
+                {kLeftUpperLeg, {1, 0, 0}, -25.0f},
+                {kLeftLowerLeg, {1, 0, 0}, 25.0f}};
     if (c == "Shot")
-        return {{3, {0.0f, 0.3f, 0.5f}}, {4, {0.0f, 0.3f, 0.5f}}};
+        return {{kLeftUpperArm, {1, 0, 0}, -85.0f}, {kRightUpperArm, {1, 0, 0}, -85.0f}, {kSpine, {1, 0, 0}, 8.0f}};
     if (c == "Burst")
-        return {{3, {-0.3f, 0.45f, 0.0f}}, {4, {0.3f, 0.45f, 0.0f}}, {0, {0.0f, 0.2f, 0.0f}}, {1, {0.0f, 0.2f, 0.0f}},
-                {2, {0.0f, 0.2f, 0.0f}}};
+        return {{kLeftUpperArm, {0, 0, 1}, -70.0f},
+                {kRightUpperArm, {0, 0, 1}, 70.0f},
+                {kHead, {1, 0, 0}, -15.0f},
+                {kLeftUpperLeg, {0, 0, 1}, -12.0f},
+                {kRightUpperLeg, {0, 0, 1}, 12.0f}};
     if (c == "Guard")
-        return {{3, {0.1f, 0.35f, 0.3f}}, {4, {-0.1f, 0.35f, 0.3f}}};
+        return {{kLeftUpperArm, {1, 0, 0}, -60.0f},
+                {kRightUpperArm, {1, 0, 0}, -60.0f},
+                {kLeftLowerArm, {0, 1, 0}, 70.0f},
+                {kRightLowerArm, {0, 1, 0}, -70.0f},
+                {kSpine, {1, 0, 0}, 10.0f}};
     // The reactions lean back.
-    return {{1, {0.0f, 0.0f, -0.15f}}, {2, {0.0f, -0.05f, -0.25f}}};
+    return {{kSpine, {1, 0, 0}, -18.0f},
+            {kHead, {1, 0, 0}, -22.0f},
+            {kLeftUpperArm, {1, 0, 0}, 20.0f},
+            {kRightUpperArm, {1, 0, 0}, 20.0f}};
 }
 
 AnimationClip* MakeClip(const char* name)
 {
+    const Skeleton& s = TheSkeleton();
     AnimationClip* clip = Make<AnimationClip>();
     clip->SetName(name);
     clip->SetLegacy(true);
     const bool loops = std::strcmp(name, "Idle") == 0;
     clip->SetWrapMode(loops ? 2 : 8);
     const float length = loops ? 1.0f : 0.5f;
-    const Vector3f zero(0.0f, 0.0f, 0.0f);
-    for (const Move& m : MovesOf(name))
+    const Quaternionf still(0.0f, 0.0f, 0.0f, 0.0f);
+    for (const Turn& t : TurnsOf(name))
     {
-        const Bone& b = kBones[m.bone];
-        const Vector3f rest(b.position[0], b.position[1], b.position[2]);
-        const Vector3f pose = rest + Vector3f(m.offset[0], m.offset[1], m.offset[2]);
-        Vector3Curve curve;
-        curve.path = CoreString(kSampleModelBones[m.bone]);
-        curve.curve.AddKey(KeyframeTpl<Vector3f>(0.0f, rest, zero, zero));
-        curve.curve.AddKey(KeyframeTpl<Vector3f>(length * 0.5f, pose, zero, zero));
-        curve.curve.AddKey(KeyframeTpl<Vector3f>(length, rest, zero, zero));
-        clip->GetPositionCurves().push_back(curve);
+        const Quaternionf rest = s.localRotation[t.bone];
+        const Quaternionf pose =
+            Normalize(AxisAngle(Vector3f(t.axis[0], t.axis[1], t.axis[2]), t.degrees) * rest);
+        QuaternionCurve curve;
+        curve.path = CoreString(s.path[t.bone].c_str());
+        curve.curve.AddKey(KeyframeTpl<Quaternionf>(0.0f, rest, still, still));
+        curve.curve.AddKey(KeyframeTpl<Quaternionf>(length * 0.5f, pose, still, still));
+        curve.curve.AddKey(KeyframeTpl<Quaternionf>(length, rest, still, still));
+        clip->GetRotationCurves().push_back(curve);
     }
     return clip;
 }
@@ -226,44 +414,11 @@ bool WriteModelBundle(const std::string& path, const char* key)
     const int32_t shared = w.AddExternal(kSharedAssets);
     Shader* shader = Make<Shader>();
     w.MapReference(shader->GetInstanceID(), shared, kSharedShaderLocalID);
-    Object* meshRef = Make<Mesh>();
-    w.MapReference(meshRef->GetInstanceID(), shared, kSharedCubeMeshLocalID);
 
     std::vector<Object*> objects; // the preload table's order
-    Transform* rootTransform = nullptr;
-    GameObject* root = MakeObject(key, rootTransform);
-    objects.push_back(root);
-    objects.push_back(rootTransform);
     Material* body = MakeMaterial((std::string(key) + "Body").c_str(), kBaseColor, *shader);
     Material* skin = MakeMaterial((std::string(key) + "Skin").c_str(), kSkinColor, *shader);
-    for (int i = 0; i < kSampleModelBoneCount; ++i)
-    {
-        Transform* t = nullptr;
-        GameObject* go = MakeObject(kSampleModelBones[i], t);
-        t->SetParent(rootTransform, 0);
-        t->SetLocalPosition(Vector3f(kBones[i].position[0], kBones[i].position[1], kBones[i].position[2]));
-        t->SetLocalScale(Vector3f(kBones[i].size[0], kBones[i].size[1], kBones[i].size[2]));
-        MeshFilter* filter = Make<MeshFilter>();
-        go->AddComponentInternal(filter);
-        filter->SetSharedMesh(meshRef->GetInstanceID());
-        MeshRenderer* renderer = Make<MeshRenderer>();
-        go->AddComponentInternal(renderer);
-        renderer->SetMaterialCount(1);
-        renderer->SetMaterial((i == 2 ? skin : body)->GetInstanceID(), 0);
-        for (Object* o : {static_cast<Object*>(go), static_cast<Object*>(t), static_cast<Object*>(filter),
-                          static_cast<Object*>(renderer)})
-            objects.push_back(o);
-    }
-    // Markers the hits place their effects at, without a box of their own.
-    for (const auto& marker : kMarkers)
-    {
-        Transform* t = nullptr;
-        GameObject* go = MakeObject(marker.name, t);
-        t->SetParent(rootTransform, 0);
-        t->SetLocalPosition(Vector3f(marker.position[0], marker.position[1], marker.position[2]));
-        objects.push_back(go);
-        objects.push_back(t);
-    }
+    GameObject* root = BuildSampleFighterRig(key, *body, *skin, objects);
     Animation* animation = Make<Animation>();
     animation->Reset();
     animation->SetCullingType(Animation::kCulling_AlwaysAnimate);
@@ -382,6 +537,78 @@ bool WriteTeamMaterialBundle(const std::string& path, int side)
     return WriteArchive(path, CabOf(name), w);
 }
 } // namespace
+
+void AddSampleModelAssets(SerializedFileWriter& w)
+{
+    SerializedShader parsed = GlslOnePassShader(kSampleModelShaderName);
+    parsed.m_SubShaders[0].m_Passes[0].m_State.zTest.val = 4.0f; // less or equal
+    parsed.m_SubShaders[0].m_Passes[0].m_State.zWrite.val = 1.0f;
+    w.AddRawObject(kSampleModelShaderLocalID, 48,
+                   WriteGlslShader("UnlitColorDepth", parsed,
+                                   {{GlslColorText("_Color"), {}, Gles2GlslColorText("_Color"),
+                                     MetalColorProgram("FGlobals._Color")}}));
+}
+
+std::vector<SampleFighterTurn> SampleFighterPose(const char* clip)
+{
+    const Skeleton& s = TheSkeleton();
+    std::vector<SampleFighterTurn> pose;
+    for (const Turn& t : TurnsOf(clip))
+        pose.push_back({s.path[t.bone],
+                        Normalize(AxisAngle(Vector3f(t.axis[0], t.axis[1], t.axis[2]), t.degrees) * s.localRotation[t.bone])});
+    return pose;
+}
+
+GameObject* BuildSampleFighterRig(const char* key, Material& body, Material& skin, std::vector<Object*>& objects)
+{
+    const Skeleton& s = TheSkeleton();
+    Transform* rootTransform = nullptr;
+    GameObject* root = MakeObject(key, rootTransform);
+    objects.push_back(root);
+    objects.push_back(rootTransform);
+    Transform* bones[19] = {};
+    for (int b = 0; b < kSampleModelBoneCount; ++b)
+    {
+        GameObject* go = MakeObject(kSampleModelBones[b], bones[b]);
+        bones[b]->SetParent(s.parent[b] >= 0 ? bones[s.parent[b]] : rootTransform, 0);
+        bones[b]->SetLocalPosition(s.local[b]);
+        bones[b]->SetLocalRotation(s.localRotation[b]);
+        objects.push_back(go);
+        objects.push_back(bones[b]);
+    }
+    dynamic_array<PPtr<Transform>> boneList(kMemTempAlloc);
+    for (Transform* t : bones)
+        boneList.push_back(PPtr<Transform>(t));
+    // Two skinned renderers over one bone array: the body, which wears the
+    // team's material, and the head in its own.
+    const struct
+    {
+        const char* name;
+        const Piece* pieces;
+        int count;
+        Material* material;
+    } meshes[] = {{kSampleModelBodyName, kBodyPieces, int(std::size(kBodyPieces)), &body},
+                  {kSampleModelHeadName, kHeadPieces, int(std::size(kHeadPieces)), &skin}};
+    for (const auto& m : meshes)
+    {
+        Transform* t = nullptr;
+        GameObject* go = MakeObject(m.name, t);
+        t->SetParent(rootTransform, 0);
+        Mesh* mesh = MakeBodyMesh((std::string(key) + m.name).c_str(), m.pieces, m.count);
+        SkinnedMeshRenderer* renderer = Make<SkinnedMeshRenderer>();
+        go->AddComponentInternal(renderer);
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(m.material->GetInstanceID(), 0);
+        renderer->SetMesh(mesh);
+        renderer->SetBones(boneList);
+        // Posed every frame by its fighter, wherever the camera looks.
+        renderer->SetUpdateWhenOffscreen(true);
+        for (Object* o : {static_cast<Object*>(go), static_cast<Object*>(t), static_cast<Object*>(renderer),
+                          static_cast<Object*>(mesh)})
+            objects.push_back(o);
+    }
+    return root;
+}
 
 bool WriteSampleModelBundles(const std::string& rawFolder)
 {

@@ -1,22 +1,37 @@
 #pragma once
 // The fighters' character models in the streaming assets ("Raw"): one
 // bundle "models/<Key>" per fighter of the sample roster, its main asset
-// the model "<Key>": seven boxes on bones named like the sample humanoid's
-// human bones (hips, spine, head, arms, legs; the model faces +z, its feet
-// at its root), a "Chest" marker the hits' effects are placed at, a legacy Animation with one clip per clip name of the
-// battle fighters' action set, the part-name list "<Key>_parts" (the bone
-// names, one a line) and the slot definition "slots" (its slot names, one
-// a line). Two team materials, "teams/body/BodyRed" and
-// "teams/body/BodyBlue", are bundles of their own. The arena is the model
-// bundle "models/ArenaSample" (SampleArena.h): its ground, the walk floor's
-// top in kSampleArenaGroundColor, and a bound post at each end. The boxes use the
-// sample's cube mesh and unlit colour shader of "sharedassets0.assets".
+// the model "<Key>" built from the sample humanoid: the humanoid's body
+// bones as a hierarchy of bone objects named as its human bones (its
+// reference places, the arms lowered; the model faces +z, its soles at its
+// root, which is its pivot), two skinned meshes over that one bone array
+// ("BodyMesh" in the body material the team's replaces, "HeadMesh" in
+// skin colour: boxes along the bones, each vertex fully on its bone, the
+// bind poses the bones' rest places), a legacy Animation whose clips (one
+// per clip name of the battle fighters' action set) turn the bones, the
+// part-name list "<Key>_parts" (the bone names, one a line) and the slot
+// definition "slots" (its slot names, one a line). Two team materials,
+// "teams/body/BodyRed" and "teams/body/BodyBlue", are bundles of their own.
+// The arena is the model bundle "models/ArenaSample" (SampleArena.h): its
+// ground, the walk floor's top in kSampleArenaGroundColor, and a bound post
+// at each end. They use the sample's cube mesh and the models' unlit colour
+// shader (kSampleModelShaderName: it writes depth) of "sharedassets0.assets".
+#include <cstdint>
 #include <string>
+#include <vector>
+
+#include "Runtime/Math/Quaternion.h"
+
+class GameObject;
+class SerializedFileWriter;
+class Material;
+class Object;
 
 // The roster keys that get a model (the character table's rows).
 extern const char* const kSampleModelKeys[];
 extern const int kSampleModelKeyCount;
-// The bones, in the part-name list's order; the first is the hips.
+// The bones, in the part-name list's order (the human bone order, hips to
+// hands): the skinned meshes' bone array.
 extern const char* const kSampleModelBones[];
 extern const int kSampleModelBoneCount;
 // The clips each model's Animation holds.
@@ -31,3 +46,27 @@ extern const float kSampleArenaGroundColor[4];
 // Called by the folder writer with the object model up, with the data
 // folder's "Raw"; false on a write error.
 bool WriteSampleModelBundles(const std::string& rawFolder);
+
+// The two skinned renderers' objects.
+extern const char kSampleModelBodyName[];
+extern const char kSampleModelHeadName[];
+
+// The model "<key>" without its Animation: root, bones and the two skinned
+// renderers with their meshes, appended to `objects` in the preload order.
+GameObject* BuildSampleFighterRig(const char* key, Material& body, Material& skin, std::vector<Object*>& objects);
+
+// A clip's pose at its middle: each bone it turns (its path under the
+// model's root) with its local rotation there; at its ends the bones rest.
+struct SampleFighterTurn
+{
+    std::string path;
+    Quaternionf rotation;
+};
+std::vector<SampleFighterTurn> SampleFighterPose(const char* clip);
+
+// The models' shader in "sharedassets0.assets": unlit colour, depth-tested
+// and depth-writing.
+extern const char kSampleModelShaderName[];
+extern const int64_t kSampleModelShaderLocalID;
+// Called by the shared assets' writer.
+void AddSampleModelAssets(SerializedFileWriter& w);

@@ -1,8 +1,10 @@
 #include "game/scene/models/FighterModel.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine-api/Animation.h"
+#include "engine-api/Bounds.h"
 #include "engine-api/GameObject.h"
 #include "engine-api/Material.h"
 #include "engine-api/Renderer.h"
@@ -18,6 +20,8 @@
 #include "game/services/assets/BundleAssetCache.h"
 #include "game/services/assets/EngineAssetEnvironment.h"
 #include "game/shared/ComponentLookup.h"
+#include "game/simulation/kernel/Fixed.h"
+#include "game/simulation/motor/ArenaMotor.h"
 #include "game/simulation/units/CharacterModel.h"
 #include "game/simulation/units/Unit.h"
 #include "game/simulation/units/UnitCompanions.h"
@@ -43,6 +47,17 @@ GameObject* GameObjectOf(const AssetObject* node)
 } // namespace
 
 FighterModel::~FighterModel() = default;
+
+ZazavEngine::Vector3 FighterModel::FeetOf(const ZazavEngine::Vector3& fighter)
+{
+    // The motor keeps a standing fighter's origin at its floor height over
+    // the walk floor's top (a frame's transform may sit a few hundredths
+    // under it); the model's pivot is at its soles.
+    const sample_arena::Box& floor = sample_arena::kSurfaces[0];
+    const float ground = floor.centre[1] + floor.size[1] * 0.5f;
+    const float lift = fighter.y - Fixed::ToFloat(ArenaMotor::FloorHeight);
+    return ZazavEngine::Vector3{fighter.x, ground + (lift > 0.0f ? lift : 0.0f), fighter.z};
+}
 
 void FighterModel::Follow(Unit* unit, NodeRef self)
 {
@@ -130,7 +145,7 @@ void FighterModel::LateUpdate()
         return;
     ZazavEngine::Transform* from = fighter_->get_transform();
     ZazavEngine::Transform* to = get_transform();
-    to->set_position(from->get_position());
+    to->set_position(FeetOf(from->get_position()));
     to->set_rotation(from->get_rotation());
     const int32_t side = unit_->GetSide();
     if (side != requestedSide_ && (side == 0 || side == 1))
@@ -152,6 +167,26 @@ void FighterModel::LateUpdate()
     }
     view_->Sample();
     ++posedFrames_;
+    if (posedFrames_ == kStanceLogFrame)
+        LogStance();
+}
+
+void FighterModel::LogStance()
+{
+    // The drawn soles: the lowest of the renderers' world bounds (drawn
+    // last frame, where the model stood a frame ago).
+    float soles = 1e9f;
+    for (ZazavEngine::Renderer* r : renderers_)
+        if (Live(r))
+        {
+            const ZazavEngine::Bounds b = r->get_bounds();
+            soles = std::min(soles, b.center.y - b.extents.y);
+        }
+    const float ground = FeetOf(ZazavEngine::Vector3{0.0f, Fixed::ToFloat(ArenaMotor::FloorHeight), 0.0f}).y;
+    char text[200];
+    std::snprintf(text, sizeof text, "FighterModel: %s stands with its soles at y %.3f on the ground at y %.3f",
+                  lookup_detail::Utf8(get_gameObject()->get_name()).c_str(), double(soles), double(ground));
+    GameDebug::Log(script::StringNew(text));
 }
 
 void FighterModel::RequestTeamMaterial(int32_t side)
@@ -178,7 +213,7 @@ void FighterModel::ApplyMaterial(ZazavEngine::Material* material)
         return;
     // The head keeps its own material: the team colour is the body's.
     for (ZazavEngine::Renderer* r : renderers_)
-        if (Live(r) && lookup_detail::Utf8(r->get_gameObject()->get_name()) != "Head")
+        if (Live(r) && lookup_detail::Utf8(r->get_gameObject()->get_name()) != kOwnMaterialPart)
             r->set_sharedMaterial(material);
 }
 

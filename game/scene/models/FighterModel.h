@@ -3,7 +3,7 @@
 // bundle cache for the model named after the fighter's character row and,
 // once it is there, spawns it and puts a FighterModel on it: every frame,
 // after the fighter's own update, the model takes the fighter's world
-// position and rotation, shows while the fighter's object and its view
+// position (its feet on the ground: FeetOf) and rotation, shows while the fighter's object and its view
 // child are active (a fighter off stage hides its view child), wears
 // its team's material (the bundle "teams/body/BodyRed" for side 0,
 // "teams/body/BodyBlue" for side 1) and shows the pose of the fighter's
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine-api/MonoBehaviour.h"
+#include "engine-api/Vector3.h"
 #include "game/services/assets/AssetEnvironment.h"
 
 namespace ZazavEngine
@@ -43,6 +44,12 @@ public:
     static constexpr const char* kTeamMaterialOwner = "teams/";
     static constexpr const char* kTeamMaterials[2] = {"BodyRed", "BodyBlue"};
     static constexpr const char* kNoModelWarning = "FighterModel: no model for ";
+    // The renderer that keeps its own material under the team's.
+    static constexpr const char* kOwnMaterialPart = "HeadMesh";
+
+    // Where the model's pivot (its soles) goes for a fighter at `fighter`:
+    // on the drawn ground when the fighter stands on the motor's floor.
+    static ZazavEngine::Vector3 FeetOf(const ZazavEngine::Vector3& fighter);
 
     // Every model hidden and left unposed (the battle without its
     // presentation, for measuring).
@@ -56,8 +63,12 @@ public:
     // Frames the model was posed from its fighter.
     int32_t GetPosedFrames() const { return posedFrames_; }
 
+    // The posed frame at which the model logs where its soles are drawn.
+    static constexpr int32_t kStanceLogFrame = 30;
+
 private:
     void OfferBones();
+    void LogStance();
     void Bind();
     void ApplyMaterial(ZazavEngine::Material* material);
     void RequestTeamMaterial(int32_t side);

@@ -5,6 +5,7 @@
 // presents a frame at the countdown and one a second later. The first shows
 // the arena's ground and, in its region, both team colours the sample data
 // builder gave the models; between the two the fighters' pixels move.
+// Each shown model's drawn soles stand on the ground.
 #include <gtest/gtest.h>
 
 #include <png.h>
@@ -244,5 +245,28 @@ TEST_F(BattleModelFrames, EveryFighterIsDrawnInItsTeamColourAndMovesWithinASecon
             moved += before[i] != after[i];
     }
     EXPECT_GT(moved, 20);
+}
+
+TEST_F(BattleModelFrames, EveryFighterStandsWithItsSolesOnTheDrawnGround)
+{
+    ASSERT_EQ(found.status, 0) << found.output;
+    // The motor keeps a fighter's origin a floor height over the ground:
+    // the model must not float by it (nor sink).
+    int stances = 0;
+    std::istringstream lines(found.output);
+    for (std::string line; std::getline(lines, line);)
+    {
+        char name[64] = {};
+        float soles = 0.0f, ground = 0.0f;
+        const size_t at = line.find("FighterModel: ");
+        if (at != std::string::npos &&
+            std::sscanf(line.c_str() + at, "FighterModel: %63s stands with its soles at y %f on the ground at y %f",
+                        name, &soles, &ground) == 3)
+        {
+            ++stances;
+            EXPECT_NEAR(soles, ground, 0.1f) << line;
+        }
+    }
+    EXPECT_GE(stances, 2) << "the active fighters log where they stand";
 }
 } // namespace
