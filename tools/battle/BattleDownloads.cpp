@@ -1,6 +1,7 @@
 #include "tools/battle/BattleDownloads.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -24,6 +25,8 @@ int HexValue(char c)
     return -1;
 }
 
+constexpr uintmax_t kMaxFileBytes = uintmax_t(1) << 30;
+
 // A download that is over when it is made: a file's bytes, or an error.
 class FileWWW final : public WWW
 {
@@ -37,10 +40,17 @@ public:
             SetError(kNoNetworkDownload + m_Url);
             return;
         }
-        std::ifstream in(m_Path, std::ios::binary);
+        // Only a regular file of a bundle's size: a device or a pipe would
+        // never end.
+        std::error_code ec;
+        const bool regular = std::filesystem::is_regular_file(m_Path, ec);
+        const uintmax_t size = regular ? std::filesystem::file_size(m_Path, ec) : 0;
+        std::ifstream in;
+        if (regular && !ec && size <= kMaxFileBytes)
+            in.open(m_Path, std::ios::binary);
         if (in)
             m_Data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (!in || in.bad())
+        if (!in.is_open() || in.bad())
         {
             m_Data.clear();
             SetError(kUnreadableFile + m_Url);
