@@ -49,26 +49,25 @@ bool MoverPool::InBattle()
 
 PrefabPool* MoverPool::FindPool(ZazavEngine::GameObject* templateObject)
 {
-    for (auto& [key, pool] : pools)
-        if (key == templateObject)
-            return pool;
+    for (PoolEntry& entry : pools)
+        if (entry.key == templateObject)
+            return entry.pool;
     return nullptr;
 }
 
 PrefabPool* MoverPool::AddPool(ZazavEngine::GameObject* templateObject)
 {
     auto* pool = new PrefabPool();
-    pools.emplace_back(templateObject, pool);
+    pools.push_back({templateObject, pool, MoverEngine::Get().NameOf(templateObject)});
     return pool;
 }
 
 ZazavEngine::GameObject* MoverPool::GetTemplate()
 {
-    IMoverEngine& engine = MoverEngine::Get();
-    for (auto& [key, pool] : pools)
-        if (engine.NameOf(key) == templateName)
-            return key;
-    return engine.MakeTemplate(templateName);
+    for (const PoolEntry& entry : pools)
+        if (entry.name == templateName)
+            return entry.key;
+    return MoverEngine::Get().MakeTemplate(templateName);
 }
 
 Mover* MoverPool::NewInstance(ZazavEngine::GameObject* templateObject)
@@ -232,25 +231,25 @@ void MoverPool::SetSlotActive(Mover* mover, bool flag)
 void MoverPool::SetUpForBattle()
 {
     std::fill(std::begin(slotActive), std::end(slotActive), false);
-    for (auto& [key, pool] : pools)
-        pool->SetUp();
+    for (PoolEntry& entry : pools)
+        entry.pool->SetUp();
 }
 
 void MoverPool::TearDown()
 {
     ReleaseAllActive();
-    for (auto& [key, pool] : pools)
+    for (PoolEntry& entry : pools)
     {
-        pool->TearDown();
-        delete pool;
+        entry.pool->TearDown();
+        delete entry.pool;
     }
     pools.clear();
 }
 
 void MoverPool::Reset()
 {
-    for (auto& [key, pool] : pools)
-        delete pool;
+    for (PoolEntry& entry : pools)
+        delete entry.pool;
     pools.clear();
     active.clear();
     released.clear();
@@ -301,22 +300,20 @@ void MoverPool::DumpState(std::string& text, int32_t depth)
 {
     text.append(static_cast<size_t>(depth) * 2, ' ');
     text += kDumpActive + std::to_string(active.size()) + kDumpReleased + std::to_string(released.size()) + "\n";
-    IMoverEngine& engine = MoverEngine::Get();
-    for (auto& [key, pool] : pools)
+    for (const PoolEntry& entry : pools)
     {
         text.append(static_cast<size_t>(depth + 1) * 2, ' ');
-        text += engine.NameOf(key) + " " + std::to_string(pool->Count()) + "\n";
-        pool->Dump(text, depth + 1);
+        text += entry.name + " " + std::to_string(entry.pool->Count()) + "\n";
+        entry.pool->Dump(text, depth + 1);
     }
 }
 
 int32_t MoverPool::CountFreeByName(const std::string& name)
 {
     int32_t hash = NameHash(name);
-    IMoverEngine& engine = MoverEngine::Get();
-    for (auto& [key, pool] : pools)
-        if (NameHash(engine.NameOf(key)) == hash)
-            return pool->Count();
+    for (const PoolEntry& entry : pools)
+        if (NameHash(entry.name) == hash)
+            return entry.pool->Count();
     return 0;
 }
 

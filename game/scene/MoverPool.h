@@ -7,7 +7,6 @@
 // tracked nor restored. Main thread only; a step allocates nothing.
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "game/network/encoding/KernelText.h"
@@ -77,8 +76,17 @@ private:
 
     static inline bool slotActive[Capacity] = {};
     static inline Mover* slots[Capacity] = {};
+    // A template's pool and the template's name, read once when the pool is
+    // added: a spawn looks its template up by name without asking the engine
+    // (which makes a new string each time).
+    struct PoolEntry
+    {
+        ZazavEngine::GameObject* key = nullptr;
+        PrefabPool* pool = nullptr;
+        std::string name;
+    };
     // In the order the pools were added; few templates, so a list.
-    static inline std::vector<std::pair<ZazavEngine::GameObject*, PrefabPool*>> pools;
+    static inline std::vector<PoolEntry> pools;
     static inline std::vector<Mover*> active;
     static inline std::vector<Mover*> released;
 };

@@ -130,6 +130,25 @@ TEST_F(MoverPoolTest, PrewarmingTwiceCreatesTheInstancesOnce)
     EXPECT_EQ(engine.instances.size(), 32u);
 }
 
+// A spawn finds its template by the name the pool was made with: the engine
+// is asked once, when the pool is added, not on every spawn (each answer is
+// a new string).
+TEST_F(MoverPoolTest, TheTemplateIsFoundByTheNameItsPoolWasMadeWith)
+{
+    const std::string kept = MoverPool::templateName;
+    MoverPool::templateName = "Darts";
+    MoverPool::Prewarm(darts, 2);
+    engine.names.clear(); // the engine's names are not asked again
+    EXPECT_EQ(MoverPool::GetTemplate(), darts);
+    EXPECT_EQ(MoverPool::CountFreeByName("Darts"), 2);
+    EXPECT_EQ(engine.templatesMade, 0);
+
+    MoverPool::templateName = "Arrows"; // no pool of that name: a new template
+    EXPECT_NE(MoverPool::GetTemplate(), darts);
+    EXPECT_EQ(engine.templatesMade, 1);
+    MoverPool::templateName = kept;
+}
+
 TEST_F(MoverPoolTest, AMoverSpawnedDuringAStepIsSteppedInTheSameTick)
 {
     StartBattle();

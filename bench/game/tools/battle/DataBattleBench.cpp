@@ -5,6 +5,14 @@
 // came or went since (status effects and movers do), so each run of a
 // benchmark is a child process forked at that moment: every measured tick
 // is one of the same fight, with its hits and effects, not its end.
+//
+// What is measured is the simulation: its hits are resolved and handed to
+// the hit presentation, which is a quiet one here (no effect instances, no
+// sounds, events still posted). The benchmarks step ticks without the
+// player's frames, so the run's presentation would only pile up effect
+// instances its frames never release; its cost per frame is measured in
+// bench/Classes/BattleModels. BM_DataBattleWithSnapshotsShown keeps the
+// run's presentation on for comparison.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -23,7 +31,9 @@
 #include "game/flow/GameTime.h"
 #include "game/flow/battle/BattleSession.h"
 #include "game/flow/root/GameRoot.h"
+#include "game/flow/battle/SimulationGlobals.h"
 #include "game/network/encoding/GameBinary.h"
+#include "game/scene/HitPresentation.h"
 #include "game/shared/EventListeners.h"
 #include "game/simulation/SimObjectTable.h"
 #include "game/simulation/effects/UnitStatusEffects.h"
@@ -110,9 +120,39 @@ void Resimulate()
         StepAndSave();
 }
 
-// The ring holds the twelve ticks before the first measured one.
-void WarmRing()
+// The hit presentation while the benchmarks measure the simulation: the
+// run's events, nothing shown or played.
+struct QuietPresentation final : IHitPresentation
 {
+    IHitPresentation* shown = nullptr;
+    void PostEvent(int32_t id, const int32_t* value) override { shown->PostEvent(id, value); }
+};
+QuietPresentation g_Quiet;
+
+void QuietHits()
+{
+    g_Quiet.shown = &HitPresentation::Get();
+    HitPresentation::Install(&g_Quiet);
+}
+
+// Every slot of the snapshot ring written once. A battle's first pass round
+// the ring writes its pages, but in the forked child they are the parent's
+// until written, and each first write would be a copy-on-write fault the
+// steady battle never takes. Ticks ahead of the fight only name slots of
+// ticks long past; WarmRing writes the ones a re-simulation reads.
+void TouchRing()
+{
+    const int32_t tick = GameTime::GetSimTime().GetTick();
+    for (int32_t k = 1; k < SimObjectTable::ringSize; ++k)
+        SimObjectTable::SaveSnapshot(tick + k);
+}
+
+// The ring holds the twelve ticks before the first measured one.
+void WarmRing(bool quiet = true)
+{
+    if (quiet)
+        QuietHits();
+    TouchRing();
     for (int32_t i = 0; i < kRollbackDepth + 1; ++i)
         StepAndSave();
 }
@@ -136,6 +176,7 @@ void Report(benchmark::State& state, const Counts& before, int64_t ticks)
     state.counters["effects/1k ticks"] = 1000.0 * double(after.effects - before.effects) / battleTicks;
     state.counters["ticks/s"] = benchmark::Counter(double(ticks), benchmark::Counter::kIsRate);
     state.counters["mode"] = Session().GetMode();
+    state.counters["state bytes"] = double(BattleStateHash::Bytes().Position());
 }
 
 void BM_DataBattleStep(benchmark::State& state)
@@ -168,6 +209,17 @@ void BM_DataBattleWithSnapshots(benchmark::State& state)
                 Step();
         },
         9);
+}
+
+// The same with the run's hit presentation (effect instances spawned on
+// every hit, its sound look-up): the difference is presentation.
+void BM_DataBattleWithSnapshotsShown(benchmark::State& state)
+{
+    WarmRing(false);
+    Counts before;
+    for (auto _ : state)
+        StepAndSave();
+    Report(state, before, state.iterations());
 }
 
 // Every tick also re-simulates the last twelve from their snapshots: the
@@ -207,6 +259,7 @@ struct Run
 constexpr Run kRuns[] = {
     {"BM_DataBattleStep", &BM_DataBattleStep, 600},
     {"BM_DataBattleWithSnapshots", &BM_DataBattleWithSnapshots, 600},
+    {"BM_DataBattleWithSnapshotsShown", &BM_DataBattleWithSnapshotsShown, 600},
     {"BM_DataBattleResimulate12PerTick", &BM_DataBattleResimulate12PerTick, 400},
 };
 constexpr int32_t kRepetitions = 5;
