@@ -5,6 +5,7 @@
 
 #include "engine-api/TimeScreen.h"
 #include "game/network/encoding/GameBinary.h"
+#include "game/simulation/kernel/FixedMath.h"
 
 namespace zz::game
 {
@@ -262,13 +263,15 @@ float GameTime::TicksToSeconds(int32_t ticks)
 {
     return static_cast<float>(ticks) * TickSeconds;
 }
+// Out-of-range counts saturate and NaN gives 0, alike on every architecture
+// (a plain float-to-int cast or an int32 overflow is undefined).
 int32_t GameTime::SecondsToTicks(float seconds)
 {
-    return static_cast<int32_t>(static_cast<float>(SecondTicksPerSecond) * seconds);
+    return IntMath::SecondsToTicks(seconds, SecondTicksPerSecond);
 }
 int32_t GameTime::WholeSecondsToTicks(int32_t seconds)
 {
-    return seconds * SecondTicksPerSecond;
+    return IntMath::MulDivSaturate(seconds, SecondTicksPerSecond, 1);
 }
 Fixed GameTime::TicksToFixedSeconds(int32_t ticks)
 {

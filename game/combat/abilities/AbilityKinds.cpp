@@ -10,6 +10,7 @@
 #include "game/simulation/teams/Team.h"
 #include "game/simulation/units/Unit.h"
 #include "game/simulation/units/UnitRegistry.h"
+#include "game/simulation/kernel/FixedMath.h"
 
 namespace zz::game
 {
@@ -460,7 +461,7 @@ void WeightedChoiceRecord::Serialize(KeyValueArchive& archive)
         {
             float f = 0;
             if (OldFormatFloat::Read(archive, u"Weight" + index, f))
-                entries[i].weight = static_cast<int32_t>(f * 10.0f);
+                entries[i].weight = IntMath::TruncateToInt32(f * 10.0f);
         }
         else
             KeyValueArchive::SerializeField(archive, u"Weight" + index, entries[i].weight);
@@ -471,7 +472,7 @@ Text WeightedChoiceRecord::Pick() const
 {
     if (entries.empty())
         return {};
-    int32_t sum = 0;
+    int64_t sum = 0; // 64 bits, as the random source's weighted pick: table weights may sum past int32
     for (const Entry& e : entries)
         sum += e.weight;
     const int64_t r = SimRandomSource::Range(0, sum);
@@ -822,7 +823,7 @@ void TriggeredActionTest::OnEnter(CharacterActor& actor, int32_t)
         callback->test = this;
         callback->actor = &actor;
     }
-    a->AddDelayedAction(delay * kTicksPerSecond / 100, callback);
+    a->AddDelayedAction(IntMath::MulDiv(delay, kTicksPerSecond, 100), callback);
 }
 
 void TriggeredActionTest::OnCombatEvent(CharacterActor& actor, int32_t kind, const void* details)

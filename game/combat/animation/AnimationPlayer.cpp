@@ -16,6 +16,7 @@
 #include "game/shared/DiagnosticSinks.h"
 #include "game/shared/TextWriter.h"
 #include "game/simulation/SimObjectTable.h"
+#include "game/simulation/kernel/FixedMath.h"
 
 namespace zz::game
 {
@@ -584,7 +585,9 @@ void AnimationPlayer::Tick()
 
 void AnimationPlayer::StepsForTick()
 {
-    int32_t n = playerState.subTick + playerState.speedPercentB * playerState.speedPercentA / 100;
+    // In 64 bits: the product of two table percentages can pass 32 bits.
+    int32_t n = IntMath::Saturate(playerState.subTick +
+                                  static_cast<int64_t>(playerState.speedPercentB) * playerState.speedPercentA / 100);
     if (n < 100)
     {
         playerState.subTick = n;

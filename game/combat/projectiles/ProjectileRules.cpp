@@ -122,7 +122,8 @@ void ProjectileRules::OnSpawn(Mover& p)
     p.state.velocity = FixedVector3(Fixed::FromRaw(d.velocity[0]), Fixed::FromRaw(d.velocity[1]),
                                     Fixed::FromRaw(d.velocity[2]));
     p.state.rowFlag = d.impactOnDeadCount > 0 ? 1 : 0;
-    p.SetLifetime(d.lifetime == 0 ? 0 : d.lifetime + 1);
+    // Saturated: the longest lifetime stays the longest instead of wrapping to "unlimited".
+    p.SetLifetime(d.lifetime == 0 ? 0 : IntMath::Saturate(static_cast<int64_t>(d.lifetime) + 1));
     // A reused instance starts clean: no earlier hit, target or stuck point.
     p.SetHasHit(false);
     p.state.auxValue = 0;
@@ -215,7 +216,8 @@ void ProjectileRules::Start(Mover& p)
 
 Fixed ProjectileRules::RoundToHundredths(float value)
 {
-    return Fixed::FromRaw(static_cast<int32_t>(std::nearbyint(static_cast<double>(value) * 100.0)));
+    // Ties to even (the default rounding mode); out of range saturates, NaN is 0.
+    return Fixed::FromRaw(IntMath::TruncateToInt32(std::nearbyint(static_cast<double>(value) * 100.0)));
 }
 
 void ProjectileRules::ReleaseResourceEntry(Mover& p)
@@ -230,7 +232,7 @@ void ProjectileRules::Step(Mover& p, int32_t ticks)
     p.SavePrevious();
     if (!p.IsLive())
         return;
-    p.SetAge(p.GetAge() + ticks);
+    p.SetAge(fixed_detail::AddWrap(p.GetAge(), ticks));
     Move(p);
     IProjectileWorld& world = World();
     const ProjectileDefinition& d = p.data;
@@ -314,7 +316,8 @@ void ProjectileRules::Orbit(Mover& p)
         Finish(p);
         return;
     }
-    int32_t angle = (p.state.auxValue + p.data.orbitStep) % 360;
+    // The sum in 64 bits: a table step near the int32 limit must not overflow.
+    int32_t angle = static_cast<int32_t>((static_cast<int64_t>(p.state.auxValue) + p.data.orbitStep) % 360);
     if (angle < 0)
         angle += 360;
     p.state.auxValue = angle;
@@ -348,9 +351,9 @@ bool ProjectileRules::Steer(Mover& p)
             return false;
         FixedVector3 dir = FixedVector3::Normalized(p.state.velocity);
         int32_t angle = FixedVector3::AngleBetween(dir, FixedVector3::Normalized(toAim));
-        int32_t magnitudeStep = p.homingConstantSpeed ? 100 : 100 - angle * 100 / 180;
+        int32_t magnitudeStep = p.homingConstantSpeed ? 100 : 100 - IntMath::MulDiv(angle, 100, 180);
         p.state.velocity =
-            FixedVector3::RotateTowards(dir, toAim, p.turnRate * 35 / 100, Fixed::FromInt(magnitudeStep));
+            FixedVector3::RotateTowards(dir, toAim, IntMath::MulDiv(p.turnRate, 35, 100), Fixed::FromInt(magnitudeStep));
         return true;
     }
     FixedVector3 position = p.GetPosition();

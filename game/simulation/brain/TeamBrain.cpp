@@ -4,6 +4,7 @@
 
 #include "game/flow/GameDebug.h"
 #include "game/network/encoding/GameBinary.h"
+#include "game/simulation/kernel/FixedMath.h"
 #include "game/simulation/teams/Team.h"
 #include "game/simulation/units/Unit.h"
 
@@ -43,7 +44,7 @@ void BrainWorld::Reset()
     Get() = Defaults();
 }
 
-TeamBrain::TeamBrain(int32_t intervalRaw) : interval(intervalRaw * 60 / 100)
+TeamBrain::TeamBrain(int32_t intervalRaw) : interval(IntMath::MulDiv(intervalRaw, 60, 100))
 {
     configuration = BrainWorld::Get().configuration();
 }
@@ -177,12 +178,12 @@ void TeamBrain::UpdateWeights(int32_t i)
     if (s > 0)
     {
         current[i][0] = base[i][0] >> (s & 31);
-        current[i][1] = base[i][1] + base[i][0] - current[i][0];
+        current[i][1] = fixed_detail::SubWrap(fixed_detail::AddWrap(base[i][1], base[i][0]), current[i][0]);
     }
     else if (s < 0)
     {
-        current[i][1] = base[i][1] >> ((-s) & 31);
-        current[i][0] = base[i][0] + base[i][1] - current[i][1];
+        current[i][1] = base[i][1] >> (fixed_detail::NegWrap(s) & 31);
+        current[i][0] = fixed_detail::SubWrap(fixed_detail::AddWrap(base[i][0], base[i][1]), current[i][1]);
     }
     else
         current[i] = base[i];
@@ -198,13 +199,13 @@ void TeamBrain::UpdateStreak(int32_t i, int32_t c, bool chance)
         return;
     }
     if (c == 0)
-        state.streaks.Set(i, s < 0 ? 1 : s + 1);
+        state.streaks.Set(i, s < 0 ? 1 : fixed_detail::AddWrap(s, 1));
     else if (c == 1)
-        state.streaks.Set(i, s <= 0 ? s - 1 : -1);
+        state.streaks.Set(i, s <= 0 ? fixed_detail::SubWrap(s, 1) : -1);
     else
         return;
     if (chance)
-        state.shift = state.shift <= 0 ? state.shift - 1 : -1;
+        state.shift = state.shift <= 0 ? fixed_detail::SubWrap(state.shift, 1) : -1;
 }
 
 void TeamBrain::Default(int32_t i)
@@ -237,7 +238,7 @@ void TeamBrain::Think()
             state.counters.Set(i, 0);
             continue;
         }
-        const int32_t n = state.counters.Get(i) + 1;
+        const int32_t n = fixed_detail::AddWrap(state.counters.Get(i), 1);
         state.counters.Set(i, n);
         if (n <= interval)
             continue;

@@ -139,7 +139,7 @@ protected:
 private:
     void Default(int32_t slot);
     void Choose(int32_t slot, bool chance);
-    void BumpShift() { state.shift = state.shift < 0 ? 1 : state.shift + 1; }
+    void BumpShift() { state.shift = state.shift < 0 ? 1 : fixed_detail::AddWrap(state.shift, 1); }
 
     Team* team = nullptr;
     const AbilityValue* memberActions = nullptr;

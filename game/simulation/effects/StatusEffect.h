@@ -16,6 +16,7 @@
 #include "game/network/encoding/KernelText.h"
 #include "game/network/encoding/SharedList.h"
 #include "game/scene/AttackInfo.h"
+#include "game/simulation/kernel/FixedMath.h"
 #include "game/simulation/units/UnitCompanions.h"
 
 namespace ZazavEngine
@@ -146,7 +147,8 @@ public:
     static constexpr const char* kNoTargetWarning = "StatusEffect: no target for ";
     static constexpr const char* kUnusedOperationWarning = "StatusEffect: operation type 3 does nothing in ";
 
-    static int32_t ToTicks(int32_t hundredths) { return hundredths * kTicksPerSecond / 100; }
+    // In 64 bits: a 32-bit product overflows for durations above about 35.8 million.
+    static int32_t ToTicks(int32_t hundredths) { return IntMath::MulDiv(hundredths, kTicksPerSecond, 100); }
 
     // From the pool; the tint decoded from the record's colour.
     static StatusEffect* Create(const StatusEffectRecord* record);

@@ -7,6 +7,7 @@
 #include "game/network/encoding/GameBinary.h"
 #include "game/network/encoding/KernelErrors.h"
 #include "game/simulation/SimObjectTable.h"
+#include "game/simulation/kernel/FixedMath.h"
 #include "game/simulation/kernel/SimRandom.h"
 #include "game/simulation/teams/Team.h"
 #include "game/simulation/units/Unit.h"
@@ -502,7 +503,8 @@ UnitStatusEffects::Effect* UnitStatusEffects::AddTimedTintEffect(Unit& unit, int
     if (row == nullptr)
         return nullptr;
     Effect* effect = Effect::CreateTinted(row, r, g, b, a);
-    effect->SetDuration(durationValue <= 0 ? -1 : durationValue * 100 / 60);
+    // Saturated: a long tint stays long instead of wrapping negative (endless).
+    effect->SetDuration(durationValue <= 0 ? -1 : IntMath::MulDivSaturate(durationValue, 100, 60));
     AddToEffectList(unit, unit.GetEffectsB(), effect);
     effect->Apply(&unit, &unit, nullptr);
     unit.RefreshStats();

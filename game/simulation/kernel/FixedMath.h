@@ -43,6 +43,44 @@ struct IntMath {
         int32_t q = p / 100;
         return p % 100 > 0 ? q + 1 : q;
     }
+
+    // Integer rates and durations taken from tables (a * b / d): the product
+    // of two int32 values always fits 64 bits, so it is exact there, and the
+    // truncated quotient is brought back to 32 bits. A 32-bit product would
+    // overflow for table values above about 2^31 / b, which C++ leaves
+    // undefined and compilers fold differently.
+    // Quotient narrowed to its low 32 bits (wraps like the rest of the kernel);
+    // d == 0 gives 0.
+    static constexpr int32_t MulDiv(int32_t a, int32_t b, int32_t d) {
+        if (d == 0) return 0;
+        int64_t q = static_cast<int64_t>(a) * b / d; // |a*b| < 2^62: no overflow, and d != 0
+        return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(q)));
+    }
+    // Quotient saturated to the int32 range: for counts and durations, where
+    // a wrapped value would change sign; d == 0 gives 0.
+    static constexpr int32_t MulDivSaturate(int32_t a, int32_t b, int32_t d) {
+        if (d == 0) return 0;
+        return Saturate(static_cast<int64_t>(a) * b / d);
+    }
+    static constexpr int32_t Saturate(int64_t v) {
+        return v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v));
+    }
+    // Float to int32 at the simulation's edges, truncating toward zero: a
+    // value beyond the range saturates and NaN gives 0, the same on every
+    // architecture (a plain cast is undefined there: x86-64 gives INT32_MIN,
+    // aarch64 saturates).
+    static int32_t TruncateToInt32(double v) {
+        if (v != v) return 0;
+        if (v >= 2147483647.0) return INT32_MAX;
+        if (v <= -2147483648.0) return INT32_MIN;
+        return static_cast<int32_t>(v);
+    }
+    static int32_t TruncateToInt32(float v) { return TruncateToInt32(static_cast<double>(v)); }
+    // Seconds to ticks: (float)perSecond * seconds in single precision, then
+    // truncated as above (the game clock's conversion).
+    static int32_t SecondsToTicks(float seconds, int32_t perSecond) {
+        return TruncateToInt32(static_cast<float>(perSecond) * seconds);
+    }
 };
 
 class FixedMatrix3;

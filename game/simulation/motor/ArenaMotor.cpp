@@ -9,6 +9,7 @@
 #include "game/combat/animation/AnimationPlayer.h"
 #include "game/simulation/collision/CollisionWorld.h"
 #include "game/simulation/collision/CombatGeometry.h"
+#include "game/simulation/kernel/FixedMath.h"
 #include "game/simulation/motor/MotorWorld.h"
 #include "game/simulation/units/Unit.h"
 #include "game/simulation/units/UnitRegistry.h"
@@ -121,10 +122,10 @@ void ArenaMotor::UpdateInputDirection()
         return;
     }
     s.moving = 1;
-    int32_t x = s.inputX * settings->speedFactorX;
+    int32_t x = fixed_detail::MulWrap(s.inputX, settings->speedFactorX);
     if (s.reversed != 0)
-        x = -x;
-    s.moveDirection = FixedVector3::FromRaw(x, 0, s.inputZ * settings->speedFactorZ);
+        x = fixed_detail::NegWrap(x);
+    s.moveDirection = FixedVector3::FromRaw(x, 0, fixed_detail::MulWrap(s.inputZ, settings->speedFactorZ));
 }
 
 void ArenaMotor::ApplyGravity()
@@ -138,7 +139,7 @@ void ArenaMotor::ApplyGravity()
     }
     Fixed g = Fixed::FromRaw(s.gravity / kTicksPerSecond);
     Fixed v = IsGrounded() && s.jumping == 0 && s.falling == 0 ? Fixed::FromRaw(-3 * g.raw) : s.verticalSpeed - g;
-    s.verticalSpeed = std::max(v, Fixed::FromRaw(-s.maxFallSpeed));
+    s.verticalSpeed = std::max(v, Fixed::FromRaw(fixed_detail::NegWrap(s.maxFallSpeed)));
 }
 
 void ArenaMotor::Step()
@@ -188,7 +189,7 @@ void ArenaMotor::Step()
     }
     else
     {
-        s.airTicks += 1;
+        s.airTicks = fixed_detail::AddWrap(s.airTicks, 1);
         s.airRise = fixed_detail::AddWrap(s.airRise, d.y.raw);
     }
 
@@ -210,16 +211,20 @@ void ArenaMotor::UpdateSpeed()
     bool grounded = IsGrounded();
     if (!grounded && s.moving != 0)
     {
-        s.velocity.x = s.velocity.x + Fixed::FromRaw(s.inputX * 100 / 60);
-        s.velocity.z = s.velocity.z + Fixed::FromRaw(s.inputZ * 100 / 60);
+        s.velocity.x = s.velocity.x + Fixed::FromRaw(IntMath::MulDiv(s.inputX, 100, 60));
+        s.velocity.z = s.velocity.z + Fixed::FromRaw(IntMath::MulDiv(s.inputZ, 100, 60));
         return;
     }
-    int32_t rate = grounded ? s.acceleration * 10 / 60 : AirDragRate * 10 / 60;
-    int32_t magnitude = std::min(std::abs(s.inputX) + std::abs(s.inputZ), 1);
-    int32_t target = (s.maxSpeed * GetSpeedPercent() / 100) * magnitude;
+    // Products of table values in 64 bits (see IntMath::MulDiv).
+    int32_t rate = IntMath::MulDiv(grounded ? s.acceleration : AirDragRate, 10, 60);
+    // min(|x| + |z|, 1) without the overflow of |INT32_MIN|.
+    int32_t magnitude = s.inputX != 0 || s.inputZ != 0 ? 1 : 0;
+    int32_t target = IntMath::MulDiv(s.maxSpeed, GetSpeedPercent(), 100) * magnitude;
     int32_t t = s.speed.raw < target ? rate : 2 * rate;
     t = std::clamp(t, 0, 1000);
-    s.speed = Fixed::FromRaw(s.speed.raw + t * (target - s.speed.raw) / 1000);
+    // The exact lerp always lies between speed and target, so it fits 32 bits.
+    int64_t step = static_cast<int64_t>(t) * (static_cast<int64_t>(target) - s.speed.raw) / 1000;
+    s.speed = Fixed::FromRaw(static_cast<int32_t>(s.speed.raw + step));
 }
 
 void ArenaMotor::DecayKnockback()
@@ -282,7 +287,7 @@ void ArenaMotor::ApplyMove(FixedVector3& pos, const FixedVector3& m)
     if (n.x < left + r)
         n.x = left + r;
     pos = n;
-    state->groundTicks = onFloor ? state->groundTicks + 1 : 0;
+    state->groundTicks = onFloor ? fixed_detail::AddWrap(state->groundTicks, 1) : 0;
 }
 
 bool ArenaMotor::SweepCircles(FixedVector2 origin, FixedVector2 direction, Fixed length, Fixed radius,
@@ -349,12 +354,12 @@ void ArenaMotor::PushUnit(Unit& other, const FixedVector2& c, FixedVector3& m)
     const MotionState& os = other.GetFrameState().motion;
     int32_t strength = owner->GetCharacterData() != nullptr ? owner->GetCharacterData()->GetPushStrength() : 0;
     int32_t resistance = other.GetCharacterData() != nullptr ? other.GetCharacterData()->GetPushResistance() : 0;
-    int32_t diff = strength - resistance;
+    int64_t diff = static_cast<int64_t>(strength) - resistance;
     if (state->pushed != 0 || state->canPush == 0 || other.GetActionKind() == 1 || os.canPush != 0 || diff <= 0 ||
         om == nullptr)
         return;
-    int32_t p = std::min(diff, 100);
-    FixedVector3 rem = FixedVector3::FromRaw((full.x - c.x).raw * p / 100, 0, 0);
+    int32_t p = static_cast<int32_t>(std::min<int64_t>(diff, 100));
+    FixedVector3 rem = FixedVector3::FromRaw(IntMath::MulDiv((full.x - c.x).raw, p, 100), 0, 0);
 
     Fixed oRadius = om->GetRadius();
     FixedVector3 rdir = FixedVector3::Normalized(rem);
@@ -400,7 +405,7 @@ void ArenaMotor::SeparateFromUnitsBelow(const FixedVector3& pos)
         else
             d = FixedVector3::Divide(d, dist);
         FixedVector3 push = FixedVector3::Multiply(d, SeparationMargin + reach - dist);
-        Fixed share = Fixed::FromInt(om->mass) / Fixed::FromInt(mass + om->mass);
+        Fixed share = Fixed::FromInt(om->mass) / Fixed::FromInt(fixed_detail::AddWrap(mass, om->mass));
         NudgeUnit(*owner, pos, FixedVector3::Multiply(push, share));
         NudgeUnit(*o, op, FixedVector3::Multiply(push, share - Fixed::One));
     }

@@ -13,6 +13,7 @@
 #include "game/simulation/units/Unit.h"
 #include "game/simulation/units/UnitRegistry.h"
 #include "game/tools/PlayerInput.h"
+#include "game/simulation/kernel/FixedMath.h"
 #include "platform/scriptruntime/ScriptRuntime.h"
 
 namespace zz::game
@@ -366,7 +367,7 @@ Unit* Team::SwitchActiveUnit(Unit* unit)
         ComputeEntryPoint(next, entry, facing);
         next.SetFacing(facing, true);
         next.SetPosition(from.GetPosition());
-        Fixed margin = Fixed::FromRaw(next.bodySettings.radius * next.GetScale().x.raw / 100 / 2);
+        Fixed margin = Fixed::FromRaw(fixed_detail::MulWrap(next.bodySettings.radius, next.GetScale().x.raw) / 100 / 2);
         next.SetPosition(next.ClampToArena(entry, margin));
         static const std::string s_EntryState = kPartnerEntryState;
         next.PlayStateOrDefault(&s_EntryState);

@@ -5,6 +5,8 @@
 #include "game/flow/GameTime.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "game/network/encoding/GameBinary.h"
@@ -175,6 +177,34 @@ TEST_F(TimeTest, FixedPointConversions)
     EXPECT_EQ(GameTime::SecondsToTicks(-0.51f), -30);
     EXPECT_EQ(GameTime::WholeSecondsToTicks(2), 120);
     EXPECT_EQ(GameTime::TicksToSeconds(30), 30 * (1.0f / 60));
+}
+
+TEST_F(TimeTest, OutOfRangeAndNaNSecondsGiveTheSameTicksOnEveryArchitecture)
+{
+    // A plain cast gives INT32_MIN on x86-64 and saturates on aarch64: both saturate here, NaN is 0.
+    constexpr int32_t kMax = INT32_MAX;
+    constexpr int32_t kMin = INT32_MIN;
+    struct Case
+    {
+        float seconds;
+        int32_t ticks;
+    } cases[] = {
+        {4e7f, kMax},
+        {-4e7f, kMin},
+        {35791392.0f, 2147483520},
+        {std::numeric_limits<float>::infinity(), kMax},
+        {-std::numeric_limits<float>::infinity(), kMin},
+        {std::numeric_limits<float>::quiet_NaN(), 0},
+        {std::numeric_limits<float>::max(), kMax},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GameTime::SecondsToTicks(c.seconds), c.ticks) << c.seconds;
+    struct Whole
+    {
+        int32_t seconds, ticks;
+    } whole[] = {{35791394, 2147483640}, {35791395, kMax}, {-35791395, kMin}, {kMax, kMax}, {kMin, kMin}};
+    for (const Whole& w : whole)
+        EXPECT_EQ(GameTime::WholeSecondsToTicks(w.seconds), w.ticks) << w.seconds;
 }
 
 TEST_F(TimeTest, TheTimeScaleIsWrittenOnlyWhileAllowed)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "game/combat/projectiles/BattleProjectileWorld.h"
 #include "game/combat/projectiles/ProjectileRules.h"
@@ -417,6 +418,55 @@ TEST_F(ProjectileTest, ASceneProjectileTakesItsTransformAtStartOnlyWhilePlacemen
 
     // Engine coordinates to hundredths, ties to even.
     const std::pair<float, int32_t> rounding[] = {{0.125f, 12}, {0.375f, 38}, {-0.125f, -12}, {2.5f, 250}, {0.014f, 1}};
+    for (const auto& [value, raw] : rounding)
+        EXPECT_EQ(ProjectileRules::RoundToHundredths(value).raw, raw) << value;
+}
+
+TEST_F(ProjectileTest, TableValuesAtTheInt32LimitsStayDefined)
+{
+    // The longest lifetime stays the longest rather than wrapping to "unlimited".
+    ProjectileDefinition d = Shot(2);
+    d.lifetime = INT32_MAX;
+    Mover* p = Fire(d);
+    EXPECT_EQ(p->GetLifetime(), INT32_MAX);
+    MoverPool::StepAll(1);
+    EXPECT_TRUE(Active(p));
+    ProjectileRules::Finish(*p);
+
+    // Homing with the largest turn rate turns toward the target.
+    FixedTransform* enemy = world.AddUnit("Enemy", Raw(0, 0, 500), 2);
+    Mover* h = Fire(Shot(0));
+    h->turnRate = INT32_MAX;
+    h->SetHoming(true);
+    MoverPool::StepAll(1);
+    MoverPool::StepAll(1);
+    EXPECT_EQ(h->target, enemy);
+    EXPECT_GT(h->GetPosition().z.raw, 0);
+    ProjectileRules::Finish(*h);
+
+    // An orbit step near the limit turns by its true remainder of 360.
+    FixedTransform* owner = world.AddUnit("Owner", {}, 1);
+    ProjectileDefinition o = Shot(4);
+    o.orbitRadius = 100;
+    o.orbitStep = INT32_MAX; // 127 degrees past a whole number of turns
+    Mover* q = Fire(o, owner);
+    std::vector<int32_t> angles;
+    for (int tick = 0; tick < 3; ++tick)
+    {
+        MoverPool::StepAll(1);
+        angles.push_back(q->GetOrbitAngle());
+    }
+    EXPECT_EQ(angles, (std::vector<int32_t>{127, 254, 21}));
+    ProjectileRules::Finish(*q);
+
+
+    // Engine coordinates beyond the raw range saturate; NaN is 0, on every architecture.
+    const std::pair<float, int32_t> rounding[] = {{3e7f, INT32_MAX},
+                                                  {-3e7f, INT32_MIN},
+                                                  {std::numeric_limits<float>::infinity(), INT32_MAX},
+                                                  {-std::numeric_limits<float>::infinity(), INT32_MIN},
+                                                  {std::numeric_limits<float>::quiet_NaN(), 0},
+                                                  {21474836.0f, 2147483600}};
     for (const auto& [value, raw] : rounding)
         EXPECT_EQ(ProjectileRules::RoundToHundredths(value).raw, raw) << value;
 }

@@ -335,3 +335,40 @@ TEST_F(TeamBrainTest, TheStateBlockRoundTripsRaw)
 }
 
 } // namespace
+
+namespace
+{
+// Table values at the int32 limits: no overflow (the sanitizer build checks),
+// and the results the 64-bit products and wrapped sums give.
+TEST_F(TeamBrainTest, IntervalsWeightsAndStreaksAtTheInt32Limits)
+{
+    struct Interval
+    {
+        int32_t raw, ticks;
+    } intervals[] = {{150, 90}, {INT32_MAX, 1288490188}, {INT32_MIN, -1288490188}, {35791395, 21474837}, {-1, 0}};
+    for (const Interval& i : intervals)
+        EXPECT_EQ(TeamBrain(i.raw).GetInterval(), i.ticks) << i.raw;
+
+    // A slot whose interval is the largest never acts, however long it thinks.
+    auto c = Controller(TeamBrain::kActiveKind, INT32_MAX);
+    for (int32_t t = 0; t < 200; ++t)
+        c->Tick();
+    EXPECT_EQ(c->GetActionCount(), 0);
+
+    TeamBrain b(0);
+    b.BaseWeights(0) = {INT32_MAX, INT32_MAX};
+    for (int32_t streak : {1, -1, INT32_MIN, INT32_MAX})
+    {
+        b.GetState().streaks.Set(0, streak);
+        b.UpdateWeights(0); // the moved share is added back in wrapping 32-bit sums
+        const auto w = b.GetCurrentWeights(0);
+        EXPECT_EQ(static_cast<uint32_t>(w[0]) + static_cast<uint32_t>(w[1]), 0xFFFFFFFEu) << streak;
+    }
+    b.GetState().streaks.Set(1, INT32_MAX);
+    b.UpdateStreak(1, 0, false);
+    EXPECT_EQ(b.GetState().streaks.Get(1), INT32_MIN);
+    b.GetState().streaks.Set(1, INT32_MIN);
+    b.UpdateStreak(1, 1, true);
+    EXPECT_EQ(b.GetState().streaks.Get(1), INT32_MAX);
+}
+} // namespace

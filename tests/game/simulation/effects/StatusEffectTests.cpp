@@ -32,6 +32,8 @@ row StatusEffectRecordList Key=ClearB Duration=100 Mode=6 ModeKeys=[X,Y] MaxStac
 row StatusEffectRecordList Key=Cap Duration=100 Mode=4 ModeValue=-3 MaxStacks=1
 row StatusEffectRecordList Key=Mixed Duration=100 Period=0 MaxStacks=1 StepCodes=[2,3,1,1] StepValues=[1,2,3] StepCodes2=[0,0,0,0]
 row StatusEffectRecordList Key=Shown Duration=100 MaxStacks=1 AssetName=Glow AssetName2=Chest Color=16744448
+row StatusEffectRecordList Key=Endless Duration=2147483647 Period=2147483647 MaxStacks=2147483647 StepCodes=[1] StepValues=[2147483647] StepCodes2=[0]
+row StatusEffectRecordList Key=Backwards Duration=-2147483648 Period=-2147483648 MaxStacks=1 StepCodes=[1] StepValues=[-2147483648] StepCodes2=[0]
 )");
     }
 };
@@ -59,6 +61,32 @@ TEST_F(StatusEffectTest, DurationsBecomeTicksAndRunOut)
     longOne->Tick();
     EXPECT_FALSE(longOne->IsActive());
     EXPECT_EQ(StatusEffect::ToTicks(150), 90);
+}
+
+TEST_F(StatusEffectTest, DurationsAndPeriodsAtTheInt32LimitsBecomeTicksWithoutOverflow)
+{
+    struct Case
+    {
+        int32_t hundredths, ticks;
+    } cases[] = {{150, 90}, {-150, -90}, {35791394, 21474836}, {35791395, 21474837},
+                 {INT32_MAX, 1288490188}, {INT32_MIN, -1288490188}};
+    for (const Case& c : cases)
+        EXPECT_EQ(StatusEffect::ToTicks(c.hundredths), c.ticks) << c.hundredths;
+
+    StatusEffect* endless = Applied(u"Endless");
+    EXPECT_EQ(endless->GetState().remainingTicks, 1288490188);
+    EXPECT_EQ(endless->GetState().periodCountdown, 1288490188);
+    TickN(endless, 3);
+    EXPECT_TRUE(endless->IsActive());
+    EXPECT_EQ(endless->GetState().remainingTicks, 1288490185);
+
+    // A negative duration is never counted down; a negative period runs every tick.
+    StatusEffect* backwards = Applied(u"Backwards");
+    EXPECT_EQ(backwards->GetState().remainingTicks, -1288490188);
+    const size_t before = world.energy.size();
+    TickN(backwards, 3);
+    EXPECT_EQ(backwards->GetState().remainingTicks, -1288490188);
+    EXPECT_EQ(world.energy.size(), before + 3);
 }
 
 TEST_F(StatusEffectTest, APeriodOfOneSecondRunsEverySixtyOneTicks)

@@ -225,6 +225,21 @@ TEST_F(UnitStatusEffectsTest, TheTimedTintReplacesItselfWithoutEvents)
     EXPECT_EQ(PostIds(), (std::vector<int32_t>{204}));
 }
 
+TEST_F(UnitStatusEffectsTest, AVeryLongTimedTintStaysLong)
+{
+    // durationValue x 100 / 60 passes int32 above 21474836: saturated, not wrapped negative.
+    struct Case
+    {
+        int32_t value, duration;
+    } cases[] = {{60, 100}, {21474836, 35791393}, {21474837, 35791395}, {INT32_MAX, INT32_MAX}, {INT32_MIN, -1}};
+    for (const Case& c : cases)
+    {
+        Effect* e = UnitStatusEffects::AddTimedTintEffect(*unit, c.value, 1, 0, 0, 1);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->GetDuration(), c.duration) << c.value;
+    }
+}
+
 TEST_F(UnitStatusEffectsTest, SelectionZeroTakesTheCasterAndTheGivenTarget)
 {
     Unit* other = MakeUnit("Foe");

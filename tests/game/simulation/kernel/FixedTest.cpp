@@ -156,6 +156,62 @@ TEST(FixedMath, IntegerHelpers) {
     EXPECT_EQ(FixedMath::Lerp(R(0), R(1000), R(150)).raw, 1000);
 }
 
+// Products of table values in 64 bits, and float to int at the edges: the
+// same results on every architecture (the cross build runs this too).
+TEST(FixedMath, WideProductsAndFloatConversionsAtTheEdges) {
+    struct MulDivCase {
+        int32_t a, b, d, wrapped, saturated;
+    } products[] = {
+        {500, 10, 60, 83, 83},
+        {215000000, 10, 60, 35833333, 35833333},  // a 32-bit product overflows here
+        {kMax, 10, 60, 357913941, 357913941},
+        {kMin, 10, 60, -357913941, -357913941},
+        {kMax, 100, 60, -715827885, kMax},        // the quotient itself passes 32 bits
+        {kMin, 100, 60, 715827883, kMin},
+        {kMax, 60, 100, 1288490188, 1288490188},
+        {kMin, kMin, 1, 0, kMax},
+        {kMin, -1, 1, kMin, kMax},
+        {7, 3, 0, 0, 0},                          // no divisor: 0, never a trap
+    };
+    for (const MulDivCase& c : products) {
+        EXPECT_EQ(IntMath::MulDiv(c.a, c.b, c.d), c.wrapped) << c.a << " * " << c.b << " / " << c.d;
+        EXPECT_EQ(IntMath::MulDivSaturate(c.a, c.b, c.d), c.saturated) << c.a << " * " << c.b << " / " << c.d;
+    }
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct TruncCase {
+        float value;
+        int32_t truncated, ticks;  // TruncateToInt32(value), SecondsToTicks(value, 60)
+    } floats[] = {
+        {0.5f, 0, 30},
+        {-0.51f, 0, -30},
+        {1.99f, 1, 119},
+        {-1.99f, -1, -119},
+        {4e7f, 40000000, kMax},             // 2.4e9 ticks
+        {-4e7f, -40000000, kMin},
+        {35791392.0f, 35791392, 2147483520},  // the last count of seconds that fits
+        {35791396.0f, 35791396, kMax},        // its product rounds up to 2^31
+        {2147483520.0f, 2147483520, kMax},  // the largest float below 2^31
+        {2147483648.0f, kMax, kMax},
+        {-2147483648.0f, kMin, kMin},
+        {-2147483904.0f, kMin, kMin},
+        {inf, kMax, kMax},
+        {-inf, kMin, kMin},
+        {nan, 0, 0},
+        {-nan, 0, 0},
+    };
+    for (const TruncCase& c : floats) {
+        EXPECT_EQ(IntMath::TruncateToInt32(c.value), c.truncated) << c.value;
+        EXPECT_EQ(IntMath::SecondsToTicks(c.value, 60), c.ticks) << c.value;
+    }
+    EXPECT_EQ(IntMath::TruncateToInt32(2147483647.5), kMax);
+    EXPECT_EQ(IntMath::TruncateToInt32(-2147483648.5), kMin);
+    EXPECT_EQ(IntMath::TruncateToInt32(-2147483647.5), -2147483647);
+    EXPECT_EQ(IntMath::Saturate(int64_t{kMax} + 1), kMax);
+    EXPECT_EQ(IntMath::Saturate(int64_t{kMin} - 1), kMin);
+}
+
 // Every 32-bit input, grouped by its root: all n in [r*r, (r+1)*(r+1)) must
 // give r, which is the definition of the integer root. Release only: the
 // sanitizer builds (and the cross build's emulator) would take minutes over

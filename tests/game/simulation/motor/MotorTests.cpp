@@ -1,5 +1,8 @@
 // The arena motor on real units: a fake motor world stands in for the arena
 // bounds, the tick, the stage's regions and spawn marker and the warning log.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -577,3 +580,165 @@ TEST_F(MotorTest, TheMotionStateRoundTripsAndAReplayMovesIdentically)
 }
 
 } // namespace
+
+// A model of one step of a lone fighter (no other units, no root motion, not
+// pushed, not hovering), written from the motor's rules: Fixed sums and
+// products wrap in 32 bits, per-second amounts become per-tick ones by raw /
+// 60, and the products of table values (rate, target, the permille lerp, air
+// control) are exact in 64 bits and narrowed to 32. The motor must agree at
+// the edges of every table value, where 32-bit products would overflow.
+namespace motor_model
+{
+int32_t W(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
+int32_t Mul(int32_t a, int32_t b) { return W(int64_t{a} * b) / 100; } // Fixed.Multiply
+
+struct State
+{
+    int32_t speed = 0, verticalSpeed = 0, velX = 0, velY = 0, knockX = 0, knockHold = 0;
+    int32_t dirX = 0, dirY = 0, inputX = 0, inputZ = 0, groundTicks = 0;
+    int32_t maxSpeed = 700, acceleration = 500, percent = 100;
+    bool moving = false, gravityOn = true;
+    int32_t x = 0, y = 110;
+};
+
+void Step(State& s, int32_t radius, int32_t left, int32_t right)
+{
+    const bool grounded = s.groundTicks > 0;
+    if (!grounded && s.moving)
+        s.velX = W(s.velX + W(int64_t{s.inputX} * 100 / 60));
+    else
+    {
+        const int32_t rate = grounded ? W(int64_t{s.acceleration} * 10 / 60) : 50 * 10 / 60;
+        const int64_t magnitude = std::min<int64_t>(std::abs(int64_t{s.inputX}) + std::abs(int64_t{s.inputZ}), 1);
+        const int32_t target = W(W(int64_t{s.maxSpeed} * s.percent / 100) * magnitude);
+        const int32_t t = std::clamp(s.speed < target ? rate : W(int64_t{rate} * 2), 0, 1000);
+        s.speed = W(s.speed + int64_t{t} * (int64_t{target} - s.speed) / 1000);
+    }
+    int32_t vx = W(int64_t{Mul(s.dirX, s.speed)} + s.velX);
+    int32_t vy = W(int64_t{Mul(s.dirY, s.speed)} + s.velY);
+    if (s.gravityOn)
+        vy = W(int64_t{vy} + s.verticalSpeed);
+    if (s.knockHold <= 0 && s.knockX != 0)
+        vx = W(int64_t{vx} + s.knockX);
+    int32_t nx = W(int64_t{s.x} + vx / 60);
+    int32_t ny = W(int64_t{s.y} + vy / 60);
+    const bool onFloor = ny < 110;
+    if (onFloor)
+        ny = 110;
+    if (nx > W(int64_t{right} - radius))
+        nx = W(int64_t{right} - radius);
+    if (nx < W(int64_t{left} + radius))
+        nx = W(int64_t{left} + radius);
+    s.x = nx;
+    s.y = ny;
+    s.groundTicks = onFloor ? W(int64_t{s.groundTicks} + 1) : 0;
+}
+} // namespace motor_model
+
+TEST_F(MotorTest, TheStepAgreesWithTheModelAtTheEdgesOfTheTableValues)
+{
+    constexpr int32_t kMax = INT32_MAX;
+    constexpr int32_t kMin = INT32_MIN;
+    struct Case
+    {
+        const char* name;
+        motor_model::State s;
+        int32_t left = -60000, right = 60000;
+    };
+    auto with = [](auto change) {
+        motor_model::State s;
+        s.groundTicks = 1;
+        s.inputX = 1;
+        s.dirX = 100;
+        change(s);
+        return s;
+    };
+    const Case cases[] = {
+        {"sample values", with([](auto&) {})},
+        {"acceleration just past 2^31 / 10", with([](auto& s) { s.acceleration = 214748365; })},
+        {"acceleration 215 million", with([](auto& s) { s.acceleration = 215000000; })},
+        {"largest acceleration", with([](auto& s) { s.acceleration = kMax; })},
+        {"smallest acceleration", with([](auto& s) { s.acceleration = kMin; })},
+        {"largest top speed", with([](auto& s) { s.maxSpeed = kMax; s.acceleration = 6000; })},
+        {"largest top speed at 300 percent", with([](auto& s) { s.maxSpeed = kMax; s.percent = 300; s.acceleration = 6000; })},
+        {"smallest top speed", with([](auto& s) { s.maxSpeed = kMin; s.acceleration = 6000; })},
+        {"top speed at a negative percentage", with([](auto& s) { s.maxSpeed = kMax; s.percent = -100; s.acceleration = 6000; })},
+        {"slowest speed toward the largest target", with([](auto& s) { s.speed = kMin; s.maxSpeed = kMax; s.acceleration = 3000; })},
+        {"largest speed toward a stop", with([](auto& s) { s.speed = kMax; s.inputX = 0; })},
+        {"smallest input axis", with([](auto& s) { s.inputX = kMin; s.inputZ = kMin; })},
+        {"air control with the smallest axis", with([](auto& s) { s.groundTicks = 0; s.moving = true; s.inputX = kMin; s.y = 5000; })},
+        {"air control with the largest axis", with([](auto& s) { s.groundTicks = 0; s.moving = true; s.inputX = kMax; s.y = 5000; })},
+        {"largest knockback and fall", with([](auto& s) { s.knockX = kMax; s.verticalSpeed = kMin; s.velY = kMin; })},
+        {"largest ground count", with([](auto& s) { s.groundTicks = kMax; })},
+        {"the arena at the int32 limits", with([](auto& s) { s.speed = kMax; s.x = kMax - 5; s.acceleration = kMax; }), kMin, kMax},
+    };
+    for (const Case& c : cases)
+    {
+        UnitRegistry::get_Instance()->get_Units().clear();
+        world.left = c.left;
+        world.right = c.right;
+        Unit* u = Fighter("Hero", 0, V(c.s.x, c.s.y, 0));
+        MotionState& m = M(u);
+        m.speed = Fixed::FromRaw(c.s.speed);
+        m.verticalSpeed = Fixed::FromRaw(c.s.verticalSpeed);
+        m.velocity = V(c.s.velX, c.s.velY, 0);
+        m.knockback = V(c.s.knockX, 0, 0);
+        m.knockbackHold = c.s.knockHold;
+        m.moveDirection = V(c.s.dirX, c.s.dirY, 0);
+        m.inputX = c.s.inputX;
+        m.inputZ = c.s.inputZ;
+        m.moving = c.s.moving ? 1 : 0;
+        m.groundTicks = c.s.groundTicks;
+        m.maxSpeed = c.s.maxSpeed;
+        m.acceleration = c.s.acceleration;
+        m.gravityEnabled = c.s.gravityOn ? 1 : 0;
+        u->SetAnimationSpeedOverride(c.s.percent);
+
+        motor_model::State want = c.s;
+        motor_model::Step(want, Motor(u).GetRadius().raw, c.left, c.right);
+        Motor(u).Step();
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(m.speed.raw, want.speed);
+        EXPECT_EQ(m.velocity.x.raw, want.velX);
+        EXPECT_EQ(u->GetPosition().x.raw, want.x);
+        EXPECT_EQ(u->GetPosition().y.raw, want.y);
+        EXPECT_EQ(m.groundTicks, want.groundTicks);
+    }
+}
+
+TEST_F(MotorTest, ExtremeGravityPushAndMassValuesStayDefined)
+{
+    // Run under the undefined-behaviour sanitizer these must report nothing;
+    // everywhere they pin the wrapped or clamped results.
+    Unit* a = Fighter("A", 0, V(0, 110, 0));
+    Unit* b = Fighter("B", 1, V(100, 110, 0));
+    Motor(a).SetGravityParams(INT32_MIN, INT32_MIN);
+    M(a).groundTicks = 0;
+    Motor(a).ApplyGravity();
+    // The fall cap -INT32_MIN wraps to itself: the cap is the smallest speed.
+    EXPECT_EQ(M(a).verticalSpeed.raw, INT32_MIN / 60 * -1);
+
+    // Strength minus resistance past the int32 range is a full push.
+    CharOf(a).strength = INT32_MAX;
+    CharOf(b).resistance = INT32_MIN;
+    M(a).canPush = 1;
+    M(a).groundTicks = 1;
+    M(a).verticalSpeed = Fixed::Zero;
+    M(a).moveDirection = V(100, 0, 0);
+    M(a).speed = Fixed::FromRaw(1000000);
+    M(a).maxSpeed = 1000000;
+    M(a).acceleration = INT32_MAX;
+    M(a).inputX = 1;
+    Motor(a).Step();
+    EXPECT_EQ(M(b).pushed, 1);
+    EXPECT_GT(M(b).displacement.x.raw, 0);
+
+    // Masses whose sum passes int32 still separate stacked fighters.
+    UnitRegistry::get_Instance()->get_Units().clear();
+    Unit* below = Fighter("Below", 1, V(0, 110, 0));
+    Unit* above = Fighter("Above", 0, V(0, 210, 0));
+    Motor(below).SetMass(INT32_MAX);
+    Motor(above).SetMass(INT32_MAX);
+    Motor(above).SeparateFromUnitsBelow(above->GetPosition());
+    EXPECT_EQ(M(above).pushed, 1);
+}

@@ -142,6 +142,11 @@ std::map<std::string, Op> Operations() {
     ops["m.ilerp"] = [](const Args& a, Out& o) { o.Int(IntMath::Lerp(I32(a, 0), I32(a, 1), I32(a, 2), I32(a, 3))); };
     ops["m.iround"] = [](const Args& a, Out& o) { o.Int(IntMath::RoundToMultiple(I32(a, 0), I32(a, 1))); };
     ops["m.mulceil"] = [](const Args& a, Out& o) { o.Int(IntMath::MulCeilPercent(I32(a, 0), I32(a, 1))); };
+    ops["m.muldiv"] = [](const Args& a, Out& o) { o.Int(IntMath::MulDiv(I32(a, 0), I32(a, 1), I32(a, 2))); };
+    ops["m.muldivsat"] = [](const Args& a, Out& o) { o.Int(IntMath::MulDivSaturate(I32(a, 0), I32(a, 1), I32(a, 2))); };
+    ops["m.truncf"] = [](const Args& a, Out& o) { o.Int(IntMath::TruncateToInt32(F(a, 0))); };
+    ops["m.truncd"] = [](const Args& a, Out& o) { o.Int(IntMath::TruncateToInt32(static_cast<double>(F(a, 0)) * 100.0)); };
+    ops["m.secondsticks"] = [](const Args& a, Out& o) { o.Int(IntMath::SecondsToTicks(F(a, 0), 60)); };
     ops["m.lmin"] = [](const Args& a, Out& o) { o.Int(IntMath::Min(I(a, 0), I(a, 1))); };
     ops["m.lmax"] = [](const Args& a, Out& o) { o.Int(IntMath::Max(I(a, 0), I(a, 1))); };
     ops["m.lclamp"] = [](const Args& a, Out& o) { o.Int(IntMath::Clamp(I(a, 0), I(a, 1), I(a, 2))); };

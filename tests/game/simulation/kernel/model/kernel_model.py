@@ -259,6 +259,39 @@ def mul_ceil(a, b):
     return q + 1 if tmod(p, 100) > 0 else q
 
 
+def mul_div(a, b, d):
+    return 0 if d == 0 else wrap(tdiv(a * b, d))
+
+
+def mul_div_saturate(a, b, d):
+    return 0 if d == 0 else max(INT_MIN, min(INT_MAX, tdiv(a * b, d)))
+
+
+def trunc_to_int(m):
+    """Toward zero; beyond the int32 range saturating, NaN 0."""
+    if math.isnan(m):
+        return 0
+    if m >= INT_MAX:
+        return INT_MAX
+    if m <= INT_MIN:
+        return INT_MIN
+    return int(m)
+
+
+def trunc_float_bits(bits):
+    return trunc_to_int(bits_to_float(bits))
+
+
+def trunc_hundredfold_bits(bits):
+    return trunc_to_int(bits_to_float(bits) * 100.0)
+
+
+def seconds_to_ticks_bits(bits):
+    # (float)60 * s in single precision: the double product of the two is
+    # exact, so rounding it once to single gives the float product.
+    return trunc_to_int(f32(60.0 * bits_to_float(bits)))
+
+
 def fm_abs(a):
     return a if a > 0 else wrap(-a)
 
@@ -672,7 +705,9 @@ def state_hash(seed, count):
 EDGES = [0, 1, -1, 2, -2, INT_MIN, INT_MAX, INT_MIN + 1, INT_MAX - 1, 100, -100, 99, -99, 50, -50]
 LONG_EDGES = [0, 1, -1, LONG_MIN, LONG_MAX, INT_MIN, INT_MAX]
 SPECIAL_FLOATS = [0.0, -0.0, math.nan, -math.nan, math.inf, -math.inf, 0.005, -0.005, 0.125, 0.375,
-                  -0.125, 21474836.47, -21474836.48, 21474837.0, 3.4028234e38, 1e-45]
+                  -0.125, 21474836.47, -21474836.48, 21474837.0, 3.4028234e38, 1e-45,
+                  4e7, -4e7, 35791394.0, 35791396.0, -35791396.0, 2147483520.0, 2147483648.0,
+                  -2147483648.0, -2147483904.0, 0.99, -0.99]
 PARSE_ALPHABET = '0123456789-+. \t.x'
 PARSE_SPECIALS = ['', '.5', '1.2.3', ' -0.05', '-0.25', '1.5', '-', '+', '2147483648', '21474836.48',
                   '-21474836.48', ' . ', '1.', '.', '9' * 12, '-0', '-0.-5', '1.-5', '\u0663']
@@ -946,6 +981,11 @@ def op_table():
     each('m.ilerp', ilerp)
     binary('m.iround', i_round)
     binary('m.mulceil', mul_ceil)
+    ternary('m.muldiv', mul_div)
+    ternary('m.muldivsat', mul_div_saturate)
+    unary('m.truncf', trunc_float_bits, 'float_bits')
+    unary('m.truncd', trunc_hundredfold_bits, 'float_bits')
+    unary('m.secondsticks', seconds_to_ticks_bits, 'float_bits')
     binary('m.lmin', min, 'long')
     binary('m.lmax', max, 'long')
     ternary('m.lclamp', i_clamp, 'long')
@@ -966,7 +1006,7 @@ def op_table():
         return one
     each('m.acos', acos)
     group('math', 'm.intsqrt', 'm.imin', 'm.imax', 'm.iabs', 'm.iclamp', 'm.ilerp', 'm.iround', 'm.mulceil',
-          'm.lmin', 'm.lmax', 'm.lclamp', 'm.fabs', 'm.ceil', 'm.flerp', 'm.fclamp', 'm.fmove', 'm.sin',
+          'm.muldiv', 'm.muldivsat', 'm.truncf', 'm.truncd', 'm.secondsticks', 'm.lmin', 'm.lmax', 'm.lclamp', 'm.fabs', 'm.ceil', 'm.flerp', 'm.fclamp', 'm.fmove', 'm.sin',
           'm.cos', 'm.acos')
 
     # 2D vectors of small numbers.
