@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -225,6 +226,15 @@ int main(int argc, char** argv)
         if (!ReadWhole(expectFile, expected))
         {
             std::fprintf(stderr, "zazav_battle: cannot read the expected hash file %s\n", expectFile.c_str());
+            return 2;
+        }
+        // The replay would overwrite the file it is to be compared with.
+        std::error_code ec;
+        if (!options.hashFile.empty() && std::filesystem::equivalent(options.hashFile, expectFile, ec))
+        {
+            std::fprintf(stderr, "zazav_battle: -hash-file and -expect name one file (%s): the replay would overwrite "
+                                 "what it is compared with\n",
+                         expectFile.c_str());
             return 2;
         }
         if (options.hashFile.empty())

@@ -222,6 +222,9 @@ TEST_F(BattleProgramTest, BadSwitchesOrAnUnusableStartFileEndWithOneLineAndStatu
          "zazav_battle: cannot read the expected hash file " + scratch.File("none.txt")},
         {"-data " + Quote(data) + " -start-file " + Quote(scratch.File("seven.json")) + " -seeds 1-2 -expect x",
          "zazav_battle: -seeds plays its own seeds"},
+        {"-data " + Quote(data) + " -start-file " + Quote(scratch.File("seven.json")) + " -expect " +
+             Quote(scratch.File("seven.json")) + " -hash-file " + Quote(scratch.File("./seven.json")),
+         "zazav_battle: -hash-file and -expect name one file"},
     };
     for (const Case& c : cases)
     {
