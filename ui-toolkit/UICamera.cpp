@@ -103,6 +103,13 @@ bool HitObjectShows(GameObject* go, int32_t frame)
         return !(rect->ComputeEffectiveAlpha(frame) < 0.001f);
     return true;
 }
+
+// A widget's own hit filter, asked only among several hits.
+bool HitFilterAccepts(GameObject* go, Vector3 point)
+{
+    auto* w = go->GetComponent<UIWidget>();
+    return !Alive(w) || w->hitFilter == nullptr || w->hitFilter(w, point);
+}
 } // namespace
 
 // ---- Class-wide state and records
@@ -696,7 +703,7 @@ bool UICamera::CastRay(Vector3 screenPosition, RaycastHit& hit)
             for (int32_t k = 0; k < hits.Length(); ++k)
             {
                 GameObject* go = HitObject(hits[k]);
-                if (go == nullptr || !HitObjectShows(go, frame))
+                if (go == nullptr || !HitObjectShows(go, frame) || !HitFilterAccepts(go, hits[k].m_Point))
                     continue;
                 const int32_t depth = KiteTools::CalculateRaycastDepth(go);
                 if (depth == INT32_MAX)

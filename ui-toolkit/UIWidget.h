@@ -68,6 +68,9 @@ public:
     static inline void (*refitCollider)(UIWidget*) = nullptr;
     // Invoked by RefreshTransform while the widget is marked moved.
     void (*onMovedCallback)(UIWidget*) = nullptr;
+    // Lets the event camera pass over hits on the widget's transparent parts
+    // (false for a world point that does not count).
+    bool (*hitFilter)(UIWidget*, ZazavEngine::Vector3 worldPoint) = nullptr;
 
     void Construct();
 

@@ -528,10 +528,15 @@ TEST_F(StackedHitTest, ByDepthTakesTheHighestDepthItsPanelShowsAndNearestTakesTh
     ++ui_test::EngineFakes::frame;
     EXPECT_EQ(Hit(100), b);
 
-    // A single hit still answers to its panel's clipping.
+    // The front widget's own hit filter passes over its left half; a single hit never asks it.
     front->visibleInPanel = true;
+    front->hitFilter = [](UIWidget*, Vector3 p) { return p.x >= 50.0f; };
+    EXPECT_EQ(Hit(60), f);
+    EXPECT_EQ(Hit(40), b);
+
+    // A single hit still answers to its panel's clipping.
     InputFakes::stack = {InputFakes::stack[0]};
-    EXPECT_EQ(Hit(100), f);
+    EXPECT_EQ(Hit(40), f);
     EXPECT_EQ(Hit(300), nullptr);
 }
 } // namespace event_camera_test
