@@ -7,8 +7,8 @@
 // is one of the same fight, with its hits and effects, not its end.
 //
 // What is measured is the simulation: its hits are resolved and handed to
-// the hit presentation, which is a quiet one here (no effect instances, no
-// sounds, events still posted). The benchmarks step ticks without the
+// the hit presentation and the cue player, which are quiet ones here (no
+// effect instances, no sounds or their log lines, events still posted). The benchmarks step ticks without the
 // player's frames, so the run's presentation would only pile up effect
 // instances its frames never release; its cost per frame is measured in
 // bench/Classes/BattleModels. BM_DataBattleWithSnapshotsShown keeps the
@@ -35,6 +35,7 @@
 #include "game/network/encoding/GameBinary.h"
 #include "game/scene/HitPresentation.h"
 #include "game/shared/EventListeners.h"
+#include "game/simulation/presentation/HitVisuals.h"
 #include "game/simulation/SimObjectTable.h"
 #include "game/simulation/effects/UnitStatusEffects.h"
 #include "tools/battle/BattleHost.h"
@@ -133,6 +134,7 @@ void QuietHits()
 {
     g_Quiet.shown = &HitPresentation::Get();
     HitPresentation::Install(&g_Quiet);
+    ICuePlayer::Install(nullptr); // the silent one: the run's logs every cue
 }
 
 // Every slot of the snapshot ring written once. A battle's first pass round
