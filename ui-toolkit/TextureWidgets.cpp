@@ -27,7 +27,7 @@ bool Alive(ZazavEngine::Object* o)
 }
 float ClampedLerp(float a, float b, float t)
 {
-    t = t < 0 ? 0 : (t > 1 ? 1 : t);
+    t = !(t > 0) ? 0 : (t > 1 ? 1 : t); // a NaN fraction (bundle data) counts as 0
     return a + (b - a) * t;
 }
 std::string Utf8(script::String* s)
@@ -159,7 +159,7 @@ void UITexture::BuildGeometry(GrowableList<Vector3>* positions, GrowableList<Vec
     Color c{color.r, color.g, color.b, effectiveAlpha};
     if (premultipliedAlpha())
         c = KiteTools::ApplyPMA(c);
-    auto byte = [](float v) { return static_cast<uint8_t>((v < 0 ? 0 : (v > 1 ? 1 : v)) * 255.0f); };
+    auto byte = [](float v) { return static_cast<uint8_t>((!(v > 0) ? 0 : (v > 1 ? 1 : v)) * 255.0f); };
     const Color32 c32{byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
     const Vector4 d = drawRect();
     positions->Add({d.x, d.y, 0});

@@ -26,7 +26,7 @@ bool Alive(ZazavEngine::Object* o)
 }
 float ClampedLerp(float a, float b, float t)
 {
-    t = t < 0 ? 0 : (t > 1 ? 1 : t);
+    t = !(t > 0) ? 0 : (t > 1 ? 1 : t); // a NaN fraction (bundle data) counts as 0
     return a + (b - a) * t;
 }
 bool ColorsDiffer(const Color& a, const Color& b)

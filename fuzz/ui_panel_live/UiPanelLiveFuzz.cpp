@@ -104,8 +104,10 @@ void ApplyWidgetFields(Reader& in, UITexture* w, Node* n)
     w->fillRegionValue = Vector4{in.Next<float>(), in.Next<float>(), in.Next<float>(), in.Next<float>()};
     w->color = ZazavEngine::Color{in.Next<float>(), 1, 1, in.Next<float>()};
     w->uvRect = ZazavEngine::Rect{in.Next<float>(), 0, in.Next<float>(), 1};
-    n->position = Vector3{in.Next<float>(), in.Next<float>(), 0};
-    n->scale = Vector3{in.Next<float>(), 1, 1};
+    // Transforms are the engine's, not bundle fields: finite, within a screen's reach.
+    auto placed = [](float v, float fallback) { return std::isfinite(v) && std::fabs(v) < 1e6f ? v : fallback; };
+    n->position = Vector3{placed(in.Next<float>(), 0), placed(in.Next<float>(), 0), 0};
+    n->scale = Vector3{placed(in.Next<float>(), 1), 1, 1};
     n->changed = true;
     w->contentChanged = true;
 }

@@ -216,6 +216,17 @@ TEST(PanelShiftTest, HalfAPixelOnlyWhereThePlatformSamplesCorners)
         EXPECT_EQ(UIPanel::NeedsHalfPixelOffset(c.platform, c.shaderLevel), c.shifts) << c.platform;
 }
 
+TEST(TextureRectTest, NaNFillRegionsFromBundlesDrawNoNaN)
+{
+    const float nan = std::nanf("");
+    const Vector4 d = UITexture::DrawRectFor({0.5f, 0.5f}, 120, 120, 0, 0, {nan, 0, nan, 1});
+    for (float edge : {d.x, d.y, d.z, d.w})
+        EXPECT_TRUE(std::isfinite(edge));
+    EXPECT_EQ(d.x, -60); // a NaN fraction counts as 0
+    EXPECT_EQ(d.z, -60);
+    EXPECT_EQ(d.w, 60);
+}
+
 TEST(ScrollCentreTest, DragAmountsShowTheEndsOfTheContent)
 {
     const Vector4 clip{0.4f, -0.4f, 100, 100};
