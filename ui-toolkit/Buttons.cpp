@@ -635,7 +635,8 @@ template <class T> void TransformButton(script::ImageBuilder& image, const char*
 
 void RegisterButtons(script::ImageBuilder& image)
 {
-    script::ClassBuilder colour = image.Class<UIButtonColor>("", "UIButtonColor").Parent<ZazavEngine::MonoBehaviour>();
+    image.Class<UIWidgetContainer>("", "UIWidgetContainer").Parent<ZazavEngine::MonoBehaviour>();
+    script::ClassBuilder colour = image.Class<UIButtonColor>("", "UIButtonColor").Parent<UIWidgetContainer>();
     UIButtonColor::RegisterMembers(colour);
     script::ClassBuilder button = image.Class<UIButton>("", "UIButton").Parent<UIButtonColor>();
     UIButton::RegisterMembers(button);

@@ -22,7 +22,13 @@ namespace zz::ui
 {
 class UIWidget;
 
-class UIButtonColor : public ZazavEngine::MonoBehaviour
+// The empty base of the toolkit's widget-holding components (the colour
+// button among them), so they can be found by one type.
+class UIWidgetContainer : public ZazavEngine::MonoBehaviour
+{
+};
+
+class UIButtonColor : public UIWidgetContainer
 {
 public:
     ZazavEngine::GameObject* tweenTarget = nullptr;

@@ -1,5 +1,7 @@
 #include "ui-toolkit/UIToggle.h"
 
+#include <cmath>
+
 #include "engine-api/Animation.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 #include "ui-toolkit/KiteTools.h"
@@ -135,7 +137,30 @@ void UIToggle::Set(bool state)
                                    ZazavEngine::SendMessageOptions::DontRequireReceiver);
     }
     current = previous;
-    // The check animation waits for the toolkit's animation player.
+    if (Alive(activeAnimation))
+        ActiveAnimation::Play(activeAnimation, state ? 1 : -1);
+}
+
+void ActiveAnimation::Play(ZazavEngine::Animation* animation, int32_t direction)
+{
+    if (!Alive(animation) || direction == 0)
+        return;
+    const float sign = direction > 0 ? 1.0f : -1.0f;
+    const int32_t count = animation->GetStateCount();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        ZazavEngine::AnimationState* state = animation->GetStateAtIndex(i);
+        if (state == nullptr)
+            continue;
+        const float speed = std::fabs(state->get_speed());
+        state->set_speed(sign * (std::isfinite(speed) && speed > 0.0f ? speed : 1.0f));
+        const float length = state->get_length(), time = state->get_time();
+        if (sign < 0.0f && !(time > 0.0f))
+            state->set_time(length);
+        else if (sign > 0.0f && !(time < length))
+            state->set_time(0.0f);
+    }
+    animation->Play(ZazavEngine::PlayMode::StopSameLayer);
 }
 
 // ---- Companions

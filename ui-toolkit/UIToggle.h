@@ -90,5 +90,14 @@ struct ToggleGroupSwitch
     static void Select(int32_t group, UIToggle* const* toggles, int32_t count, int32_t index);
 };
 
+// Plays an animation's clips forwards (direction 1) or backwards (-1) from
+// where they stand: a reversed clip at its start begins at its end, a
+// forward one at its end begins again. No clip name, nothing enabled before
+// or disabled after.
+struct ActiveAnimation
+{
+    static void Play(ZazavEngine::Animation* animation, int32_t direction);
+};
+
 void RegisterToggles(script::ImageBuilder& image);
 } // namespace zz::ui

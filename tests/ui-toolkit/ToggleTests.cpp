@@ -1,8 +1,10 @@
 // Toggles on the fake scene: a radio group (the old option's listeners run
 // first, the active one stays on without optionCanBeNone), a state set
-// before Start, the group switch without fading, and the companions.
+// before Start, the group switch without fading, the check animation
+// played forwards and back, and the companions.
 #include <string>
 
+#include "engine-api/Animation.h"
 #include "tests/ui-toolkit/EventWorld.h"
 #include "ui-toolkit/TextureWidgets.h"
 #include "ui-toolkit/Tweens.h"
@@ -21,6 +23,47 @@ void Heard()
         who = game_test::FakeUnitScene::names[UIToggle::current->get_gameObject()] +
               (UIToggle::current->get_value() ? "+" : "-");
     EventFakes::calls.push_back(who);
+}
+
+// One clip state of 2 s behind every animation; plays are counted.
+struct ClipFake
+{
+    static inline float speed = 1.0f, time = 0.0f;
+    static inline int plays = 0;
+    static inline script::Object* state = nullptr; // rooted by the test
+};
+int32_t StateCount(ZazavEngine::Animation*)
+{
+    return 1;
+}
+ZazavEngine::AnimationState* StateAt(ZazavEngine::Animation*, int32_t)
+{
+    return static_cast<ZazavEngine::AnimationState*>(ClipFake::state);
+}
+float GetSpeed(ZazavEngine::AnimationState*)
+{
+    return ClipFake::speed;
+}
+void SetSpeed(ZazavEngine::AnimationState*, float v)
+{
+    ClipFake::speed = v;
+}
+float GetTime(ZazavEngine::AnimationState*)
+{
+    return ClipFake::time;
+}
+void SetTime(ZazavEngine::AnimationState*, float v)
+{
+    ClipFake::time = v;
+}
+float Length(ZazavEngine::AnimationState*)
+{
+    return 2.0f;
+}
+int32_t PlayDefault(ZazavEngine::Animation*, ZazavEngine::PlayMode)
+{
+    ++ClipFake::plays;
+    return 1;
 }
 
 class ToggleTest : public ui_test::EventWorld
@@ -142,5 +185,48 @@ TEST_F(ToggleTest, CompanionsFollowTheState)
     components->set_enabled(false);
     t->set_value(true);
     EXPECT_FALSE(Enabled(probe));
+}
+
+TEST_F(ToggleTest, TheCheckAnimationPlaysForwardOnAndBackwardOff)
+{
+    ClipFake::speed = 1.0f, ClipFake::time = 0.0f, ClipFake::plays = 0;
+    script::Rooted<script::Object> state(script::New<ZazavEngine::AnimationState>());
+    ClipFake::state = state.Get();
+    script::AddInternalCall("ZazavEngine.Animation::GetStateCount()", &StateCount);
+    script::AddInternalCall("ZazavEngine.Animation::GetStateAtIndex(System.Int32)", &StateAt);
+    script::AddInternalCall("ZazavEngine.AnimationState::get_speed()", &GetSpeed);
+    script::AddInternalCall("ZazavEngine.AnimationState::set_speed(System.Single)", &SetSpeed);
+    script::AddInternalCall("ZazavEngine.AnimationState::get_time()", &GetTime);
+    script::AddInternalCall("ZazavEngine.AnimationState::set_time(System.Single)", &SetTime);
+    script::AddInternalCall("ZazavEngine.AnimationState::get_length()", &Length);
+    script::AddInternalCall("ZazavEngine.Animation::PlayDefaultAnimation(ZazavEngine.PlayMode)", &PlayDefault);
+
+    UIToggle* t = Toggle("Check", 0, false);
+    t->activeAnimation = Add<ZazavEngine::Animation>(t->get_gameObject());
+    t->Start();
+    EXPECT_EQ(ClipFake::plays, 1); // the start state goes through the full change
+    ClipFake::plays = 0;
+    t->set_value(true);
+    EXPECT_EQ(ClipFake::plays, 1);
+    EXPECT_EQ(ClipFake::speed, 1.0f);
+    EXPECT_EQ(ClipFake::time, 0.0f);
+
+    // Played to its end, switched off: backwards from the end; at its start, on again: forwards from 0.
+    ClipFake::time = 2.0f;
+    t->set_value(false);
+    EXPECT_EQ(ClipFake::speed, -1.0f);
+    EXPECT_EQ(ClipFake::time, 2.0f);
+    ClipFake::time = 0.0f;
+    t->set_value(true);
+    EXPECT_EQ(ClipFake::speed, 1.0f);
+    EXPECT_EQ(ClipFake::time, 0.0f);
+    // Halfway back and switched on again: forwards from where it stands; a NaN speed plays at 1.
+    ClipFake::time = 0.5f;
+    ClipFake::speed = NAN;
+    t->set_value(false);
+    t->set_value(true);
+    EXPECT_EQ(ClipFake::speed, 1.0f);
+    EXPECT_EQ(ClipFake::time, 0.5f);
+    EXPECT_EQ(ClipFake::plays, 5);
 }
 } // namespace toggle_test
