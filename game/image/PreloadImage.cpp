@@ -5,6 +5,7 @@
 #include "game/effects/VfxPool.h"
 #include "game/flow/TableAccess.h"
 #include "game/services/assets/BundleAssetCache.h"
+#include "game/services/audio/AudioManager.h"
 
 namespace zz::game
 {
@@ -36,6 +37,22 @@ void EnginePreloadServices::LoadEffect(const std::string& name, int32_t, NameDon
     VfxPool::get_Instance()->GetTemplate(name, true);
     if (done)
         done(name);
+}
+
+void EnginePreloadServices::LoadSound(const std::string& name, bool permanent, NameDone done)
+{
+    if (Nothing(name, done))
+        return;
+    AudioManager* audio = AudioManager::get_Instance();
+    if (audio == nullptr)
+    {
+        // No mixer to load into: nothing to wait for.
+        if (done)
+            done(name);
+        return;
+    }
+    // A bank that fails to load still answers (its clips are absent).
+    audio->LoadSoundBank(name, std::move(done), permanent);
 }
 
 void EnginePreloadServices::LoadSecondEffect(const std::string& name, NameDone done)

@@ -17,6 +17,8 @@ class EnginePreloadServices final : public IPreloadServices
 public:
     void LoadEffect(const std::string& name, int32_t flag, NameDone done) override;
     void LoadSecondEffect(const std::string& name, NameDone done) override;
+    // The audio manager's sound bank of that name.
+    void LoadSound(const std::string& name, bool permanent, NameDone done) override;
     void LoadCharacterBundle(const std::string& name, NameDone done) override;
     void LoadEffectSetA(const std::string& name, const std::string& ownerKey, NameDone done) override;
     void LoadEffectSetB(const std::string& name, const std::string& ownerKey, NameDone done) override;

@@ -13,15 +13,16 @@ const char kSampleOverviewViewName[] = "BattleOverviewView";
 // Close behind the local fighter's shoulder.
 const float kSampleFollowViewSettings[3] = {1.5f, 3.0f, 8.0f};
 // The framing of the two active fighters, scaled for the sample's world
-// (fighters under 2 units tall) and its portrait screen: 9 to 16 units
-// back, so fighters up to about 8 apart stay on a 9:16 screen.
+// (fighters under 2 units tall) and its portrait screen: 9 to 20 units
+// back, so fighters 8 apart still have a unit or two beside them on a 9:16
+// screen.
 const float kSampleOverviewFraming[kSampleOverviewFramingCount] = {
     9.0f,  // minimum distance
-    16.0f, // maximum horizontal distance
-    16.0f, // maximum vertical distance
+    20.0f, // maximum horizontal distance
+    20.0f, // maximum vertical distance
     0.0f,  // horizontal margin
     0.0f,  // vertical margin
-    0.5f,  // horizontal spread factor
+    0.6f,  // horizontal spread factor
     0.2f,  // vertical factor
     2.3f,  // vertical extent scale
     1.5f,  // lift divisor
@@ -29,8 +30,8 @@ const float kSampleOverviewFraming[kSampleOverviewFramingCount] = {
     10.0f, // distance
     // Look height: the framing aims at the fighters' origins, on the
     // motor's floor 1.1 over the drawn ground their models stand on; aim
-    // at the models' middle instead.
-    -0.2f,
+    // at the models' middle instead (the camera looks down on them).
+    -0.7f,
 };
 // Clear of the other writers' ids (the hit effects use 300-305).
 const int64_t kSampleFollowViewLocalID = 7302;

@@ -16,6 +16,8 @@
 
 const char kSampleHitEffect[] = "HitSpark";
 const float kSampleHitEffectColor[4] = {1.0f, 0.0f, 1.0f, 1.0f};
+const char kSampleSpawnEffect[] = "fx_common_spawn";
+const float kSampleSpawnEffectColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 const char kSampleHitVisualsResourcePath[] = "Data/HitVisuals";
 const char kSampleSkillSoundSetResourcePath[] = "SoundSets/SampleSkill";
 
@@ -51,17 +53,27 @@ std::string HitVisualsText()
 }
 } // namespace
 
-void AddSampleHitEffectAssets(SerializedFileWriter& w, Shader& shader)
+namespace
+{
+// One burst prefab: its object at ids.object, transform, system and
+// renderer after it, its material at ids.material.
+struct BurstIds
+{
+    int64_t object, transform, system, renderer, material;
+};
+
+void AddBurst(SerializedFileWriter& w, Shader& shader, const BurstIds& ids, const char* name,
+              const char* materialName, const float (&colour)[4])
 {
     Material* material = Make<Material>();
-    material->SetName("Hit Spark");
+    material->SetName(materialName);
     material->SetShader(&shader);
-    material->GetSavedProperties().m_Colors[FastPropertyName("_Color").index] = ColorRGBAf(
-        kSampleHitEffectColor[0], kSampleHitEffectColor[1], kSampleHitEffectColor[2], kSampleHitEffectColor[3]);
-    w.AddObject(kEffectMaterialLocalID, *material);
+    material->GetSavedProperties().m_Colors[FastPropertyName("_Color").index] =
+        ColorRGBAf(colour[0], colour[1], colour[2], colour[3]);
+    w.AddObject(ids.material, *material);
 
     GameObject* go = Make<GameObject>();
-    go->SetName(kSampleHitEffect);
+    go->SetName(name);
     go->SetSelfActiveFlagInternal(true);
     Transform* t = Make<Transform>();
     t->Reset();
@@ -92,10 +104,21 @@ void AddSampleHitEffectAssets(SerializedFileWriter& w, Shader& shader)
     renderer->SetMaterialCount(1);
     renderer->SetMaterial(material->GetInstanceID(), 0);
 
-    w.AddObject(kEffectObjectLocalID, *go);
-    w.AddObject(kEffectTransformLocalID, *t);
-    w.AddObject(kEffectSystemLocalID, *system);
-    w.AddObject(kEffectRendererLocalID, *renderer);
+    w.AddObject(ids.object, *go);
+    w.AddObject(ids.transform, *t);
+    w.AddObject(ids.system, *system);
+    w.AddObject(ids.renderer, *renderer);
+}
+
+const BurstIds kHitSparkIds{kEffectObjectLocalID, kEffectTransformLocalID, kEffectSystemLocalID,
+                            kEffectRendererLocalID, kEffectMaterialLocalID};
+const BurstIds kSpawnIds{310, 311, 312, 313, 314};
+} // namespace
+
+void AddSampleHitEffectAssets(SerializedFileWriter& w, Shader& shader)
+{
+    AddBurst(w, shader, kHitSparkIds, kSampleHitEffect, "Hit Spark", kSampleHitEffectColor);
+    AddBurst(w, shader, kSpawnIds, kSampleSpawnEffect, "Spawn Burst", kSampleSpawnEffectColor);
 
     TextAsset* rows = Make<TextAsset>();
     rows->SetName("HitVisuals");
@@ -117,6 +140,9 @@ void AddSampleHitEffectResources(SerializedFileWriter& w, ResourceManager& manag
     Object* effect = Make<GameObject>();
     w.MapReference(effect->GetInstanceID(), shared, kEffectObjectLocalID);
     manager.AddResource((std::string("Vfx/") + kSampleHitEffect).c_str(), effect->GetInstanceID());
+    Object* spawn = Make<GameObject>();
+    w.MapReference(spawn->GetInstanceID(), shared, kSpawnIds.object);
+    manager.AddResource((std::string("Vfx/") + kSampleSpawnEffect).c_str(), spawn->GetInstanceID());
     Object* rows = Make<TextAsset>();
     w.MapReference(rows->GetInstanceID(), shared, kHitVisualsLocalID);
     manager.AddResource(kSampleHitVisualsResourcePath, rows->GetInstanceID());

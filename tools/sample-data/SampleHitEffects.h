@@ -6,7 +6,9 @@
 // (kSampleHitEffectColor, a bright magenta) by the sample's unlit shader,
 // so a frame check can find it. And the hit visuals' rows ("Data/HitVisuals",
 // base name, hit key, effect, attach point, cue): every sample fighter shows
-// the effect on every hit, the hit's sound as its cue. And the sound set
+// the effect on every hit, the hit's sound as its cue. Beside it the
+// battle's shared spawn effect the preload warms ("Vfx/" +
+// kSampleSpawnEffect, the same burst in white). And the sound set
 // the skill's mover launches with ("SoundSets/SampleSkill", the table's
 // launch resource of its row): the ability's clip.
 
@@ -16,6 +18,8 @@ class Shader;
 
 extern const char kSampleHitEffect[];
 extern const float kSampleHitEffectColor[4];
+extern const char kSampleSpawnEffect[];
+extern const float kSampleSpawnEffectColor[4];
 extern const char kSampleHitVisualsResourcePath[];
 extern const char kSampleSkillSoundSetResourcePath[];
 

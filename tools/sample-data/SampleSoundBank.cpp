@@ -20,6 +20,9 @@ const double kSampleHitFrequency = 2400.0;
 const double kSampleAbilityLowFrequency = 900.0;
 const double kSampleAbilityHighFrequency = 1500.0;
 const double kSampleMusicFrequencies[2] = {110.0, 165.0};
+const char kSampleBattleBankName[] = "se_battle_common";
+const char kSampleBattleBankClip[] = "SampleBattleTick";
+const double kSampleBattleTickFrequency = 600.0;
 const char kSampleMenuMusicName[] = "MenuTheme";
 const double kSampleMenuMusicFrequencies[2] = {262.0, 393.0};
 
@@ -29,6 +32,9 @@ namespace
 constexpr const char* kBankCab = "CAB-9c41d27e05b83f16";
 constexpr const char* kMusicCab = "CAB-3f7a90c14e2bd658";
 constexpr const char* kMenuMusicCab = "CAB-b2e6047d9a1c3f85";
+constexpr const char* kBattleBankCab = "CAB-5d18e3a7c92f0b46";
+// 0.1 s.
+constexpr int kTickFrames = 4800;
 constexpr double kPi = 3.14159265358979323846;
 // 0.15 s, dying away over about 40 ms.
 constexpr int kHitFrames = 7200;
@@ -203,6 +209,17 @@ std::vector<float> Loop(const double (&frequencies)[2])
 }
 } // namespace
 
+std::vector<float> SampleBattleTickSamples()
+{
+    std::vector<float> out(kTickFrames);
+    for (int i = 0; i < kTickFrames; ++i)
+    {
+        const double t = double(i) / kSampleToneRate;
+        out[size_t(i)] = float(0.5 * std::exp(-t / 0.03) * std::sin(2.0 * kPi * kSampleBattleTickFrequency * t));
+    }
+    return out;
+}
+
 std::vector<float> SampleMusicSamples()
 {
     return Loop(kSampleMusicFrequencies);
@@ -223,7 +240,11 @@ bool WriteSampleSoundBankFolder(const std::string& rawFolder)
     };
     const std::vector<BankClip> music = {{kSampleMusicName, Wav(SampleMusicSamples()), size_t(kMusicFrames)}};
     const std::vector<BankClip> menu = {{kSampleMenuMusicName, Wav(SampleMenuMusicSamples()), size_t(kMusicFrames)}};
+    const std::vector<BankClip> battle = {
+        {kSampleBattleBankClip, Wav(SampleBattleTickSamples()), size_t(kTickFrames)}};
+    const std::string battleBank = std::string("sounds/") + kSampleBattleBankName;
     return WriteInFolder(rawFolder, kSampleSoundBankBundle, kBankCab, "sounds/common", bank) &&
+           WriteInFolder(rawFolder, (battleBank + ".bundle").c_str(), kBattleBankCab, battleBank.c_str(), battle) &&
            WriteInFolder(rawFolder, kSampleMusicBundle, kMusicCab, "music/StageMusic", music) &&
            WriteInFolder(rawFolder, "music/MenuTheme.bundle", kMenuMusicCab, "music/MenuTheme", menu);
 }

@@ -10,6 +10,9 @@
 //   kSampleMusicFrequencies, whole cycles in the loop so it has no seam,
 //   its own bundle "music/" + name; the menu's loop (kSampleMenuMusicName),
 //   two other notes, kSampleMenuMusicFrequencies, in the same way.
+// - the battle's shared bank "sounds/" + kSampleBattleBankName, which the
+//   battle's preload loads before the fight: one short tick
+//   (kSampleBattleBankClip at kSampleBattleTickFrequency) nothing plays yet.
 // Each clip is a 16-bit mono WAV at kSampleToneRate in its bundle's
 // resource node.
 
@@ -24,12 +27,16 @@ extern const double kSampleHitFrequency;
 extern const double kSampleAbilityLowFrequency;
 extern const double kSampleAbilityHighFrequency;
 extern const double kSampleMusicFrequencies[2];
+extern const char kSampleBattleBankName[];
+extern const char kSampleBattleBankClip[];
+extern const double kSampleBattleTickFrequency;
 extern const char kSampleMenuMusicName[];
 extern const double kSampleMenuMusicFrequencies[2];
 
 // The clips' samples (-1..1), as the bundles hold them.
 std::vector<float> SampleHitSamples();
 std::vector<float> SampleAbilitySamples();
+std::vector<float> SampleBattleTickSamples();
 std::vector<float> SampleMusicSamples();
 std::vector<float> SampleMenuMusicSamples();
 

@@ -313,6 +313,38 @@ TEST_F(BattleAvRun, TheMixHoldsTheStageMusicFromTheCountdownAndEachOfTheFirstHit
     EXPECT_EQ(early, 0);
 }
 
+// The fighters' attacks carry a sound frame event (the battle bank's tick,
+// which the preload loads): the animation player's sound sink plays it, and
+// the first five logged ones are heard within 50 ms, in their own band.
+TEST_F(BattleAvRun, TheAttacksSoundEventsAreHeardFromTheBattleBank)
+{
+    ASSERT_EQ(heard.status, 0) << heard.output;
+    Mix mix;
+    ASSERT_TRUE(ReadMix(wav, mix));
+    const auto at = [&](double seconds) { return long(std::lround(seconds * mix.rate)); };
+    std::vector<LoggedSound> ticks;
+    for (const LoggedSound& s : Logged(heard.output, "sound"))
+        if (s.name == kSampleBattleBankClip && ticks.size() < 5)
+            ticks.push_back(s);
+    ASSERT_EQ(ticks.size(), 5u) << heard.output;
+    const long step = at(0.005);
+    const double clipLevel = Amplitude(SampleBattleTickSamples(), 0, step, kSampleBattleTickFrequency, mix.rate);
+    for (const LoggedSound& tick : ticks)
+    {
+        SCOPED_TRACE(tick.seconds);
+        long onset = -1;
+        for (long i = at(tick.seconds - 0.05); i <= at(tick.seconds + 0.05); i += step)
+            if (Amplitude(mix.mono, i, step, kSampleBattleTickFrequency, mix.rate) > clipLevel / 8)
+            {
+                onset = i;
+                break;
+            }
+        ASSERT_GE(onset, 0) << "no tick within 50 ms";
+        EXPECT_GT(Amplitude(mix.mono, onset, step * 2, kSampleBattleTickFrequency, mix.rate),
+                  4 * Amplitude(mix.mono, onset, step * 2, kSampleHitFrequency, mix.rate));
+    }
+}
+
 TEST_F(BattleAvRun, ThePresentsJustAfterALoggedHitShowTheHitEffect)
 {
     ASSERT_EQ(heard.status, 0) << heard.output;

@@ -11,7 +11,9 @@
 #include "game/flow/scenes/CharacterPreload.h"
 #include "game/image/FlowImage.h"
 #include "game/image/PreloadImage.h"
+#include "game/services/audio/AudioManager.h"
 #include "tests/game/image/ImageTablesFixture.h"
+#include "tests/support/game/AudioFakes.h"
 
 namespace
 {
@@ -69,6 +71,7 @@ TEST_F(PreloadImageTest, LoadsOfNothingAndOfMissingEffectsAnswerOnce)
         {"set C", [](EnginePreloadServices& s, const std::string& n, auto d) { s.LoadEffectSetC(n, "owner", d); }},
         {"effect", [](EnginePreloadServices& s, const std::string& n, auto d) { s.LoadEffect(n, 0, d); }},
         {"second effect", [](EnginePreloadServices& s, const std::string& n, auto d) { s.LoadSecondEffect(n, d); }},
+        {"sound", [](EnginePreloadServices& s, const std::string& n, auto d) { s.LoadSound(n, true, d); }},
     };
     for (const auto& [what, load] : loads)
     {
@@ -83,6 +86,36 @@ TEST_F(PreloadImageTest, LoadsOfNothingAndOfMissingEffectsAnswerOnce)
     EXPECT_FALSE(services.PreloadSecondEffect(""));
     EXPECT_EQ(services.FindCachedModel("", "", ""), nullptr);
     EXPECT_EQ(services.FindCachedModel("knight", "", ""), nullptr);
+}
+
+// A sound is the audio manager's bank: the preload waits for its bundle and
+// goes on when it fails too; without the audio manager it answers at once.
+TEST_F(PreloadImageTest, ASoundWaitsForItsBankAndAFailedBankAnswers)
+{
+    std::vector<std::string> answers;
+    auto note = [&](const std::string& n) { answers.push_back(n); };
+    AudioManager::ResetInstance();
+    services.LoadSound("se_battle_common", true, note);
+    EXPECT_EQ(answers, std::vector<std::string>{"se_battle_common"});
+
+    test::RecordingAudioEnvironment env;
+    SetAudioEnvironment(&env);
+    AudioManager::Init();
+    answers.clear();
+    services.LoadSound("se_battle_common", true, note);
+    services.LoadSound("se_knight", false, note);
+    EXPECT_TRUE(answers.empty());
+    ASSERT_EQ(env.requests.size(), 2u);
+    EXPECT_EQ(env.requests[0].name, AudioManager::BankBundleName("se_battle_common"));
+    env.Complete(1, {}, false); // no bundle: the bank failed
+    env.Complete(0, {});
+    EXPECT_EQ(answers, (std::vector<std::string>{"se_knight", "se_battle_common"}));
+    // The permanent bank answers at once from then on.
+    services.LoadSound("se_battle_common", true, note);
+    EXPECT_EQ(answers.size(), 3u);
+    EXPECT_EQ(env.requests.size(), 2u);
+    AudioManager::ResetInstance();
+    SetAudioEnvironment(nullptr);
 }
 
 // The battle road's character preload over the installed services: the
