@@ -11,6 +11,7 @@
 #include "bench/support/PairedRatio.h"
 #include "engine-api/EngineApi.h"
 #include "game/flow/DataTableManager.h"
+#include "game/flow/battle/BattleFlowHooks.h"
 #include "game/flow/battle/BattleSession.h"
 #include "game/flow/battle/SimulationGlobals.h"
 #include "game/flow/battle/SnapshotCheck.h"
@@ -295,11 +296,38 @@ void BM_Resimulate12PerTick(benchmark::State& state)
 }
 BENCHMARK(BM_Resimulate12PerTick);
 
+// The local step with the round-trip check off against the same step
+// without the check's test (the tick, its hash, the game main's tick call):
+// the ratio is what the switch costs when it is off.
+void BM_RoundTripOffCost(benchmark::State& state)
+{
+    BattleSession& s = *Fixture::Get().session;
+    SnapshotRoundTrip::enabled = false;
+    for (auto _ : state)
+        s.StepLocal();
+    state.counters["ratio"] = PairedRatio(
+        [&]
+        {
+            for (int i = 0; i < 200; ++i)
+                s.StepLocal();
+        },
+        [&]
+        {
+            for (int i = 0; i < 200; ++i)
+            {
+                s.SimulateTick();
+                BattleStateHash::OnStep(GameTime::GetSimTime().GetTick());
+                BattleFlowHooks::Main().OnTick();
+            }
+        },
+        31);
+}
+BENCHMARK(BM_RoundTripOffCost);
+
 // The snapshot round-trip check on (every tick snapshotted, put back to the
 // tick before and stepped again, the two snapshots compared): ticks per
 // second, allocations per tick, and the ratio to the same battle with the
-// check off. Off, the check is one flag test in the local step: its cost is
-// BM_StepLocal2x3's ratio to the direct steps, which never test it.
+// check off.
 void BM_StepLocal2x3RoundTrip(benchmark::State& state)
 {
     BattleSession& s = *Fixture::Get().session;
