@@ -3,8 +3,8 @@
 // sets it up, a seeded battle presented as PNG frames. Before the battle
 // the sample's orbit view shows the cube close up; from the countdown on
 // the game root's overview, the framing view of the two active fighters,
-// stands a few units behind and above them, so the cube is a small patch
-// off the frame's centre (the fighters' models and the
+// stands a few units behind and above them: each team's body covers a good
+// part of the portrait frame and the cube is a small patch off its centre (the fighters' models and the
 // arena's ground are drawn by their own features). The camera manager's
 // object is a root of its own (its DontDestroyOnLoad is not refused).
 #include <gtest/gtest.h>
@@ -20,6 +20,7 @@
 
 #include "tests/game/flow/root/GameServerChild.h"
 #include "tests/support/scratch/ScratchFolder.h"
+#include "tools/sample-data/SampleModels.h"
 
 extern const char* const kShellProgram;
 extern const char* const kSampleDataProgram;
@@ -84,6 +85,32 @@ bool ReadPng(const std::string& path, Frame& frame)
     frame.height = int(image.height);
     frame.rgba.resize(PNG_IMAGE_SIZE(image));
     return png_image_finish_read(&image, nullptr, frame.rgba.data(), 0, nullptr) != 0;
+}
+
+// A team's pixels (its body colour, within 10 in every channel): how many,
+// and the rows they span.
+struct TeamPixels
+{
+    int count = 0, top = -1, bottom = -1;
+};
+TeamPixels CountTeam(const Frame& f, int side)
+{
+    TeamPixels t;
+    const float* c = kSampleTeamColors[side];
+    for (int y = 0; y < f.height; ++y)
+        for (int x = 0; x < f.width; ++x)
+        {
+            const uint8_t* p = f.At(x, y);
+            bool match = true;
+            for (int k = 0; k < 3; ++k)
+                match = match && std::abs(int(p[k]) - int(std::lround(c[k] * 255.0f))) < 10;
+            if (!match)
+                continue;
+            ++t.count;
+            t.top = t.top < 0 ? y : t.top;
+            t.bottom = y;
+        }
+    return t;
 }
 
 // Three numbers after the text, "(x, y, z)".
@@ -160,6 +187,18 @@ TEST(BattleCameraFrames, FromTheCountdownOnTheOverviewFramesTheArenaInsteadOfThe
         EXPECT_LT(CubePixels(f), area / 500) << numbers[i];
         const uint8_t* centre = f.At(f.width / 2, f.height / 2);
         EXPECT_FALSE(Frame::IsColor(centre, 255, 128, 0) || Frame::IsColor(centre, 255, 0, 0)) << numbers[i];
+        // Both fighters framed large: each team's body at least 0.1 % of the
+        // frame and 5 % of its height (the far overview gave about 0.03 %
+        // and 1.5 %), near the middle rows rather than at an edge.
+        for (int side = 0; side < 2; ++side)
+        {
+            SCOPED_TRACE(side);
+            const TeamPixels t = CountTeam(f, side);
+            EXPECT_GT(t.count, area / 1000) << numbers[i];
+            EXPECT_GT(t.bottom - t.top, f.height / 20) << numbers[i];
+            EXPECT_GT(t.top, f.height / 4) << numbers[i];
+            EXPECT_LT(t.bottom, f.height * 3 / 4) << numbers[i];
+        }
     }
 }
 } // namespace
