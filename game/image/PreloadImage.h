@@ -1,11 +1,11 @@
 #pragma once
 // The battle preload's services over the landed neighbours: the character
 // records' bundle names loaded through the bundle cache (the model, its
-// clip bundles and the effect-set parts), and the effects through the
-// effect pool, loaded and warmed. What has not landed keeps the default
-// answer: the art rows (no art-row table: no aux name, no effect-set key),
-// a second effect pool (the one pool serves both), the sound banks (a bank
-// that fails to load never answers, which would time the preload out), the
+// clip bundles and the effect-set parts), the effects through the effect
+// pool, loaded and warmed, and the sounds as the audio manager's banks (a
+// bank whose bundle fails still answers). What has not landed keeps the
+// default answer: the art rows (no art-row table: no aux name, no
+// effect-set key), a second effect pool (the one pool serves both), the
 // units' ability effect entries and the effect definitions.
 #include "game/flow/scenes/PreloadServices.h"
 
