@@ -99,8 +99,8 @@ void UIWidget::ConvertOldScale()
     const Vector3 scale = transformRef()->get_localScale();
     widthValue = std::abs(MathUtil::RoundToInt(scale.x));
     heightValue = std::abs(MathUtil::RoundToInt(scale.y));
-    if (hasBoxShape() && refitCollider != nullptr)
-        refitCollider(this);
+    if (hasBoxShape())
+        KiteTools::AddWidgetCollider(gameObjectRef(), true);
 }
 
 void UIWidget::set_pivot(PivotPoint value)
