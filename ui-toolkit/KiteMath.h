@@ -24,6 +24,7 @@ class Transform;
 
 namespace zz::ui
 {
+class UIRect;
 class UIWidget;
 
 // Which point of a widget's rectangle sits at its transform's origin.
@@ -128,6 +129,7 @@ struct KiteMath
 
     // Whole-pixel moves and resizes in the parent's space, keeping the pivot
     // point, the minimum size and the anchor offsets consistent.
+    static void MoveRect(UIRect* r, float x, float y);
     static void MoveWidget(UIWidget* w, float x, float y);
     static void ResizeWidget(UIWidget* w, PivotPoint handle, float x, float y, int32_t minWidth, int32_t minHeight);
     static void AdjustWidgetEdges(UIWidget* w, float left, float bottom, float right, float top)

@@ -120,6 +120,11 @@ int32_t KiteMath::FloorHalfUp(float v)
 
 void KiteMath::MoveWidget(UIWidget* w, float x, float y)
 {
+    MoveRect(w, x, y);
+}
+
+void KiteMath::MoveRect(UIRect* w, float x, float y)
+{
     if (!MathAlive(w) || w->anchorLeft == nullptr || w->anchorRight == nullptr || w->anchorBottom == nullptr ||
         w->anchorTop == nullptr)
         script::RaiseNullReference(nullptr);

@@ -1,5 +1,7 @@
 #include "ui-toolkit/Tweens.h"
 
+#include "ui-toolkit/KiteMath.h"
+
 #include <cmath>
 
 #include "engine-api/Audio.h"
@@ -365,8 +367,14 @@ void TweenPosition::set_value(Vector3 v)
         return;
     if (!Alive(cachedTransform))
         cachedTransform = get_transform();
-    // An anchored rectangle is set in place too: its anchors are not moved
-    // with it yet.
+    // An anchored rectangle moves by whole units with its anchors, or they
+    // would pull it back on their next update.
+    if (Alive(cachedRect) && cachedRect->isAnchoredAny())
+    {
+        const Vector3 now = cachedTransform->get_localPosition();
+        KiteMath::MoveRect(cachedRect, v.x - now.x, v.y - now.y);
+        return;
+    }
     cachedTransform->set_localPosition(v);
 }
 
