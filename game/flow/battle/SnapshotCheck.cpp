@@ -270,6 +270,24 @@ void SnapshotRoundTrip::Run(StepFn step, void* context)
         WriteSnapshotGrowing(s.restored, s.restoredStarts.data(), s.restoredEnds.data());
         difference = Describe(s.straight, s.straightStarts.data(), s.straightEnds.data(), s.restored,
                               s.restoredStarts.data(), s.restoredEnds.data());
+        if (difference.empty())
+        {
+            // The image read back and written again: a read that does not
+            // take back exactly what its write gave shows here, even where
+            // the step after it would cover the difference.
+            const size_t written = s.restored.Position();
+            SimObjectTable::ReadState(s.restored);
+            const size_t read = s.restored.Position();
+            s.restored.SetPosition(written);
+            WriteSnapshotGrowing(s.straight, s.straightStarts.data(), s.straightEnds.data());
+            difference = Describe(s.restored, s.restoredStarts.data(), s.restoredEnds.data(), s.straight,
+                                  s.straightStarts.data(), s.straightEnds.data());
+            if (!difference.empty())
+                difference = "written again after its read: " + difference;
+            else if (read != written)
+                difference = "the read took " + std::to_string(read) + " of the snapshot's " +
+                             std::to_string(written) + " bytes";
+        }
     }
     catch (const std::exception& e)
     {

@@ -13,7 +13,8 @@
 // SnapshotRoundTrip (the debug switch, ZZ_SNAPSHOT_ROUNDTRIP=1 or
 // `enabled`): every local step is taken from the live state, its snapshot
 // kept, the state put back to the snapshot of the tick before and the step
-// taken again; both snapshots must be equal to the byte. The first object
+// taken again; both snapshots must be equal to the byte, and the second,
+// read back and written again, must give its own bytes. The first object
 // and field that differ (and the frame-state buffer when its compare pass
 // counts a mismatch) are reported once per battle as a warning and kept.
 // Main thread only.

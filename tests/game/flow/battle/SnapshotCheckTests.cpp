@@ -41,6 +41,33 @@ public:
     int32_t speed = 0;
 };
 
+// A tracked object whose read swaps its two fields: every step sets both,
+// so a step taken again after a restore covers the fault.
+class Swapped final : public TrackedObject
+{
+public:
+    void Tick()
+    {
+        ++first;
+        second = first * 2;
+    }
+    void WriteState(GameBinaryWriter& writer) override
+    {
+        writer.WriteInt32(first);
+        writer.WriteInt32(second);
+    }
+    void ReadState(GameBinaryReader& reader) override
+    {
+        second = reader.ReadInt32();
+        first = reader.ReadInt32();
+    }
+    std::string DescribeStateObject() const override { return "Swapped (id " + std::to_string(GetTrackId()) + ")"; }
+    std::string DescribeStateField(int32_t offset) const override { return offset < 4 ? "first" : "second"; }
+
+    int32_t first = 0;
+    int32_t second = 0;
+};
+
 class SnapshotCheckTest : public BattleWorld
 {
 protected:
@@ -143,6 +170,30 @@ TEST_F(SnapshotCheckTest, AFieldLeftOutOfTheSnapshotIsNamedWithItsObject)
     EXPECT_EQ(SnapshotRoundTrip::GetChecked(), 4);
     EXPECT_EQ(SnapshotRoundTrip::GetFailures(), 0) << SnapshotRoundTrip::GetFirstReport();
     EXPECT_EQ(SnapshotRoundTrip::FailureLine(), "");
+}
+
+// A read that does not take back what its write gave is caught even when
+// the step after it covers it: the restored image is read back and written
+// again.
+TEST_F(SnapshotCheckTest, AReadThatSwapsItsFieldsIsCaughtWhenItsImageIsWrittenAgain)
+{
+    std::unique_ptr<Swapped> swapped;
+    SimObjectTable::Hook make = [](void* p) { static_cast<std::unique_ptr<Swapped>*>(p)->reset(new Swapped()); };
+    SimObjectTable::AddHook(SimHookStage::StartServices, make, &swapped);
+    SnapshotRoundTrip::enabled = true;
+    MakeBattle(9);
+    SimObjectTable::RemoveHook(SimHookStage::StartServices, make, &swapped);
+    ASSERT_NE(swapped, nullptr);
+    session->tickHook = [&] { swapped->Tick(); };
+    for (int i = 0; i < 3; ++i)
+        Tick(i);
+    EXPECT_EQ(SnapshotRoundTrip::GetFailures(), 3);
+    const std::string& report = SnapshotRoundTrip::GetFirstReport();
+    EXPECT_NE(report.find("written again after its read: Swapped (id " + std::to_string(swapped->GetTrackId()) +
+                          ") differs at byte 0 of its state (first): straight 01000000, restored 02000000"),
+              std::string::npos)
+        << report;
+    session->tickHook = nullptr;
 }
 
 TEST_F(SnapshotCheckTest, AUnitNamesTheFieldsOfItsState)
