@@ -582,8 +582,7 @@ void UICamera::PollKeys()
 {
     activeTouchId = kControllerId;
     activeTouch = controllerState;
-    // Input fields are not part of the toolkit yet: nothing reports focus.
-    textInputFocused = false;
+    textInputFocused = hasInputField != nullptr && Alive(selectionValue) && hasInputField(selectionValue);
     bool confirmDown = false, confirmUp = false;
     for (int32_t key : {confirmKeyA, confirmKeyB})
         if (KeyDown(key))

@@ -131,6 +131,10 @@ public:
     static inline bool dragInProgress = false;
     static inline ZazavEngine::GameObject* pointedObject = nullptr;
     static inline GrowableList<DepthEntry>* depthHits = nullptr;
+    // Whether an object carries an input field (installed by the input
+    // field's component): a focused field takes 'w', 'a', 's' and 'd' as
+    // text, so only the arrow keys step the selection.
+    static inline bool (*hasInputField)(ZazavEngine::GameObject* go) = nullptr;
 
     // Life cycle.
     void Awake();

@@ -422,6 +422,32 @@ TEST_F(EventCameraTest, ABackKeyDeselectsWithTheMouseOnAndOtherwiseReachesTheSel
     EXPECT_EQ(UICamera::get_selection(), a);
 }
 
+TEST_F(EventCameraTest, AFocusedInputFieldLeavesTheLetterKeysToTheText)
+{
+    camera->keyboardEnabled = true;
+    camera->mouseEnabled = false;
+    UICamera::selectionValue = a;
+    struct Step
+    {
+        bool field;
+        int32_t key;
+        const char* want;
+    };
+    const Step steps[] = {{false, 119, "A.OnKey(273)"}, {false, 97, "A.OnKey(276)"}, {true, 119, ""},
+                          {true, 97, ""},               {true, 273, "A.OnKey(273)"}, {true, 276, "A.OnKey(276)"}};
+    for (const Step& s : steps)
+    {
+        bool (*onA)(GameObject*) = [](GameObject* go) { return FakeUnitScene::names[go] == "A"; };
+        UICamera::hasInputField = s.field ? onA : nullptr;
+        EventFakes::sent.clear();
+        InputFakes::keysDown = {s.key};
+        Frame();
+        EXPECT_EQ(Sent(), s.want) << s.key << (s.field ? " with a field" : "");
+        EXPECT_EQ(UICamera::textInputFocused, s.field);
+    }
+    UICamera::hasInputField = nullptr;
+}
+
 TEST_F(EventCameraTest, TheSelectionChangesAtTheEndOfTheFrameToTheLastObject)
 {
     UICamera::selectionValue = a;
