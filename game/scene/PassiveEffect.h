@@ -28,6 +28,9 @@ public:
     // The linked key of the unit's record, or null without one.
     virtual const Text* GetLinkedKey() const { return nullptr; }
     virtual bool IsLive() const { return true; }
+    // The party's id in the simulation's object table, -1 when it is none
+    // (the rules' snapshot writes their parties by id on every tick).
+    virtual int16_t GetPartyObjectId() const { return -1; }
 
 protected:
     ~IPassiveParty() = default;

@@ -90,7 +90,8 @@ Unit* StatusEffectWorld::UnitById(int16_t id) const
 {
     if (id < 0)
         return nullptr;
-    return dynamic_cast<Unit*>(SimObjectTable::Get(id));
+    ISimObject* object = SimObjectTable::Get(id);
+    return object != nullptr ? object->AsUnit() : nullptr;
 }
 bool StatusEffectWorld::HasTeam(const Unit* unit) const { return TeamOf(unit) != nullptr; }
 const Gauge* StatusEffectWorld::HealthGauge(Unit* unit) const

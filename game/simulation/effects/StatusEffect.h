@@ -147,6 +147,8 @@ public:
     static constexpr const char* kNoTargetWarning = "StatusEffect: no target for ";
     static constexpr const char* kUnusedOperationWarning = "StatusEffect: operation type 3 does nothing in ";
 
+    StatusEffect* AsSystemEffect() override { return this; }
+
     // In 64 bits: a 32-bit product overflows for durations above about 35.8 million.
     static int32_t ToTicks(int32_t hundredths) { return IntMath::MulDiv(hundredths, kTicksPerSecond, 100); }
 

@@ -21,7 +21,7 @@ namespace
 
 effects::StatusEffectWorld& World() { return effects::StatusEffectWorld::Current(); }
 
-effects::StatusEffect* AsEffect(StatusEffect* effect) { return dynamic_cast<effects::StatusEffect*>(effect); }
+effects::StatusEffect* AsEffect(StatusEffect* effect) { return effect != nullptr ? effect->AsSystemEffect() : nullptr; }
 
 bool StartsWith(const Text& name, const Text& prefix) { return name.compare(0, prefix.size(), prefix) == 0; }
 
@@ -41,18 +41,24 @@ void UnitStatusEffects::Install()
 
 void UnitStatusEffects::WriteAllLists(GameBinaryWriter& writer)
 {
+    // One walk of the table: the count comes first, so the fighters are
+    // kept aside (ids in order) until it is written.
     const int16_t count = SimObjectTable::GetCount();
+    int16_t ids[SimObjectTable::capacity];
+    Unit* found[SimObjectTable::capacity];
     int16_t units = 0;
-    for (int16_t id = 0; id < count; ++id)
-        if (UnitAt(id) != nullptr)
-            ++units;
-    writer.WriteInt16(units);
-    for (int16_t id = 0; id < count; ++id)
-        if (auto* unit = UnitAt(id))
+    for (int16_t id = 0; id < count && units < SimObjectTable::capacity; ++id)
+        if (Unit* unit = UnitAt(id))
         {
-            writer.WriteInt16(id);
-            WriteLists(*unit, writer);
+            ids[units] = id;
+            found[units++] = unit;
         }
+    writer.WriteInt16(units);
+    for (int16_t i = 0; i < units; ++i)
+    {
+        writer.WriteInt16(ids[i]);
+        WriteLists(*found[i], writer);
+    }
 }
 
 void UnitStatusEffects::ReadAllLists(GameBinaryReader& reader)

@@ -527,17 +527,20 @@ void AreaRuleState::WriteState(GameBinaryWriter& writer)
     {
         writer.WriteInt32(rule->cooldown);
         writer.WriteBoolean(rule->applied);
-        writer.WriteInt16(Unit::GetObjectId(dynamic_cast<Unit*>(rule->source)));
+        writer.WriteInt16(rule->source != nullptr ? rule->source->GetPartyObjectId() : int16_t{-1});
         writer.WriteInt16(static_cast<int16_t>(rule->targets.size()));
         for (IPassiveParty* target : rule->targets)
-            writer.WriteInt16(Unit::GetObjectId(dynamic_cast<Unit*>(target)));
+            writer.WriteInt16(target != nullptr ? target->GetPartyObjectId() : int16_t{-1});
     }
 }
 
 void AreaRuleState::ReadState(GameBinaryReader& reader)
 {
     const auto unitOf = [](int16_t id) -> IPassiveParty*
-    { return id >= 0 ? dynamic_cast<Unit*>(SimObjectTable::Get(id)) : nullptr; };
+    {
+        ISimObject* object = id >= 0 ? SimObjectTable::Get(id) : nullptr;
+        return object != nullptr ? object->AsUnit() : nullptr;
+    };
     const auto& rules = set.GetAreaEffects()->GetEffects();
     const int16_t count = reader.ReadInt16();
     if (count != static_cast<int16_t>(rules.size()))

@@ -163,6 +163,7 @@ public:
     bool HasCharacterRecord() const override;
     int32_t GetCategoryValue() const override;
     const Text* GetLinkedKey() const override;
+    int16_t GetPartyObjectId() const override { return GetObjectId(this); }
     ZazavEngine::Component* inputComponent = nullptr;
     CharacterStats* GetStats() const { return stats; }
     UnitMotor* GetMotor() const { return motor.get(); }

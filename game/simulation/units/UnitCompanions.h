@@ -36,6 +36,10 @@ class TeamBase;
 class Team;
 class GameBinaryWriter;
 class GameBinaryReader;
+namespace effects
+{
+class StatusEffect;
+}
 
 // The body numbers of a fighter, set in the scene.
 struct UnitBodySettings
@@ -382,6 +386,9 @@ class StatusEffect : public TrackedObject
 {
 public:
     virtual ~StatusEffect() = default;
+    // The effect system's effect this is, or null for a bare one: asked for
+    // every effect of every snapshot, so a virtual answer, not a type search.
+    virtual effects::StatusEffect* AsSystemEffect() { return nullptr; }
     virtual Text GetName() const { return {}; }
     virtual int32_t GetSlot() const { return kind; }
     virtual void Tick() {}
