@@ -157,10 +157,11 @@ uint64_t BattleStateHash::Fnv1a(const uint8_t* bytes, size_t count)
     return h;
 }
 
-uint64_t BattleStateHash::Compute()
+void BattleStateHash::WriteStream()
 {
     // The memory back end does not grow: a snapshot past the stream's end
     // is written again into a stream twice the size.
+    lastPending = false;
     for (;;)
     {
         try
@@ -175,15 +176,31 @@ uint64_t BattleStateHash::Compute()
             stream.SetLength(stream.Length() * 2);
         }
     }
+}
+
+uint64_t BattleStateHash::Compute()
+{
+    WriteStream();
     last = Fnv1a(stream.GetBuffer(), stream.Position());
     return last;
 }
 
 void BattleStateHash::OnStep(int32_t tick)
 {
-    Compute();
+    WriteStream();
+    lastPending = true;
     if (file != nullptr)
-        std::fprintf(file, "%" PRId32 " %016" PRIx64 "\n", tick, last);
+        std::fprintf(file, "%" PRId32 " %016" PRIx64 "\n", tick, GetLast());
+}
+
+uint64_t BattleStateHash::GetLast()
+{
+    if (lastPending)
+    {
+        last = Fnv1a(stream.GetBuffer(), stream.Position());
+        lastPending = false;
+    }
+    return last;
 }
 
 bool BattleStateHash::StartRecording(const std::string& path)

@@ -11,7 +11,9 @@
 //
 // BattleStateHash: the 64-bit FNV-1a of the snapshot bytes of the tracked
 // objects (count, then each one's state in id order), taken after each local
-// step; a switch records the sequence to a file.
+// step; a switch records the sequence to a file. A step keeps its bytes and
+// hashes them when its hash is first asked for (at once while recording):
+// the hash is the same, and a battle nobody asks costs no hash per tick.
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -85,10 +87,11 @@ public:
     static uint64_t Fnv1a(const uint8_t* bytes, size_t count);
     // The hash of the tracked objects' snapshot now.
     static uint64_t Compute();
-    // Called by the loop after each local step: keeps the last hash and,
+    // Called by the loop after each local step: keeps the step's bytes and,
     // while recording, appends "tick hash" lines to the file.
     static void OnStep(int32_t tick);
-    static uint64_t GetLast() { return last; }
+    // The hash of the last step's (or Compute's) bytes.
+    static uint64_t GetLast();
     // False when the file cannot be opened.
     static bool StartRecording(const std::string& path);
     static void StopRecording();
@@ -102,8 +105,13 @@ public:
     static const MemoryStream& Bytes() { return stream; }
 
 private:
+    // The snapshot into `stream`, grown as far as kMaxBytes.
+    static void WriteStream();
+
     static inline MemoryStream stream{4096};
     static inline uint64_t last = 0;
+    // `stream` holds a step's bytes whose hash is not taken yet.
+    static inline bool lastPending = false;
     static inline std::FILE* file = nullptr;
 };
 

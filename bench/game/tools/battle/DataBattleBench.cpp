@@ -213,6 +213,22 @@ void BM_DataBattleWithSnapshots(benchmark::State& state)
         9);
 }
 
+// The same with every tick's state hash asked for, as a battle recording
+// its hash file does (a step hashes its bytes only when asked).
+void BM_DataBattleWithSnapshotsHashed(benchmark::State& state)
+{
+    WarmRing();
+    Counts before;
+    uint64_t hashes = 0;
+    for (auto _ : state)
+    {
+        StepAndSave();
+        hashes ^= BattleStateHash::GetLast();
+    }
+    benchmark::DoNotOptimize(hashes);
+    Report(state, before, state.iterations());
+}
+
 // The same with the run's hit presentation (effect instances spawned on
 // every hit, its sound look-up): the difference is presentation.
 void BM_DataBattleWithSnapshotsShown(benchmark::State& state)
@@ -261,6 +277,7 @@ struct Run
 constexpr Run kRuns[] = {
     {"BM_DataBattleStep", &BM_DataBattleStep, 600},
     {"BM_DataBattleWithSnapshots", &BM_DataBattleWithSnapshots, 600},
+    {"BM_DataBattleWithSnapshotsHashed", &BM_DataBattleWithSnapshotsHashed, 600},
     {"BM_DataBattleWithSnapshotsShown", &BM_DataBattleWithSnapshotsShown, 600},
     {"BM_DataBattleResimulate12PerTick", &BM_DataBattleResimulate12PerTick, 400},
 };

@@ -104,6 +104,25 @@ TEST_F(BattleHashTest, OneRawUnitOfPositionChangesTheHash)
     EXPECT_EQ(BattleStateHash::Compute(), before);
 }
 
+// A step keeps its bytes and hashes them when asked: asked after the state
+// has moved on, the hash is still the step's.
+TEST_F(BattleHashTest, AStepsHashIsOfItsOwnBytesWhenAskedLater)
+{
+    MakeBattle();
+    Frames(10);
+    MemoryStream copy(BattleStateHash::Bytes().Length());
+    SimObjectTable::WriteState(copy);
+    const uint64_t atStep = BattleStateHash::Fnv1a(copy.GetBuffer(), copy.Position());
+    Unit* unit = session->ownedTeams[0]->GetUnits()[0];
+    const FixedVector3 p = unit->GetPosition();
+    unit->MoveTo(FixedVector3(Fixed::FromRaw(p.x.raw + 1), p.y, p.z));
+    EXPECT_EQ(BattleStateHash::GetLast(), atStep);
+    const uint64_t now = BattleStateHash::Compute();
+    EXPECT_NE(now, atStep);
+    EXPECT_EQ(BattleStateHash::GetLast(), now);
+    unit->MoveTo(p);
+}
+
 TEST_F(BattleHashTest, TheHashIsFnv1aOfTheSnapshotBytes)
 {
     EXPECT_EQ(BattleStateHash::Fnv1a(nullptr, 0), 14695981039346656037ull);
