@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine-api/AnimationCurve.h"
+#include "engine-api/Debug.h"
 #include "engine-api/EngineApi.h"
 #include "engine-api/GameObject.h"
 #include "engine-api/Material.h"
@@ -74,6 +75,9 @@ void Blend(Quaternion* a, Quaternion* b, float t, Quaternion* out)
     const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
     *out = length > 0.0f ? Quaternion{q.x / length, q.y / length, q.z / length, q.w / length} : Quaternion{0, 0, 0, 1};
 }
+// Warnings (a finish entry naming a method no tween has) go nowhere.
+void IgnoreLog(ZazavEngine::LogType, script::String*, ZazavEngine::Object*) {}
+void IgnoreException(script::Exception*, ZazavEngine::Object*) {}
 void CurveInit0(ZazavEngine::AnimationCurve*) {}
 int32_t CurveLength(ZazavEngine::AnimationCurve*)
 {
@@ -114,6 +118,11 @@ struct Runtime
         script::AddInternalCall("ZazavEngine.AnimationCurve::Cleanup()", &CurveInit0);
         script::AddInternalCall("ZazavEngine.AnimationCurve::Evaluate(System.Single)", &CurveEvaluate);
         script::AddInternalCall("ZazavEngine.AnimationCurve::get_length()", &CurveLength);
+        script::AddInternalCall(
+            "ZazavEngine.DebugLogHandler::Internal_Log(ZazavEngine.LogType,System.String,ZazavEngine.Object)",
+            &IgnoreLog);
+        script::AddInternalCall("ZazavEngine.DebugLogHandler::Internal_LogException(System.Exception,ZazavEngine.Object)",
+                                &IgnoreException);
         script::AddInternalCall(
             "ZazavEngine.Quaternion::INTERNAL_CALL_Internal_FromEulerRad(ZazavEngine.Vector3&,ZazavEngine.Quaternion&)",
             &FromEuler);
