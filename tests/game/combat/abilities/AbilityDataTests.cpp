@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <set>
+
 #include "game/combat/abilities/AbilityBranchingTestRegistry.h"
 #include "game/combat/abilities/AbilityKinds.h"
 #include "game/simulation/kernel/FrameState.h"
@@ -275,6 +278,23 @@ TEST_F(AbilityData, WeightedChoicePicksByWeight)
     }
     EXPECT_GT(xs, 100);
     EXPECT_LT(xs, 200);
+}
+
+TEST_F(AbilityData, WeightsAtTheInt32LimitsStillPick)
+{
+    // Old-format weights beyond the int32 range saturate (a plain cast is undefined).
+    auto big = Read<WeightedChoiceRecord>(u"Count:2,Value0:a,Weight0:300000000,Value1:b,Weight1:-300000000");
+    ASSERT_EQ(big->entries.size(), 2u);
+    EXPECT_EQ(big->entries[0].weight, INT32_MAX);
+    EXPECT_EQ(big->entries[1].weight, INT32_MIN);
+    // Weights whose sum passes int32 are summed in 64 bits: every pick is one of them.
+    SimRandomSource::Seed(11);
+    WeightedChoiceRecord heavy;
+    heavy.entries = {{u"a", INT32_MAX}, {u"b", INT32_MAX}, {u"c", INT32_MAX}};
+    std::set<Text> seen;
+    for (int i = 0; i < 60; ++i)
+        seen.insert(heavy.Pick());
+    EXPECT_EQ(seen, (std::set<Text>{u"a", u"b", u"c"}));
 }
 
 TEST_F(AbilityData, NameCollectorsAddEachNameOnce)
