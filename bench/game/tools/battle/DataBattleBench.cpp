@@ -30,9 +30,10 @@
 #include "game/flow/EventBus.h"
 #include "game/flow/GameTime.h"
 #include "game/flow/battle/BattleSession.h"
-#include "game/flow/root/GameRoot.h"
 #include "game/flow/battle/SimulationGlobals.h"
+#include "game/flow/root/GameRoot.h"
 #include "game/network/encoding/GameBinary.h"
+#include "game/network/encoding/MemoryStream.h"
 #include "game/scene/HitPresentation.h"
 #include "game/shared/EventListeners.h"
 #include "game/simulation/presentation/HitVisuals.h"
@@ -137,16 +138,23 @@ void QuietHits()
     ICuePlayer::Install(nullptr); // the silent one: the run's logs every cue
 }
 
-// Every slot of the snapshot ring written once. A battle's first pass round
-// the ring writes its pages, but in the forked child they are the parent's
-// until written, and each first write would be a copy-on-write fault the
-// steady battle never takes. Ticks ahead of the fight only name slots of
-// ticks long past; WarmRing writes the ones a re-simulation reads.
+// Every page of the snapshot ring's streams written once, each byte kept. A
+// battle's first pass round the ring writes its pages, but in the forked
+// child they are the parent's until written, and each first write would be
+// a copy-on-write fault the steady battle never takes.
 void TouchRing()
 {
-    const int32_t tick = GameTime::GetSimTime().GetTick();
-    for (int32_t k = 1; k < SimObjectTable::ringSize; ++k)
-        SimObjectTable::SaveSnapshot(tick + k);
+    constexpr size_t kPage = 4096;
+    for (int32_t slot = 0; slot < SimObjectTable::ringSize; ++slot)
+    {
+        MemoryStream* stream = SimObjectTable::SnapshotStream(slot);
+        if (stream == nullptr || stream->Length() == 0)
+            continue;
+        volatile uint8_t* bytes = stream->GetBuffer();
+        for (size_t i = 0; i < stream->Length(); i += kPage)
+            bytes[i] = bytes[i];
+        bytes[stream->Length() - 1] = bytes[stream->Length() - 1];
+    }
 }
 
 // The ring holds the twelve ticks before the first measured one.
