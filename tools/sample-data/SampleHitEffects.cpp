@@ -68,6 +68,10 @@ void AddBurst(SerializedFileWriter& w, Shader& shader, const BurstIds& ids, cons
     Material* material = Make<Material>();
     material->SetName(materialName);
     material->SetShader(&shader);
+    // After the opaque scene: the unlit shader writes no depth, and the
+    // ground, drawn last of it (the farthest, front to back), painted over
+    // a burst standing on it.
+    material->SetCustomRenderQueue(3000);
     material->GetSavedProperties().m_Colors[FastPropertyName("_Color").index] =
         ColorRGBAf(colour[0], colour[1], colour[2], colour[3]);
     w.AddObject(ids.material, *material);

@@ -48,6 +48,7 @@ const char kSampleModelBodyName[] = "BodyMesh";
 const char kSampleModelShaderName[] = "Zazav/UnlitColorDepth";
 const int64_t kSampleModelShaderLocalID = 31570;
 const char kSampleModelHeadName[] = "HeadMesh";
+const char kSampleModelChestMarkName[] = "ChestMark";
 
 namespace arena = zz::game::sample_arena;
 namespace human = zuzuvoz::human;
@@ -576,6 +577,14 @@ GameObject* BuildSampleFighterRig(const char* key, Material& body, Material& ski
         objects.push_back(go);
         objects.push_back(bones[b]);
     }
+    // Where a hit's effect shows on the chest: on the body's front, not
+    // inside the chest's box, which writes depth.
+    Transform* mark = nullptr;
+    GameObject* markObject = MakeObject(kSampleModelChestMarkName, mark);
+    mark->SetParent(bones[human::kChest], 0);
+    mark->SetLocalPosition(Vector3f(0.0f, 0.1f, 0.3f));
+    objects.push_back(markObject);
+    objects.push_back(mark);
     dynamic_array<PPtr<Transform>> boneList(kMemTempAlloc);
     for (Transform* t : bones)
         boneList.push_back(PPtr<Transform>(t));

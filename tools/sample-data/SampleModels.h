@@ -7,7 +7,8 @@
 // root, which is its pivot), two skinned meshes over that one bone array
 // ("BodyMesh" in the body material the team's replaces, "HeadMesh" in
 // skin colour: boxes along the bones, each vertex fully on its bone, the
-// bind poses the bones' rest places), a legacy Animation whose clips (one
+// bind poses the bones' rest places), the chest bone's effect mark
+// "ChestMark" on the body's front, a legacy Animation whose clips (one
 // per clip name of the battle fighters' action set) turn the bones, the
 // part-name list "<Key>_parts" (the bone names, one a line) and the slot
 // definition "slots" (its slot names, one a line). Two team materials,
@@ -50,6 +51,9 @@ bool WriteSampleModelBundles(const std::string& rawFolder);
 // The two skinned renderers' objects.
 extern const char kSampleModelBodyName[];
 extern const char kSampleModelHeadName[];
+// The chest's effect mark: a child of the chest bone in front of the body,
+// where the hits' effects are placed in its stead.
+extern const char kSampleModelChestMarkName[];
 
 // The model "<key>" without its Animation: root, bones and the two skinned
 // renderers with their meshes, appended to `objects` in the preload order.

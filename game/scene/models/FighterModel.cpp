@@ -92,9 +92,17 @@ void FighterModel::OfferBones()
     spawner_ = Live(fighter_) ? fighter_->GetComponent<UnitEffectSpawner>() : nullptr;
     if (!Live(model) || !Live(spawner_))
         return;
-    for (const auto& [name, bone] : model->boneMapA.bonesByName)
-        if (Live(bone) && spawner_->FindAttachPoint(name) == nullptr)
-            spawner_->attachPoints.emplace_back(name, bone);
+    // A bone's mark ("<bone>Mark", on the body's surface) stands in for it:
+    // an effect inside a drawn body would be hidden.
+    const auto& bones = model->boneMapA.bonesByName;
+    const std::string suffix = kEffectMarkSuffix;
+    for (const auto& [name, bone] : bones)
+    {
+        if (!Live(bone) || name.ends_with(suffix) || spawner_->FindAttachPoint(name) != nullptr)
+            continue;
+        const auto mark = bones.find(name + suffix);
+        spawner_->attachPoints.emplace_back(name, mark != bones.end() && Live(mark->second) ? mark->second : bone);
+    }
 }
 
 void FighterModel::Bind()

@@ -10,7 +10,8 @@
 // animation player: each of the player's clip states sets the time, weight
 // and enabled flag of the model's clip of the same name, then the model's
 // Animation is sampled. The model's bones join the attach points of the
-// fighter's effect spawner (the hits' effects are placed at them). It
+// fighter's effect spawner (the hits' effects are placed at them, or at a
+// bone's mark "<bone>Mark" on the body's surface where it has one). It
 // only reads the fighter's simulation. A fighter whose object
 // is gone gives its model back to the cache. Main thread only.
 #include <cstdint>
@@ -44,6 +45,8 @@ public:
     static constexpr const char* kTeamMaterialOwner = "teams/";
     static constexpr const char* kTeamMaterials[2] = {"BodyRed", "BodyBlue"};
     static constexpr const char* kNoModelWarning = "FighterModel: no model for ";
+    // A bone's effect mark is named after it with this suffix.
+    static constexpr const char* kEffectMarkSuffix = "Mark";
     // The renderer that keeps its own material under the team's.
     static constexpr const char* kOwnMaterialPart = "HeadMesh";
 
