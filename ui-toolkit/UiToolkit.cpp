@@ -12,6 +12,7 @@
 #include "ui-toolkit/UIGeometry.h"
 #include "ui-toolkit/UIPanel.h"
 #include "ui-toolkit/TextureWidgets.h"
+#include "ui-toolkit/UISprite.h"
 #include "ui-toolkit/ToolkitEvents.h"
 #include "ui-toolkit/UIRect.h"
 #include "ui-toolkit/UIRoot.h"
@@ -141,6 +142,7 @@ void RegisterToolkitClasses(script::ImageBuilder& image)
     UIRect::RegisterMembers(rect, anchor);
     UIWidget::RegisterMembers(widget);
     UITexture::RegisterMembers(texture);
+    RegisterSpriteClasses(image);
     UIMeshTexture::RegisterMembers(meshTexture);
     WidgetTextureMirror::RegisterMembers(mirror);
     UIScrollView::RegisterMembers(scrollView);

@@ -1,0 +1,70 @@
+#include "ui-toolkit/UISpriteRecord.h"
+
+namespace zz::ui
+{
+UISpriteRecord* UISpriteRecord::New()
+{
+    UISpriteRecord* r = script::New<UISpriteRecord>();
+    r->name = script::StringNew(kDefaultName);
+    return r;
+}
+
+void UISpriteRecord::SetRect(int32_t px, int32_t py, int32_t w, int32_t h)
+{
+    x = px, y = py, width = w, height = h;
+}
+
+void UISpriteRecord::SetBorder(int32_t left, int32_t bottom, int32_t right, int32_t top)
+{
+    borderLeft = left, borderBottom = bottom, borderRight = right, borderTop = top;
+}
+
+void UISpriteRecord::SetPadding(int32_t left, int32_t bottom, int32_t right, int32_t top)
+{
+    paddingLeft = left, paddingBottom = bottom, paddingRight = right, paddingTop = top;
+}
+
+void UISpriteRecord::CopyFrom(UISpriteRecord* o)
+{
+    if (o == nullptr)
+        script::RaiseNullReference(nullptr);
+    name = o->name;
+    SetRect(o->x, o->y, o->width, o->height);
+    CopyBorderFrom(o);
+    paddingLeft = o->paddingLeft, paddingRight = o->paddingRight;
+    paddingTop = o->paddingTop, paddingBottom = o->paddingBottom;
+}
+
+void UISpriteRecord::CopyBorderFrom(UISpriteRecord* o)
+{
+    if (o == nullptr)
+        script::RaiseNullReference(nullptr);
+    borderLeft = o->borderLeft, borderRight = o->borderRight;
+    borderTop = o->borderTop, borderBottom = o->borderBottom;
+}
+
+void UISpriteRecord::RegisterMembers(script::ClassBuilder& b)
+{
+    using R = UISpriteRecord;
+    b.Field("name", &R::name)
+        .Field("x", &R::x)
+        .Field("y", &R::y)
+        .Field("width", &R::width)
+        .Field("height", &R::height)
+        .Field("borderLeft", &R::borderLeft)
+        .Field("borderRight", &R::borderRight)
+        .Field("borderTop", &R::borderTop)
+        .Field("borderBottom", &R::borderBottom)
+        .Field("paddingLeft", &R::paddingLeft)
+        .Field("paddingRight", &R::paddingRight)
+        .Field("paddingTop", &R::paddingTop)
+        .Field("paddingBottom", &R::paddingBottom)
+        .Method("SetRect", &R::SetRect)
+        .Method("SetBorder", &R::SetBorder)
+        .Method("SetPadding", &R::SetPadding)
+        .Method("CopyFrom", &R::CopyFrom)
+        .Method("CopyBorderFrom", &R::CopyBorderFrom)
+        .Property("hasBorder", &R::hasBorder)
+        .Property("hasPadding", &R::hasPadding);
+}
+} // namespace zz::ui
