@@ -131,11 +131,17 @@ public:
     explicit EngineNode(ZazavEngine::GameObject* g) : EngineObject(g) {}
     ZazavEngine::GameObject* Go() const { return static_cast<ZazavEngine::GameObject*>(Raw()); }
     ZazavEngine::Transform* T() const { return Alive() ? Go()->get_transform() : nullptr; }
+    // The wrappers cache their neighbours to keep the pointers they hand
+    // out alive, but never both ways: a parent and a child holding each
+    // other would never be freed. A neighbour that already holds this node
+    // is alive through whoever holds it.
     SceneNode* Parent() const override
     {
         ZazavEngine::Transform* p = T() ? T()->get_parent() : nullptr;
-        parent_ = p ? std::dynamic_pointer_cast<SceneNode>(Wrap(p->get_gameObject())) : nullptr;
-        return parent_.get();
+        NodeRef ref = p ? std::dynamic_pointer_cast<SceneNode>(Wrap(p->get_gameObject())) : nullptr;
+        auto* up = dynamic_cast<const EngineNode*>(ref.get());
+        parent_ = up != nullptr && up->CachesChild(this) ? nullptr : ref;
+        return ref.get();
     }
     void SetParent(SceneNode* parent) override
     {
@@ -151,10 +157,19 @@ public:
             for (int32_t i = 0; i < t->get_childCount(); ++i)
                 if (auto n = std::dynamic_pointer_cast<SceneNode>(Wrap(t->GetChild(i)->get_gameObject())))
                 {
-                    children_.push_back(n);
+                    auto* down = dynamic_cast<const EngineNode*>(n.get());
+                    if (down == nullptr || down->parent_.get() != this)
+                        children_.push_back(n);
                     out.push_back(n.get());
                 }
         return out;
+    }
+    bool CachesChild(const EngineNode* child) const
+    {
+        for (const NodeRef& c : children_)
+            if (c.get() == child)
+                return true;
+        return false;
     }
     bool ActiveSelf() const override { return Alive() && Go()->get_activeSelf(); }
     void SetActive(bool a) override
