@@ -114,6 +114,39 @@ TEST_F(EngineAssets, ResourcesBundlesAndTheReportOnTheEngine)
             // The root object the manager lives on.
             CHILD_CHECK(RootObjects() == 1);
 
+            // A parent's and a child's wrappers, asked for each other in
+            // either order, go when nothing else holds them (neither keeps
+            // the other for ever), and what they hand out stays usable.
+            for (const bool childrenFirst : {true, false})
+            {
+                AssetEnvironment& env = EngineAssetEnvironment();
+                std::weak_ptr<SceneNode> parentSeen, childSeen;
+                {
+                    NodeRef parent = env.CreateGameObject("WrapperParent");
+                    NodeRef child = env.CreateGameObject("WrapperChild");
+                    child->SetParent(parent.get());
+                    parentSeen = parent;
+                    childSeen = child;
+                    for (int pass = 0; pass < 2; ++pass)
+                    {
+                        if (childrenFirst == (pass == 0))
+                        {
+                            const std::vector<SceneNode*> kids = parent->Children();
+                            CHILD_CHECK(kids.size() == 1 && kids[0] == child.get());
+                        }
+                        else
+                        {
+                            SceneNode* up = child->Parent();
+                            CHILD_CHECK(up == parent.get() && up->Name() == "WrapperParent");
+                        }
+                    }
+                    env.Destroy(child);
+                    env.Destroy(parent);
+                }
+                CHILD_CHECK(parentSeen.expired());
+                CHILD_CHECK(childSeen.expired());
+            }
+
             // A resource path is loaded once.
             ResourceEntryPtr first = manager->LoadResource(kSampleActionSetResourcePath);
             CHILD_CHECK(first != nullptr && IsAlive(first->asset));
