@@ -185,6 +185,10 @@ protected:
         for (const game_test::TestMover& m : movers.instances)
             stepped += m.steps > 0 ? 1 : 0;
         EXPECT_GT(stepped, 0) << "no projectile flew";
+        int moved = 0; // a motor step leaves one of the two counts above zero
+        for (Unit* u : UnitRegistry::get_Instance()->get_Units())
+            moved += u->GetFrameState().motion.groundTicks != 0 || u->GetFrameState().motion.airTicks != 0 ? 1 : 0;
+        EXPECT_GT(moved, 0) << "no motor stepped";
         DropBattle();
         std::vector<std::string> lines;
         FILE* f = std::fopen(path.c_str(), "r");
