@@ -9,6 +9,7 @@
 #include "engine-api/Debug.h"
 #include "engine-api/Material.h"
 #include "engine-api/Texture.h"
+#include "ui-toolkit/KiteMath.h"
 #include "ui-toolkit/KiteToolsGeneric.h"
 #include "ui-toolkit/UISprite.h"
 
@@ -105,6 +106,8 @@ GrowableList<UISpriteRecord*>* UIAtlas::get_spriteList()
     UIAtlas* a = Resolved();
     if (a->spriteEntries == nullptr)
         a->spriteEntries = GrowableList<UISpriteRecord*>::New();
+    if (a->spriteEntries->size == 0)
+        a->ConvertRectSprites();
     return a->spriteEntries;
 }
 
@@ -247,6 +250,38 @@ GrowableList<script::String*>* UIAtlas::GetListOfSprites(script::String* match)
     return out;
 }
 
+bool UIAtlas::ConvertRectSprites()
+{
+    if (rectSprites == nullptr || rectSprites->size == 0 || !Alive(material))
+        return false;
+    Texture* t = material->GetDefaultTexture();
+    const bool alive = Alive(t);
+    return ConvertRectSpritesFor(alive ? t->get_width() : 512, alive ? t->get_height() : 512);
+}
+
+bool UIAtlas::ConvertRectSpritesFor(int32_t texW, int32_t texH)
+{
+    if (spriteEntries == nullptr)
+        spriteEntries = GrowableList<UISpriteRecord*>::New();
+    if (spriteEntries->size != 0 || rectSprites == nullptr || rectSprites->size == 0)
+        return false;
+    for (int32_t i = 0; i < rectSprites->size; ++i)
+    {
+        AtlasRectSprite* old = rectSprites->buffer[i];
+        if (old == nullptr)
+            continue;
+        Rect outer = old->outer, inner = old->inner;
+        if (coordinates == 1)
+        {
+            outer = KiteMath::RectToPixels(outer, texW, texH, true);
+            inner = KiteMath::RectToPixels(inner, texW, texH, true);
+        }
+        spriteEntries->Add(old->ToRecord(outer, inner));
+    }
+    rectSprites->Clear();
+    return true;
+}
+
 bool UIAtlas::References(UIAtlas* atlas)
 {
     UIAtlas* a = this;
@@ -290,18 +325,22 @@ void UIAtlas::MarkAsChanged()
 
 void UIAtlas::Register(script::ImageBuilder& image)
 {
+    // The atlas first: its nested sprite class follows it.
+    script::ClassBuilder atlas = image.Class<UIAtlas>("", "UIAtlas").Parent<ZazavEngine::MonoBehaviour>();
     script::ClassBuilder record = image.Class<UISpriteRecord>("", "UISpriteData");
+    script::ClassBuilder rectSprite = image.Class<AtlasRectSprite>("", "UIAtlas/Sprite");
     GrowableList<UISpriteRecord*>::Register(image, "GrowableList`1[UISpriteData]");
+    GrowableList<AtlasRectSprite*>::Register(image, "GrowableList`1[UIAtlas+Sprite]");
     GrowableList<script::String*>::Register(image, "GrowableList`1[System.String]");
     UISpriteRecord::RegisterMembers(record);
+    AtlasRectSprite::RegisterMembers(rectSprite);
     using A = UIAtlas;
-    image.Class<UIAtlas>("", "UIAtlas")
-        .Parent<ZazavEngine::MonoBehaviour>()
-        .Field("material", &A::material, script::kFieldPrivate)
+    atlas.Field("material", &A::material, script::kFieldPrivate)
         .Field("mSprites", &A::spriteEntries, script::kFieldPrivate)
         .Field("mPixelSize", &A::pixelSizeValue, script::kFieldPrivate)
         .Field("mReplacement", &A::replacementValue, script::kFieldPrivate)
         .Field("mCoordinates", &A::coordinates, script::kFieldPrivate)
+        .Field("sprites", &A::rectSprites, script::kFieldPrivate)
         .Field("mPMA", &A::pmaState, script::kFieldPrivate)
         .Property("spriteMaterial", &A::get_spriteMaterial, &A::set_spriteMaterial)
         .Property("premultipliedAlpha", &A::premultipliedAlpha)

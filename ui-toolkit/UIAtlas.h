@@ -32,6 +32,7 @@ public:
     float pixelSizeValue = 1.0f;
     UIAtlas* replacementValue = nullptr;
     int32_t coordinates = 0;
+    GrowableList<AtlasRectSprite*>* rectSprites = nullptr;
     int32_t pmaState = -1;
 
     // Finds the live sprite widgets MarkAsChanged tells (the engine's object
@@ -60,6 +61,12 @@ public:
     bool References(UIAtlas* atlas);
     static bool CheckIfRelated(UIAtlas* a, UIAtlas* b);
     void MarkAsChanged();
+
+    // Older data: the rectangle sprites become records once the list is
+    // needed and empty; the texture size is the material's (512 × 512
+    // without texture). False when there was nothing to convert.
+    bool ConvertRectSprites();
+    bool ConvertRectSpritesFor(int32_t texW, int32_t texH);
 
     static void Register(script::ImageBuilder& image);
 

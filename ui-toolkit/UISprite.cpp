@@ -784,6 +784,13 @@ void UISprite::RegisterMembers(script::ClassBuilder& b)
         .Method("MakePixelPerfect", &S::SnapToPixels);
 }
 
+script::String* DigitSprites::GetDigitName(int32_t digit)
+{
+    static const char* const kNames[] = {"digit_0", "digit_1", "digit_2", "digit_3", "digit_4",
+                                         "digit_5", "digit_6", "digit_7", "digit_8", "digit_9"};
+    return script::StringNew(kNames[digit >= 0 && digit <= 8 ? digit : 9]);
+}
+
 void RegisterSpriteClasses(script::ImageBuilder& image)
 {
     UIAtlas::Register(image);
@@ -805,5 +812,8 @@ void RegisterSpriteClasses(script::ImageBuilder& image)
     image.Class<UISpriteSliced>("", "UISlicedSprite").Parent<UISprite>();
     image.Class<UISpriteTiled>("", "UITiledSprite").Parent<UISpriteSliced>();
     image.Class<UISpriteFilled>("", "UIFilledSprite").Parent<UISprite>();
+    image.Class<DigitSprites>("", "DigitSprites")
+        .Parent<ZazavEngine::MonoBehaviour>()
+        .Method("GetDigitName", &DigitSprites::GetDigitName);
 }
 } // namespace zz::ui

@@ -116,5 +116,13 @@ public:
     SpriteType get_type() override { return SpriteType::Filled; }
 };
 
+// The sprite names number displays draw their digits with.
+class DigitSprites : public ZazavEngine::MonoBehaviour
+{
+public:
+    // 0 to 8 their own name; anything else, 9 included, the name of 9.
+    static script::String* GetDigitName(int32_t digit);
+};
+
 void RegisterSpriteClasses(script::ImageBuilder& image);
 } // namespace zz::ui

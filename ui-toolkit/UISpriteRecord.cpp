@@ -1,5 +1,8 @@
 #include "ui-toolkit/UISpriteRecord.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace zz::ui
 {
 UISpriteRecord* UISpriteRecord::New()
@@ -66,5 +69,44 @@ void UISpriteRecord::RegisterMembers(script::ClassBuilder& b)
         .Method("CopyBorderFrom", &R::CopyBorderFrom)
         .Property("hasBorder", &R::hasBorder)
         .Property("hasPadding", &R::hasPadding);
+}
+namespace
+{
+// Halves to even, saturating: older data may hold anything.
+int32_t Round(double v)
+{
+    if (!(v == v))
+        return 0;
+    return int32_t(std::nearbyint(std::clamp(v, -2147483648.0, 2147483647.0)));
+}
+} // namespace
+
+UISpriteRecord* AtlasRectSprite::ToRecord(ZazavEngine::Rect o, ZazavEngine::Rect i) const
+{
+    UISpriteRecord* r = UISpriteRecord::New();
+    r->name = name;
+    const double w = o.get_width(), h = o.get_height();
+    r->SetRect(Round(o.get_xMin()), Round(o.get_yMin()), Round(w), Round(h));
+    r->paddingLeft = Round(double(paddingLeft) * w);
+    r->paddingRight = Round(double(paddingRight) * w);
+    r->paddingBottom = Round(double(paddingBottom) * h);
+    r->paddingTop = Round(double(paddingTop) * h);
+    r->borderLeft = Round(double(i.get_xMin()) - o.get_xMin());
+    r->borderRight = Round(double(o.get_xMax()) - i.get_xMax());
+    r->borderTop = Round(double(i.get_yMin()) - o.get_yMin());
+    r->borderBottom = Round(double(o.get_yMax()) - i.get_yMax());
+    return r;
+}
+
+void AtlasRectSprite::RegisterMembers(script::ClassBuilder& b)
+{
+    using A = AtlasRectSprite;
+    b.Field("name", &A::name)
+        .Field("outer", &A::outer)
+        .Field("inner", &A::inner)
+        .Field("paddingLeft", &A::paddingLeft)
+        .Field("paddingRight", &A::paddingRight)
+        .Field("paddingTop", &A::paddingTop)
+        .Field("paddingBottom", &A::paddingBottom);
 }
 } // namespace zz::ui

@@ -5,6 +5,7 @@
 // part of the atlas data.
 #include <cstdint>
 
+#include "engine-api/Rect.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 
 namespace zz::ui
@@ -54,6 +55,21 @@ public:
     void SetPadding(int32_t left, int32_t bottom, int32_t right, int32_t top);
     void CopyFrom(UISpriteRecord* other);
     void CopyBorderFrom(UISpriteRecord* other);
+    static void RegisterMembers(script::ClassBuilder& b);
+};
+// A sprite of older atlases: outer and inner rectangles (pixels or texture
+// coordinates, as the atlas says) and paddings as fractions of the outer
+// size. Atlases convert these to records on first use.
+class AtlasRectSprite : public script::Object
+{
+public:
+    script::String* name = nullptr;
+    ZazavEngine::Rect outer{};
+    ZazavEngine::Rect inner{};
+    float paddingLeft = 0, paddingRight = 0, paddingTop = 0, paddingBottom = 0;
+
+    // The record of this sprite in pixels (the rectangles already in pixels).
+    UISpriteRecord* ToRecord(ZazavEngine::Rect outerPixels, ZazavEngine::Rect innerPixels) const;
     static void RegisterMembers(script::ClassBuilder& b);
 };
 } // namespace zz::ui

@@ -145,8 +145,8 @@ TEST_F(SpriteTest, RecordBordersTakeLeftBottomRightTopAndCopyWhole)
 
 TEST_F(SpriteTest, TheClassesAreInTheGameImage)
 {
-    for (const char* name :
-         {"UIAtlas", "UISprite", "UISpriteData", "UISlicedSprite", "UITiledSprite", "UIFilledSprite"})
+    for (const char* name : {"UIAtlas", "UIAtlas/Sprite", "UISprite", "UISpriteData", "UISlicedSprite", "UITiledSprite",
+                             "UIFilledSprite", "DigitSprites"})
         EXPECT_NE(GameClass(name), nullptr) << name;
 }
 
@@ -183,6 +183,52 @@ TEST_F(SpriteTest, LookupsAreCaseSensitiveAndSearchesAreNot)
     EXPECT_EQ(Names(a->GetListOfSprites(script::StringNew(""))).size(), 5u);
     a->SortAlphabetically();
     EXPECT_EQ(Utf8(a->get_spriteList()->buffer[1]->name), "Btn-RED");
+}
+
+TEST_F(SpriteTest, OlderRectangleSpritesBecomeRecordsOnce)
+{
+    UIAtlas* a = Atlas();
+    a->rectSprites = GrowableList<AtlasRectSprite*>::New();
+    AtlasRectSprite* old = script::New<AtlasRectSprite>();
+    keep.emplace_back(old);
+    old->name = script::StringNew("button");
+    // Texture coordinates (y up) of a 100 × 50 sprite at (64, 32) of a 256 × 128 texture, 10 inside each side.
+    old->outer = ZazavEngine::Rect{0.25f, 1 - 82.0f / 128, 100.0f / 256, 50.0f / 128};
+    old->inner = ZazavEngine::Rect{74.0f / 256, 1 - 72.0f / 128, 80.0f / 256, 30.0f / 128};
+    old->paddingLeft = 0.1f; // 10 of 100
+    old->paddingTop = 0.25f; // 12.5 of 50: halves go to even
+    a->rectSprites->Add(old);
+    a->coordinates = 1;
+    ASSERT_TRUE(a->ConvertRectSpritesFor(256, 128));
+    EXPECT_FALSE(a->ConvertRectSpritesFor(256, 128)); // once
+    UISpriteRecord* r = a->GetSprite("button");
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->x, 64);
+    EXPECT_EQ(r->y, 32);
+    EXPECT_EQ(r->width, 100);
+    EXPECT_EQ(r->height, 50);
+    EXPECT_EQ(r->borderLeft, 10);
+    EXPECT_EQ(r->borderRight, 10);
+    EXPECT_EQ(r->borderTop, 10);
+    EXPECT_EQ(r->borderBottom, 10);
+    EXPECT_EQ(r->paddingLeft, 10);
+    EXPECT_EQ(r->paddingTop, 12);
+    EXPECT_EQ(a->rectSprites->size, 0);
+
+    // Without a material nothing converts on first use.
+    UIAtlas* b = Atlas();
+    b->rectSprites = GrowableList<AtlasRectSprite*>::New();
+    b->rectSprites->Add(old);
+    EXPECT_EQ(b->get_spriteList()->size, 0);
+}
+
+TEST_F(SpriteTest, DigitNamesFallBackToNine)
+{
+    const std::string nine = Utf8(DigitSprites::GetDigitName(9));
+    EXPECT_EQ(Utf8(DigitSprites::GetDigitName(10)), nine);
+    EXPECT_EQ(Utf8(DigitSprites::GetDigitName(-1)), nine);
+    EXPECT_NE(Utf8(DigitSprites::GetDigitName(0)), nine);
+    EXPECT_NE(Utf8(DigitSprites::GetDigitName(8)), Utf8(DigitSprites::GetDigitName(7)));
 }
 
 TEST_F(SpriteTest, ReplacementChainsResolveAndNeverLoop)
