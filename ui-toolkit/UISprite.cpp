@@ -7,6 +7,7 @@
 #include "engine-api/Material.h"
 #include "engine-api/Texture.h"
 #include "ui-toolkit/KiteTools.h"
+#include "ui-toolkit/EngineSpriteWidget.h"
 #include "ui-toolkit/UIAtlas.h"
 
 namespace zz::ui
@@ -812,6 +813,8 @@ void RegisterSpriteClasses(script::ImageBuilder& image)
     image.Class<UISpriteSliced>("", "UISlicedSprite").Parent<UISprite>();
     image.Class<UISpriteTiled>("", "UITiledSprite").Parent<UISpriteSliced>();
     image.Class<UISpriteFilled>("", "UIFilledSprite").Parent<UISprite>();
+    script::ClassBuilder engineSprite = image.Class<UIZazav2DSprite>("", "UIZazav2DSprite").Parent<UIWidget>();
+    UIZazav2DSprite::RegisterMembers(engineSprite);
     image.Class<DigitSprites>("", "DigitSprites")
         .Parent<ZazavEngine::MonoBehaviour>()
         .Method("GetDigitName", &DigitSprites::GetDigitName);

@@ -146,7 +146,7 @@ TEST_F(SpriteTest, RecordBordersTakeLeftBottomRightTopAndCopyWhole)
 TEST_F(SpriteTest, TheClassesAreInTheGameImage)
 {
     for (const char* name : {"UIAtlas", "UIAtlas/Sprite", "UISprite", "UISpriteData", "UISlicedSprite", "UITiledSprite",
-                             "UIFilledSprite", "DigitSprites"})
+                             "UIFilledSprite", "DigitSprites", "UIZazav2DSprite"})
         EXPECT_NE(GameClass(name), nullptr) << name;
 }
 
