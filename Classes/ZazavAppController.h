@@ -83,8 +83,8 @@ public:
                                                       std::function<void(int)> handler) override;
     void didRegisterForRemoteNotificationsWithDeviceToken(UIApplication&, const std::shared_ptr<NSData>&) override;
     void didFailToRegisterForRemoteNotificationsWithError(UIApplication&, const std::shared_ptr<NSError>&) override;
-    // The root view controller (made on first use until the views land); it
-    // presents the Game Center views.
+    // The root view controller (the view handling makes it; a bare one when
+    // asked before that); it presents the Game Center views.
     const std::shared_ptr<UIViewController>& rootViewController();
     unsigned supportedInterfaceOrientationsForWindow(UIApplication&) override { return 30; }
 

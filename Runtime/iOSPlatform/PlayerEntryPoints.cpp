@@ -81,8 +81,9 @@ void WarnIfNotMainThread()
 }
 
 // The device module asks the shell for its rendering API and the device's
-// processors; until the real devices land, every API's device is the null
-// device (a factory the device modules replace when they install theirs).
+// processors. The OpenGL ES and Metal devices install their factories when
+// the controller picks the renderer; until then, and for an API neither
+// claims, the device is the null device.
 void InstallGfxDeviceShellQueries()
 {
     GfxDevicePlatformQueries queries;

@@ -70,8 +70,9 @@ int GetAccelerometerFrequency();
 // gives 60.
 int GetClampedTargetFrameRate();
 
-// The scripting runtime's start-up. The scripting layer is not built yet:
-// until it lands this answers true and sets no error.
+// The scripting runtime's start-up, once (the notification and Game Center
+// bindings first); false when the runtime fails to start (the error stays
+// null: the caller names the failure).
 bool InitScriptingRuntime(const char* assembliesFolder, const char* configFolder, int argc, const char** argv,
                           const char** error);
 

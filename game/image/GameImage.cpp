@@ -46,6 +46,10 @@
 #include "game/shared/SharedImage.h"
 #include "game/shared/AutoInputActions.h"
 #include "game/simulation/SimulationImage.h"
+#include "game/simulation/CrashReporting.h"
+#include "game/simulation/kernel/FrameState.h"
+#include "game/data/LaunchConfig.h"
+#include "game/data/TextUtf.h"
 #include "game/image/BrainTeamController.h"
 #include "game/image/FlowImage.h"
 #include "game/image/ModelImage.h"
@@ -121,6 +125,14 @@ public:
     }
 };
 
+// A launch configuration the patch flow refuses says why in the game log;
+// nothing else of the launch services is reached in the running program.
+class GameLaunchServices final : public ILaunchServices
+{
+public:
+    void LogException(const std::string& message) override { GameDebug::LogError(message.c_str()); }
+};
+
 void Register(script::ImageBuilder& image)
 {
     // The engine's classes are parents and field types of the game's.
@@ -189,6 +201,8 @@ void Register(script::ImageBuilder& image)
     // The web API's bodies carry the launch context's kind and the device;
     // the log-in's account is kept in the game's settings.
     InstallGameWebServices();
+    static GameLaunchServices launchServices;
+    LaunchConfig::SetServices(&launchServices);
     RegisterAssetClasses(image);
     RegisterAudioClasses(image);
     RegisterVideoClasses(image);
@@ -198,6 +212,10 @@ void Register(script::ImageBuilder& image)
     GameRoot::afterLogin = &AfterLogInServices;
     static GameUnitProbe unitProbe;
     SimulationDebugger::SetProbe(&unitProbe);
+    // The snapshot check's mismatch counts are crash-report keys, beside the
+    // match's and the scene's.
+    FrameStateBlock::SetCrashReportSink([](TextView key, TextView value)
+                                        { CrashReporting::Get().SetCustomKey(ToUtf8(key), ToUtf8(value)); });
     IGameMainServices::startServices = []
     {
         StartGameAudio();

@@ -7,8 +7,8 @@
 //
 // Its neighbours come through LanguageHost (the engine's preferences and
 // resources, the toolkit's UI-root broadcast, the behaviour's game object);
-// the default host uses the preferences and has no resources and no roots
-// until the toolkit lands. Main thread only.
+// the default host uses the preferences only (no resources, no roots): no
+// scene holds the component yet. Main thread only.
 
 #include <memory>
 #include <optional>

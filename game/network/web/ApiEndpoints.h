@@ -202,8 +202,10 @@ struct TimedEntryInfo {
 // The neighbours the endpoints' answers reach: the lock registry, the event
 // bus, the server clock and the data tables (the game's own, by default),
 // the session manager and its match data, the timed-entry list, the reward
-// screen and menu panel, reminders, analytics and the message popup (no-ops
-// until those land).
+// screen and menu panel, reminders, analytics and the message popup. The
+// game's client models install theirs at start-up; what they leave (owned
+// boxes, reminders, the reward screen and menu counters, analytics, the
+// popup) stays a no-op here.
 class ApiAnswerServices {
 public:
     virtual ~ApiAnswerServices() = default;

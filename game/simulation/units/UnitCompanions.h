@@ -1,10 +1,11 @@
 #pragma once
 // The unit's companions as the unit calls them. Each is a small class with
 // overridable operations that do nothing (or the least the unit relies on)
-// until the feature that owns it lands: the actor, the animation player, the
-// hit receiver, the motor, the skill set, status effects, revert hooks, the
-// team, the effect spawners and the toggled-objects holder. The game root's
-// battle mode and the hold switch are reached through GameRootAccess.
+// where the feature that owns it does not override them: the actor, the
+// animation player, the hit receiver, the motor, the skill set, status
+// effects, revert hooks, the team, the effect spawners and the
+// toggled-objects holder. The game root's battle mode and the hold switch
+// are reached through GameRootAccess.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -100,7 +101,7 @@ public:
     virtual void InitTransitions() {}
     virtual void OnHit(int32_t, script::Object*) {}
     // The ready and affordable answers of the current state's tests for a
-    // button; nothing is ready until the action states land.
+    // button; nothing is ready here (the action-state actor answers).
     virtual AbilityBranchingTestResult EvaluateBranchingTests(int32_t bits)
     {
         (void)bits;
@@ -129,7 +130,7 @@ public:
     // Asks for a state once the current action ends.
     virtual void RequestAtEnd(const std::string& state) { requestedAtEnd = state; }
     // The state of that name and the states its follow-ups lead to; none
-    // until the action states land.
+    // here (the action-state actor answers).
     virtual std::vector<const ActorState*> GetStateChain(const std::string& name)
     {
         (void)name;
@@ -535,7 +536,9 @@ public:
 };
 
 // The scene services a fighter reaches while it is prepared: the camera
-// manager's view stack and the scene query service. Null until they land.
+// manager's view stack and the scene query service. The game's image sets
+// the camera manager's part at start-up (the shaders and the queries stay
+// no-ops); null before that (or a test's).
 class IUnitSceneServices
 {
 public:
@@ -727,7 +730,8 @@ public:
 };
 
 // What the unit reads of the game root: whether one exists, the battle mode
-// and the hold switch. Null until the game root lands or a test sets one.
+// and the hold switch. The game root sets it when made; null before that
+// (or a test's).
 class IGameRootView
 {
 public:
@@ -745,8 +749,9 @@ struct GameRootAccess
 
 // What a fighter's freezes and spawns reach of the battle: the game's hold
 // flag, the pending movers, the stage's region levels and the mover
-// factory. Null until those land or a test sets one: then a freeze only
-// tells the teams and the bus, and nothing is spawned.
+// factory. The projectile world installs them at start-up; while null (a
+// suite without it) a freeze only tells the teams and the bus, and nothing
+// is spawned.
 class IUnitBattleServices
 {
 public:
