@@ -26,6 +26,13 @@ script::Object* BoxInt(int32_t n)
     return script::Box(script::ClassOf<int32_t>(), &n);
 }
 
+// The places in PostArgs::held.
+constexpr int32_t kPlayerArgs = 0;
+constexpr int32_t kSlotArgs = 1;
+constexpr int32_t kSlotBoxes = 2; // slots 0-2
+constexpr int32_t kPlayerBox = kSlotBoxes + zz::game::combat::TeamSkillSlots::kButtonCount;
+constexpr int32_t kHeldCount = kPlayerBox + 1;
+
 std::unique_ptr<zz::game::TeamSkillSlots> MakeSlots(TeamBase& team)
 {
     Team* t = team.AsTeam();
@@ -50,10 +57,18 @@ TeamSkillSlots::TeamSkillSlots(Team& owner, UnitInputSource* source) : inputSour
     slots[kCurrent].Clear();
     currentSlot = -1;
     CancelRequest();
+    auto held = script::ArrayOf<script::Object*>::New(kHeldCount);
+    held[kPlayerArgs] = script::ArrayOf<script::Object*>::New(1).Get();
+    held[kSlotArgs] = script::ArrayOf<script::Object*>::New(2).Get();
+    for (int32_t i = 0; i < kButtonCount; ++i)
+        held[kSlotBoxes + i] = BoxInt(i);
+    postArgs.held = held;
+    postArgs.handle = script::GCHandleNew(held.Get(), false);
 }
 
 TeamSkillSlots::~TeamSkillSlots()
 {
+    script::GCHandleFree(postArgs.handle);
     // The team is half gone here (it owns these slots); a callback left on
     // an actor finds the slots gone through the shared handle.
     *self = nullptr;
@@ -294,12 +309,44 @@ void TeamSkillSlots::Consume(int32_t slot)
     Post(kMovedToCurrentEvent, slot, true);
 }
 
+script::Object* TeamSkillSlots::BoxedPlayerIndex() const
+{
+    script::Object*& box = postArgs.held[kPlayerBox];
+    const int32_t player = GetPlayerIndex();
+    if (box == nullptr || postArgs.boxedPlayer != player)
+    {
+        box = BoxInt(player);
+        postArgs.boxedPlayer = player;
+    }
+    return box;
+}
+
+// Listeners get the same array and boxes on every post (a tick allocates
+// nothing): a listener must copy what it keeps past its call, and must not
+// write into them. A post from inside a listener gets arrays of its own.
 void TeamSkillSlots::Post(int32_t id, int32_t slot, bool withSlot) const
 {
-    auto args = script::ArrayOf<script::Object*>::New(withSlot ? 2 : 1);
-    args[0] = BoxInt(GetPlayerIndex());
+    const bool boxedSlot = IsButton(slot);
+    if (postArgs.posting)
+    {
+        auto args = script::ArrayOf<script::Object*>::New(withSlot ? 2 : 1);
+        args[0] = BoxInt(GetPlayerIndex());
+        if (withSlot)
+            args[1] = BoxInt(slot);
+        EventBus::get_Instance()->Post(id, args);
+        return;
+    }
+    script::ArrayOf<script::Object*> args(
+        static_cast<script::Array*>(postArgs.held[withSlot ? kSlotArgs : kPlayerArgs]));
+    args[0] = BoxedPlayerIndex();
     if (withSlot)
-        args[1] = BoxInt(slot);
+        args[1] = boxedSlot ? postArgs.held[kSlotBoxes + slot] : BoxInt(slot);
+    postArgs.posting = true;
+    struct Done
+    {
+        bool& posting;
+        ~Done() { posting = false; }
+    } done{postArgs.posting};
     EventBus::get_Instance()->Post(id, args);
 }
 

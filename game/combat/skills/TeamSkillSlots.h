@@ -42,6 +42,8 @@ public:
     static constexpr const char* kHandOverState = "TagOut";
 
     TeamSkillSlots(Team& team, UnitInputSource* source);
+    TeamSkillSlots(const TeamSkillSlots&) = delete; // it owns a collector handle
+    TeamSkillSlots& operator=(const TeamSkillSlots&) = delete;
     ~TeamSkillSlots() override;
 
     void RegisterTracking();
@@ -104,7 +106,20 @@ private:
     static bool IsButton(int32_t i) { return static_cast<uint32_t>(i) <= 2u; }
     void Consume(int32_t slot);
     void Post(int32_t id, int32_t slot, bool withSlot) const;
+    script::Object* BoxedPlayerIndex() const;
     void Bind(bool on);
+
+    // The posts' argument arrays and boxed values, made once and reused:
+    // [player] and [player, slot], the boxes of slots 0-2 and of the player
+    // index last boxed. One handle keeps them all from the collector.
+    struct PostArgs
+    {
+        script::ArrayOf<script::Object*> held;
+        script::GCHandle handle = script::kNoGCHandle;
+        int32_t boxedPlayer = 0;
+        bool posting = false;
+    };
+    mutable PostArgs postArgs;
 
     std::array<SkillSlot, kSlotCount> slots{};
     int32_t currentSlot = -1;

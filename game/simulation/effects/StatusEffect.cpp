@@ -205,11 +205,52 @@ void StatusEffectWorld::Post(int32_t id, Unit* unit, StatusEffect* effect)
 {
     // Effects are no script objects: the unit takes its place in the array
     // ([effect, unit] for 9801, [unit, effect] otherwise), the effect's stays
-    // empty; listeners find the effect on the unit.
+    // empty; listeners find the effect on the unit. The three events reuse
+    // one array each (a tick allocates nothing): a listener must copy what
+    // it keeps past its call. The unit is cleared after the post; a post
+    // from inside a listener, or of another id, gets an array of its own.
     (void)effect;
-    auto args = script::ArrayOf<script::Object*>::New(2);
-    args[id == UnitStatusEffects::kAddedEvent ? 1 : 0] = unit;
-    EventBus::get_Instance()->Post(id, args);
+    struct Reused
+    {
+        script::ArrayOf<script::Object*> args;
+        script::GCHandle handle = script::kNoGCHandle;
+        bool posting = false;
+    };
+    static Reused reused[3];
+    const int32_t at = id == UnitStatusEffects::kAddedEvent      ? 0
+                       : id == UnitStatusEffects::kAttachedEvent ? 1
+                       : id == UnitStatusEffects::kRemovedEvent  ? 2
+                                                                 : -1;
+    const int32_t place = id == UnitStatusEffects::kAddedEvent ? 1 : 0;
+    if (at < 0 || reused[at].posting)
+    {
+        auto args = script::ArrayOf<script::Object*>::New(2);
+        args[place] = unit;
+        EventBus::get_Instance()->Post(id, args);
+        return;
+    }
+    Reused& r = reused[at];
+    // A runtime restart drops every handle: the array is made again.
+    if (!r.args || script::GCHandleGetTarget(r.handle) != r.args.Get())
+    {
+        r.args = script::ArrayOf<script::Object*>::New(2);
+        r.handle = script::GCHandleNew(r.args.Get(), false);
+    }
+    r.args[0] = nullptr;
+    r.args[1] = nullptr;
+    r.args[place] = unit;
+    r.posting = true;
+    struct Done
+    {
+        Reused& r;
+        ~Done()
+        {
+            r.posting = false;
+            r.args[0] = nullptr;
+            r.args[1] = nullptr;
+        }
+    } done{r};
+    EventBus::get_Instance()->Post(id, r.args);
 }
 void StatusEffectWorld::Warn(const std::string& text) { GameDebug::LogWarning(text.c_str()); }
 

@@ -7,10 +7,11 @@
 // is one of the same fight, with its hits and effects, not its end.
 //
 // What is measured is the simulation: its hits are resolved and handed to
-// the hit presentation and the cue player, which are quiet ones here (no
-// effect instances, no sounds or their log lines, events still posted). The benchmarks step ticks without the
-// player's frames, so the run's presentation would only pile up effect
-// instances its frames never release; its cost per frame is measured in
+// the hit presentation, the cue player and the animation sounds, which are
+// quiet ones here (no effect instances, no sounds or their log lines,
+// events still posted). The benchmarks step ticks without the player's
+// frames, so the run's presentation would only pile up effect instances its
+// frames never release; its cost per frame is measured in
 // bench/Classes/BattleModels. BM_DataBattleWithSnapshotsShown keeps the
 // run's presentation on for comparison.
 #include <benchmark/benchmark.h>
@@ -26,6 +27,7 @@
 #include <unistd.h>
 
 #include "bench/support/PairedRatio.h"
+#include "game/combat/animation/AnimationPlayer.h"
 #include "game/combat/projectiles/BattleProjectileWorld.h"
 #include "game/flow/EventBus.h"
 #include "game/flow/GameTime.h"
@@ -136,6 +138,7 @@ void QuietHits()
     g_Quiet.shown = &HitPresentation::Get();
     HitPresentation::Install(&g_Quiet);
     ICuePlayer::Install(nullptr); // the silent one: the run's logs every cue
+    AnimationPlayer::SetSoundSink(nullptr); // the run's also logs every animation sound
 }
 
 // Every page of the snapshot ring's streams written once, each byte kept. A

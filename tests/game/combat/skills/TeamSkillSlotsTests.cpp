@@ -178,6 +178,45 @@ TEST_F(TeamSkillSlotsTest, ARequestPressesTheButtonOnceUntilItIsTakenUpOrCancell
     EXPECT_TRUE(slots->Request(0));
 }
 
+// Posts reuse their argument arrays: a listener that reads them sees each
+// post's own values, and a post from inside a listener does not change the
+// arguments of the post it was called from.
+TEST_F(TeamSkillSlotsTest, ListenersSeeEachPostsValuesAcrossPostsAndNestedPosts)
+{
+    AllReady();
+    ASSERT_TRUE(slots->Request(1));
+    slots->CancelRequest();
+    ASSERT_TRUE(slots->Request(0));
+    EXPECT_EQ(events.events, (std::vector<std::vector<int32_t>>{{3202, 0, 1}, {3202, 0, 0}}));
+
+    struct Nesting : IEventListener
+    {
+        Slots* slots = nullptr;
+        std::vector<int32_t> seenAfter;
+        void OnEvent(int32_t id, script::ArrayOf<script::Object*> args) override
+        {
+            if (id != Slots::kRequestedEvent)
+                return;
+            if (seenAfter.empty() && slots->IsRequested(1))
+            {
+                seenAfter.push_back(-1); // once
+                slots->CancelRequest();
+                slots->Request(0);
+            }
+            seenAfter.push_back(*static_cast<int32_t*>(script::Unbox(args[1])));
+        }
+    } nesting;
+    nesting.slots = slots;
+    slots->CancelRequest();
+    events.events.clear();
+    EventBus::get_Instance()->AddListener(&nesting);
+    ASSERT_TRUE(slots->Request(1));
+    EventBus::get_Instance()->RemoveListener(&nesting);
+    EXPECT_EQ(nesting.seenAfter, (std::vector<int32_t>{-1, 0, 1}));
+    // The listener before it heard both, each with its own slot.
+    EXPECT_EQ(events.events, (std::vector<std::vector<int32_t>>{{3202, 0, 1}, {3202, 0, 0}}));
+}
+
 TEST_F(TeamSkillSlotsTest, TeamStatusRefusesRequests)
 {
     struct Case

@@ -3,6 +3,9 @@
 // names, on real fighters.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include "game/data/tables/TableFileLoader.h"
 #include "game/combat/abilities/AbilityWorld.h"
 #include "game/effects/VfxInstance.h"
@@ -94,6 +97,60 @@ row StatusEffectRecordList Key=Beat Category=0 Duration=-1 Period=20 MaxStacks=1
     RecordingWorld world;
     Unit* unit = nullptr;
 };
+
+// What the bus's listeners see of the effect world's posts: the unit in its
+// place and nothing in the other, on every post, even when a listener posts
+// again from inside its call.
+struct EffectEvents : IEventListener
+{
+    struct Seen
+    {
+        int32_t id;
+        script::Object* first;
+        script::Object* second;
+        bool operator==(const Seen&) const = default;
+    };
+    void OnEvent(int32_t id, script::ArrayOf<script::Object*> args) override
+    {
+        if (id != UnitStatusEffects::kAddedEvent && id != UnitStatusEffects::kAttachedEvent &&
+            id != UnitStatusEffects::kRemovedEvent)
+            return;
+        ASSERT_EQ(args.Length(), 2);
+        if (nested)
+        {
+            auto inner = std::exchange(nested, nullptr);
+            inner();
+        }
+        seen.push_back({id, args[0], args[1]});
+    }
+    std::vector<Seen> seen;
+    std::function<void()> nested;
+};
+
+TEST_F(UnitStatusEffectsTest, TheBusSeesEachPostsOwnArgumentsAcrossPostsAndNestedPosts)
+{
+    effects::StatusEffectWorld bus; // the world that posts on the bus
+    Unit* other = MakeUnit("Other");
+    EffectEvents events;
+    EventBus::get_Instance()->AddListener(&events);
+    bus.Post(UnitStatusEffects::kAddedEvent, unit, nullptr);
+    bus.Post(UnitStatusEffects::kAttachedEvent, unit, nullptr);
+    bus.Post(UnitStatusEffects::kAddedEvent, other, nullptr);
+    bus.Post(UnitStatusEffects::kRemovedEvent, other, nullptr);
+    // The inner post of the same event, for another unit, leaves the outer one's arguments.
+    events.nested = [&] { bus.Post(UnitStatusEffects::kAttachedEvent, unit, nullptr); };
+    bus.Post(UnitStatusEffects::kAttachedEvent, other, nullptr);
+    bus.Post(UnitStatusEffects::kAttachedEvent, other, nullptr);
+    EventBus::get_Instance()->RemoveListener(&events);
+    using S = EffectEvents::Seen;
+    EXPECT_EQ(events.seen, (std::vector<S>{{9801, nullptr, unit},
+                                           {203, unit, nullptr},
+                                           {9801, nullptr, other},
+                                           {204, other, nullptr},
+                                           {203, unit, nullptr},
+                                           {203, other, nullptr},
+                                           {203, other, nullptr}}));
+}
 
 TEST_F(UnitStatusEffectsTest, ANameInTheFirstTwoListsRefreshesButTheOtherListAddsAgain)
 {
