@@ -9,6 +9,7 @@
 #include "ui-toolkit/KiteTools.h"
 #include "ui-toolkit/EngineSpriteWidget.h"
 #include "ui-toolkit/UIAtlas.h"
+#include "ui-toolkit/UISpriteAnimation.h"
 
 namespace zz::ui
 {
@@ -815,6 +816,9 @@ void RegisterSpriteClasses(script::ImageBuilder& image)
     image.Class<UISpriteFilled>("", "UIFilledSprite").Parent<UISprite>();
     script::ClassBuilder engineSprite = image.Class<UIZazav2DSprite>("", "UIZazav2DSprite").Parent<UIWidget>();
     UIZazav2DSprite::RegisterMembers(engineSprite);
+    script::ClassBuilder animation =
+        image.Class<UISpriteAnimation>("", "UISpriteAnimation").Parent<ZazavEngine::MonoBehaviour>();
+    UISpriteAnimation::RegisterMembers(animation);
     image.Class<DigitSprites>("", "DigitSprites")
         .Parent<ZazavEngine::MonoBehaviour>()
         .Method("GetDigitName", &DigitSprites::GetDigitName);

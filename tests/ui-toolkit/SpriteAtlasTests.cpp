@@ -146,7 +146,7 @@ TEST_F(SpriteTest, RecordBordersTakeLeftBottomRightTopAndCopyWhole)
 TEST_F(SpriteTest, TheClassesAreInTheGameImage)
 {
     for (const char* name : {"UIAtlas", "UIAtlas/Sprite", "UISprite", "UISpriteData", "UISlicedSprite", "UITiledSprite",
-                             "UIFilledSprite", "DigitSprites", "UIZazav2DSprite"})
+                             "UIFilledSprite", "DigitSprites", "UIZazav2DSprite", "UISpriteAnimation"})
         EXPECT_NE(GameClass(name), nullptr) << name;
 }
 
