@@ -1,5 +1,6 @@
 #include "game/combat/camera/SlowMotionCamera.h"
 
+#include <cstdint>
 #include <stdexcept>
 
 namespace zz::game
@@ -8,7 +9,16 @@ using ZazavEngine::Vector3;
 
 int32_t SlowMotionCamera::HoldTicks() const
 {
-    return static_cast<int32_t>(duration * 60.0f);
+    // Saturated, NaN as 0: a cast of an out-of-range float is undefined and
+    // differs between x86-64 and aarch64.
+    const double ticks = static_cast<double>(duration * 60.0f);
+    if (ticks != ticks)
+        return 0;
+    if (ticks >= 2147483647.0)
+        return INT32_MAX;
+    if (ticks <= -2147483648.0)
+        return INT32_MIN;
+    return static_cast<int32_t>(ticks);
 }
 
 void SlowMotionCamera::Begin()

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 #include "game/combat/camera/FighterViews.h"
@@ -360,6 +361,26 @@ TEST(SlowMotionCameraTest, BlockingViewPacerAndViewScale)
         EXPECT_EQ(services.scaleWrites, 0);
         EXPECT_EQ(services.viewScale, -1.0f);
         EXPECT_EQ(services.pops, std::vector<bool>{false});
+    }
+}
+
+TEST(SlowMotionCameraTest, HoldTicksSaturateAndReadNaNAsNone)
+{
+    RecordingSlowMotion services;
+    SlowMotionCamera camera(services);
+    const struct
+    {
+        float duration;
+        int32_t ticks;
+    } cases[] = {{0.38f, 22},
+                 {std::numeric_limits<float>::quiet_NaN(), 0},
+                 {1e9f, INT32_MAX},
+                 {-1e9f, INT32_MIN},
+                 {-0.5f, -30}};
+    for (const auto& c : cases)
+    {
+        camera.duration = c.duration;
+        EXPECT_EQ(camera.HoldTicks(), c.ticks) << c.duration;
     }
 }
 
