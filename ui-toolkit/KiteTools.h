@@ -11,6 +11,7 @@
 #include "engine-api/Color.h"
 #include "engine-api/Vector3.h"
 #include "platform/scriptruntime/ScriptRuntime.h"
+#include "ui-toolkit/KiteText.h"
 
 namespace ZazavEngine
 {
@@ -159,6 +160,14 @@ struct KiteTools
     static std::string TypeLabel(const std::string& typeName);
 
     static void ResetForTests();
+
+    // Older forwarders to the text engine.
+    static std::string EncodeColor(ZazavEngine::Color c) { return KiteText::EncodeColor(c); }
+    static ZazavEngine::Color ParseColor(std::u16string_view text, int32_t offset)
+    {
+        return KiteText::ParseColor(text, offset);
+    }
+    static std::u16string StripSymbols(std::u16string_view text) { return KiteText::StripSymbols(text); }
 
     // Registered statics (the collector sees them).
     static inline ZazavEngine::AudioListener* cachedListener = nullptr;
