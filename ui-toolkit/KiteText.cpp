@@ -373,6 +373,8 @@ bool KiteText::Wrap(std::u16string_view input, std::u16string& result, bool keep
     bool havePrevious = false;
     int32_t targetLines = 0;
     bool firstPass = true;
+    constexpr int32_t kMaxBalancePasses = 100;
+    int32_t passes = 0;
     auto copy = [&](int32_t from, int32_t count) {
         if (count > 0)
             builder.append(text.substr(size_t(from), size_t(count)));
@@ -503,9 +505,11 @@ bool KiteText::Wrap(std::u16string_view input, std::u16string& result, bool keep
             {
                 result = havePrevious ? previousResult : builder;
             }
-            else if (widest > spaceWidth + float(regionWidth) / float(targetLines) && widest - spaceWidth < target)
+            else if (widest > spaceWidth + float(regionWidth) / float(targetLines) &&
+                     widest - spaceWidth <= target - 1 && ++passes < kMaxBalancePasses)
             {
-                // Each pass narrows strictly, so balancing always ends.
+                // Each pass narrows by a unit at least and the passes are
+                // capped, so glyph data with negative advances cannot spin.
                 previousResult = builder;
                 havePrevious = true;
                 target = widest - spaceWidth;

@@ -150,6 +150,24 @@ TEST(KiteTextWrap, BalancedLinesComeOutOfSimilarWidth)
     EXPECT_EQ(out, u"aa bb cc\ndd ee");
 }
 
+// Negative and fractional advances from bad font data: balancing still ends.
+TEST(KiteTextWrap, BalancingEndsWithNegativeAdvances)
+{
+    ui_test::FixedFont font;
+    font.table.GetGlyph('a')->advance = -7;
+    font.table.GetGlyph('b')->advance = 1000;
+    font.Use(100000);
+    KiteText::fontScale = 0.37f;
+    KiteText::balanceLines = true;
+    KiteText::ApplySettings();
+    std::u16string text;
+    for (int i = 0; i < 300; ++i)
+        text += i % 3 ? u"aab " : u"ab ";
+    std::u16string out;
+    KiteText::Wrap(text, out);
+    EXPECT_FALSE(out.empty());
+}
+
 TEST(KiteTextWrap, EmptyTextWrapsToAnInvisiblePlaceholder)
 {
     ui_test::FixedFont font;
