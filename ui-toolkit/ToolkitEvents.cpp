@@ -6,6 +6,7 @@
 #include "ui-toolkit/KiteTools.h"
 #include "ui-toolkit/Tweens.h"
 #include "ui-toolkit/UICamera.h"
+#include "ui-toolkit/UIImageButton.h"
 #include "ui-toolkit/UIToggle.h"
 #include "ui-toolkit/UIEventListener.h"
 #include "ui-toolkit/UIWidget.h"
@@ -20,6 +21,7 @@ void RegisterToolkitEventClasses(script::ImageBuilder& image)
     RegisterTweens(image);
     UICamera::Register(image);
     RegisterButtons(image);
+    UIImageButton::Register(image);
     RegisterToggles(image);
     // A widget whose size changes keeps its fitted collider under the rays.
     UIWidget::refitCollider = [](UIWidget* w) { KiteTools::UpdateWidgetCollider(w->get_gameObject()); };

@@ -19,16 +19,7 @@ using ui_test::EventFakes;
 using ZazavEngine::Color;
 using ZazavEngine::GameObject;
 
-std::map<script::Object*, bool> g_Colliders;
-int32_t ColliderEnabled(ZazavEngine::Collider* c)
-{
-    auto it = g_Colliders.find(c);
-    return it == g_Colliders.end() || it->second ? 1 : 0;
-}
-void SetColliderEnabled(ZazavEngine::Collider* c, int32_t v)
-{
-    g_Colliders[c] = v != 0;
-}
+std::map<script::Object*, bool>& g_Colliders = EventFakes::colliders;
 
 UIButton* g_Button = nullptr;
 void DisableTheButton()
@@ -40,13 +31,6 @@ void DisableTheButton()
 class ButtonTest : public ui_test::EventWorld
 {
 protected:
-    void SetUp() override
-    {
-        EventWorld::SetUp();
-        g_Colliders.clear();
-        script::AddInternalCall("ZazavEngine.Collider::get_enabled()", &ColliderEnabled);
-        script::AddInternalCall("ZazavEngine.Collider::set_enabled(System.Boolean)", &SetColliderEnabled);
-    }
     UITexture* Widget(GameObject* go, Color c)
     {
         auto* w = Add<UITexture>(go);

@@ -1,6 +1,7 @@
 #include "tests/ui-toolkit/EventWorld.h"
 
 #include "engine-api/Behaviour.h"
+#include "engine-api/Physics.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 #include "ui-toolkit/RealTime.h"
 
@@ -50,6 +51,16 @@ int32_t FakeGetEnabled(ZazavEngine::Behaviour* b)
 void FakeSetEnabled(ZazavEngine::Behaviour* b, int32_t value)
 {
     EventFakes::enabled[b] = value != 0;
+}
+// One fake for every suite: the engine binds an internal call once per process.
+int32_t FakeColliderEnabled(ZazavEngine::Collider* c)
+{
+    auto it = EventFakes::colliders.find(c);
+    return it == EventFakes::colliders.end() || it->second ? 1 : 0;
+}
+void FakeSetColliderEnabled(ZazavEngine::Collider* c, int32_t value)
+{
+    EventFakes::colliders[c] = value != 0;
 }
 ZazavEngine::Transform* FakeParent(ZazavEngine::Transform* t)
 {
@@ -153,11 +164,14 @@ void EventWorld::SetUp()
     script::AddInternalCall("ZazavEngine.Transform::GetChild(System.Int32)", &FakeGetChild);
     script::AddInternalCall("ZazavEngine.GameObject::GetComponentInChildren(System.Type,System.Boolean)",
                             &FakeInChildren);
+    script::AddInternalCall("ZazavEngine.Collider::get_enabled()", &FakeColliderEnabled);
+    script::AddInternalCall("ZazavEngine.Collider::set_enabled(System.Boolean)", &FakeSetColliderEnabled);
     script::AddInternalCall("ZazavEngine.Time::get_time()", &FakeTime);
     script::AddInternalCall("ZazavEngine.Time::get_deltaTime()", &FakeDelta);
     EventFakes::calls.clear();
     EventFakes::sent.clear();
     EventFakes::enabled.clear();
+    EventFakes::colliders.clear();
     EventFakes::scaledTime = EventFakes::scaledDelta = 0.0f;
     EventFakes::appendList = nullptr;
     // The toolkit's clock on an object of its own, sampled by Advance.

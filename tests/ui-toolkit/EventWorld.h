@@ -1,6 +1,6 @@
 #pragma once
 // The toolkit world for the event suites: the fake unit scene behind the
-// engine's object calls, behaviours' enabled flags kept per component, the
+// engine's object calls, behaviours' and colliders' enabled flags kept per component, the
 // messages sent by name recorded, the scaled clock and the toolkit's real
 // clock moved by the test; and the probe components of the test image.
 #include <map>
@@ -29,6 +29,7 @@ struct EventFakes
     static inline zz::ui::DelegateList* appendList = nullptr;
     static inline std::vector<SentMessage> sent;
     static inline std::map<script::Object*, bool> enabled;
+    static inline std::map<script::Object*, bool> colliders; // enabled unless told otherwise
     static inline float scaledTime = 0.0f, scaledDelta = 0.0f;
     static inline bool deliver = true; // messages reach the components' methods
     static std::string Calls();
