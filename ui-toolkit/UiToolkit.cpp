@@ -1,6 +1,7 @@
 #include "ui-toolkit/UiToolkit.h"
 
 #include "engine-api/Audio.h"
+#include "engine-api/CommonClasses.h"
 #include "engine-api/RaycastHit.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 #include "ui-toolkit/DepthEntry.h"
@@ -18,6 +19,9 @@
 #include "ui-toolkit/UIRoot.h"
 #include "ui-toolkit/UIScrollView.h"
 #include "ui-toolkit/UIWidget.h"
+
+#include <cstring>
+#include <utility>
 
 namespace zz::ui
 {
@@ -63,7 +67,42 @@ void ResetToolkitStatics()
     ResetToolkitEventStatics();
 }
 
-void RegisterToolkitClasses(script::ImageBuilder& image)
+namespace
+{
+// Attribute makers take no context, so each menu gets its own.
+template <size_t I> script::Object* MakeComponentMenu()
+{
+    auto* menu = script::New<ZazavEngine::ComponentMenuAttribute>();
+    menu->Construct(script::StringNew(kComponentMenus[I].path));
+    return menu;
+}
+
+template <size_t... I> void AddComponentMenus(script::Image* image, std::index_sequence<I...>)
+{
+    constexpr script::detail::AttributeMakerFn makers[] = {&MakeComponentMenu<I>...};
+    script::Class* attribute = script::detail::ClassOfImpl<ZazavEngine::ComponentMenuAttribute>();
+    for (size_t i = 0; i < sizeof...(I); ++i)
+    {
+        script::Class* klass = script::ClassFromName(image, "", kComponentMenus[i].className);
+        if (klass && attribute)
+            script::detail::AddAttributeMaker(klass, 0, nullptr, attribute, makers[i]);
+    }
+}
+} // namespace
+
+const char* ComponentMenuOf(const char* className)
+{
+    if (!className)
+        return nullptr;
+    for (const ComponentMenu& menu : kComponentMenus)
+        if (std::strcmp(menu.className, className) == 0)
+            return menu.path;
+    return nullptr;
+}
+
+namespace
+{
+void RegisterToolkitClassesOnly(script::ImageBuilder& image)
 {
     image.ValueType<DepthEntry>("", "DepthEntry")
         .Field("depth", &DepthEntry::depth)
@@ -152,5 +191,12 @@ void RegisterToolkitClasses(script::ImageBuilder& image)
     RegisterToolkitEventClasses(image);
     // The sheet's finish callbacks are event delegates.
     TextureSheetAnimation::RegisterMembers(sheet);
+}
+} // namespace
+
+void RegisterToolkitClasses(script::ImageBuilder& image)
+{
+    RegisterToolkitClassesOnly(image);
+    AddComponentMenus(image.GetImage(), std::make_index_sequence<std::size(kComponentMenus)>{});
 }
 } // namespace zz::ui

@@ -9,6 +9,57 @@ class ImageBuilder;
 namespace zz::ui
 {
 void RegisterToolkitClasses(script::ImageBuilder& image);
+
+// The add-component menu path of each toolkit component, carried by its
+// class as a ComponentMenuAttribute.
+struct ComponentMenu
+{
+    const char* className;
+    const char* path;
+};
+inline constexpr ComponentMenu kComponentMenus[] = {
+    {"UICamera", "Kite/UI/Kite Event System (UICamera)"},
+    {"UIDrawCall", "Kite/Internal/Draw Call"},
+    {"UIButtonColor", "Kite/Interaction/Button Color"},
+    {"UIButton", "Kite/Interaction/Button"},
+    {"UIButtonActivate", "Kite/Interaction/Button Activate"},
+    {"UIButtonKeys", "Kite/Interaction/Button Keys"},
+    {"UIButtonMessage", "Kite/Interaction/Button Message"},
+    {"UIButtonOffset", "Kite/Interaction/Button Offset"},
+    {"UIButtonRotation", "Kite/Interaction/Button Rotation"},
+    {"UIButtonScale", "Kite/Interaction/Button Scale"},
+    {"UIImageButton", "Kite/UI/Image Button"},
+    {"TweenAlpha", "Kite/Tween/Tween Alpha"},
+    {"TweenColor", "Kite/Tween/Tween Color"},
+    {"TweenFieldOfView", "Kite/Tween/Tween Field of View"},
+    {"TweenHeight", "Kite/Tween/Tween Height"},
+    {"TweenOrthoSize", "Kite/Tween/Tween Orthographic Size"},
+    {"TweenPosition", "Kite/Tween/Tween Position"},
+    {"TweenRotation", "Kite/Tween/Tween Rotation"},
+    {"TweenSatValMod", "Kite/Tween/Tween SatVal Mod"},
+    {"TweenScale", "Kite/Tween/Tween Scale"},
+    {"TweenTransform", "Kite/Tween/Tween Transform"},
+    {"TweenVolume", "Kite/Tween/Tween Volume"},
+    {"TweenWidth", "Kite/Tween/Tween Width"},
+    {"UIPanel", "Kite/UI/Kite Panel"},
+    {"UIRoot", "Kite/UI/Root"},
+    {"UIOrthographicCamera", "Kite/UI/Orthographic Camera"},
+    {"UIToggledComponents", "Kite/Interaction/Toggled Components"},
+    {"UIToggledObjects", "Kite/Interaction/Toggled Objects"},
+    {"UITexture", "Kite/UI/Kite Texture"},
+    {"KiteDebug", "Kite/Internal/Debug"},
+    {"UIForwardEvents", "Kite/Interaction/Forward Events"},
+    {"UIEventListener", "Kite/Internal/Event Listener"},
+    {"UIToggle", "Kite/Interaction/Toggle"},
+    {"UIAtlas", "Kite/UI/Atlas"},
+    {"UISprite", "Kite/UI/Kite Sprite"},
+    {"UISpriteAnimation", "Kite/UI/Sprite Animation"},
+    {"UIZazav2DSprite", "Kite/UI/Kite Zazav2D Sprite"},
+    {"UIScrollView", "Kite/Interaction/Scroll View"},
+    {"UIWidgetContainer", "Kite/Interaction/Widget Container"},
+};
+// The menu path of a toolkit class; null when it has none.
+const char* ComponentMenuOf(const char* className);
 // Forgets every class-wide object (a restarted runtime, tests).
 void ResetToolkitStatics();
 } // namespace zz::ui
