@@ -29,6 +29,8 @@ public:
     bool oneShot = false;
     script::Delegate* mCachedCallback = nullptr;
     bool mRawDelegate = false;
+    script::Delegate*& cachedCallback() { return mCachedCallback; }
+    bool& rawCallback() { return mRawDelegate; }
     // The method name was not found on the target: warned once, invalid
     // until the target or the name changes.
     bool mUnbound = false;

@@ -199,10 +199,11 @@ public:
     T* begin() { return buffer ? buffer.Data() : nullptr; }
     T* end() { return buffer ? buffer.Data() + size : nullptr; }
 
-    // The managed members of one element type (the registrar's).
-    static void Register(script::ImageBuilder& image, const char* name)
+    // The managed members of one element type (the registrar's); the
+    // builder lets a stored list mark its class serializable.
+    static script::ClassBuilder Register(script::ImageBuilder& image, const char* name)
     {
-        image.Class<GrowableList>("", name)
+        return image.Class<GrowableList>("", name)
             .Inflated()
             .Field("buffer", &GrowableList::buffer)
             .Field("size", &GrowableList::size)

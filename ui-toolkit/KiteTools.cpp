@@ -399,10 +399,8 @@ void KiteTools::NormalizeWidgetDepths()
     std::vector<UIWidget*> widgets = ActiveOfType<UIWidget>();
     if (widgets.empty())
         return;
-    std::stable_sort(widgets.begin(), widgets.end(), [](UIWidget* a, UIWidget* b)
-                     { return UIPanel::ComparePanels(a->ownerPanel, b->ownerPanel) < 0 ||
-                              (UIPanel::ComparePanels(a->ownerPanel, b->ownerPanel) == 0 &&
-                               UIWidget::CompareWithinPanel(a, b) < 0); });
+    std::stable_sort(widgets.begin(), widgets.end(),
+                     [](UIWidget* a, UIWidget* b) { return UIWidget::CompareForDrawing(a, b) < 0; });
     std::vector<int32_t> depths;
     for (UIWidget* w : widgets)
         depths.push_back(w->get_depth());
@@ -544,5 +542,24 @@ void KiteTools::ResetForTests()
     soundVolume = 1.0f;
     cachedListener = nullptr;
     effectsVolume = nullptr;
+}
+script::String* KiteTools::EncodeColorObsolete(ZazavEngine::Color c)
+{
+    return script::StringNew(EncodeColor(c).c_str());
+}
+
+ZazavEngine::Color KiteTools::ParseColorObsolete(script::String* text, int32_t offset)
+{
+    const std::u16string_view view(script::StringChars(text), size_t(script::StringLength(text)));
+    return ParseColor(view, offset);
+}
+
+script::String* KiteTools::StripSymbolsObsolete(script::String* text)
+{
+    if (text == nullptr)
+        return nullptr;
+    const std::u16string stripped =
+        StripSymbols(std::u16string_view(script::StringChars(text), size_t(script::StringLength(text))));
+    return script::StringNewUTF16(stripped.data(), int32_t(stripped.size()));
 }
 } // namespace zz::ui

@@ -168,6 +168,15 @@ struct KiteTools
         return KiteText::ParseColor(text, offset);
     }
     static std::u16string StripSymbols(std::u16string_view text) { return KiteText::StripSymbols(text); }
+    static constexpr const char* kEncodeColorObsolete = "Use KiteText.EncodeColor instead";
+    static constexpr const char* kParseColorObsolete = "Use KiteText.ParseColor instead";
+    static constexpr const char* kStripSymbolsObsolete = "Use KiteText.StripSymbols instead";
+    static constexpr const char* kIsActiveObsolete = "Use KiteTools.GetActive instead";
+    // The managed forms of the older forwarders.
+    static script::String* EncodeColorObsolete(ZazavEngine::Color c);
+    static ZazavEngine::Color ParseColorObsolete(script::String* text, int32_t offset);
+    static script::String* StripSymbolsObsolete(script::String* text);
+    static bool IsActive(ZazavEngine::Behaviour* behaviour) { return GetActive(behaviour); }
 
     // Registered statics (the collector sees them).
     static inline ZazavEngine::AudioListener* cachedListener = nullptr;

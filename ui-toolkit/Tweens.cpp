@@ -11,6 +11,7 @@
 #include "engine-api/Material.h"
 #include "engine-api/Renderer.h"
 #include "engine-api/Transform.h"
+#include "platform/scriptruntime/ScriptCorlib.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 #include "ui-toolkit/UIRect.h"
 #include "ui-toolkit/UIWidget.h"
@@ -566,6 +567,7 @@ TweenVolume* TweenVolume::Begin(ZazavEngine::GameObject* go, float duration, flo
 namespace
 {
 constexpr uint32_t kRunTime = script::kFieldPrivate | script::kFieldNotSerialized;
+constexpr const char* kValueObsolete = "Use 'value' instead";
 
 template <class T, class V> void ValueMembers(script::ClassBuilder& b, const char* olderName)
 {
@@ -573,9 +575,13 @@ template <class T, class V> void ValueMembers(script::ClassBuilder& b, const cha
         .Field("to", &T::to)
         .Property("value", &T::get_value, &T::set_value)
         .Method("SetStartToCurrentValue", &T::SetStartToCurrentValue)
-        .Method("SetEndToCurrentValue", &T::SetEndToCurrentValue);
+        .Method("SetEndToCurrentValue", &T::SetEndToCurrentValue)
+        .Method("ApplyFrom", &T::ApplyFrom)
+        .Method("ApplyTo", &T::ApplyTo);
     if (olderName != nullptr)
-        b.Property(olderName, &T::get_value, &T::set_value);
+        b.Property(olderName, &T::get_value, &T::set_value)
+            .template Attribute<script::ObsoleteAttribute>([]() -> script::Object*
+                                                  { return script::ObsoleteAttribute::New(kValueObsolete); });
     (void)sizeof(V);
 }
 
@@ -634,7 +640,9 @@ void RegisterTweens(script::ImageBuilder& image)
         .Field("to", &TweenRotation::to)
         .Field("mTrans", &TweenRotation::cachedTransform, kRunTime)
         .Property("value", &TweenRotation::get_value, &TweenRotation::set_value)
-        .Property("rotation", &TweenRotation::get_value, &TweenRotation::set_value);
+        .Property("rotation", &TweenRotation::get_value, &TweenRotation::set_value)
+        .Attribute<script::ObsoleteAttribute>([]() -> script::Object*
+                                              { return script::ObsoleteAttribute::New(kValueObsolete); });
 
     script::ClassBuilder scale = image.Class<TweenScale>("", "TweenScale").Parent<UITweener>();
     ValueMembers<TweenScale, Vector3>(scale, "scale");

@@ -46,6 +46,8 @@ public:
     void OnUpdate(float factor, bool isFinished) override;
     void SetStartToCurrentValue() override { from = get_value(); }
     void SetEndToCurrentValue() override { to = get_value(); }
+    void ApplyFrom() { set_value(from); }
+    void ApplyTo() { set_value(to); }
     static TweenAlpha* Begin(ZazavEngine::GameObject* go, float duration, float alpha);
 };
 
@@ -70,6 +72,8 @@ public:
     void OnUpdate(float factor, bool isFinished) override;
     void SetStartToCurrentValue() override { from = get_value(); }
     void SetEndToCurrentValue() override { to = get_value(); }
+    void ApplyFrom() { set_value(from); }
+    void ApplyTo() { set_value(to); }
     void SetCurrentValueToStart() { set_value(from); }
     void SetCurrentValueToEnd() { set_value(to); }
     static TweenColor* Begin(ZazavEngine::GameObject* go, float duration, ZazavEngine::Color colour);
@@ -87,6 +91,8 @@ public:
     void OnUpdate(float factor, bool isFinished) override;
     void SetStartToCurrentValue() override { from = get_value(); }
     void SetEndToCurrentValue() override { to = get_value(); }
+    void ApplyFrom() { set_value(from); }
+    void ApplyTo() { set_value(to); }
     void SetCurrentValueToStart() { set_value(from); }
     void SetCurrentValueToEnd() { set_value(to); }
     static TweenSatValMod* Begin(ZazavEngine::GameObject* go, float duration, float saturation, float value);
@@ -107,6 +113,8 @@ public:
     void OnUpdate(float factor, bool isFinished) override { set_value(from * (1.0f - factor) + to * factor); }
     void SetStartToCurrentValue() override { from = get_value(); }
     void SetEndToCurrentValue() override { to = get_value(); }
+    void ApplyFrom() { set_value(from); }
+    void ApplyTo() { set_value(to); }
     void SetCurrentValueToStart() { set_value(from); }
     void SetCurrentValueToEnd() { set_value(to); }
     static TweenFieldOfView* Begin(ZazavEngine::GameObject* go, float duration, float fieldOfView);
@@ -124,6 +132,8 @@ public:
     void OnUpdate(float factor, bool isFinished) override { set_value(from * (1.0f - factor) + to * factor); }
     void SetStartToCurrentValue() override { from = get_value(); }
     void SetEndToCurrentValue() override { to = get_value(); }
+    void ApplyFrom() { set_value(from); }
+    void ApplyTo() { set_value(to); }
     static TweenOrthographicSize* Begin(ZazavEngine::GameObject* go, float duration, float size);
 };
 
@@ -141,6 +151,8 @@ public:
     void OnUpdate(float factor, bool isFinished) override;
     void SetStartToCurrentValue() override { from = get_value(); }
     void SetEndToCurrentValue() override { to = get_value(); }
+    void ApplyFrom() { set_value(from); }
+    void ApplyTo() { set_value(to); }
     void SetCurrentValueToStart() { set_value(from); }
     void SetCurrentValueToEnd() { set_value(to); }
     static TweenWidth* Begin(UIWidget* widget, float duration, int32_t width);
@@ -159,6 +171,8 @@ public:
     void OnUpdate(float factor, bool isFinished) override;
     void SetStartToCurrentValue() override { from = get_value(); }
     void SetEndToCurrentValue() override { to = get_value(); }
+    void ApplyFrom() { set_value(from); }
+    void ApplyTo() { set_value(to); }
     void SetCurrentValueToStart() { set_value(from); }
     void SetCurrentValueToEnd() { set_value(to); }
     static TweenHeight* Begin(UIWidget* widget, float duration, int32_t height);
@@ -178,6 +192,8 @@ public:
     void OnUpdate(float factor, bool isFinished) override;
     void SetStartToCurrentValue() override { from = get_value(); }
     void SetEndToCurrentValue() override { to = get_value(); }
+    void ApplyFrom() { set_value(from); }
+    void ApplyTo() { set_value(to); }
     void SetCurrentValueToStart() { set_value(from); }
     void SetCurrentValueToEnd() { set_value(to); }
     static TweenPosition* Begin(ZazavEngine::GameObject* go, float duration, ZazavEngine::Vector3 position);
@@ -213,6 +229,8 @@ public:
     void OnUpdate(float factor, bool isFinished) override;
     void SetStartToCurrentValue() override { from = get_value(); }
     void SetEndToCurrentValue() override { to = get_value(); }
+    void ApplyFrom() { set_value(from); }
+    void ApplyTo() { set_value(to); }
     void SetCurrentValueToStart() { set_value(from); }
     void SetCurrentValueToEnd() { set_value(to); }
     static TweenScale* Begin(ZazavEngine::GameObject* go, float duration, ZazavEngine::Vector3 scale);
@@ -224,6 +242,7 @@ public:
     ZazavEngine::Transform* from = nullptr;
     ZazavEngine::Transform* to = nullptr;
     bool parentWhenFinished = false;
+    bool& reparentOnFinish() { return parentWhenFinished; }
     ZazavEngine::Transform* cachedTransform = nullptr;
     ZazavEngine::Vector3 startPosition{};
     ZazavEngine::Quaternion startRotation{0, 0, 0, 1};
@@ -251,6 +270,8 @@ public:
     void OnUpdate(float factor, bool isFinished) override;
     void SetStartToCurrentValue() override { from = get_value(); }
     void SetEndToCurrentValue() override { to = get_value(); }
+    void ApplyFrom() { set_value(from); }
+    void ApplyTo() { set_value(to); }
     static TweenVolume* Begin(ZazavEngine::GameObject* go, float duration, float volume);
 };
 

@@ -329,19 +329,23 @@ void UIAtlas::Register(script::ImageBuilder& image)
     script::ClassBuilder atlas = image.Class<UIAtlas>("", "UIAtlas").Parent<ZazavEngine::MonoBehaviour>();
     script::ClassBuilder record = image.Class<UISpriteRecord>("", "UISpriteData");
     script::ClassBuilder rectSprite = image.Class<AtlasRectSprite>("", "UIAtlas/Sprite");
-    GrowableList<UISpriteRecord*>::Register(image, "GrowableList`1[UISpriteData]");
-    GrowableList<AtlasRectSprite*>::Register(image, "GrowableList`1[UIAtlas+Sprite]");
+    // The records and both lists are stored with the atlas.
+    record.Serializable();
+    rectSprite.Serializable();
+    GrowableList<UISpriteRecord*>::Register(image, "GrowableList`1[UISpriteData]").Serializable();
+    GrowableList<AtlasRectSprite*>::Register(image, "GrowableList`1[UIAtlas+Sprite]").Serializable();
     GrowableList<script::String*>::Register(image, "GrowableList`1[System.String]");
     UISpriteRecord::RegisterMembers(record);
     AtlasRectSprite::RegisterMembers(rectSprite);
     using A = UIAtlas;
-    atlas.Field("material", &A::material, script::kFieldPrivate)
-        .Field("mSprites", &A::spriteEntries, script::kFieldPrivate)
-        .Field("mPixelSize", &A::pixelSizeValue, script::kFieldPrivate)
-        .Field("mReplacement", &A::replacementValue, script::kFieldPrivate)
-        .Field("mCoordinates", &A::coordinates, script::kFieldPrivate)
-        .Field("sprites", &A::rectSprites, script::kFieldPrivate)
-        .Field("mPMA", &A::pmaState, script::kFieldPrivate)
+    // Public so the engine stores them with the atlas.
+    atlas.Field("material", &A::material, script::kFieldPublic)
+        .Field("mSprites", &A::spriteEntries, script::kFieldPublic)
+        .Field("mPixelSize", &A::pixelSizeValue, script::kFieldPublic)
+        .Field("mReplacement", &A::replacementValue, script::kFieldPublic)
+        .Field("mCoordinates", &A::coordinates, script::kFieldPublic)
+        .Field("sprites", &A::rectSprites, script::kFieldPublic)
+        .Field("mPMA", &A::pmaState, script::kFieldPublic)
         .Property("spriteMaterial", &A::get_spriteMaterial, &A::set_spriteMaterial)
         .Property("premultipliedAlpha", &A::premultipliedAlpha)
         .Property("pixelSize", &A::get_pixelSize, &A::set_pixelSize)

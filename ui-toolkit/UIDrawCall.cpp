@@ -8,6 +8,7 @@
 #include "engine-api/Renderer.h"
 #include "engine-api/Texture.h"
 #include "engine-api/Transform.h"
+#include "platform/scriptruntime/ScriptCorlib.h"
 #include "ui-toolkit/KiteTools.h"
 #include "ui-toolkit/UIPanel.h"
 
@@ -543,6 +544,11 @@ void UIDrawCall::Register(script::ClassBuilder& b)
         .Property("finalRenderQueue", &D::get_finalRenderQueue)
         .Property("triangles", &D::get_triangles)
         .Property("isClipped", &D::get_isClipped)
+        .Property("activeList", &D::get_activeList)
+        .Property("inactiveList", &D::get_inactiveList)
+        .Property("list", &D::get_activeList)
+        .Attribute<script::ObsoleteAttribute>([]() -> script::Object*
+                                              { return script::ObsoleteAttribute::New(UIDrawCall::kListObsolete); })
         .Method("UpdateGeometry", &D::UpdateGeometry);
 }
 } // namespace zz::ui

@@ -112,6 +112,10 @@ public:
     // Properties.
     static GrowableList<UIDrawCall*>* get_activeList();
     static GrowableList<UIDrawCall*>* get_inactiveList();
+    static constexpr const char* kListObsolete = "Use UIDrawCall.activeList";
+    static GrowableList<UIDrawCall*>* activeList() { return get_activeList(); }
+    static GrowableList<UIDrawCall*>* inactiveList() { return get_inactiveList(); }
+    static GrowableList<script::Object*>*& indexCache() { return s_IndexCache; }
     int32_t get_renderQueue() const { return renderQueue; }
     void set_renderQueue(int32_t value);
     int32_t get_finalRenderQueue();

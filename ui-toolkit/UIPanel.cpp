@@ -12,6 +12,7 @@
 #include "engine-api/SystemInfo.h"
 #include "engine-api/TimeScreen.h"
 #include "engine-api/Transform.h"
+#include "platform/scriptruntime/ScriptCorlib.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 #include "ui-toolkit/KiteTools.h"
 #include "ui-toolkit/RealTime.h"
@@ -782,6 +783,11 @@ void UIPanel::ApplyAnchors()
                                std::max(minW, right - left), std::max(minH, top - bottom)});
 }
 
+bool UIPanel::usesOrthoCamera() const
+{
+    return Alive(panelCamera) && panelCamera->get_orthographic();
+}
+
 void UIPanel::OnRectStart()
 {
     panelLayer = gameObjectRef()->get_layer();
@@ -860,6 +866,8 @@ void UIPanel::Register(script::ClassBuilder& b)
         .Method("LateUpdate", &P::LateUpdate, script::kMethodPrivate)
         .Method("ForceRefresh", &P::ForceRefresh)
         .Property("clipping", &P::get_clipping)
+        .Property("clipMode", &P::get_clipMode, &P::set_clipMode)
+        .Property("usesOrthoCamera", &P::usesOrthoCamera)
         .Property("baseClipRegion", &P::get_baseClipRegion, &P::set_baseClipRegion)
         .Property("clipSoftness", &P::get_clipSoftness)
         .Property("clipOffset", &P::get_clipOffset, &P::set_clipOffset);

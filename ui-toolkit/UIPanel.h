@@ -124,6 +124,10 @@ public:
     void set_clipMode(ClipMode value);
     void set_depth(int32_t value);
     bool hasClipMode() const { return clipModeValue != ClipMode::NoClip; }
+    ClipMode clipMode() const { return clipModeValue; }
+    bool usesOrthoCamera() const;
+    // Stores the layer and finds the camera that draws it.
+    void FindPanelCamera() { UIPanel::OnRectStart(); }
     ZazavEngine::Vector2 viewSize();
     ZazavEngine::Vector2 windowSize();
     // Half a pixel toward the top left on the platforms that sample texel corners.

@@ -82,6 +82,18 @@ float UIRoot::get_pixelScale() const
     return PixelScaleFor(Screen::get_height());
 }
 
+float UIRoot::get_pixelScaleWide() const
+{
+    const float factor = WideAspectFactor(Screen::get_width(), Screen::get_height());
+    const float height = float(Screen::get_height());
+    return PixelScaleFor(factor > 0.0f ? MathUtil::RoundToInt(height / factor) : Screen::get_height());
+}
+
+GrowableList<UIRoot*>* UIRoot::get_activeRoots()
+{
+    return Roots();
+}
+
 float UIRoot::PixelScaleOf(GameObject* go)
 {
     UIRoot* root = Object::op_Implicit(go) ? go->GetComponentInParent<UIRoot>() : nullptr;
@@ -192,7 +204,11 @@ void UIRoot::Register(script::ClassBuilder& root, script::ClassBuilder& camera)
         .Method("Start", &UIRoot::Start, script::kMethodPrivate)
         .Method("Update", &UIRoot::Update, script::kMethodPrivate)
         .Property("activeHeight", &UIRoot::get_effectiveHeight)
-        .Property("pixelSizeAdjustment", &UIRoot::get_pixelScale);
+        .Property("pixelSizeAdjustment", &UIRoot::get_pixelScale)
+        .Property("activeRoots", &UIRoot::get_activeRoots)
+        .Property("effectiveHeight", &UIRoot::get_effectiveHeight)
+        .Property("pixelScale", &UIRoot::get_pixelScale)
+        .Property("pixelScaleWide", &UIRoot::get_pixelScaleWide);
     camera.Field("mCam", &UIOrthographicCamera::mCam, script::kFieldPrivate)
         .Field("mTrans", &UIOrthographicCamera::mTrans, script::kFieldPrivate)
         .Method("Start", &UIOrthographicCamera::Start, script::kMethodPrivate)

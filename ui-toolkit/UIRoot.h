@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine-api/MonoBehaviour.h"
+#include "ui-toolkit/GrowableList.h"
 
 namespace ZazavEngine
 {
@@ -45,6 +46,10 @@ public:
 
     int32_t get_effectiveHeight() const;
     float get_pixelScale() const;
+    // The pixel scale at the screen height the wide design would have.
+    float get_pixelScaleWide() const;
+    // The enabled roots.
+    static GrowableList<UIRoot*>* get_activeRoots();
     static float PixelScaleOf(ZazavEngine::GameObject* go);
     static void BroadcastToRoots(script::String* message);
     static void BroadcastToRoots(script::String* message, script::Object* argument);
@@ -55,6 +60,15 @@ public:
     static float GetPixelSizeAdjustment(ZazavEngine::GameObject* go) { return PixelScaleOf(go); }
     float GetAspectFactor(int32_t w, int32_t h) const { return WideAspectFactor(w, h); }
     static void Broadcast(script::String* message) { BroadcastToRoots(message); }
+    // The settings under their other names (the stored fields keep theirs).
+    ScalingStyle& scalingStyle() { return heightMode; }
+    float& manualHeight() { return designHeight; }
+    float& minimumHeight() { return lowestHeight; }
+    float& maximumHeight() { return highestHeight; }
+    int32_t effectiveHeight() const { return get_effectiveHeight(); }
+    float pixelScale() const { return get_pixelScale(); }
+    float pixelScaleWide() const { return get_pixelScaleWide(); }
+    static GrowableList<UIRoot*>* activeRoots() { return get_activeRoots(); }
 
     void Awake();
     void OnEnable();

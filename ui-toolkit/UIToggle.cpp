@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine-api/Animation.h"
+#include "platform/scriptruntime/ScriptCorlib.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 #include "ui-toolkit/KiteTools.h"
 #include "ui-toolkit/Tweens.h"
@@ -300,7 +301,9 @@ void RegisterToggles(script::ImageBuilder& image)
         .Static("current", &T::current)
         .Constructor(&T::Construct)
         .Property("value", &T::get_value, &T::set_value)
-        .Property("isChecked", &T::get_value, &T::set_value)
+        .Property("isChecked", &T::get_isChecked, &T::set_isChecked)
+        .Attribute<script::ObsoleteAttribute>([]() -> script::Object*
+                                              { return script::ObsoleteAttribute::New(UIToggle::kIsCheckedObsolete); })
         .Method("GetActiveToggle", &T::GetActiveToggle)
         .Method("OnEnable", &T::OnEnable, script::kMethodPrivate)
         .Method("OnDisable", &T::OnDisable, script::kMethodPrivate)

@@ -44,6 +44,9 @@ public:
     void Construct();
     bool get_value() const { return mIsActive; }
     void set_value(bool state);
+    static constexpr const char* kIsCheckedObsolete = "Use 'value' instead";
+    bool get_isChecked() const { return get_value(); }
+    void set_isChecked(bool state) { set_value(state); }
     static UIToggle* GetActiveToggle(int32_t group);
     void OnEnable();
     void OnDisable();

@@ -5,6 +5,7 @@
 #include "engine-api/AnimationCurve.h"
 #include "engine-api/GameObject.h"
 #include "engine-api/TimeScreen.h"
+#include "platform/scriptruntime/ScriptCorlib.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 #include "ui-toolkit/RealTime.h"
 
@@ -292,6 +293,9 @@ void UITweener::Register(script::ImageBuilder& image, script::ClassBuilder& b)
         .Method("PlayForward", &T::PlayForward)
         .Method("PlayReverse", &T::PlayReverse)
         .Method("Play", static_cast<void (T::*)(bool)>(&T::Play))
+        .Method("Play", static_cast<void (T::*)()>(&T::Play))
+        .Attribute<script::ObsoleteAttribute>([]() -> script::Object*
+                                              { return script::ObsoleteAttribute::New(UITweener::kPlayObsolete); })
         .Method("ResetToBeginning", &T::ResetToBeginning)
         .Method("Toggle", &T::Toggle);
 }

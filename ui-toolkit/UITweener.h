@@ -77,6 +77,7 @@ public:
     void Sample(float factor, bool isFinished);
     void PlayForward() { Play(true); }
     void PlayReverse() { Play(false); }
+    static constexpr const char* kPlayObsolete = "Use PlayForward() instead";
     void Play() { Play(true); }
     void Play(bool forward);
     void ResetToBeginning();

@@ -8,6 +8,7 @@
 #include "engine-api/Physics.h"
 #include "engine-api/Texture.h"
 #include "engine-api/Transform.h"
+#include "platform/scriptruntime/ScriptCorlib.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 #include "ui-toolkit/KiteTools.h"
 #include "ui-toolkit/UIDrawCall.h"
@@ -335,6 +336,15 @@ script::ArrayOf<Vector3> UIWidget::GetSidePoints(Transform* relativeTo)
         for (int i = 0; i < 4; ++i)
             cornerBuffer[i] = relativeTo->InverseTransformPoint(cornerBuffer[i]);
     return cornerBuffer;
+}
+
+int32_t UIWidget::CompareForDrawing(UIWidget* a, UIWidget* b)
+{
+    // A missing widget sorts last rather than faulting the sort.
+    if (a == nullptr || b == nullptr)
+        return a == b ? 0 : (a == nullptr ? 1 : -1);
+    const int32_t panels = UIPanel::ComparePanels(a->ownerPanel, b->ownerPanel);
+    return panels != 0 ? panels : CompareWithinPanel(a, b);
 }
 
 int32_t UIWidget::CompareWithinPanel(UIWidget* a, UIWidget* b)
@@ -688,6 +698,9 @@ void UIWidget::RegisterMembers(script::ClassBuilder& b)
         .Property("pivotFraction", &W::pivotFraction)
         .Property("localSpan", &W::localSpan)
         .Property("unitScale", &W::unitScale)
+        .Attribute<script::ObsoleteAttribute>([]() -> script::Object*
+                                              { return script::ObsoleteAttribute::New(UIWidget::kUnitScaleObsolete); })
+        .Method("CompareForDrawing", &W::CompareForDrawing)
         .Property("hasBoxShape", &W::hasBoxShape)
         .Property("hitDepth", &W::hitDepth)
         .Property("isDisplayed", &W::isDisplayed)

@@ -126,6 +126,8 @@ public:
     ZazavEngine::Vector4 get_fillRegion() const { return fillRegionValue; }
     ZazavEngine::Vector2 localSpan();
     // Obsolete: there is no relative scale anymore.
+    static constexpr const char* kUnitScaleObsolete =
+        "There is no relative scale anymore. Widgets now have width and height instead";
     ZazavEngine::Vector2 unitScale() const { return {1, 1}; }
     bool hasBoxShape();
     ZazavEngine::Bounds ComputeBounds();
@@ -145,6 +147,8 @@ public:
     void RecomputeAlpha(int32_t frame);
     float ComputeChainAlpha(int32_t frame);
     static int32_t CompareWithinPanel(UIWidget* a, UIWidget* b);
+    // Panel order first, then the order within the panel.
+    static int32_t CompareForDrawing(UIWidget* a, UIWidget* b);
     void PlaceRect(float x, float y, float w, float h);
     // The size PlaceRect gives: centred axes round down to even, then the minimum.
     static void PlacedSize(float w, float h, ZazavEngine::Vector2 pivot, int32_t minW, int32_t minH, int32_t& outW,

@@ -3,6 +3,7 @@
 #include "engine-api/Audio.h"
 #include "engine-api/CommonClasses.h"
 #include "engine-api/RaycastHit.h"
+#include "platform/scriptruntime/ScriptCorlib.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 #include "ui-toolkit/DepthEntry.h"
 #include "ui-toolkit/GrowableList.h"
@@ -123,7 +124,19 @@ void RegisterToolkitClassesOnly(script::ImageBuilder& image)
         .Sealed()
         .Abstract()
         .Static("mListener", &KiteTools::cachedListener, kPrivateStatic)
-        .Static("mSides", &KiteTools::edgePoints, kPrivateStatic);
+        .Static("mSides", &KiteTools::edgePoints, kPrivateStatic)
+        .Method("EncodeColor", &KiteTools::EncodeColorObsolete)
+        .Attribute<script::ObsoleteAttribute>([]() -> script::Object*
+                                              { return script::ObsoleteAttribute::New(KiteTools::kEncodeColorObsolete); })
+        .Method("ParseColor", &KiteTools::ParseColorObsolete)
+        .Attribute<script::ObsoleteAttribute>([]() -> script::Object*
+                                              { return script::ObsoleteAttribute::New(KiteTools::kParseColorObsolete); })
+        .Method("StripSymbols", &KiteTools::StripSymbolsObsolete)
+        .Attribute<script::ObsoleteAttribute>([]() -> script::Object*
+                                              { return script::ObsoleteAttribute::New(KiteTools::kStripSymbolsObsolete); })
+        .Method("IsActive", &KiteTools::IsActive)
+        .Attribute<script::ObsoleteAttribute>([]() -> script::Object*
+                                              { return script::ObsoleteAttribute::New(KiteTools::kIsActiveObsolete); });
     // The classes first, then the lists of them, then their members (which
     // name the lists).
     script::ClassBuilder rect = image.Class<UIRect>("", "UIRect").Parent<ZazavEngine::MonoBehaviour>().Abstract();
