@@ -11,6 +11,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "tools/datawriter/SerializedFileWriter.h"
 #include "tools/sample-data/SampleActions.h"
+#include "tools/sample-data/SampleKitAtlas.h"
 
 const int kSampleUiLayer = 5;
 const char kSampleUiLayerName[] = "UI";
@@ -22,6 +23,7 @@ using namespace sample_bytes;
 const int64_t kUiRootScriptLocalID = 1690;
 const int64_t kCheckPanelScriptLocalID = 1691;
 const int64_t kEventCameraScriptLocalID = 1692;
+const int64_t kAtlasScriptLocalID = 1693;
 // In "level0".
 const int64_t kRootObjectLocalID = 1701;
 const int64_t kRootTransformLocalID = 1702;
@@ -31,6 +33,9 @@ const int64_t kCameraObjectLocalID = 1705;
 const int64_t kCameraTransformLocalID = 1706;
 const int64_t kCameraLocalID = 1707;
 const int64_t kEventCameraLocalID = 1708;
+const int64_t kAtlasLocalID = 1709;
+const int64_t kAtlasTextureLocalID = 1710;
+const int64_t kAtlasMaterialLocalID = 1711;
 
 // Far behind the scene's and the battle's cameras (which look along +z).
 const Vector3f kRootPosition(0.0f, 0.0f, -10000.0f);
@@ -123,7 +128,8 @@ void AddSampleKitPanelScripts(SerializedFileWriter& w)
 {
     const std::pair<int64_t, const char*> scripts[] = {{kUiRootScriptLocalID, "UIRoot"},
                                                        {kCheckPanelScriptLocalID, "KitCheckPanel"},
-                                                       {kEventCameraScriptLocalID, "UICamera"}};
+                                                       {kEventCameraScriptLocalID, "UICamera"},
+                                                       {kAtlasScriptLocalID, "UIAtlas"}};
     for (const auto& [id, name] : scripts)
     {
         MonoScript* script = static_cast<MonoScript*>(Make(TypeOf<MonoScript>()));
@@ -143,6 +149,8 @@ void AddSampleKitPanelObjects(SerializedFileWriter& w, int32_t managerAssets)
     GameObject* root = NewObject("UI Root", rootTransform, kRootPosition);
     AddBehaviour(w, *root, kUiRootLocalID);
     AddBehaviour(w, *root, kCheckPanelLocalID);
+    // The panel's sprites find their atlas beside it.
+    AddBehaviour(w, *root, kAtlasLocalID);
     root->SetLayer(kSampleUiLayer);
 
     // UIRoot: style 0 (the screen's height), design height, lowest, highest.
@@ -155,6 +163,10 @@ void AddSampleKitPanelObjects(SerializedFileWriter& w, int32_t managerAssets)
     // KitCheckPanel: no fields.
     w.AddRawObject(kCheckPanelLocalID, TypeOf<MonoBehaviour>()->persistentId,
                    Header(kRootObjectLocalID, managerAssets, kCheckPanelScriptLocalID));
+    AddSampleKitAtlasAssets(w, kAtlasTextureLocalID, kAtlasMaterialLocalID);
+    dynamic_array<uint8_t> atlas = Header(kRootObjectLocalID, managerAssets, kAtlasScriptLocalID);
+    PutSampleKitAtlasFields(atlas, kAtlasMaterialLocalID);
+    w.AddRawObject(kAtlasLocalID, TypeOf<MonoBehaviour>()->persistentId, atlas);
 
     // Not under the root: the root's scale would shrink the camera's view.
     Transform* cameraTransform = nullptr;

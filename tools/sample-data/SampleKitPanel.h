@@ -7,7 +7,9 @@
 // (60 × 60, blue at alpha 0.5, above it), both centred at UI (-275, -113);
 // and "UI Camera", orthographic (size 1, depth 10), clearing depth only and
 // drawing only the "UI" layer, with the toolkit's UICamera (touches cast
-// rays into the widgets' colliders; SwatchA is a button). Both stand far behind the scene's cameras,
+// rays into the widgets' colliders; SwatchA is a button). The root also
+// carries the toolkit's UIAtlas of SampleKitAtlas.h, whose sprites the panel
+// draws beside the swatches. Both stand far behind the scene's cameras,
 // which leave the layer out. Scripts of "ZazavGame.dll" in
 // "globalgamemanagers.assets". Who owns which region of level0's frame:
 // Level0Regions.md beside this file.
@@ -24,7 +26,7 @@ extern const char kSampleUiLayerName[];
 
 // Names the "UI" layer in the tag manager.
 void AddSampleUiLayer(TagManager& tags);
-// The three scripts, in the manager assets.
+// The four scripts, in the manager assets.
 void AddSampleKitPanelScripts(SerializedFileWriter& w);
 // The scene's cameras leave the "UI" layer to the UI camera.
 void LeaveUiLayerOut(Camera& camera);

@@ -13,7 +13,9 @@
 #include "ui-toolkit/KiteTools.h"
 #include "ui-toolkit/TextureWidgets.h"
 #include "ui-toolkit/Tweens.h"
+#include "ui-toolkit/UIAtlas.h"
 #include "ui-toolkit/UIPanel.h"
+#include "ui-toolkit/UISprite.h"
 
 namespace zz::game
 {
@@ -45,6 +47,42 @@ void KitCheckPanel::Awake()
         swatch->set_color(s.color);
         if (&s == &kSwatches[0])
             MakeButton(go);
+    }
+    AddSprites(panelObject);
+}
+
+void KitCheckPanel::AddSprites(ZazavEngine::GameObject* panelObject)
+{
+    using namespace ZazavEngine;
+    auto* atlas = get_gameObject()->GetComponent<ui::UIAtlas>();
+    if (!Object::op_Implicit(atlas))
+    {
+        Debug::LogWarning(script::StringNew("KitCheckPanel: the sprites could not be added, the root has no atlas"));
+        return;
+    }
+    for (const KitSprite& s : kSprites)
+    {
+        GameObject* go = ui::KiteTools::AddChild(panelObject);
+        go->set_name(script::StringNew(s.name));
+        go->get_transform()->set_localPosition(Vector3{s.x, s.y, 0});
+        auto* sprite = go->AddComponent<ui::UISprite>();
+        if (!Object::op_Implicit(sprite))
+        {
+            Debug::LogWarning(script::StringNew("KitCheckPanel: the sprite could not be added"));
+            return;
+        }
+        sprite->Construct();
+        sprite->set_spriteName(s.sprite);
+        sprite->set_atlas(atlas);
+        sprite->set_type(static_cast<ui::SpriteType>(s.type));
+        sprite->set_fillDirection(ui::FillDirection::Horizontal);
+        sprite->set_fillAmount(s.fill);
+        sprite->set_width(s.width);
+        sprite->set_height(s.height);
+        sprite->set_depth(2);
+        sprite->set_color(s.color);
+        if (!sprite->hasSprite())
+            Debug::LogWarning(script::StringNew("KitCheckPanel: the atlas has no such sprite"));
     }
 }
 

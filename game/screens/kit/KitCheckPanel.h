@@ -6,6 +6,9 @@
 // the button's pressed tint): its click logs one line and fades SwatchB to
 // green. The scene carries the root, its camera and this component; the
 // widgets' sizes and colours are not stored fields, so they are set here.
+// Beside them, two sprites of the root's atlas: "frame" sliced (its 8-pixel
+// border kept at any size) and "white" filled from the left to one half,
+// tinted green.
 #include <cstdint>
 
 #include "engine-api/Color.h"
@@ -23,6 +26,17 @@ class GameObject;
 
 namespace zz::game
 {
+struct KitSprite
+{
+    const char* name;     // the object's
+    const char* sprite;   // the atlas sprite's
+    float x, y;           // centre, in UI units from the screen's centre
+    int32_t width, height;
+    int32_t type;         // the toolkit's SpriteType
+    ZazavEngine::Color color;
+    float fill;
+};
+
 struct KitSwatch
 {
     const char* name;
@@ -40,6 +54,10 @@ public:
     static constexpr float kCentreX = -275.0f, kCentreY = -113.0f;
     static constexpr KitSwatch kSwatches[] = {{"SwatchA", 120, {1, 0, 0, 1}, 0},
                                               {"SwatchB", 60, {0, 0, 1, 0.5f}, 1}};
+    // SpriteType Sliced = 1, Filled = 3; the fill runs Horizontal.
+    static constexpr KitSprite kSprites[] = {
+        {"Frame", "frame", -100.0f, -113.0f, 150, 120, 1, {1, 1, 1, 1}, 1.0f},
+        {"Fill", "white", -100.0f, -273.0f, 150, 120, 3, {0, 160.0f / 255.0f, 0, 1}, 0.5f}};
     static constexpr const char* kClickedLine = "KitCheckPanel: the swatch was clicked";
     static constexpr const char* kClickMethod = "OnSwatchClicked";
     // What SwatchB fades to on the click, and how long it takes.
@@ -52,5 +70,6 @@ public:
 
 private:
     void MakeButton(ZazavEngine::GameObject* go);
+    void AddSprites(ZazavEngine::GameObject* panelObject);
 };
 } // namespace zz::game

@@ -7,7 +7,9 @@
 // camera on the "UI" layer. The scenario's second finger holds SwatchA, a
 // button, from vsync 200 to 240: the present during the press shows the
 // button's pressed tint, the click logs one line and fades SwatchB to half
-// green. One boot, every present checked from it.
+// green. Beside them the panel adds two sprites of the root's atlas, which
+// loads with its records from the scene. One boot, every present checked
+// from it.
 #include <gtest/gtest.h>
 
 #include <png.h>
@@ -127,6 +129,8 @@ TEST(KitPanelFrames, TheSwatchesBlendAndTheButtonTintsAndClicksInTheRunsPresents
     EXPECT_EQ(run.output.find("could not be added"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("AddComponent asking for"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("UIRoot drives the UI camera"), std::string::npos) << run.output;
+    // The atlas and its records load from the scene.
+    EXPECT_EQ(run.output.find("the atlas has no such sprite"), std::string::npos) << run.output;
     EXPECT_EQ(Count(run.output, "KitCheckPanel: the swatch was clicked"), 1u) << run.output;
 
     const auto read = [&](int number, Frame& f)
