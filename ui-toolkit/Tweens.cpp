@@ -6,6 +6,7 @@
 
 #include "engine-api/Audio.h"
 #include "engine-api/Camera.h"
+#include "engine-api/ComponentAttributes.h"
 #include "engine-api/Debug.h"
 #include "engine-api/GameObject.h"
 #include "engine-api/Material.h"
@@ -568,16 +569,37 @@ namespace
 {
 constexpr uint32_t kRunTime = script::kFieldPrivate | script::kFieldNotSerialized;
 constexpr const char* kValueObsolete = "Use 'value' instead";
+constexpr const char* kCaptureFromMenu = "Set 'From' to current value";
+constexpr const char* kCaptureToMenu = "Set 'To' to current value";
+constexpr const char* kApplyFromMenu = "Assume value of 'From'";
+constexpr const char* kApplyToMenu = "Assume value of 'To'";
 
-template <class T, class V> void ValueMembers(script::ClassBuilder& b, const char* olderName)
+template <const char* const* Text> script::Object* MenuItem()
 {
-    b.Field("from", &T::from)
-        .Field("to", &T::to)
-        .Property("value", &T::get_value, &T::set_value)
-        .Method("SetStartToCurrentValue", &T::SetStartToCurrentValue)
+    return ZazavEngine::MethodMenuItemAttribute::New(*Text);
+}
+
+// The editor's commands on a tween that has all four.
+template <class T> void MenuCommands(script::ClassBuilder& b)
+{
+    b.Method("SetStartToCurrentValue", &T::SetStartToCurrentValue)
+        .template Attribute<ZazavEngine::MethodMenuItemAttribute>(&MenuItem<&kCaptureFromMenu>)
         .Method("SetEndToCurrentValue", &T::SetEndToCurrentValue)
+        .template Attribute<ZazavEngine::MethodMenuItemAttribute>(&MenuItem<&kCaptureToMenu>)
         .Method("ApplyFrom", &T::ApplyFrom)
-        .Method("ApplyTo", &T::ApplyTo);
+        .template Attribute<ZazavEngine::MethodMenuItemAttribute>(&MenuItem<&kApplyFromMenu>)
+        .Method("ApplyTo", &T::ApplyTo)
+        .template Attribute<ZazavEngine::MethodMenuItemAttribute>(&MenuItem<&kApplyToMenu>);
+}
+
+template <class T, class V> void ValueMembers(script::ClassBuilder& b, const char* olderName, bool menuCommands)
+{
+    b.Field("from", &T::from).Field("to", &T::to).Property("value", &T::get_value, &T::set_value);
+    if (menuCommands)
+        MenuCommands<T>(b);
+    else
+        b.Method("SetStartToCurrentValue", &T::SetStartToCurrentValue)
+            .Method("SetEndToCurrentValue", &T::SetEndToCurrentValue);
     if (olderName != nullptr)
         b.Property(olderName, &T::get_value, &T::set_value)
             .template Attribute<script::ObsoleteAttribute>([]() -> script::Object*
@@ -601,36 +623,36 @@ void RegisterTweens(script::ImageBuilder& image)
     UITweener::Register(image, base);
 
     script::ClassBuilder alpha = image.Class<TweenAlpha>("", "TweenAlpha").Parent<UITweener>();
-    ValueMembers<TweenAlpha, float>(alpha, "alpha");
+    ValueMembers<TweenAlpha, float>(alpha, "alpha", false);
     alpha.Field("mRect", &TweenAlpha::cachedRect, kRunTime);
 
     script::ClassBuilder colour = image.Class<TweenColor>("", "TweenColor").Parent<UITweener>();
-    ValueMembers<TweenColor, Color>(colour, "color");
+    ValueMembers<TweenColor, Color>(colour, "color", true);
     TargetFields(colour);
 
     script::ClassBuilder satVal = image.Class<TweenSatValMod>("", "TweenSatValMod").Parent<UITweener>();
-    ValueMembers<TweenSatValMod, Vector2>(satVal, nullptr);
+    ValueMembers<TweenSatValMod, Vector2>(satVal, nullptr, true);
     TargetFields(satVal);
     satVal.Field("mBaseColor", &TweenSatValMod::baseColor, kRunTime);
 
     script::ClassBuilder fov = image.Class<TweenFieldOfView>("", "TweenFieldOfView").Parent<UITweener>();
-    ValueMembers<TweenFieldOfView, float>(fov, "fov");
+    ValueMembers<TweenFieldOfView, float>(fov, "fov", true);
     fov.Field("mCam", &TweenFieldOfView::cachedCamera, kRunTime);
 
     script::ClassBuilder ortho = image.Class<TweenOrthographicSize>("", "TweenOrthoSize").Parent<UITweener>();
-    ValueMembers<TweenOrthographicSize, float>(ortho, "orthoSize");
+    ValueMembers<TweenOrthographicSize, float>(ortho, "orthoSize", false);
     ortho.Field("mCam", &TweenOrthographicSize::cachedCamera, kRunTime);
 
     script::ClassBuilder width = image.Class<TweenWidth>("", "TweenWidth").Parent<UITweener>();
-    ValueMembers<TweenWidth, int32_t>(width, "width");
+    ValueMembers<TweenWidth, int32_t>(width, "width", true);
     width.Field("updateTable", &TweenWidth::updateTable).Field("mWidget", &TweenWidth::cachedWidget, kRunTime);
 
     script::ClassBuilder height = image.Class<TweenHeight>("", "TweenHeight").Parent<UITweener>();
-    ValueMembers<TweenHeight, int32_t>(height, "height");
+    ValueMembers<TweenHeight, int32_t>(height, "height", true);
     height.Field("updateTable", &TweenHeight::updateTable).Field("mWidget", &TweenHeight::cachedWidget, kRunTime);
 
     script::ClassBuilder position = image.Class<TweenPosition>("", "TweenPosition").Parent<UITweener>();
-    ValueMembers<TweenPosition, Vector3>(position, "position");
+    ValueMembers<TweenPosition, Vector3>(position, "position", true);
     position.Field("mTrans", &TweenPosition::cachedTransform, kRunTime)
         .Field("mRect", &TweenPosition::cachedRect, kRunTime)
         .Method("Awake", &TweenPosition::Awake, script::kMethodPrivate);
@@ -639,13 +661,14 @@ void RegisterTweens(script::ImageBuilder& image)
     rotation.Field("from", &TweenRotation::from)
         .Field("to", &TweenRotation::to)
         .Field("mTrans", &TweenRotation::cachedTransform, kRunTime)
-        .Property("value", &TweenRotation::get_value, &TweenRotation::set_value)
-        .Property("rotation", &TweenRotation::get_value, &TweenRotation::set_value)
+        .Property("value", &TweenRotation::get_value, &TweenRotation::set_value);
+    MenuCommands<TweenRotation>(rotation);
+    rotation.Property("rotation", &TweenRotation::get_value, &TweenRotation::set_value)
         .Attribute<script::ObsoleteAttribute>([]() -> script::Object*
                                               { return script::ObsoleteAttribute::New(kValueObsolete); });
 
     script::ClassBuilder scale = image.Class<TweenScale>("", "TweenScale").Parent<UITweener>();
-    ValueMembers<TweenScale, Vector3>(scale, "scale");
+    ValueMembers<TweenScale, Vector3>(scale, "scale", true);
     scale.Field("updateTable", &TweenScale::updateTable).Field("mTrans", &TweenScale::cachedTransform, kRunTime);
 
     image.Class<TweenTransform>("", "TweenTransform")
@@ -659,7 +682,7 @@ void RegisterTweens(script::ImageBuilder& image)
         .Field("mScale", &TweenTransform::startScale, kRunTime);
 
     script::ClassBuilder volume = image.Class<TweenVolume>("", "TweenVolume").Parent<UITweener>();
-    ValueMembers<TweenVolume, float>(volume, "volume");
+    ValueMembers<TweenVolume, float>(volume, "volume", false);
     volume.Field("mSource", &TweenVolume::audioSource, kRunTime);
 }
 } // namespace zz::ui

@@ -213,6 +213,8 @@ public:
     void SetEndToCurrentValue() override;
     void SetCurrentValueToStart();
     void SetCurrentValueToEnd();
+    void ApplyFrom() { SetCurrentValueToStart(); }
+    void ApplyTo() { SetCurrentValueToEnd(); }
     static TweenRotation* Begin(ZazavEngine::GameObject* go, float duration, ZazavEngine::Quaternion rotation);
 };
 

@@ -4,11 +4,13 @@
 #include <cmath>
 #include <string>
 
+#include "engine-api/ComponentAttributes.h"
 #include "platform/scriptruntime/ScriptCorlib.h"
 #include "platform/scriptruntime/ScriptServices.h"
 #include "tests/ui-toolkit/ToolkitWorld.h"
 #include "ui-toolkit/KiteTools.h"
 #include "ui-toolkit/TextureWidgets.h"
+#include "ui-toolkit/Tweens.h"
 #include "ui-toolkit/UIDrawCall.h"
 #include "ui-toolkit/UIRoot.h"
 #include "ui-toolkit/UIWidget.h"
@@ -80,6 +82,39 @@ TEST_F(OlderNamesTest, OlderMembersCarryTheNoticeOfTheirReplacement)
             ASSERT_NE(method, nullptr);
             EXPECT_EQ(Notice(script::MethodGetAttributeObjects(method)), c.notice);
         }
+    }
+}
+
+TEST_F(OlderNamesTest, TweenEditorCommandsCarryTheirMenuEntries)
+{
+    script::Class* item = script::detail::ClassOfImpl<ZazavEngine::MethodMenuItemAttribute>();
+    ASSERT_NE(item, nullptr);
+    auto entry = [&](const char* className, const char* method) -> std::string
+    {
+        script::Method* m = script::ClassGetMethodFromName(GameClass(className), method, 0);
+        if (m == nullptr)
+            return "<none>";
+        script::Array* objects = script::MethodGetAttributeObjects(m);
+        for (int32_t i = 0; i < script::ArrayLength(objects); ++i)
+            if (script::Object* a = script::ArrayGetReference(objects, i); a && script::ObjectGetClass(a) == item)
+                return Utf8(static_cast<ZazavEngine::MethodMenuItemAttribute*>(a)->itemName);
+        return "";
+    };
+    for (const char* tween : {"TweenColor", "TweenFieldOfView", "TweenHeight", "TweenPosition", "TweenRotation",
+                              "TweenSatValMod", "TweenScale", "TweenWidth"})
+    {
+        SCOPED_TRACE(tween);
+        EXPECT_EQ(entry(tween, "SetStartToCurrentValue"), "Set 'From' to current value");
+        EXPECT_EQ(entry(tween, "SetEndToCurrentValue"), "Set 'To' to current value");
+        EXPECT_EQ(entry(tween, "ApplyFrom"), "Assume value of 'From'");
+        EXPECT_EQ(entry(tween, "ApplyTo"), "Assume value of 'To'");
+    }
+    // These capture only, without editor commands.
+    for (const char* tween : {"TweenAlpha", "TweenOrthoSize", "TweenVolume"})
+    {
+        SCOPED_TRACE(tween);
+        EXPECT_EQ(entry(tween, "SetStartToCurrentValue"), "");
+        EXPECT_EQ(entry(tween, "ApplyFrom"), "<none>");
     }
 }
 
