@@ -432,6 +432,10 @@ void MarkObjects(CollectorState& state, const UnloadUnusedAssetsScriptingHooks* 
     {
         walker.SetScriptWalk(nullptr);
         hooks->reachabilityEnd(walk);
+        // The end hands over the walk's last batch: what it marks (a
+        // material a script holds) must still have its own references
+        // followed, or its textures are unloaded under it.
+        walker.Walk();
     }
 }
 

@@ -7,9 +7,12 @@
 // camera on the "UI" layer. The scenario's second finger holds SwatchA, a
 // button, from vsync 200 to 240: the present during the press shows the
 // button's pressed tint, the click logs one line and fades SwatchB to half
-// green. Beside them the panel adds two sprites of the root's atlas, which
-// loads with its records from the scene. One boot, every present checked
-// from it.
+// green. Beside them, two sprites of the sample atlas (point-filtered): the
+// sliced "frame" 150 × 120 centred at UI (-100, -113), PNG 200 .. 350 ×
+// 720 .. 840, keeps its 8-pixel (40, 40, 40) border around (240, 240, 240);
+// the white sprite tinted (0, 160, 0), filled from the left to one half,
+// 150 × 120 at UI (-100, -273), covers PNG 200 .. 275 of 880 .. 1000. One
+// boot, every present checked from it.
 #include <gtest/gtest.h>
 
 #include <png.h>
@@ -180,6 +183,23 @@ TEST(KitPanelFrames, TheSwatchesBlendAndTheButtonTintsAndClicksInTheRunsPresents
         EXPECT_TRUE(f.Near(50, 730, 183, 163, 123, 3)) << number << ": " << f.Describe(50, 730);
         EXPECT_TRUE(f.Near(100, 780, 92, 82, 189, 3)) << number << ": " << f.Describe(100, 780);
         EXPECT_FALSE(f.Near(161, 780, 183, 163, 123, 8)) << number << ": " << f.Describe(161, 780);
+    }
+    {
+        // The atlas sprites: at native scale the slice keeps the texels'
+        // border (left and top), the centre stretches the inner texel.
+        Frame f;
+        read(90, f);
+        EXPECT_TRUE(f.Near(203, 780, 40, 40, 40, 0)) << f.Describe(203, 780);
+        EXPECT_TRUE(f.Near(275, 723, 40, 40, 40, 0)) << f.Describe(275, 723);
+        EXPECT_TRUE(f.Near(346, 836, 40, 40, 40, 0)) << f.Describe(346, 836);
+        EXPECT_TRUE(f.Near(275, 780, 240, 240, 240, 0)) << f.Describe(275, 780);
+        EXPECT_TRUE(f.Near(209, 729, 240, 240, 240, 0)) << f.Describe(209, 729);
+        EXPECT_FALSE(f.Near(196, 780, 40, 40, 40, 8)) << f.Describe(196, 780);
+        // The half fill: green up to the middle, the frame's backdrop after.
+        EXPECT_TRUE(f.Near(230, 940, 0, 160, 0, 0)) << f.Describe(230, 940);
+        EXPECT_TRUE(f.Near(273, 940, 0, 160, 0, 0)) << f.Describe(273, 940);
+        EXPECT_FALSE(f.Near(320, 940, 0, 160, 0, 40)) << f.Describe(320, 940);
+        EXPECT_FALSE(f.Near(230, 1003, 0, 160, 0, 40)) << f.Describe(230, 1003);
     }
     // After the click: the mouse the touch moved stays over SwatchA, so it
     // shows the hover colour; SwatchB has faded to half green over it.

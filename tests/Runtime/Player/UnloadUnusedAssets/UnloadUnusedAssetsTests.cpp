@@ -145,6 +145,10 @@ struct ScriptingFake
     size_t capacity = 0;
     // Prepared behaviours and whether each was still registered then.
     std::vector<std::pair<int32_t, bool>> prepared;
+    // As a runtime that fills its batches: nothing is reported before the
+    // walk's end, which hands over all it found.
+    bool holdBatches = false;
+    std::vector<ScriptingObject*> held;
 };
 ScriptingFake* g_Fake = nullptr;
 ScriptingClass* const kObjectClass = reinterpret_cast<ScriptingClass*>(0x1234);
@@ -153,7 +157,9 @@ void Reach(ScriptingObject* object, FakeWalk* walk)
 {
     if (object == nullptr || !walk->seen.insert(object).second)
         return;
-    if (object->nativeID != 0)
+    if (object->nativeID != 0 && g_Fake->holdBatches)
+        g_Fake->held.push_back(object);
+    else if (object->nativeID != 0)
     {
         ScriptingObject* batch[1] = {object};
         walk->batch(batch, 1, walk->userData);
@@ -180,7 +186,11 @@ const UnloadUnusedAssetsScriptingHooks kScriptingHooks = {
     },
     [](ScriptingReachabilityWalk* walk) {
         g_Fake->events.push_back("end");
-        delete reinterpret_cast<FakeWalk*>(walk);
+        FakeWalk* fakeWalk = reinterpret_cast<FakeWalk*>(walk);
+        if (!g_Fake->held.empty())
+            fakeWalk->batch(g_Fake->held.data(), g_Fake->held.size(), fakeWalk->userData);
+        g_Fake->held.clear();
+        delete fakeWalk;
     },
     [](ScriptingObject* object) { return object->nativeID; },
     [](const Zazav::Component* c) { return static_cast<const FakeMonoBehaviour*>(c)->script; },
@@ -600,6 +610,39 @@ TEST_F(UnloadUnusedAssetsTest, ScriptReachabilityDecidesWhatScriptsKeep)
     EXPECT_TRUE(Alive(serializedAgain->GetInstanceID()));
     EXPECT_TRUE(fake.events.empty());
     EXPECT_FALSE(Alive(ids[4])); // only the managed instance held it
+}
+
+TEST_F(UnloadUnusedAssetsTest, WhatTheWalksLastBatchMarksHasItsReferencesFollowed)
+{
+    ScriptingFake fake;
+    fake.holdBatches = true;
+    g_Fake = &fake;
+    SetUnloadUnusedAssetsScriptingHooks(&kScriptingHooks);
+
+    // A material held by a static and one held by a script's instance, each
+    // naming a texture (the second through a chain): reported only at the
+    // walk's end, they still keep what they reference.
+    FakeAsset* texture = Asset();
+    FakeAsset* material = Asset(PPtr<Object>(texture));
+    FakeAsset* deepTexture = Asset();
+    FakeAsset* middle = Asset(PPtr<Object>(deepTexture));
+    FakeAsset* instanceMaterial = Asset(PPtr<Object>(middle));
+    FakeAsset* unused = Asset();
+    ScriptingObject holder, materialWrapper, instance, instanceMaterialWrapper;
+    materialWrapper.nativeID = material->GetInstanceID();
+    holder.fields.push_back(&materialWrapper);
+    fake.statics.push_back(&holder);
+    GameObject* go = MakeHierarchyNode(false, nullptr);
+    FakeMonoBehaviour* behaviour = Make<FakeMonoBehaviour>(false);
+    go->AddComponentNoNotify(behaviour);
+    instanceMaterialWrapper.nativeID = instanceMaterial->GetInstanceID();
+    instance.fields.push_back(&instanceMaterialWrapper);
+    behaviour->instance = &instance;
+
+    const std::vector<int32_t> ids = IDs({texture, material, deepTexture, middle, instanceMaterial, unused});
+    CollectUnusedAssets(true);
+    EXPECT_EQ(Survivors(ids), (std::vector<bool>{true, true, true, true, true, false}));
+    EXPECT_TRUE(fake.held.empty());
 }
 
 TEST_F(UnloadUnusedAssetsTest, WithoutTheBridgeScriptsKeepTheirSerializedReferences)
