@@ -79,8 +79,8 @@ TEST_F(GlyphSymbolTest, ValidateTakesTheSpriteSizeAndPaddings)
     r->SetRect(10, 20, 20, 10);
     r->SetPadding(1, 0, 2, 3);
     GlyphSymbol s;
-    s.sequence = u":)";
-    s.spriteName = u"smile";
+    s.sequence.assign(u":)", 2); // with a length: GCC 12 misreads the literal's size
+    s.spriteName.assign(u"smile", 5);
     EXPECT_EQ(s.length(), 2);
     EXPECT_FALSE(s.Validate(nullptr));
     ASSERT_TRUE(s.ValidateWith(r, 100, 50));

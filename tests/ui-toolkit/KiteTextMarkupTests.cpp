@@ -177,8 +177,8 @@ TEST(KiteTextGlyphs, SymbolsMatchInListOrderNotLongestFirst)
 {
     ui_test::FixedFont font;
     GlyphSymbol two, three;
-    two.sequence = u":)";
-    three.sequence = u":)>";
+    two.sequence.assign(u":)", 2); // assign with a length: GCC 12 misreads the literal's size
+    three.sequence.assign(u":)>", 3);
     for (GlyphSymbol* s : {&two, &three})
     {
         s->isValid = true;
