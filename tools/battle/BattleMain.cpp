@@ -20,12 +20,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 
 #include "game/flow/battle/SnapshotCheck.h"
+#include "game/flow/root/RunSwitches.h"
 #include "game/tools/battle/HashFileCompare.h"
 #include "tools/battle/BattleHost.h"
 #include "tools/battle/BattleSeeds.h"
@@ -48,16 +50,13 @@ const char kUsage[] =
     "  -jobs J        battles played side by side with -seeds (1 to 64; 1 when not given)\n"
     "  -h, --help     this text\n";
 
+// The run's own seed rule: a 32-bit pattern, so 4294967295 and -1 are one seed.
 bool ParseSeed(const char* text, int32_t& out)
 {
-    char* end = nullptr;
-    errno = 0;
-    const long long value = std::strtoll(text, &end, 10);
-    if (end == text || *end != 0 || errno != 0 || value < -2147483648LL || value > 4294967295LL)
-        return false;
-    // The run's seed is a 32-bit pattern: 4294967295 and -1 are one seed.
-    out = static_cast<int32_t>(static_cast<uint32_t>(value));
-    return true;
+    const std::optional<int32_t> seed = zz::game::RunSwitches::ParseSeed(text);
+    if (seed)
+        out = *seed;
+    return seed.has_value();
 }
 
 bool ReadWhole(const std::string& path, std::string& out)
