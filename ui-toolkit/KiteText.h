@@ -10,12 +10,15 @@
 #include <vector>
 
 #include "engine-api/Color.h"
+#include "engine-api/Rect.h"
 #include "engine-api/Vector2.h"
+#include "engine-api/Vector3.h"
 #include "ui-toolkit/GlyphData.h"
 
 namespace zz::ui
 {
 class UIAtlas;
+template <class T> class GrowableList;
 
 enum class LineAlignment : int32_t
 {
@@ -46,7 +49,20 @@ struct TextFont
     GlyphTable* table = nullptr;
     std::vector<GlyphSymbol>* symbols = nullptr;
     UIAtlas* atlas = nullptr;
+    // The glyph area in texture coordinates (a font inside an atlas: its sprite's).
+    ZazavEngine::Rect uvRect{0, 0, 1, 1};
     bool hasSymbols() const { return symbols && !symbols->empty(); }
+    // The glyph texture's size in pixels, 1 without glyph data.
+    int32_t textureWidth() const { return table && table->texWidth > 0 ? table->texWidth : 1; }
+    int32_t textureHeight() const { return table && table->texHeight > 0 ? table->texHeight : 1; }
+};
+
+// Where symbol quads go instead of the printed text's lists (a sprite array's own).
+struct SymbolTarget
+{
+    GrowableList<ZazavEngine::Vector3>* arrayPositions = nullptr;
+    GrowableList<ZazavEngine::Vector2>* arrayTexCoords = nullptr;
+    GrowableList<ZazavEngine::Color32>* arrayColors = nullptr;
 };
 
 struct KiteText
@@ -88,6 +104,10 @@ struct KiteText
     static inline bool symbolsActive = false;
 
     static inline float baselineFactor = 1;
+    static inline SymbolTarget* symbolTarget = nullptr;
+    // The four (x, y) offsets a bold glyph is drawn at.
+    static constexpr float boldOffsets[8] = {-0.25f, 0.0f, 0.25f, 0.0f, 0.0f, -0.25f, 0.0f, 0.25f};
+    static constexpr float kSubScale = 0.75f;
     static inline ZazavEngine::Color clearColor{0, 0, 0, 0};
     static inline std::vector<ZazavEngine::Color> colorStack;
     static inline std::vector<float> charWidths;
@@ -127,5 +147,15 @@ struct KiteText
     static void SpaceToNewline(std::u16string& builder);
     static bool Wrap(std::u16string_view text, std::u16string& result) { return Wrap(text, result, false); }
     static bool Wrap(std::u16string_view text, std::u16string& result, bool keepLength);
+
+    // Printing: quads appended to the caller's lists (texCoords and colors may be null).
+    using Positions = GrowableList<ZazavEngine::Vector3>;
+    static void PrintText(std::u16string_view text, Positions* positions, GrowableList<ZazavEngine::Vector2>* texCoords,
+                          GrowableList<ZazavEngine::Color32>* colors);
+    static void AlignLine(Positions* positions, int32_t start, float lineWidth);
+    static void PrintCharacterPoints(std::u16string_view text, Positions* positions, GrowableList<int32_t>* indices);
+    static int32_t FindNearestCharacter(Positions* positions, ZazavEngine::Vector2 point);
+    static void PrintCursor(std::u16string_view text, int32_t start, int32_t end, Positions* caret,
+                            Positions* selection);
 };
 } // namespace zz::ui
