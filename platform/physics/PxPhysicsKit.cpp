@@ -1,4 +1,5 @@
 #include "platform/physics/PxPhysicsKit.h"
+#include "platform/physics/PxQueryPruner.h"
 
 // Sections: tasks and geometry; foundation and memory; shapes; actor core;
 // actors; scene; physics object; extensions.
@@ -10,8 +11,11 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <map>
+#include <mutex>
 #include <new>
 #include <set>
 #include <thread>
@@ -468,6 +472,12 @@ public:
     }
     void AddBody(ActorCore& core);
     void RemoveBody(ActorCore& core) { mWorld->removeRigidBody(core.body); }
+    // An actor came, went, or a static one moved or changed its shapes.
+    void QueryTreeChanged()
+    {
+        mDirtyQueries.store(0, std::memory_order_relaxed);
+        mQueryTreeDirty.store(true, std::memory_order_release);
+    }
     btDiscreteDynamicsWorld& World() { return *mWorld; }
     void RecountKinds();
     void RunStep();
@@ -510,6 +520,18 @@ private:
     btSequentialImpulseConstraintSolver* mSolver;
     btDiscreteDynamicsWorld* mWorld;
     std::vector<ActorCore*> mActors;
+    // The queries' broad phase: static actors in a tree, the rest (dynamic
+    // actors, statics with a non-finite bound) tested one by one, all in
+    // actor order. Rebuilt lazily by the second query after a change, so a
+    // change between every two queries costs no rebuilds.
+    bool GatherQueryActors(const PxVec3& origin, const PxVec3& unitDir, float length, float extra,
+                           const std::vector<uint32_t>*& order) const;
+    void RebuildQueryTree() const;
+    mutable std::mutex mQueryTreeLock;
+    mutable PxQueryPruner mStaticPruner;
+    mutable std::vector<uint32_t> mUnprunedActors;
+    mutable std::atomic<bool> mQueryTreeDirty{true};
+    mutable std::atomic<int> mDirtyQueries{0};
     PxSimulationStatistics mStats;
     StepTask mStepTask{*this};
     float mStepTime = 0;
@@ -665,6 +687,7 @@ void ActorCore::Reinsert()
 {
     if (scene == nullptr)
         return;
+    scene->QueryTreeChanged();
     scene->RemoveBody(*this);
     scene->AddBody(*this);
 }
@@ -1176,25 +1199,36 @@ bool SegmentReaches(const PxVec3& origin, const PxVec3& unitDir, float length, c
     return off.dot(off) <= reach * reach * 1.0001f + 1e-6f;
 }
 
+// The radius round the mass frame's origin that holds all of an actor's
+// shapes.
+float ActorReach(const ActorCore& core)
+{
+    float actorReach = 0;
+    for (ShapeImpl* s : core.shapes)
+        actorReach = std::max(actorReach, s->mLocalPose.p.magnitude() + BoundingRadius(s->mGeometry));
+    return actorReach + core.cmass.p.magnitude();
+}
+
+// `order`, when given, lists (ascending) the only actors the cast can reach;
+// the rest would fail the whole-actor cull below.
 template <class Hit, class Cull, class Test>
-bool RunQuery(const std::vector<ActorCore*>& actors, PxHitCallback<Hit>& cb, PxHitFlags hitFlags,
-              const PxQueryFilterData& fd, PxQueryFilterCallback* filter, float maxDist, Cull&& cull, Test&& test)
+bool RunQuery(const std::vector<ActorCore*>& actors, const std::vector<uint32_t>* order, PxHitCallback<Hit>& cb,
+              PxHitFlags hitFlags, const PxQueryFilterData& fd, PxQueryFilterCallback* filter, float maxDist,
+              Cull&& cull, Test&& test)
 {
     cb.hasBlock = false;
     cb.nbTouches = 0;
     float limit = maxDist;
     bool stopped = false;
-    for (size_t a = 0; a < actors.size() && !stopped; ++a)
+    const size_t count = order != nullptr ? order->size() : actors.size();
+    for (size_t a = 0; a < count && !stopped; ++a)
     {
-        ActorCore& core = *actors[a];
+        ActorCore& core = *actors[order != nullptr ? (*order)[a] : a];
         if ((fd.flags & (core.dynamic ? PxQueryFlag::eDYNAMIC : PxQueryFlag::eSTATIC)) == 0)
             continue;
         // Whole actors first, round the mass frame's origin, before the
         // dearer pose of each shape.
-        float actorReach = 0;
-        for (ShapeImpl* s : core.shapes)
-            actorReach = std::max(actorReach, s->mLocalPose.p.magnitude() + BoundingRadius(s->mGeometry));
-        actorReach += core.cmass.p.magnitude();
+        const float actorReach = ActorReach(core);
         if (core.shapes.empty() || !cull(FromBt(core.body->getWorldTransform().getOrigin()), actorReach, limit))
             continue;
         const PxTransform actorPose = core.GetGlobalPose();
@@ -1284,8 +1318,10 @@ bool SceneImpl::raycast(const PxVec3& origin, const PxVec3& unitDir, float dista
         hitCall.nbTouches = 0;
         return false;
     }
+    const std::vector<uint32_t>* order = nullptr;
+    GatherQueryActors(origin, unitDir, distance, 0.0f, order);
     return RunQuery(
-        mActors, hitCall, hitFlags, filterData, filterCall, distance,
+        mActors, order, hitCall, hitFlags, filterData, filterCall, distance,
         [&](const PxVec3& centre, float radius, float limit)
         { return SegmentReaches(origin, unitDir, limit, centre, radius); },
         [&](const PxGeometry& g, const PxTransform& pose, float limit, PxHitFlags, PxRaycastHit& hit)
@@ -1303,8 +1339,10 @@ bool SceneImpl::sweep(const PxGeometry& geometry, const PxTransform& pose, const
         return false;
     }
     const float sweptRadius = BoundingRadius(PxGeometryHolder(geometry)) + inflation;
+    const std::vector<uint32_t>* order = nullptr;
+    GatherQueryActors(pose.p, unitDir, distance, sweptRadius, order);
     return RunQuery(
-        mActors, hitCall, hitFlags, filterData, filterCall, distance,
+        mActors, order, hitCall, hitFlags, filterData, filterCall, distance,
         [&](const PxVec3& centre, float radius, float limit)
         { return SegmentReaches(pose.p, unitDir, limit, centre, radius + sweptRadius); },
         [&](const PxGeometry& g, const PxTransform& shapePose, float limit, PxHitFlags flags, PxSweepHit& hit)
@@ -1321,12 +1359,72 @@ bool SceneImpl::overlap(const PxGeometry& geometry, const PxTransform& pose, PxH
         return false;
     }
     const float ownRadius = BoundingRadius(PxGeometryHolder(geometry));
+    const std::vector<uint32_t>* order = nullptr;
+    GatherQueryActors(pose.p, PxVec3(1, 0, 0), 0.0f, ownRadius, order);
     return RunQuery(
-        mActors, hitCall, 0, filterData, filterCall, 0.0f,
+        mActors, order, hitCall, 0, filterData, filterCall, 0.0f,
         [&](const PxVec3& centre, float radius, float)
         { return SegmentReaches(pose.p, PxVec3(1, 0, 0), 0.0f, centre, radius + ownRadius); },
         [&](const PxGeometry& g, const PxTransform& shapePose, float, PxHitFlags, PxOverlapHit&)
         { return PxGeometryQuery::overlap(geometry, pose, g, shapePose); });
+}
+
+void SceneImpl::RebuildQueryTree() const
+{
+    thread_local std::vector<PxQueryPruner::Sphere> spheres;
+    spheres.clear();
+    mUnprunedActors.clear();
+    for (uint32_t i = 0; i < uint32_t(mActors.size()); ++i)
+    {
+        const ActorCore& core = *mActors[i];
+        if (core.shapes.empty())
+            continue; // never reported
+        const PxVec3 centre = FromBt(core.body->getWorldTransform().getOrigin());
+        const float reach = ActorReach(core);
+        if (core.dynamic || !centre.isFinite() || !std::isfinite(reach))
+            mUnprunedActors.push_back(i);
+        else
+            spheres.push_back(PxQueryPruner::Sphere{i, {centre.x, centre.y, centre.z}, reach});
+    }
+    mStaticPruner.Build(spheres);
+}
+
+// False (and no order: every actor in turn) when the tree is out of date.
+bool SceneImpl::GatherQueryActors(const PxVec3& origin, const PxVec3& unitDir, float length, float extra,
+                                  const std::vector<uint32_t>*& order) const
+{
+    order = nullptr;
+    if (!std::isfinite(extra) || extra < 0)
+        return false;
+    if (mQueryTreeDirty.load(std::memory_order_acquire))
+    {
+        if (mDirtyQueries.fetch_add(1, std::memory_order_relaxed) < 1)
+            return false;
+        std::lock_guard<std::mutex> lock(mQueryTreeLock);
+        if (mQueryTreeDirty.load(std::memory_order_acquire))
+        {
+            RebuildQueryTree();
+            mQueryTreeDirty.store(false, std::memory_order_release);
+        }
+    }
+    // Per-thread scratch: no allocation once warm, and queries from jobs do
+    // not share it.
+    thread_local std::vector<uint32_t> pruned;
+    thread_local std::vector<uint32_t> merged;
+    pruned.clear();
+    const float o[3] = {origin.x, origin.y, origin.z};
+    const float d[3] = {unitDir.x, unitDir.y, unitDir.z};
+    mStaticPruner.Query(o, d, length, extra, pruned);
+    std::sort(pruned.begin(), pruned.end());
+    if (mUnprunedActors.empty())
+    {
+        order = &pruned;
+        return true;
+    }
+    merged.resize(pruned.size() + mUnprunedActors.size());
+    std::merge(pruned.begin(), pruned.end(), mUnprunedActors.begin(), mUnprunedActors.end(), merged.begin());
+    order = &merged;
+    return true;
 }
 
 SceneImpl::~SceneImpl()
@@ -1365,6 +1463,7 @@ void SceneImpl::addActor(PxActor& actor)
     }
     core.scene = this;
     mActors.push_back(&core);
+    QueryTreeChanged();
     AddBody(core);
     if (core.dynamic)
         core.body->activate(true);
@@ -1393,6 +1492,7 @@ void SceneImpl::removeActor(PxActor& actor, bool wakeOnLostTouch)
     RemoveBody(core);
     core.scene = nullptr;
     mActors.erase(std::find(mActors.begin(), mActors.end(), &core));
+    QueryTreeChanged();
     RecountKinds();
 }
 
