@@ -27,7 +27,17 @@ void KiteText::ApplySettings(bool)
     symbolsActive = bitmapFont && bitmapFont->hasSymbols() && parseMarkup && symbolMode != SymbolMode::Off;
 }
 
-void KiteText::PrepareText(std::u16string_view) {}
+void KiteText::PrepareText(std::u16string_view text)
+{
+    if (!bitmapFont && engineFont)
+        RequestGlyphs(engineFont, text);
+}
+
+void KiteText::RequestGlyphs(ZazavEngine::Font* font, std::u16string_view text)
+{
+    if (font && engineFontCalls.requestCharacters)
+        engineFontCalls.requestCharacters(font, text, printSize, fontStyle);
+}
 
 GlyphQuad* KiteText::FetchGlyph(int32_t ch, int32_t previous)
 {

@@ -15,10 +15,27 @@
 #include "engine-api/Vector3.h"
 #include "ui-toolkit/GlyphData.h"
 
+namespace ZazavEngine
+{
+class Font;
+class Material;
+struct CharacterInfo;
+} // namespace ZazavEngine
+
 namespace zz::ui
 {
 class UIAtlas;
 template <class T> class GrowableList;
+
+// What the text engine asks of the engine's dynamic fonts, installed by the
+// game once the engine serves them. Unset, an engine font gives no glyphs.
+struct EngineFontCalls
+{
+    void (*requestCharacters)(ZazavEngine::Font* font, std::u16string_view text, int32_t size, int32_t style) = nullptr;
+    bool (*getCharacterInfo)(ZazavEngine::Font* font, int32_t ch, ZazavEngine::CharacterInfo& info, int32_t size,
+                             int32_t style) = nullptr;
+    ZazavEngine::Material* (*material)(ZazavEngine::Font* font) = nullptr;
+};
 
 enum class LineAlignment : int32_t
 {
@@ -77,6 +94,9 @@ struct KiteText
 
     // Settings (inputs).
     static inline TextFont* bitmapFont = nullptr;
+    static inline ZazavEngine::Font* engineFont = nullptr;
+    static inline int32_t fontStyle = 0;
+    static inline EngineFontCalls engineFontCalls{};
     static inline GlyphQuad glyph{};
     static inline int32_t fontSize = 16;
     static inline float fontScale = 1;
@@ -122,6 +142,7 @@ struct KiteText
     static void ApplySettings() { ApplySettings(true); }
     static void ApplySettings(bool measureBaseline);
     static void PrepareText(std::u16string_view text);
+    static void RequestGlyphs(ZazavEngine::Font* font, std::u16string_view text);
 
     static GlyphQuad* FetchGlyph(int32_t ch, int32_t previous);
     static float MeasureGlyph(int32_t ch, int32_t previous);

@@ -10,6 +10,7 @@
 #include "ui-toolkit/KiteTools.h"
 #include "ui-toolkit/RealTime.h"
 #include "ui-toolkit/UIDebugOverlay.h"
+#include "ui-toolkit/UILabel.h"
 #include "ui-toolkit/UIDrawCall.h"
 #include "ui-toolkit/UIGeometry.h"
 #include "ui-toolkit/UIPanel.h"
@@ -65,6 +66,7 @@ void ResetToolkitStatics()
     UIPanel::s_AllPanels = nullptr;
     UIPanel::s_LastUpdateFrame = -1;
     UIRect::s_SidePoints = {};
+    UILabel::ResetStatics();
     ResetToolkitEventStatics();
 }
 
@@ -195,6 +197,7 @@ void RegisterToolkitClassesOnly(script::ImageBuilder& image)
     UIWidget::RegisterMembers(widget);
     UITexture::RegisterMembers(texture);
     RegisterSpriteClasses(image);
+    UILabel::Register(image);
     UIMeshTexture::RegisterMembers(meshTexture);
     WidgetTextureMirror::RegisterMembers(mirror);
     UIScrollView::RegisterMembers(scrollView);

@@ -1,0 +1,283 @@
+// The label over a generated fixed-advance bitmap font (UIFont records:
+// every printable character `advance` wide in 16-pixel cells): lazy layout,
+// shrinking, resizing, the font size clamp, pivots and alignment, outline
+// copies, the density of labels that are not crisp, and the engine font's
+// texture-rebuilt notice.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "engine-api/TextGenerator.h"
+#include "tests/ui-toolkit/LayoutWorld.h"
+#include "ui-toolkit/GrowableList.h"
+#include "ui-toolkit/KiteText.h"
+#include "ui-toolkit/UIFont.h"
+#include "ui-toolkit/UILabel.h"
+
+namespace
+{
+using namespace zz::ui;
+using ZazavEngine::Color;
+using ZazavEngine::Color32;
+using ZazavEngine::Vector2;
+using ZazavEngine::Vector3;
+
+class LabelTest : public ui_test::LayoutWorld
+{
+protected:
+    UIFont* Font(int32_t advance = 10, int32_t size = 16, float pixelSize = 1)
+    {
+        UIFont* f = Live<UIFont>();
+        f->charSize = size;
+        f->texWidth = 256;
+        f->texHeight = 256;
+        f->pixelSizeValue = pixelSize;
+        f->glyphRecords = GrowableList<FontGlyphRecord*>::New();
+        for (int32_t c = 32; c <= 126; ++c)
+        {
+            auto* g = script::New<FontGlyphRecord>();
+            g->index = c;
+            g->x = (c % 16) * 16;
+            g->y = (c / 16) * 16;
+            g->width = advance;
+            g->height = size;
+            g->advance = advance;
+            f->glyphRecords->Add(g);
+        }
+        return f;
+    }
+    UILabel* Label(UIFont* font, int32_t w, int32_t h, PivotPoint pivot = PivotPoint::Center)
+    {
+        UILabel* l = Widget<UILabel>("Label");
+        l->pivotValue = pivot;
+        l->widthValue = w;
+        l->heightValue = h;
+        l->set_bitmapFont(font);
+        return l;
+    }
+    struct Lists
+    {
+        GrowableList<Vector3>* v = GrowableList<Vector3>::New();
+        GrowableList<ZazavEngine::Vector2>* uv = GrowableList<ZazavEngine::Vector2>::New();
+        GrowableList<Color32>* c = GrowableList<Color32>::New();
+    };
+    void TearDown() override
+    {
+        KiteText::bitmapFont = nullptr;
+        KiteText::engineFont = nullptr;
+        KiteText::densityScale = 1;
+        LayoutWorld::TearDown();
+    }
+};
+
+TEST_F(LabelTest, SettingTheSameTextLaysOutNothing)
+{
+    UILabel* l = Label(Font(), 200, 40);
+    UILabel::wrapCount = 0;
+    l->set_text(static_cast<script::String*>(nullptr)); // already empty
+    EXPECT_EQ(UILabel::wrapCount, 0);
+    l->set_text("ab");
+    EXPECT_EQ(UILabel::wrapCount, 1);
+    l->set_text("ab");
+    EXPECT_EQ(UILabel::wrapCount, 1);
+    (void)l->processedText();
+    EXPECT_EQ(UILabel::wrapCount, 1);
+    l->set_text("");
+    EXPECT_EQ(UILabel::wrapCount, 2);
+    EXPECT_TRUE(l->textView().empty());
+    // A size change is noticed by the next read.
+    l->set_text("abc");
+    l->widthValue = 300;
+    (void)l->processedText();
+    EXPECT_EQ(UILabel::wrapCount, 4);
+}
+
+TEST_F(LabelTest, ShrinkingStepsTheSizeDownByTwo)
+{
+    struct Case
+    {
+        int32_t width;
+        float scale;
+        int64_t wraps;
+    };
+    // Ten characters, 100 wide at size 16, on one line.
+    const Case cases[] = {
+        {100, 1.0f, 1},
+        {70, 10.0f / 16, 4},  // needs 11: 16, 14, 12, 10 tried
+        {2, 2.0f / 16, 8},    // never fits: ends at the smallest size tried
+    };
+    for (const Case& c : cases)
+    {
+        UILabel* l = Label(Font(), 1000, 1000);
+        l->set_maxLineCount(1);
+        l->set_text("abcdefghij");
+        EXPECT_FLOAT_EQ(l->get_textSize().x, 100.0f);
+        UILabel::wrapCount = 0;
+        l->widthValue = c.width;
+        (void)l->processedText();
+        EXPECT_FLOAT_EQ(l->scale, c.scale) << c.width;
+        EXPECT_EQ(UILabel::wrapCount, c.wraps) << c.width;
+        // The printed size follows the size the text ended at (also below 3).
+        EXPECT_FLOAT_EQ(l->get_textSize().y, 16.0f * c.scale) << c.width;
+    }
+    // A 144-px label makes at most 72 wraps.
+    UIFont* big = Font(10, 144);
+    UILabel* l = Label(big, 1, 1000);
+    UILabel::wrapCount = 0;
+    l->set_text("abcdefghij");
+    EXPECT_LE(UILabel::wrapCount, 72);
+}
+
+TEST_F(LabelTest, ResizeToTextRoundsUpToEvenSizes)
+{
+    struct Case
+    {
+        int32_t advance, size;
+        float pixel;
+        int32_t width, height;
+    };
+    const Case cases[] = {
+        {118, 56, 0.35f, 42, 20}, // 41.3 × 19.6
+        {116, 56, 0.35f, 42, 20}, // 40.6 × 19.6
+        {10, 16, 1.0f, 20, 16},
+    };
+    for (const Case& c : cases)
+    {
+        UILabel* l = Label(Font(c.advance, c.size, c.pixel), 300, 300);
+        l->set_overflowMethod(LabelOverflow::ResizeToText);
+        l->set_text(c.advance == 10 ? "ab" : "a");
+        (void)l->processedText();
+        EXPECT_EQ(l->widthValue, c.width) << c.advance;
+        EXPECT_EQ(l->heightValue, c.height) << c.advance;
+    }
+    // ResizeHeightToText keeps the width and wraps in it.
+    UILabel* l = Label(Font(), 30, 2);
+    l->set_overflowMethod(LabelOverflow::ResizeHeightToText);
+    l->set_text("abcdef");
+    (void)l->processedText();
+    EXPECT_EQ(l->widthValue, 30);
+    EXPECT_EQ(l->heightValue, 32);
+}
+
+TEST_F(LabelTest, FontSizeIsClampedAndZeroEmptiesTheText)
+{
+    UILabel* l = Widget<UILabel>("Label");
+    struct Case
+    {
+        int32_t value, stored;
+    };
+    for (const Case c : {Case{200, 144}, Case{-5, 0}, Case{40, 40}})
+    {
+        l->set_fontSize(c.value);
+        EXPECT_EQ(l->get_fontSize(), c.stored);
+    }
+    auto* font = Live<ZazavEngine::Font>();
+    l->set_fontSize(0);
+    l->set_text("abc");
+    l->set_engineFont(font);
+    EXPECT_TRUE(l->processedText().empty());
+    // With a bitmap font the size is the font's own.
+    l->set_bitmapFont(Font(10, 24));
+    EXPECT_EQ(l->get_fontSize(), 24);
+    EXPECT_EQ(l->get_engineFont(), nullptr);
+}
+
+TEST_F(LabelTest, PivotChoosesAlignmentAndOffset)
+{
+    struct Case
+    {
+        PivotPoint pivot;
+        LineAlignment alignment;
+        float x0, y0; // the first glyph's lower left corner
+    };
+    // "ab" (20 × 16) in a 100 × 40 label.
+    const Case cases[] = {
+        {PivotPoint::TopLeft, LineAlignment::Left, 0, -16},
+        {PivotPoint::Top, LineAlignment::Center, -10, -16},
+        {PivotPoint::Center, LineAlignment::Center, -10, -8},
+        {PivotPoint::BottomRight, LineAlignment::Right, -20, 0},
+        {PivotPoint::Left, LineAlignment::Left, 0, -8},
+    };
+    for (const Case& c : cases)
+    {
+        UILabel* l = Label(Font(), 100, 40, c.pivot);
+        l->set_text("ab");
+        Lists g;
+        l->BuildGeometry(g.v, g.uv, g.c);
+        EXPECT_EQ(KiteText::alignment, c.alignment) << int(c.pivot);
+        ASSERT_EQ(g.v->size, 8);
+        EXPECT_FLOAT_EQ(g.v->buffer[0].x, c.x0) << int(c.pivot);
+        EXPECT_FLOAT_EQ(g.v->buffer[0].y, c.y0) << int(c.pivot);
+    }
+}
+
+TEST_F(LabelTest, OutlineDrawsFourCopiesUnderTheText)
+{
+    UILabel* l = Label(Font(), 100, 40, PivotPoint::TopLeft);
+    l->set_text("a");
+    l->set_effectStyle(LabelEffect::Outline);
+    l->set_effectColor(Color{0, 0, 1, 1});
+    l->color = Color{1, 0, 0, 1};
+    Lists g;
+    l->BuildGeometry(g.v, g.uv, g.c);
+    ASSERT_EQ(g.v->size, 20);
+    ASSERT_EQ(g.uv->size, 20);
+    ASSERT_EQ(g.c->size, 20);
+    const Vector3 text = g.v->buffer[16];
+    const float offsets[4][2] = {{1, -1}, {-1, 1}, {1, 1}, {-1, -1}};
+    for (int32_t k = 0; k < 4; ++k)
+    {
+        EXPECT_FLOAT_EQ(g.v->buffer[4 * k].x - text.x, offsets[k][0]) << k;
+        EXPECT_FLOAT_EQ(g.v->buffer[4 * k].y - text.y, offsets[k][1]) << k;
+        EXPECT_EQ(g.c->buffer[4 * k].b, 255) << k;
+        EXPECT_EQ(g.c->buffer[4 * k].r, 0) << k;
+    }
+    EXPECT_EQ(g.c->buffer[16].r, 255);
+    // A shadow: one copy at (1, -1), then the text.
+    l->set_effectStyle(LabelEffect::Shadow);
+    Lists s;
+    l->BuildGeometry(s.v, s.uv, s.c);
+    ASSERT_EQ(s.v->size, 8);
+    EXPECT_FLOAT_EQ(s.v->buffer[0].x - s.v->buffer[4].x, 1.0f);
+}
+
+TEST_F(LabelTest, LabelsThatAreNotCrispDrawAtDensityOne)
+{
+    UILabel* l = Label(Font(), 100, 40);
+    KiteText::densityScale = 3;
+    l->ApplyToTextEngine();
+    EXPECT_FLOAT_EQ(KiteText::densityScale, 1.0f);
+    EXPECT_EQ(KiteText::printSize, l->printedFontSize);
+}
+
+TEST_F(LabelTest, EngineFontRebuildsRebuildTheLabelsThatUseIt)
+{
+    auto* font = Live<ZazavEngine::Font>();
+    auto* other = Live<ZazavEngine::Font>();
+    UILabel* l = Widget<UILabel>("Label");
+    l->set_engineFont(font);
+    EXPECT_EQ(l->activeFont, font);
+    (void)l->processedText();
+    l->contentChanged = false;
+    UILabel::OnFontTextureRebuilt(other);
+    EXPECT_FALSE(l->contentChanged);
+    UILabel::OnFontTextureRebuilt(font);
+    EXPECT_TRUE(l->contentChanged);
+    // Disabled, it stops listening.
+    l->OnDisable();
+    l->contentChanged = false;
+    UILabel::OnFontTextureRebuilt(font);
+    EXPECT_FALSE(l->contentChanged);
+}
+
+TEST_F(LabelTest, CharacterIndexAtFindsTheCharacterUnderAPoint)
+{
+    UILabel* l = Label(Font(), 100, 40, PivotPoint::TopLeft);
+    l->set_text("abc\ndef");
+    EXPECT_EQ(l->CharacterIndexAt(Vector2{21, -8}), 1);
+    EXPECT_EQ(l->CharacterIndexAt(Vector2{29, -30}), 6);
+    UILabel* none = Widget<UILabel>("Empty");
+    EXPECT_EQ(none->CharacterIndexAt(Vector2{0, 0}), 0);
+}
+} // namespace

@@ -1,0 +1,91 @@
+#pragma once
+// The toolkit's font asset: a bitmap glyph table stored as records (rebuilt
+// into the text engine's table on first use), its material and texture
+// rectangle, a pixel size, symbols, a replacement font it forwards to, or an
+// engine font it wraps. Accessors answer for the last font of the
+// replacement chain (at most kMaxChain steps: a loop in stored data ends).
+#include <cstdint>
+#include <vector>
+
+#include "engine-api/MonoBehaviour.h"
+#include "engine-api/Rect.h"
+#include "ui-toolkit/GlyphData.h"
+#include "ui-toolkit/KiteText.h"
+
+namespace ZazavEngine
+{
+class Font;
+class Material;
+class Texture;
+} // namespace ZazavEngine
+
+namespace zz::ui
+{
+template <class T> class GrowableList;
+class UIAtlas;
+
+// One stored glyph ("UIFont/Glyph"): its cell in the texture (y from the top),
+// offsets, advance and channel.
+class FontGlyphRecord : public script::Object
+{
+public:
+    int32_t index = 0;
+    int32_t x = 0, y = 0, width = 0, height = 0;
+    int32_t offsetX = 0, offsetY = 0, advance = 0, channel = 0;
+    static void RegisterMembers(script::ClassBuilder& b);
+};
+
+class UIFont : public ZazavEngine::MonoBehaviour
+{
+public:
+    static constexpr int32_t kMaxChain = 64;
+    static constexpr const char* kDefaultSizeObsolete = "Use UIFont.defaultSize instead";
+
+    ZazavEngine::Material* material = nullptr;
+    ZazavEngine::Rect uvRectValue{0, 0, 1, 1};
+    int32_t charSize = 16;
+    int32_t baseOffset = 0;
+    int32_t texWidth = 0, texHeight = 0;
+    GrowableList<FontGlyphRecord*>* glyphRecords = nullptr;
+    UIAtlas* atlasValue = nullptr;
+    UIFont* replacementValue = nullptr;
+    float pixelSizeValue = 1.0f;
+    ZazavEngine::Font* dynamicFontValue = nullptr;
+    int32_t dynamicFontSize = 16;
+    int32_t dynamicFontStyle = 0;
+    int32_t pmaState = -1;
+
+    // Runtime: the text engine's view of this font, built from the records once.
+    GlyphTable table;
+    std::vector<GlyphSymbol> symbols;
+    TextFont textFont;
+    bool tableBuilt = false;
+
+    UIFont* Resolved();
+    GlyphTable* get_bitmapData();
+    // What KiteText reads: table, symbols, rectangle and atlas of the chain's last font.
+    TextFont* get_textFont();
+    int32_t get_textureWidth();
+    int32_t get_textureHeight();
+    ZazavEngine::Rect get_uvRect();
+    ZazavEngine::Material* get_material();
+    ZazavEngine::Texture* get_texture();
+    // Clamped to 0.25 .. 4; NaN reads as 1.
+    float get_pixelSize();
+    bool premultipliedAlpha();
+    int32_t get_defaultSize();
+    bool isDynamic();
+    ZazavEngine::Font* get_dynamicFont() { return Resolved()->dynamicFontValue; }
+    int32_t get_dynamicFontStyle() { return Resolved()->dynamicFontStyle; }
+    UIFont* get_replacement() const { return replacementValue; }
+    bool hasSymbols();
+    GlyphSymbol* MatchSymbol(std::u16string_view text, int32_t offset, int32_t textLength);
+    // The stored records changed: the table is rebuilt on next use.
+    void MarkAsChanged() { tableBuilt = false; }
+
+    static void Register(script::ImageBuilder& image);
+
+private:
+    void BuildTable();
+};
+} // namespace zz::ui
