@@ -76,6 +76,7 @@ public:
     float GetSmoothDeltaTime() const { return m_ActiveTime.smoothDeltaTime; }
     float GetInvDeltaTime() const { return m_ActiveTime.invDeltaTime; }
     float GetFixedTime() const { return float(m_FixedTime.currentTime); }
+    double GetFixedTimeDouble() const { return m_FixedTime.currentTime; }
     float GetFixedDeltaTime() const { return m_FixedTime.deltaTime; }
     void SetFixedDeltaTime(float dt) { m_FixedTime.deltaTime = dt; }
     double GetDynamicTime() const { return m_DynamicTime.currentTime; }

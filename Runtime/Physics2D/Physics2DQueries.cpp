@@ -1,0 +1,272 @@
+#include "Runtime/Physics2D/Physics2DQueries.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include <box2d/b2_body.h>
+#include <box2d/b2_fixture.h>
+#include <box2d/b2_world.h>
+
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/Physics2DManager.h"
+#include "Runtime/Physics2D/Physics2DSettings.h"
+#include "Runtime/Physics2D/UserData2D.h"
+#include "Runtime/Transform/Transform.h"
+
+namespace
+{
+constexpr float kFar = 100000.0f;
+constexpr float kTinySquared = 1.4210855e-14f;
+
+struct DepthRange
+{
+    float low, high;
+};
+
+DepthRange Normalise(float minDepth, float maxDepth)
+{
+    if (minDepth == -INFINITY || std::isnan(minDepth))
+        minDepth = -3.4028235e38f;
+    if (maxDepth == INFINITY || std::isnan(maxDepth))
+        maxDepth = 3.4028235e38f;
+    if (!(minDepth < maxDepth))
+        std::swap(minDepth, maxDepth);
+    return {minDepth, maxDepth};
+}
+
+bool HitTriggers()
+{
+    const Physics2DSettings* s = GetPhysics2DSettings();
+    return s == nullptr || s->m_QueriesHitTriggers;
+}
+
+bool StartInColliders()
+{
+    const Physics2DSettings* s = GetPhysics2DSettings();
+    return s == nullptr || s->m_QueriesStartInColliders;
+}
+
+// The collider of a fixture when it passes the common rules, else null.
+Collider2D* Accept(const b2Fixture* fixture, int32_t layerMask, const Collider2D* ignored, const DepthRange& depth,
+                   bool hitTriggers)
+{
+    if (fixture->IsSensor() && !hitTriggers)
+        return nullptr;
+    auto* c = ColliderOf(fixture);
+    if (c == nullptr || c == ignored || c->GetGameObjectPtr() == nullptr)
+        return nullptr;
+    const uint32_t layer = c->GetGameObject().GetLayer();
+    if (layer >= 32 || (uint32_t(layerMask) & (1u << layer)) == 0)
+        return nullptr;
+    const float z = c->GetDepth();
+    if (!(z >= depth.low && z <= depth.high))
+        return nullptr;
+    return c;
+}
+
+class OverlapPointQuery2D : public b2QueryCallback
+{
+public:
+    OverlapPointQuery2D(const b2Vec2& point, int32_t mask, const Collider2D* ignored, DepthRange depth,
+                        dynamic_array<Collider2D*>& out)
+        : m_Point(point), m_Mask(mask), m_Ignored(ignored), m_Depth(depth), m_Out(out), m_HitTriggers(HitTriggers())
+    {
+    }
+    bool ReportFixture(b2Fixture* fixture) override
+    {
+        Collider2D* c = Accept(fixture, m_Mask, m_Ignored, m_Depth, m_HitTriggers);
+        if (c == nullptr || std::find(m_Out.begin(), m_Out.end(), c) != m_Out.end())
+            return true;
+        if (fixture->GetShape()->TestPoint(fixture->GetBody()->GetTransform(), m_Point))
+            m_Out.push_back(c);
+        return true;
+    }
+
+private:
+    b2Vec2 m_Point;
+    int32_t m_Mask;
+    const Collider2D* m_Ignored;
+    DepthRange m_Depth;
+    dynamic_array<Collider2D*>& m_Out;
+    bool m_HitTriggers;
+};
+
+class Raycast2DQuery : public b2RayCastCallback
+{
+public:
+    Raycast2DQuery(const b2Vec2& start, int32_t mask, const Collider2D* ignored, DepthRange depth,
+                   dynamic_array<RaycastHit2D>& out)
+        : m_Start(start), m_Mask(mask), m_Ignored(ignored), m_Depth(depth), m_Out(out), m_HitTriggers(HitTriggers())
+    {
+    }
+    float ReportFixture(b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal, float fraction) override
+    {
+        if (fixture->IsSensor() && !m_HitTriggers)
+            return -1.0f;
+        if (ColliderOf(fixture) == m_Ignored && m_Ignored != nullptr)
+            return 1.0f;
+        Collider2D* c = Accept(fixture, m_Mask, m_Ignored, m_Depth, m_HitTriggers);
+        if (c == nullptr)
+            return -1.0f;
+        RaycastHit2D hit;
+        hit.centroid = hit.point = Vector2f(point.x, point.y);
+        hit.normal = Vector2f(normal.x, normal.y);
+        hit.distance = fraction <= 0.0f ? 0.0f : (point - m_Start).Length();
+        hit.fraction = fraction;
+        hit.collider = c;
+        for (RaycastHit2D& old : m_Out)
+            if (old.collider == c)
+            {
+                if (fraction < old.fraction)
+                    old = hit;
+                return 1.0f;
+            }
+        m_Out.push_back(hit);
+        return 1.0f;
+    }
+
+private:
+    b2Vec2 m_Start;
+    int32_t m_Mask;
+    const Collider2D* m_Ignored;
+    DepthRange m_Depth;
+    dynamic_array<RaycastHit2D>& m_Out;
+    bool m_HitTriggers;
+};
+
+int OverlapPointInto(const b2Vec2& point, int32_t layerMask, const Collider2D* ignored, DepthRange depth,
+                     dynamic_array<Collider2D*>& out)
+{
+    out.clear();
+    b2World* world = GetWorld2D();
+    if (world == nullptr || !std::isfinite(point.x) || !std::isfinite(point.y))
+        return 0;
+    OverlapPointQuery2D query(point, layerMask, ignored, depth, out);
+    b2AABB box;
+    box.lowerBound = box.upperBound = point;
+    world->QueryAABB(&query, box);
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Collider2D* a, const Collider2D* b) { return a->GetDepth() < b->GetDepth(); });
+    return int(out.size());
+}
+} // namespace
+
+int OverlapPoint2D(const Vector2f& point, int32_t layerMask, const Collider2D* ignored,
+                   dynamic_array<Collider2D*>& out, float minDepth, float maxDepth)
+{
+    return OverlapPointInto(b2Vec2(point.x, point.y), layerMask, ignored, Normalise(minDepth, maxDepth), out);
+}
+
+int Raycast2DSegment(const Vector2f& start, const Vector2f& end, int32_t layerMask, const Collider2D* ignored,
+                     bool force, dynamic_array<RaycastHit2D>& out, float minDepth, float maxDepth)
+{
+    out.clear();
+    b2World* world = GetWorld2D();
+    const b2Vec2 s(start.x, start.y), e(end.x, end.y);
+    if (world == nullptr || !s.IsValid() || !e.IsValid())
+        return 0;
+    const DepthRange depth = Normalise(minDepth, maxDepth);
+    const float lengthSquared = (e - s).LengthSquared();
+    if (force || StartInColliders())
+    {
+        dynamic_array<Collider2D*> inside(kMemTempAlloc);
+        OverlapPointInto(s, layerMask, ignored, depth, inside);
+        b2Vec2 normal(0, 0);
+        if (lengthSquared > kTinySquared)
+        {
+            normal = s - e;
+            normal.Normalize();
+        }
+        for (Collider2D* c : inside)
+        {
+            RaycastHit2D hit;
+            hit.centroid = hit.point = start;
+            hit.normal = Vector2f(normal.x, normal.y);
+            hit.collider = c;
+            out.push_back(hit);
+        }
+    }
+    if (lengthSquared > kTinySquared && std::isfinite(lengthSquared))
+    {
+        Raycast2DQuery query(s, layerMask, ignored, depth, out);
+        world->RayCast(&query, s, e);
+        std::stable_sort(out.begin(), out.end(),
+                         [](const RaycastHit2D& a, const RaycastHit2D& b) { return a.fraction < b.fraction; });
+    }
+    return int(out.size());
+}
+
+int Raycast2D(const Vector2f& origin, const Vector2f& direction, int32_t layerMask, const Collider2D* ignored,
+              bool force, RaycastHit2D* out, int maxHits, float distance, float minDepth, float maxDepth)
+{
+    if (maxHits <= 0 || out == nullptr)
+        return 0;
+    b2Vec2 d(direction.x, direction.y);
+    if (!d.IsValid())
+        return 0;
+    if (d.Length() > 0.0f)
+        d.Normalize();
+    const bool infinite = distance == INFINITY;
+    const float length = infinite ? kFar : distance;
+    b2Vec2 end = b2Vec2(origin.x, origin.y) + length * d;
+    const b2Vec2 offset = end - b2Vec2(origin.x, origin.y);
+    if (!std::isfinite(offset.Length()))
+        end = b2Vec2(origin.x, origin.y) + kFar * d;
+    dynamic_array<RaycastHit2D> hits(kMemTempAlloc);
+    const int found = Raycast2DSegment(origin, Vector2f(end.x, end.y), layerMask, ignored, force, hits, minDepth,
+                                       maxDepth);
+    const int n = std::min(found, maxHits);
+    for (int i = 0; i < n; ++i)
+    {
+        out[i] = hits[i];
+        if (infinite)
+            out[i].fraction *= kFar;
+    }
+    return n;
+}
+
+int GetRayIntersection2D(const Ray3D& ray, int32_t layerMask, const Collider2D* ignored,
+                         dynamic_array<RaycastHit2D>& out, float distance)
+{
+    out.clear();
+    Vector3f dir = ray.direction;
+    const float dirLength = std::sqrt(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z);
+    if (!(dirLength > 0.0f) || !std::isfinite(dirLength))
+        return 0;
+    dir = Vector3f(dir.x / dirLength, dir.y / dirLength, dir.z / dirLength);
+    const bool infinite = distance == INFINITY;
+    const float length = infinite ? kFar : distance;
+    const Vector3f& o = ray.origin;
+    const float endZ = o.z + dir.z * length;
+    if (!(std::fabs(o.z - endZ) > 1e-6f))
+        return 0;
+    dynamic_array<RaycastHit2D> hits(kMemTempAlloc);
+    if (Raycast2DSegment(Vector2f(o.x, o.y), Vector2f(o.x + dir.x * length, o.y + dir.y * length), layerMask,
+                         ignored, true, hits, o.z, endZ) == 0)
+        return 0;
+    const bool forward = endZ > o.z;
+    std::stable_sort(hits.begin(), hits.end(), [&](const RaycastHit2D& a, const RaycastHit2D& b) {
+        return forward ? a.collider->GetDepth() < b.collider->GetDepth()
+                       : a.collider->GetDepth() > b.collider->GetDepth();
+    });
+    for (RaycastHit2D& hit : hits)
+    {
+        // The plane z = the collider's depth, facing along the ray.
+        const float nz = forward ? -1.0f : 1.0f;
+        const float denom = dir.z * nz;
+        if (std::fabs(denom) <= 1e-6f)
+            continue;
+        const float t = (hit.collider->GetDepth() - o.z) * nz / denom;
+        if (!(t > 0.0f))
+            continue;
+        const Vector2f p(o.x + t * dir.x, o.y + t * dir.y);
+        if (!hit.collider->OverlapPoint(p))
+            continue;
+        hit.point = p;
+        hit.distance = hit.fraction = infinite ? t : t / distance;
+        out.push_back(hit);
+    }
+    return int(out.size());
+}
