@@ -1237,7 +1237,7 @@ void AudioSource::ApplyLowPassByDistance(float distance)
         SOURCE_CHECK(dsp->setParameter(0, cutoff));
 }
 
-void AudioSource::ApplySpatialSettings(SoundChannelInstance& channel, float distance)
+float AudioSource::ApplySpatialSettings(SoundChannelInstance& channel, float distance)
 {
     const float spatialBlendLevel = std::clamp(EvaluateDistanceCurve(m_PanLevelCustomCurve, distance), 0.f, 1.f);
     const float spread = std::clamp(EvaluateDistanceCurve(m_SpreadCustomCurve, distance), 0.f, 1.f);
@@ -1262,6 +1262,7 @@ void AudioSource::ApplySpatialSettings(SoundChannelInstance& channel, float dist
         m_SpatializerData->stereoPan = stereoPan;
     }
     m_DistanceGain = m_SpatializerDSP != nullptr ? 1.f : 1.f + (CalculateRolloff(distance) - 1.f) * spatialBlendLevel;
+    return spatialBlendLevel;
 }
 
 void AudioSource::ApplyReverbZoneMix(SoundChannelInstance& channel, float distance)
@@ -1275,9 +1276,8 @@ void AudioSource::ApplyReverbZoneMix(SoundChannelInstance& channel, float distan
 }
 
 void AudioSource::ApplyDopplerPitch(SoundChannelInstance& channel, const Vector3f& position, const Vector3f& velocity,
-                                    float distance)
+                                    float blend)
 {
-    const float blend = std::clamp(EvaluateDistanceCurve(m_PanLevelCustomCurve, distance), 0.f, 1.f);
     channel.m_DopplerPitch = DopplerPitch(position, velocity, blend);
     channel.UpdatePitch();
 }
@@ -1319,9 +1319,10 @@ void AudioSource::UpdateChannel(SoundChannelInstance& channel, const Vector3f& p
             distance = std::sqrt(dx * dx + dy * dy + dz * dz);
         }
     ApplyLowPassByDistance(distance);
-    ApplySpatialSettings(channel, distance);
+    // The spatial blend is the pan-level curve's: evaluated once for both.
+    const float blend = ApplySpatialSettings(channel, distance);
     ApplyReverbZoneMix(channel, distance);
-    ApplyDopplerPitch(channel, position, velocity, distance);
+    ApplyDopplerPitch(channel, position, velocity, blend);
     UpdateSpatializerMatrices();
 }
 
@@ -1330,8 +1331,10 @@ void AudioSource::UpdateChannel(SoundChannelInstance& channel, const Vector3f& p
 Vector3f AudioSource::GetVelocity(const Vector3f& position) const
 {
     GameObject* go = GetGameObjectPtr();
-    const TypeRecord* body = TypeRegistry::FindTypeByName("Rigidbody");
-    if (IPhysics* physics = GetIPhysics(); physics != nullptr && body != nullptr && go != nullptr)
+    // The type is looked up by name only when a physics module is there.
+    IPhysics* physics = GetIPhysics();
+    const TypeRecord* body = physics != nullptr && go != nullptr ? TypeRegistry::FindTypeByName("Rigidbody") : nullptr;
+    if (body != nullptr)
         if (Zazav::Component* rigidbody = go->QueryComponentByType(body))
             // Rigidbody derives from Component alone: the same address.
             return physics->GetRigidbodyVelocity(*reinterpret_cast<Rigidbody*>(rigidbody));

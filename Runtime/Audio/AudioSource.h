@@ -111,9 +111,10 @@ public:
     float GetMaxDistance() const { return m_MaxDistance; }
     // The per-channel steps of an update, in their order.
     void ApplyLowPassByDistance(float distance);
-    void ApplySpatialSettings(SoundChannelInstance& channel, float distance);
+    // Returns the spatial blend level it applied.
+    float ApplySpatialSettings(SoundChannelInstance& channel, float distance);
     void ApplyReverbZoneMix(SoundChannelInstance& channel, float distance);
-    void ApplyDopplerPitch(SoundChannelInstance& channel, const Vector3f& position, const Vector3f& velocity, float distance);
+    void ApplyDopplerPitch(SoundChannelInstance& channel, const Vector3f& position, const Vector3f& velocity, float blend);
     void UpdateSpatializerMatrices();
     FMOD::DSP* GetSpatializerDSP() const { return m_SpatializerDSP; }
     NativeSpatializerData* GetSpatializerData() const { return m_SpatializerData; }

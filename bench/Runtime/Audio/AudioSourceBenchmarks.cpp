@@ -1,8 +1,10 @@
-// The frame update of 64 playing 3D sources against a plain loop that
-// computes the same distances, logarithmic gains and pans.
+// The frame update of 64 playing 3D sources (the engine's UpdateChannels:
+// position, velocity, distance, curves, rolloff, Doppler and the channel
+// writes) against a plain loop doing the same work straight (see below).
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Audio/sound/SoundChannel.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Behaviours/Behaviour.h"
 #include "Runtime/Objects/GameManager.h"
@@ -117,27 +120,71 @@ void BM_SourceFrameUpdate64(benchmark::State& state)
 }
 BENCHMARK(BM_SourceFrameUpdate64)->Unit(benchmark::kMicrosecond);
 
-// The same distances, logarithmic gains and pans, written straight.
+// The baseline does each source's work written straight, with the
+// transforms, curves and channel instances gathered up front: the position
+// through the transform hierarchy, the velocity from the last position, the
+// distance to the listener, the pan-level, spread and reverb-mix curves, the
+// logarithmic rolloff and the Doppler pitch, and the same channel writes (3D
+// attributes, pan level, spread, pan, reverb properties, pitch, volume and
+// the dry group's audibility through the kit). What it leaves out is the engine path's own cost: finding
+// components, managers and the listener, and the checks around them.
 void BM_PlainDistanceGainPanLoop64(benchmark::State& state)
 {
     World& world = TheWorld();
-    std::vector<Vector3f> positions;
+    struct Plain
+    {
+        Transform* transform;
+        AudioSource* source;
+        SoundChannelInstance* channel;
+        Vector3f last;
+    };
+    std::vector<Plain> plain;
     for (AudioSource* source : world.sources)
-        positions.push_back(source->GetGameObject().GetTransform()->GetPosition());
-    std::vector<float> gains(kSources), pans(kSources);
+        plain.push_back({source->GetGameObject().GetTransform(), source, source->GetMainChannel().Get(),
+                         source->GetGameObject().GetTransform()->GetPosition()});
     const Vector3f ear = world.listener->GetPosition();
+    const float inverseDelta = 0.f; // no time manager in this world, as in the engine's path
+    const float dopplerFactor = GetAudioManager()->GetDopplerFactor();
+    auto curve = [](AnimationCurve& c, float t) { return c.GetKeyCount() == 0 ? 0.f : c.Evaluate(t); };
     for (auto _ : state)
     {
-        for (int i = 0; i < kSources; ++i)
+        for (Plain& p : plain)
         {
-            const Vector3f& p = positions[size_t(i)];
-            const float dx = p.x - ear.x, dy = p.y - ear.y, dz = p.z - ear.z;
+            AudioSource& s = *p.source;
+            SoundChannelInstance& c = *p.channel;
+            const Vector3f pos = p.transform->GetPosition();
+            const Vector3f vel((pos.x - p.last.x) * inverseDelta, (pos.y - p.last.y) * inverseDelta,
+                               (pos.z - p.last.z) * inverseDelta);
+            bool playing = false;
+            c.isPlaying(&playing);
+            const FMOD::VECTOR kp{pos.x, pos.y, pos.z}, kv{vel.x, vel.y, vel.z};
+            c.set3DAttributes(&kp, &kv);
+            const float dx = pos.x - ear.x, dy = pos.y - ear.y, dz = pos.z - ear.z;
             const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
-            gains[size_t(i)] = std::fmin(1.f, 1.f / std::fmax(d, 0.000001f));
-            pans[size_t(i)] = std::fmax(-1.f, std::fmin(1.f, dx / std::fmax(d, 0.000001f)));
+            const float t = d / s.m_MaxDistance;
+            const float blend = std::clamp(curve(s.m_PanLevelCustomCurve, t), 0.f, 1.f);
+            const float spread = std::clamp(curve(s.m_SpreadCustomCurve, t), 0.f, 1.f);
+            c.set3DPanLevel(blend);
+            c.set3DSpread(spread * 360.f);
+            c.setPan(std::clamp(s.m_Pan2D, -1.f, 1.f));
+            const float rolloff = std::clamp(s.m_MinDistance / std::max(d, 0.000001f), 0.f, 1.f);
+            const float gain = 1.f + (rolloff - 1.f) * blend;
+            FMOD::REVERB_CHANNELPROPERTIES props{};
+            c.getReverbProperties(&props);
+            const float mix = curve(s.m_ReverbZoneMixCustomCurve, t);
+            props.Room = mix > 1.f ? int((std::min(mix, 1.1f) - 1.f) * 10000.f)
+                                   : mix > 0.f ? int(std::log10(mix) * 2000.f) : -10000;
+            c.setReverbProperties(&props);
+            const float v = d > 0.f ? (vel.x * dx + vel.y * dy + vel.z * dz) / d : 0.f;
+            const float pitch = std::max((340.f - dopplerFactor * s.m_DopplerLevel * v) / 340.f, 0.000001f);
+            c.m_DopplerPitch = blend > 0.f && s.m_DopplerLevel > 0.f ? (1.f - blend) + blend * pitch : 1.f;
+            c.UpdatePitch();
+            p.last = pos;
+            if (FMOD::ChannelGroup* dry = s.GetDryGroup())
+                dry->setAudibilityFactor(1.f);
+            c.m_SourceVolume = s.m_Volume * gain;
+            c.UpdateVolume();
         }
-        benchmark::DoNotOptimize(gains.data());
-        benchmark::DoNotOptimize(pans.data());
         benchmark::ClobberMemory();
     }
 }
