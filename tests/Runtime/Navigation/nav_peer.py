@@ -1,0 +1,102 @@
+#!/usr/bin/env python3
+"""Peers of the navigation suites.
+
+  nav_peer.py tile OUTDIR       writes tile_le.bin and tile_be.bin: one tile
+                                blob packed with struct in both byte orders
+  nav_peer.py geometry OUTFILE  writes convex-polygon cases with the answers
+                                shapely gives (containment, distances,
+                                segment clipping, overlap)
+"""
+import random
+import struct
+import sys
+
+
+def tile(order):
+    e = order
+    out = b""
+    # header: magic, version, tileX, tileY, reserved, counts, bounds, quant
+    out += struct.pack(e + "IiiiIiiiiii", 0x444E4156, 16, 3, -2, 0xA5A5A5A5, 2, 4, 2, 1, 4, 4)
+    out += struct.pack(e + "3f3ff", 0.0, -1.0, 0.0, 4.0, 1.0, 4.0, 2.0)
+    for v in [(0, 0, 0), (0, 0, 4), (4, 0, 4), (4, 0, 0)]:
+        out += struct.pack(e + "3f", *v)
+    # polygons: indices, neighbours, area flags, vertex count, area, padding
+    out += struct.pack(e + "6H6HIBB2B", 0, 1, 2, 0, 0, 0, 0x8004, 0x8002, 2, 0, 0, 0, 1, 3, 0, 0x11, 0x22)
+    out += struct.pack(e + "6H6HIBB2B", 0, 2, 3, 0, 0, 0, 1, 0x8000, 0x8006, 0, 0, 0, 8, 3, 3, 0x11, 0x22)
+    # polygon details: vertex base, triangle base, vertex count, triangle count
+    out += struct.pack(e + "IIHH", 0, 0, 1, 3)
+    out += struct.pack(e + "IIHH", 1, 3, 0, 1)
+    out += struct.pack(e + "3f", 1.5, 0.25, 2.5)
+    for t in [(0, 1, 3, 1), (1, 2, 3, 1), (2, 0, 3, 1), (0, 1, 2, 21)]:
+        out += struct.pack(e + "4H", *t)
+    # tree: an inner node over two leaves, then the trailing node
+    out += struct.pack(e + "6Hi", 0, 0, 0, 8, 4, 8, -3)
+    out += struct.pack(e + "6Hi", 0, 0, 0, 8, 4, 8, 0)
+    out += struct.pack(e + "6Hi", 0, 0, 0, 8, 4, 8, 1)
+    out += struct.pack(e + "6Hi", 0, 0, 0, 0, 0, 0, 0)
+    assert len(out) == 316
+    return out
+
+
+def geometry(path):
+    from shapely.geometry import LineString, MultiPoint, Point
+    from shapely.geometry.polygon import orient
+
+    rng = random.Random(221)
+    lines = []
+
+    def hull(dx=0.0, dz=0.0):
+        while True:
+            pts = [(dx + rng.uniform(-5, 5), dz + rng.uniform(-5, 5)) for _ in range(rng.randint(3, 9))]
+            h = MultiPoint(pts).convex_hull
+            if h.geom_type == "Polygon" and h.area > 0.5:
+                # The navigation winding is clockwise in (x, z).
+                return orient(h, sign=-1.0)
+
+    def coords(poly):
+        c = list(poly.exterior.coords)[:-1]
+        return " ".join("%r %r" % (x, z) for x, z in c), len(c)
+
+    for _ in range(150):
+        a = hull()
+        text, n = coords(a)
+        lines.append("P %d %s" % (n, text))
+        for _ in range(6):
+            p = Point(rng.uniform(-6, 6), rng.uniform(-6, 6))
+            if a.exterior.distance(p) < 1e-3:
+                continue
+            lines.append("Q %r %r %d" % (p.x, p.y, 1 if a.covers(p) else 0))
+        for _ in range(4):
+            s0 = (rng.uniform(-7, 7), rng.uniform(-7, 7))
+            s1 = (rng.uniform(-7, 7), rng.uniform(-7, 7))
+            seg = LineString([s0, s1])
+            p = Point(rng.uniform(-7, 7), rng.uniform(-7, 7))
+            lines.append("S %r %r %r %r %r %r %r" % (s0[0], s0[1], s1[0], s1[1], p.x, p.y, seg.distance(p) ** 2))
+            cut = seg.intersection(a)
+            if 0 < cut.length <= 1e-3 or (cut.length == 0 and seg.distance(a) < 1e-3):
+                continue
+            if cut.length > 1e-3:
+                t = sorted(seg.project(Point(c)) / seg.length for c in cut.coords)
+                lines.append("X %r %r %r %r 1 %r %r" % (s0[0], s0[1], s1[0], s1[1], t[0], t[-1]))
+            else:
+                lines.append("X %r %r %r %r 0 0 0" % (s0[0], s0[1], s1[0], s1[1]))
+        b = hull(rng.uniform(-9, 9), rng.uniform(-9, 9))
+        area = a.intersection(b).area
+        if 0 < area <= 1e-3 or (area == 0 and a.distance(b) < 1e-3):
+            continue
+        text, n = coords(b)
+        lines.append("O %d %s %d" % (n, text, 1 if area > 1e-3 else 0))
+    with open(path, "w") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+if __name__ == "__main__":
+    if sys.argv[1] == "tile":
+        with open(sys.argv[2] + "/tile_le.bin", "wb") as f:
+            f.write(tile("<"))
+        with open(sys.argv[2] + "/tile_be.bin", "wb") as f:
+            f.write(tile(">"))
+    elif sys.argv[1] == "geometry":
+        geometry(sys.argv[2])
+    else:
+        sys.exit(2)
