@@ -12,6 +12,7 @@
 #include "tools/datawriter/SerializedFileWriter.h"
 #include "tools/sample-data/SampleActions.h"
 #include "tools/sample-data/SampleKitAtlas.h"
+#include "tools/sample-data/SampleKitFont.h"
 
 const int kSampleUiLayer = 5;
 const char kSampleUiLayerName[] = "UI";
@@ -24,6 +25,7 @@ const int64_t kUiRootScriptLocalID = 1690;
 const int64_t kCheckPanelScriptLocalID = 1691;
 const int64_t kEventCameraScriptLocalID = 1692;
 const int64_t kAtlasScriptLocalID = 1693;
+const int64_t kFontScriptLocalID = 1694;
 // In "level0".
 const int64_t kRootObjectLocalID = 1701;
 const int64_t kRootTransformLocalID = 1702;
@@ -36,6 +38,9 @@ const int64_t kEventCameraLocalID = 1708;
 const int64_t kAtlasLocalID = 1709;
 const int64_t kAtlasTextureLocalID = 1710;
 const int64_t kAtlasMaterialLocalID = 1711;
+const int64_t kFontLocalID = 1712;
+const int64_t kFontTextureLocalID = 1713;
+const int64_t kFontMaterialLocalID = 1714;
 
 // Far behind the scene's and the battle's cameras (which look along +z).
 const Vector3f kRootPosition(0.0f, 0.0f, -10000.0f);
@@ -129,7 +134,8 @@ void AddSampleKitPanelScripts(SerializedFileWriter& w)
     const std::pair<int64_t, const char*> scripts[] = {{kUiRootScriptLocalID, "UIRoot"},
                                                        {kCheckPanelScriptLocalID, "KitCheckPanel"},
                                                        {kEventCameraScriptLocalID, "UICamera"},
-                                                       {kAtlasScriptLocalID, "UIAtlas"}};
+                                                       {kAtlasScriptLocalID, "UIAtlas"},
+                                                       {kFontScriptLocalID, "UIFont"}};
     for (const auto& [id, name] : scripts)
     {
         MonoScript* script = static_cast<MonoScript*>(Make(TypeOf<MonoScript>()));
@@ -151,6 +157,8 @@ void AddSampleKitPanelObjects(SerializedFileWriter& w, int32_t managerAssets)
     AddBehaviour(w, *root, kCheckPanelLocalID);
     // The panel's sprites find their atlas beside it.
     AddBehaviour(w, *root, kAtlasLocalID);
+    // And the label its font.
+    AddBehaviour(w, *root, kFontLocalID);
     root->SetLayer(kSampleUiLayer);
 
     // UIRoot: style 0 (the screen's height), design height, lowest, highest.
@@ -167,6 +175,10 @@ void AddSampleKitPanelObjects(SerializedFileWriter& w, int32_t managerAssets)
     dynamic_array<uint8_t> atlas = Header(kRootObjectLocalID, managerAssets, kAtlasScriptLocalID);
     PutSampleKitAtlasFields(atlas, kAtlasMaterialLocalID);
     w.AddRawObject(kAtlasLocalID, TypeOf<MonoBehaviour>()->persistentId, atlas);
+    AddSampleKitFontAssets(w, kFontTextureLocalID, kFontMaterialLocalID);
+    dynamic_array<uint8_t> font = Header(kRootObjectLocalID, managerAssets, kFontScriptLocalID);
+    PutSampleKitFontFields(font, kFontMaterialLocalID);
+    w.AddRawObject(kFontLocalID, TypeOf<MonoBehaviour>()->persistentId, font);
 
     // Not under the root: the root's scale would shrink the camera's view.
     Transform* cameraTransform = nullptr;

@@ -14,6 +14,8 @@
 #include "ui-toolkit/TextureWidgets.h"
 #include "ui-toolkit/Tweens.h"
 #include "ui-toolkit/UIAtlas.h"
+#include "ui-toolkit/UIFont.h"
+#include "ui-toolkit/UILabel.h"
 #include "ui-toolkit/UIPanel.h"
 #include "ui-toolkit/UISprite.h"
 
@@ -49,6 +51,33 @@ void KitCheckPanel::Awake()
             MakeButton(go);
     }
     AddSprites(panelObject);
+    AddLabel(panelObject);
+}
+
+void KitCheckPanel::AddLabel(ZazavEngine::GameObject* panelObject)
+{
+    using namespace ZazavEngine;
+    auto* font = get_gameObject()->GetComponent<ui::UIFont>();
+    if (!Object::op_Implicit(font))
+    {
+        Debug::LogWarning(script::StringNew("KitCheckPanel: the label could not be added, the root has no font"));
+        return;
+    }
+    GameObject* go = ui::KiteTools::AddChild(panelObject);
+    go->set_name(script::StringNew(kLabelName));
+    go->get_transform()->set_localPosition(Vector3{kLabelX, kLabelY, 0});
+    auto* label = go->AddComponent<ui::UILabel>();
+    if (!Object::op_Implicit(label))
+    {
+        Debug::LogWarning(script::StringNew("KitCheckPanel: the label could not be added"));
+        return;
+    }
+    label->Construct();
+    label->set_bitmapFont(font);
+    label->set_overflowMethod(ui::LabelOverflow::ResizeToText);
+    label->set_depth(3);
+    label->set_color(Color{0, 0, 0, 1});
+    label->set_text(kLabelText);
 }
 
 void KitCheckPanel::AddSprites(ZazavEngine::GameObject* panelObject)

@@ -8,7 +8,8 @@
 // widgets' sizes and colours are not stored fields, so they are set here.
 // Beside them, two sprites of the root's atlas: "frame" sliced (its 8-pixel
 // border kept at any size) and "white" filled from the left to one half,
-// tinted green.
+// tinted green; below them a white card with a centred black label in the
+// root's bitmap font, sized to its text.
 #include <cstdint>
 
 #include "engine-api/Color.h"
@@ -57,7 +58,11 @@ public:
     // SpriteType Sliced = 1, Filled = 3; the fill runs Horizontal.
     static constexpr KitSprite kSprites[] = {
         {"Frame", "frame", -100.0f, -113.0f, 150, 120, 1, {1, 1, 1, 1}, 1.0f},
-        {"Fill", "white", -100.0f, -273.0f, 150, 120, 3, {0, 160.0f / 255.0f, 0, 1}, 0.5f}};
+        {"Fill", "white", -100.0f, -273.0f, 150, 120, 3, {0, 160.0f / 255.0f, 0, 1}, 0.5f},
+        {"Card", "white", -100.0f, -433.0f, 150, 120, 0, {1, 1, 1, 1}, 1.0f}};
+    static constexpr const char* kLabelName = "Label";
+    static constexpr const char* kLabelText = "Zazav";
+    static constexpr float kLabelX = -100.0f, kLabelY = -433.0f;
     static constexpr const char* kClickedLine = "KitCheckPanel: the swatch was clicked";
     static constexpr const char* kClickMethod = "OnSwatchClicked";
     // What SwatchB fades to on the click, and how long it takes.
@@ -71,5 +76,6 @@ public:
 private:
     void MakeButton(ZazavEngine::GameObject* go);
     void AddSprites(ZazavEngine::GameObject* panelObject);
+    void AddLabel(ZazavEngine::GameObject* panelObject);
 };
 } // namespace zz::game

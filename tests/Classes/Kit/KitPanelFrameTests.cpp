@@ -11,8 +11,9 @@
 // sliced "frame" 150 × 120 centred at UI (-100, -113), PNG 200 .. 350 ×
 // 720 .. 840, keeps its 8-pixel (40, 40, 40) border around (240, 240, 240);
 // the white sprite tinted (0, 160, 0), filled from the left to one half,
-// 150 × 120 at UI (-100, -273), covers PNG 200 .. 275 of 880 .. 1000. One
-// boot, every present checked from it.
+// 150 × 120 at UI (-100, -273), covers PNG 200 .. 275 of 880 .. 1000. Below
+// them a white card with a black label drawn in the sample's bitmap font.
+// One boot, every present checked from it.
 #include <gtest/gtest.h>
 
 #include <png.h>
@@ -200,6 +201,32 @@ TEST(KitPanelFrames, TheSwatchesBlendAndTheButtonTintsAndClicksInTheRunsPresents
         EXPECT_TRUE(f.Near(273, 940, 0, 160, 0, 0)) << f.Describe(273, 940);
         EXPECT_FALSE(f.Near(320, 940, 0, 160, 0, 40)) << f.Describe(320, 940);
         EXPECT_FALSE(f.Near(230, 1003, 0, 160, 0, 40)) << f.Describe(230, 1003);
+    }
+    {
+        // The label: "Zazav" in black in the sample font (5 × 7 texels per
+        // glyph, 4 pixels a texel, 24 apart), 120 × 32, centred on the white
+        // card at PNG 200 .. 350 × 1040 .. 1160, so the text spans 215 .. 335
+        // across from row 1084 down; 65 lit texels of 16 pixels each.
+        Frame f;
+        read(90, f);
+        EXPECT_TRUE(f.Near(205, 1045, 255, 255, 255, 0)) << f.Describe(205, 1045);
+        int dark = 0;
+        for (int y = 1040; y < 1160; ++y)
+            for (int x = 200; x < 350; ++x)
+            {
+                const uint8_t* p = f.At(x, y);
+                dark += p[0] < 100 && p[1] < 100 && p[2] < 100;
+            }
+        EXPECT_GE(dark, 200);
+        EXPECT_LE(dark, 4000);
+        EXPECT_EQ(dark, 65 * 16);
+        // The Z's top bar, the blank below its left end, the first column outside.
+        EXPECT_TRUE(f.Near(216, 1085, 0, 0, 0, 0)) << f.Describe(216, 1085);
+        EXPECT_TRUE(f.Near(233, 1086, 0, 0, 0, 0)) << f.Describe(233, 1086);
+        EXPECT_TRUE(f.Near(220, 1089, 255, 255, 255, 0)) << f.Describe(220, 1089);
+        EXPECT_TRUE(f.Near(214, 1085, 255, 255, 255, 0)) << f.Describe(214, 1085);
+        // The v's point, the last lit texel: PNG 319 .. 323 × 1108 .. 1112.
+        EXPECT_TRUE(f.Near(321, 1110, 0, 0, 0, 0)) << f.Describe(321, 1110);
     }
     // After the click: the mouse the touch moved stays over SwatchA, so it
     // shows the hover colour; SwatchB has faded to half green over it.
