@@ -1,6 +1,7 @@
-// The humanoid avatar body evaluation (retargeting 24 bones, the feet and
-// hands IK, twist and the body pose) against a plain glm loop doing the same
-// 24 muscle-to-rotation conversions and 4 two-bone solves; accumulating 4
+// The humanoid avatar body evaluation (retargeting 24 bones and 30 finger
+// phalanges, the feet and hands IK, twist and the body pose) against a plain
+// glm loop doing the same conversions, global pose, two-bone solves, twists
+// and copies (see the baseline); accumulating 4
 // human poses against a plain float loop over the same values.
 
 #include <benchmark/benchmark.h>
@@ -55,28 +56,46 @@ void BM_AvatarBodyEvaluation(benchmark::State& state)
 }
 BENCHMARK(BM_AvatarBodyEvaluation);
 
-// The baseline: the same conversions and solves written directly in glm.
+// The baseline: the same work written directly in glm over plain arrays:
+// the 24 body bones' and 30 finger phalanges' muscle-to-rotation conversions,
+// the global pose of the whole skeleton, the 4 two-bone solves, the 8 twist
+// distributions and the copy of every bone into the avatar's pose. What it
+// leaves out is the engine path's own cost: the per-bone axes and limits,
+// the missing-bone rules and the pose bookkeeping around the steps.
 void BM_AvatarBodyGlmBaseline(benchmark::State& state)
 {
     struct Bone
     {
         glm::quat pre, post;
         glm::vec3 m;
+        int parent;
+        glm::vec3 t;
     };
-    std::vector<Bone> bones(24);
-    for (int i = 0; i < 24; ++i)
+    constexpr int kBody = 24, kFingers = 30, kBones = kBody + kFingers;
+    std::vector<Bone> bones(kBones);
+    for (int i = 0; i < kBones; ++i)
         bones[i] = {glm::angleAxis(0.1f * i, glm::normalize(glm::vec3(1, 0.3f, 0.2f))),
                     glm::angleAxis(0.05f * i, glm::normalize(glm::vec3(0.2f, 1, 0.4f))),
-                    glm::vec3(0.3f * std::sin(1.3f * i), 0.2f, -0.1f)};
-    std::vector<glm::quat> out(24);
+                    glm::vec3(0.3f * std::sin(1.3f * i), 0.2f, -0.1f),
+                    // The body as a tree of short chains, the fingers in threes on the hands.
+                    i == 0 ? -1 : i < kBody ? (i % 4 == 1 ? 0 : i - 1) : ((i - kBody) % 3 == 0 ? 17 + (i - kBody) / 15 : i - 1),
+                    glm::vec3(0.02f * i, 0.1f, 0.01f)};
+    std::vector<glm::quat> out(kBones), global(kBones), avatar(kBones);
+    std::vector<glm::vec3> globalT(kBones), avatarT(kBones);
     const glm::vec3 targets[4] = {{-0.15f, 0.1f, 0.1f}, {0.15f, 0.1f, 0.1f}, {-0.3f, 1.0f, 0.1f}, {0.3f, 1.0f, 0.1f}};
     for (auto _ : state)
     {
-        for (int i = 0; i < 24; ++i)
+        for (int i = 0; i < kBones; ++i)
         {
             const glm::vec3 t = glm::tan(bones[i].m * 0.5f);
             const glm::quat r = glm::normalize(glm::quat(1, t.x, t.y, t.z));
             out[i] = glm::normalize(bones[i].pre * r * glm::conjugate(bones[i].post));
+        }
+        for (int i = 0; i < kBones; ++i)
+        {
+            const int p = bones[i].parent;
+            global[i] = p < 0 ? out[i] : global[p] * out[i];
+            globalT[i] = p < 0 ? bones[i].t : globalT[p] + global[p] * bones[i].t;
         }
         for (int g = 0; g < 4; ++g)
         {
@@ -94,7 +113,24 @@ void BM_AvatarBodyGlmBaseline(benchmark::State& state)
             out[g] = glm::normalize(aim * out[g]);
             out[g + 4] = glm::normalize(bend * out[g + 4]);
         }
-        benchmark::DoNotOptimize(out.data());
+        for (int i = 0; i < 8; ++i)
+        {
+            // Part of the child's twist about its bone axis moves to the parent.
+            glm::quat& child = out[8 + 2 * i];
+            glm::quat& parent = out[8 + 2 * i + 1];
+            const float twist = 2.0f * std::atan2(child.x, child.w);
+            const glm::quat share = glm::angleAxis(0.5f * twist, glm::vec3(1, 0, 0));
+            parent = glm::normalize(parent * share);
+            child = glm::normalize(glm::conjugate(share) * child);
+        }
+        for (int i = 0; i < kBones; ++i)
+        {
+            avatar[i] = out[i];
+            avatarT[i] = bones[i].t;
+        }
+        benchmark::DoNotOptimize(avatar.data());
+        benchmark::DoNotOptimize(avatarT.data());
+        benchmark::DoNotOptimize(globalT.data());
         benchmark::ClobberMemory();
     }
 }
