@@ -1,6 +1,7 @@
 #include "game/simulation/SimObjectTable.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "game/network/encoding/KernelLog.h"
 #include "game/shared/TextWriter.h"
@@ -46,6 +47,19 @@ private:
     int16_t id_ = -1;
 };
 
+// The state written after a step, standing for the state at `tick` while
+// `valid` (see WriteStepImage). `home` is the slot holding its bytes: the
+// table's image slot, or the ring slot a save took it into.
+struct StepImage
+{
+    SnapshotSlot* home = nullptr;
+    int32_t tick = -1;
+    int16_t count = 0;
+    bool valid = false;
+    bool warned = false;
+    SimObjectTable::ImageRelease release = nullptr;
+};
+
 struct Table
 {
     std::array<ISimObject*, SimObjectTable::capacity> objects{};
@@ -60,6 +74,9 @@ struct Table
     HookEntry staticsStep{nullptr, nullptr};
     SimObjectTable::RootFactory rootFactory = nullptr;
     std::unique_ptr<ISimObject> root;
+    // The next image's storage; a save swaps it with its ring slot.
+    std::unique_ptr<SnapshotSlot> imageSlot;
+    StepImage image;
 };
 
 Table& T()
@@ -71,6 +88,19 @@ Table& T()
 void Warn(const std::string& message)
 {
     LogKernelWarning(WidenAscii(message));
+}
+
+// Before the slot holding the last image's bytes is overwritten or freed.
+void ReleaseImage(const SnapshotSlot* slot)
+{
+    StepImage& image = T().image;
+    if (image.home == nullptr || (slot != nullptr && slot != image.home))
+        return;
+    SnapshotSlot* home = image.home;
+    image.home = nullptr;
+    image.valid = false;
+    if (image.release != nullptr)
+        image.release(home->stream);
 }
 
 void RunHooks(SimHookStage stage)
@@ -95,9 +125,13 @@ SnapshotSlot* SlotForTick(int32_t tick, const char* what)
     return s;
 }
 
-void WriteSlot(SnapshotSlot& slot)
+// `quiet`: the image slot grows without a warning (a local battle saves no
+// snapshot).
+void WriteSlot(SnapshotSlot& slot, bool quiet = false)
 {
     Table& t = T();
+    if (&slot != t.imageSlot.get())
+        ReleaseImage(&slot);
     for (;;)
     {
         try
@@ -126,11 +160,43 @@ void WriteSlot(SnapshotSlot& slot)
             size_t grown = slot.stream.Length() * 2;
             if (grown > kMaxSnapshotBytes)
                 throw;
-            Warn("SimObjectTable: snapshot above " + std::to_string(slot.stream.Length()) + " bytes, stream grown to " +
-                 std::to_string(grown));
+            if (!quiet)
+                Warn("SimObjectTable: snapshot above " + std::to_string(slot.stream.Length()) +
+                     " bytes, stream grown to " + std::to_string(grown));
             slot.stream.SetLength(grown);
         }
     }
+}
+
+// The step's image of `tick` into the ring's slot `index` (the two slots
+// change places); false when there is none (the caller writes the state).
+bool TakeStepImage(int32_t index, int32_t tick)
+{
+    Table& t = T();
+    StepImage& image = t.image;
+    if (!image.valid || image.tick != tick || image.count != t.count || image.home != t.imageSlot.get())
+        return false;
+    image.valid = false;
+    std::unique_ptr<SnapshotSlot>& ring = t.snapshots[static_cast<size_t>(index)];
+    if (SimObjectTable::checkStepImages)
+    {
+        WriteSlot(*ring);
+        const MemoryStream& kept = image.home->stream;
+        const MemoryStream& live = ring->stream;
+        const size_t bytes = kept.Position(), written = live.Position();
+        if (!image.warned && (written != bytes || std::memcmp(live.GetBuffer(), kept.GetBuffer(), bytes) != 0))
+        {
+            size_t at = 0;
+            while (at < bytes && at < written && live.GetBuffer()[at] == kept.GetBuffer()[at])
+                ++at;
+            image.warned = true;
+            Warn("SimObjectTable: the step's image of tick " + std::to_string(tick) +
+                 " differs from the state at its save (first at byte " + std::to_string(at) + ")");
+        }
+        return true;
+    }
+    std::swap(ring, t.imageSlot);
+    return true;
 }
 
 void ReadSlot(SnapshotSlot& slot)
@@ -187,6 +253,7 @@ MemoryStream& Backup()
 
 template <class Read> void ReadAllOrNothing(Read read)
 {
+    T().image.valid = false;
     MemoryStream& backup = Backup();
     for (;;)
     {
@@ -225,6 +292,7 @@ template <class Read> void ReadAllOrNothing(Read read)
 void SimObjectTable::Init()
 {
     Table& t = T();
+    t.image.valid = false;
     t.state = SimWorldState::Initialising;
     RunHooks(SimHookStage::ResetServices);
     t.count = 0;
@@ -232,6 +300,8 @@ void SimObjectTable::Init()
     for (auto& s : t.snapshots)
         if (s == nullptr)
             s = std::make_unique<SnapshotSlot>();
+    if (t.imageSlot == nullptr)
+        t.imageSlot = std::make_unique<SnapshotSlot>();
     t.root = t.rootFactory != nullptr ? t.rootFactory() : std::make_unique<PlainRoot>();
     RunHooks(SimHookStage::StartServices);
     t.state = SimWorldState::Started;
@@ -248,6 +318,9 @@ void SimObjectTable::Shutdown()
 void SimObjectTable::Teardown()
 {
     Table& t = T();
+    ReleaseImage(nullptr);
+    t.image.valid = false;
+    t.imageSlot.reset();
     for (auto& s : t.snapshots)
         s.reset();
     t.lastSlot = -1;
@@ -334,6 +407,7 @@ int16_t SimObjectTable::Register(ISimObject* object)
     Table& t = T();
     if (t.state != SimWorldState::Registering || object == nullptr)
         return -1;
+    t.image.valid = false;
     if (t.count >= capacity)
     {
         // Storing it would write past the table.
@@ -359,7 +433,10 @@ void SimObjectTable::Unregister(ISimObject* object)
         return;
     Table& t = T();
     if (t.objects[static_cast<size_t>(id)] == object)
+    {
         t.objects[static_cast<size_t>(id)] = nullptr;
+        t.image.valid = false;
+    }
 }
 
 ISimObject* SimObjectTable::Get(int32_t id)
@@ -454,7 +531,8 @@ bool SimObjectTable::SaveSnapshot(int32_t tick)
     SnapshotSlot* slot = SlotForTick(tick, "save");
     if (slot == nullptr)
         return false;
-    WriteSlot(*slot);
+    if (!TakeStepImage(SlotOf(tick), tick))
+        WriteSlot(*slot);
     T().lastSlot = SlotOf(tick);
     return true;
 }
@@ -500,7 +578,10 @@ void SimObjectTable::WriteState(MemoryStream& stream)
     WriteState(stream, nullptr, nullptr);
 }
 
-void SimObjectTable::WriteState(MemoryStream& stream, int32_t* starts, int32_t* ends)
+namespace
+{
+// Every object's state in id order.
+void WriteStateInto(MemoryStream& stream, int32_t* starts, int32_t* ends)
 {
     Table& t = T();
     stream.SetPosition(0);
@@ -518,8 +599,47 @@ void SimObjectTable::WriteState(MemoryStream& stream, int32_t* starts, int32_t* 
             ends[id] = writes ? static_cast<int32_t>(stream.Position()) : -1;
     }
     if (starts != nullptr)
-        for (int32_t id = t.count; id < capacity; ++id)
+        for (int32_t id = t.count; id < SimObjectTable::capacity; ++id)
             starts[id] = ends[id] = -1;
+}
+} // namespace
+
+void SimObjectTable::WriteState(MemoryStream& stream, int32_t* starts, int32_t* ends)
+{
+    WriteStateInto(stream, starts, ends);
+}
+
+const MemoryStream& SimObjectTable::WriteStepImage(int32_t tick)
+{
+    Table& t = T();
+    StepImage& image = t.image;
+    image.valid = false;
+    if (t.imageSlot == nullptr)
+        t.imageSlot = std::make_unique<SnapshotSlot>();
+    // The last image's user is the one writing the next: no release.
+    image.home = nullptr;
+    WriteSlot(*t.imageSlot, true);
+    image.home = t.imageSlot.get();
+    image.tick = tick;
+    image.count = t.count;
+    image.valid = tick >= 0;
+    return image.home->stream;
+}
+
+void SimObjectTable::SetStepImageRelease(ImageRelease release)
+{
+    T().image.release = release;
+}
+
+void SimObjectTable::DropStepImage()
+{
+    T().image.valid = false;
+}
+
+bool SimObjectTable::HasStepImage(int32_t tick)
+{
+    const StepImage& image = T().image;
+    return image.valid && image.tick == tick && image.count == T().count && image.home == T().imageSlot.get();
 }
 
 void SimObjectTable::ReadState(MemoryStream& stream)

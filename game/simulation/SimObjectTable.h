@@ -135,6 +135,25 @@ public:
     // The same bytes; starts[id] and ends[id] (capacity entries each) get
     // where each object's state lies, -1 for an object that wrote none.
     static void WriteState(MemoryStream& stream, int32_t* starts, int32_t* ends);
+
+    // The step's image: the state written once after a step (the bytes the
+    // state hash reads), kept in a slot of the table's own. While it stands
+    // for the state at `tick`, the first save of that tick takes the slot
+    // into the ring in place of writing the state again (no copy). It stops
+    // standing for the state at anything that may change or renumber the
+    // objects: a read, a load, a registration or unregistration, Init,
+    // Teardown, DropStepImage (the loop's code that ran after the write),
+    // and the save that took it. The returned bytes stay valid until the
+    // next WriteStepImage or until the release hook is called with them:
+    // before the table overwrites or frees the slot that holds them.
+    using ImageRelease = void (*)(const MemoryStream& bytes);
+    static const MemoryStream& WriteStepImage(int32_t tick);
+    static void DropStepImage();
+    static bool HasStepImage(int32_t tick);
+    static void SetStepImageRelease(ImageRelease release);
+    // The check: a save that would take the image writes the state instead
+    // and warns once when the two differ (the round-trip switch sets it).
+    static inline bool checkStepImages = false;
     // All or nothing: when an object's read fails, every object is put back
     // to the state it had and the error goes on to the caller.
     static void ReadState(MemoryStream& stream);

@@ -18,11 +18,18 @@ public:
     void Present(float alpha) override { MoverPool::PresentAll(alpha); }
 };
 
+// No game main behaviour: OnTick runs nothing.
+class NoMainHooks final : public IGameMainHooks
+{
+public:
+    bool TickRoutinesIdle() const override { return true; }
+};
+
 IBattleScene s_DefaultScene;
 PoolMovers s_DefaultMovers;
 IBattlePresentation s_DefaultPresentation;
 IMatchRoad s_DefaultRoad;
-IGameMainHooks s_DefaultMain;
+NoMainHooks s_DefaultMain;
 IBattleScene* s_Scene = &s_DefaultScene;
 IBattleMovers* s_Movers = &s_DefaultMovers;
 IBattlePresentation* s_Presentation = &s_DefaultPresentation;

@@ -91,6 +91,10 @@ public:
     virtual void OnFrame() {}
     // After SimTime.Advance, once per local step.
     virtual void OnTick() {}
+    // True only when the coming OnTick runs nothing that could change the
+    // simulation's state (no tick routine waits). An override of OnTick
+    // that may change it keeps this answer false.
+    virtual bool TickRoutinesIdle() const { return false; }
     virtual ScheduledCoroutine* StartTickRoutine(script::IEnumerator) { return nullptr; }
     virtual ScheduledCoroutine* StartFrameRoutine(script::IEnumerator) { return nullptr; }
     virtual void SetTargetFrameRate(int32_t) {}

@@ -155,7 +155,12 @@ void BattleSession::StepLocal()
     SimTime& sim = GameTime::GetSimTime();
     if (BattleStateHash::enabled && SimObjectTable::IsRunning())
         BattleStateHash::OnStep(sim.GetTick());
-    BattleFlowHooks::Main().OnTick();
+    // A tick routine may change what the step's bytes describe: the save
+    // after this step then asks the objects again.
+    IGameMainHooks& main = BattleFlowHooks::Main();
+    if (!main.TickRoutinesIdle())
+        SimObjectTable::DropStepImage();
+    main.OnTick();
 }
 
 void BattleSession::SimulateTick()

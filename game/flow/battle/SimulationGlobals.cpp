@@ -1,6 +1,7 @@
 #include "game/flow/battle/SimulationGlobals.h"
 
 #include <cinttypes>
+#include <cstring>
 #include <exception>
 
 #include "game/flow/GameTime.h"
@@ -161,7 +162,6 @@ void BattleStateHash::WriteStream()
 {
     // The memory back end does not grow: a snapshot past the stream's end
     // is written again into a stream twice the size.
-    lastPending = false;
     for (;;)
     {
         try
@@ -178,16 +178,36 @@ void BattleStateHash::WriteStream()
     }
 }
 
+void BattleStateHash::KeepReleasedBytes(const MemoryStream& released)
+{
+    if (bytes != &released)
+        return;
+    const size_t count = released.Position();
+    if (stream.Length() < count)
+        stream.SetLength(count);
+    if (count > 0)
+        std::memcpy(stream.GetBuffer(), released.GetBuffer(), count);
+    stream.SetPosition(count);
+    bytes = &stream;
+}
+
 uint64_t BattleStateHash::Compute()
 {
+    lastPending = false;
     WriteStream();
+    bytes = &stream;
     last = Fnv1a(stream.GetBuffer(), stream.Position());
     return last;
 }
 
 void BattleStateHash::OnStep(int32_t tick)
 {
-    WriteStream();
+    // The step's bytes are the table's image of the tick: the tick's save
+    // takes them into the ring, and they are kept here before the table
+    // overwrites them.
+    lastPending = false;
+    SimObjectTable::SetStepImageRelease(&KeepReleasedBytes);
+    bytes = &SimObjectTable::WriteStepImage(tick);
     lastPending = true;
     if (file != nullptr)
         std::fprintf(file, "%" PRId32 " %016" PRIx64 "\n", tick, GetLast());
@@ -197,7 +217,7 @@ uint64_t BattleStateHash::GetLast()
 {
     if (lastPending)
     {
-        last = Fnv1a(stream.GetBuffer(), stream.Position());
+        last = Fnv1a(bytes->GetBuffer(), bytes->Position());
         lastPending = false;
     }
     return last;

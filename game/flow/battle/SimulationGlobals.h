@@ -14,6 +14,9 @@
 // step; a switch records the sequence to a file. A step keeps its bytes and
 // hashes them when its hash is first asked for (at once while recording):
 // the hash is the same, and a battle nobody asks costs no hash per tick.
+// A step's bytes are the object table's image of the tick
+// (SimObjectTable::WriteStepImage), which the tick's snapshot save takes
+// into the ring without writing the state again.
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -101,14 +104,17 @@ public:
     static inline std::string recordPath;
     // The loop hashes every local step while the object table runs.
     static inline bool enabled = true;
-    // The bytes the last Compute hashed.
-    static const MemoryStream& Bytes() { return stream; }
+    // The bytes the last step or Compute hashed (or keeps to hash).
+    static const MemoryStream& Bytes() { return *bytes; }
 
 private:
     // The snapshot into `stream`, grown as far as kMaxBytes.
     static void WriteStream();
+    // The table's release of a step's image: its bytes move into `stream`.
+    static void KeepReleasedBytes(const MemoryStream& released);
 
     static inline MemoryStream stream{4096};
+    static inline const MemoryStream* bytes = &stream;
     static inline uint64_t last = 0;
     // `stream` holds a step's bytes whose hash is not taken yet.
     static inline bool lastPending = false;

@@ -167,7 +167,11 @@ void SnapshotRoundTrip::ReadEnvironment()
 {
     const char* value = std::getenv(kEnvironmentSwitch);
     if (value != nullptr && std::strcmp(value, "1") == 0)
+    {
         enabled = true;
+        // The saves that copy a step's image check it against the state.
+        SimObjectTable::checkStepImages = true;
+    }
 }
 
 void SnapshotRoundTrip::Reset()

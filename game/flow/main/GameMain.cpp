@@ -283,6 +283,11 @@ void GameMain::OnTick()
         tickRunner->Advance(GameTime::GetSimTime().GetTick(), GameTime::GetGameClock().GetTime());
 }
 
+bool GameMain::TickRoutinesIdle() const
+{
+    return tickRunner == nullptr || !tickRunner->HasWork();
+}
+
 void GameMain::ScheduleAtServerTime(int32_t id, int64_t due, std::function<void()> callback)
 {
     auto it = std::find_if(serverTimeCallbacks.begin(), serverTimeCallbacks.end(),

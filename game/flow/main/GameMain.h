@@ -118,6 +118,7 @@ public:
     ScheduledCoroutine* StartTickRoutine(script::IEnumerator routine) override;
     void OnFrame() override;
     void OnTick() override;
+    bool TickRoutinesIdle() const override;
     void SetTargetFrameRate(int32_t fps) override { Services().SetTargetFrameRate(fps); }
 
     void ScheduleAtServerTime(int32_t id, int64_t due, std::function<void()> callback);

@@ -72,6 +72,7 @@ class RecordingMain : public zz::game::IGameMainHooks
 public:
     void OnFrame() override { ++frames; }
     void OnTick() override { LoopTrace().push_back("main.OnTick"); }
+    bool TickRoutinesIdle() const override { return idle; }
     zz::game::ScheduledCoroutine* StartTickRoutine(script::IEnumerator routine) override
     {
         tickRoutines.push_back(routine);
@@ -87,6 +88,8 @@ public:
     void SetTargetFrameRate(int32_t rate) override { frameRate = rate; }
     float GetFrameDeltaTime() override { return frameDelta; }
     int frames = 0;
+    // What TickRoutinesIdle answers.
+    bool idle = false;
     int32_t frameRate = 0;
     float frameDelta = 0.04f;
     std::vector<script::IEnumerator> tickRoutines;

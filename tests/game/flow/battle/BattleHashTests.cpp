@@ -123,6 +123,38 @@ TEST_F(BattleHashTest, AStepsHashIsOfItsOwnBytesWhenAskedLater)
     unit->MoveTo(p);
 }
 
+// A step's bytes are its tick's snapshot when no tick routine waits: the
+// save copies them, and every tick's copy equals the state written at the
+// save. A waiting routine (it may change the state after the hash) makes the
+// save ask the objects again.
+TEST_F(BattleHashTest, TheSaveAfterAStepCopiesTheStepsBytesOnlyWhileNoTickRoutineWaits)
+{
+    MakeBattle(13);
+    hooks->main.idle = true;
+    GameTime::GetInputPause().SetPaused(false);
+    int copied = 0;
+    for (int i = 0; i < 120; ++i)
+    {
+        if (i % 5 == 0)
+            PlayerInputList::Get(0).AddInput(0x11);
+        Frames(1);
+        const int32_t tick = GameTime::GetSimTime().GetTick();
+        copied += SimObjectTable::HasStepImage(tick) ? 1 : 0;
+        ASSERT_TRUE(SimObjectTable::SaveSnapshot(tick));
+        const MemoryStream& slot = *SimObjectTable::SnapshotStream(SimObjectTable::SlotOf(tick));
+        const std::vector<uint8_t> saved(slot.GetBuffer(), slot.GetBuffer() + slot.Position());
+        const MemoryStream& hashed = BattleStateHash::Bytes();
+        EXPECT_EQ(saved, std::vector<uint8_t>(hashed.GetBuffer(), hashed.GetBuffer() + hashed.Position())) << tick;
+        ASSERT_TRUE(SimObjectTable::SaveSnapshot(tick)); // written by the objects this time
+        EXPECT_EQ(saved, std::vector<uint8_t>(slot.GetBuffer(), slot.GetBuffer() + slot.Position())) << tick;
+    }
+    EXPECT_EQ(copied, 120);
+
+    hooks->main.idle = false;
+    Frames(1);
+    EXPECT_FALSE(SimObjectTable::HasStepImage(GameTime::GetSimTime().GetTick()));
+}
+
 TEST_F(BattleHashTest, TheHashIsFnv1aOfTheSnapshotBytes)
 {
     EXPECT_EQ(BattleStateHash::Fnv1a(nullptr, 0), 14695981039346656037ull);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -403,4 +405,189 @@ TEST_F(SimObjectTableTest, InternListsAndSharedData)
     SimObjectTable::Teardown();
     EXPECT_EQ(SimObjectTable::NameCount(), 0);
     EXPECT_EQ(SimObjectTable::InternedObjectCount(), 0);
+}
+
+namespace
+{
+// Three objects (the middle one stateless) made while the table registers.
+struct ThreeObjects
+{
+    std::vector<std::unique_ptr<BlobObject>> made;
+    static void Make(void* self)
+    {
+        auto& m = static_cast<ThreeObjects*>(self)->made;
+        m.push_back(std::make_unique<BlobObject>(1));
+        m.push_back(std::make_unique<BlobObject>(2, true));
+        m.push_back(std::make_unique<BlobObject>(3));
+    }
+    ThreeObjects()
+    {
+        SimObjectTable::AddHook(SimHookStage::StartServices, &Make, this);
+        SimObjectTable::Init();
+        SimObjectTable::RemoveHook(SimHookStage::StartServices, &Make, this);
+    }
+    int Writes() const { return made[0]->writes + (made[2] ? made[2]->writes : 0); }
+};
+
+std::vector<uint8_t> BytesOf(const MemoryStream& s)
+{
+    return std::vector<uint8_t>(s.GetBuffer(), s.GetBuffer() + s.Position());
+}
+
+// The live state, as the table writes it now.
+std::vector<uint8_t> LiveState()
+{
+    MemoryStream s(SimObjectTable::kSnapshotBytes * 2);
+    SimObjectTable::WriteState(s);
+    return BytesOf(s);
+}
+} // namespace
+
+// The save of the image's tick takes the image's slot into the ring without
+// asking the objects, once; a load of it reads each object's own range back.
+TEST_F(SimObjectTableTest, TheSaveOfTheStepImagesTickTakesTheImage)
+{
+    ThreeObjects objects;
+    auto& made = objects.made;
+    made[0]->bytes = {7};
+    made[2]->bytes = {8, 9, 10};
+    const MemoryStream& image = SimObjectTable::WriteStepImage(10);
+    EXPECT_EQ(BytesOf(image), (std::vector<uint8_t>{4, 0, 1, 0, 7, 3, 0, 8, 9, 10}));
+    EXPECT_TRUE(SimObjectTable::HasStepImage(10));
+    EXPECT_FALSE(SimObjectTable::HasStepImage(11));
+    const int writes = objects.Writes();
+    ASSERT_TRUE(SimObjectTable::SaveSnapshot(10));
+    EXPECT_EQ(objects.Writes(), writes);
+    EXPECT_EQ(SimObjectTable::SnapshotStream(10), &image);
+    EXPECT_FALSE(SimObjectTable::HasStepImage(10));
+
+    made[0]->bytes = {};
+    made[2]->bytes = {};
+    ASSERT_TRUE(SimObjectTable::LoadSnapshot(10));
+    EXPECT_EQ(made[0]->bytes, std::vector<uint8_t>{7});
+    EXPECT_EQ(made[2]->bytes, (std::vector<uint8_t>{8, 9, 10}));
+    // An object gone since the save: its bytes are skipped.
+    made[0].reset();
+    made[2]->bytes = {};
+    ASSERT_TRUE(SimObjectTable::LoadSnapshot(10));
+    EXPECT_EQ(made[2]->bytes, (std::vector<uint8_t>{8, 9, 10}));
+    EXPECT_EQ(made[1]->writes + made[1]->reads, 0);
+}
+
+namespace
+{
+std::vector<std::vector<uint8_t>> g_Released;
+void Released(const MemoryStream& bytes)
+{
+    g_Released.push_back(BytesOf(bytes));
+}
+} // namespace
+
+// The image's user gets its bytes before the table overwrites or frees the
+// slot that holds them, and only then; an image above the slot's size grows
+// its slot without a warning.
+TEST_F(SimObjectTableTest, TheImagesBytesAreReleasedBeforeTheirSlotIsOverwrittenOrFreed)
+{
+    g_Released.clear();
+    SimObjectTable::SetStepImageRelease(&Released);
+    {
+        ThreeObjects objects;
+        objects.made[0]->bytes.assign(SimObjectTable::kSnapshotBytes, 5);
+        const std::vector<uint8_t> first = BytesOf(SimObjectTable::WriteStepImage(3));
+        EXPECT_EQ(first.size(), SimObjectTable::kSnapshotBytes + 9);
+        ASSERT_TRUE(SimObjectTable::SaveSnapshot(3));
+        EXPECT_TRUE(g_Warnings.empty());
+        EXPECT_EQ(BytesOf(*SimObjectTable::SnapshotStream(3)), first);
+        // Another tick, a load, the next image: the taken bytes stay.
+        ASSERT_TRUE(SimObjectTable::SaveSnapshot(4));
+        ASSERT_TRUE(SimObjectTable::LoadSnapshot(3));
+        EXPECT_TRUE(g_Released.empty());
+        // The tick saved again overwrites them.
+        objects.made[0]->bytes = {1};
+        ASSERT_TRUE(SimObjectTable::SaveSnapshot(3));
+        ASSERT_EQ(g_Released.size(), 1u);
+        EXPECT_EQ(g_Released[0], first);
+
+        // The next image replaces the last without a release; teardown frees it.
+        SimObjectTable::WriteStepImage(5);
+        const std::vector<uint8_t> last = BytesOf(SimObjectTable::WriteStepImage(6));
+        EXPECT_EQ(g_Released.size(), 1u);
+        SimObjectTable::Teardown();
+        ASSERT_EQ(g_Released.size(), 2u);
+        EXPECT_EQ(g_Released[1], last);
+    }
+    SimObjectTable::SetStepImageRelease(nullptr);
+}
+
+// Whatever may have changed the objects since the image was written makes
+// the save ask the objects again: the slot holds the live state.
+TEST_F(SimObjectTableTest, AnythingThatMayChangeTheStateSinceTheImageDropsIt)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<int32_t(ThreeObjects&)> act; // the tick then saved
+    };
+    const std::vector<Case> cases{
+        {"another tick's save", [](ThreeObjects&) { return 21; }},
+        {"a drop", [](ThreeObjects&) { return SimObjectTable::DropStepImage(), 20; }},
+        {"a load", [](ThreeObjects&) { return SimObjectTable::LoadSnapshot(10), 20; }},
+        {"a read",
+         [](ThreeObjects&)
+         {
+             SimObjectTable::ReadState(*SimObjectTable::SnapshotStream(10));
+             return 20;
+         }},
+        {"an unregistration", [](ThreeObjects& o) { return o.made[2].reset(), 20; }},
+        {"a new table",
+         [](ThreeObjects& o)
+         {
+             SimObjectTable::Teardown();
+             o.made.clear();
+             SimObjectTable::AddHook(SimHookStage::StartServices, &ThreeObjects::Make, &o);
+             SimObjectTable::Init();
+             SimObjectTable::RemoveHook(SimHookStage::StartServices, &ThreeObjects::Make, &o);
+             return 20;
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        ThreeObjects objects;
+        objects.made[0]->bytes = {1};
+        ASSERT_TRUE(SimObjectTable::SaveSnapshot(10));
+        objects.made[0]->bytes = {2};
+        const std::vector<uint8_t> imaged = BytesOf(SimObjectTable::WriteStepImage(20));
+        const int32_t tick = c.act(objects);
+        if (!objects.made.empty() && objects.made[0])
+            objects.made[0]->bytes.push_back(9);
+        ASSERT_TRUE(SimObjectTable::SaveSnapshot(tick)) << c.what;
+        const std::vector<uint8_t> saved = BytesOf(*SimObjectTable::SnapshotStream(tick));
+        EXPECT_EQ(saved, LiveState()) << c.what;
+        EXPECT_NE(saved, imaged) << c.what;
+        SimObjectTable::Teardown();
+    }
+}
+
+// The check (the round-trip switch) writes the state at a save that would
+// take the image and reports, once, a state changed without a drop.
+TEST_F(SimObjectTableTest, TheCheckWritesTheStateAndReportsAStaleImageOnce)
+{
+    ThreeObjects objects;
+    SimObjectTable::checkStepImages = true;
+    SimObjectTable::WriteStepImage(30);
+    ASSERT_TRUE(SimObjectTable::SaveSnapshot(30));
+    EXPECT_TRUE(g_Warnings.empty());
+    for (int32_t tick : {31, 32})
+    {
+        SimObjectTable::WriteStepImage(tick);
+        objects.made[2]->bytes = {6, 6, static_cast<uint8_t>(tick)};
+        ASSERT_TRUE(SimObjectTable::SaveSnapshot(tick));
+        EXPECT_EQ(BytesOf(*SimObjectTable::SnapshotStream(tick)), LiveState());
+    }
+    SimObjectTable::checkStepImages = false;
+    ASSERT_EQ(g_Warnings.size(), 1u);
+    // The count (2 bytes), the first object (3), the third's count (2): its
+    // first byte is the first that differs.
+    EXPECT_NE(g_Warnings[0].find("tick 31 differs"), std::string::npos) << g_Warnings[0];
+    EXPECT_NE(g_Warnings[0].find("byte 7)"), std::string::npos) << g_Warnings[0];
 }
