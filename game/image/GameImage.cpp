@@ -41,6 +41,7 @@
 #include "game/flow/root/WebServices.h"
 #include "game/flow/scenes/SceneLoaders.h"
 #include "game/scene/SceneImage.h"
+#include "game/scene/SpawnScenePool.h"
 #include "game/scene/units/BattleUnits.h"
 #include "game/screens/kit/KitImage.h"
 #include "game/shared/SharedImage.h"
@@ -182,6 +183,8 @@ void Register(script::ImageBuilder& image)
     });
     BattleProjectileWorld::Install();
     BattleUnits::Install();
+    // Spawned objects come from one shared root's pools, per prefab name.
+    PooledSpawnScene::InstallShared();
     RegisterModelImage(image); // the fighters drawn as their character models
     RegisterTriggerClasses(image);
     RegisterPresentationHelperClasses(image);

@@ -2,6 +2,7 @@
 
 #include "game/data/tables/DataTables.h"
 #include "game/flow/DataTableManager.h"
+#include "game/flow/ServiceSlot.h"
 
 namespace zz::game
 {
@@ -34,22 +35,22 @@ const MeterPhaseRow* TableBattleServices::GetMeterPhaseRow(int32_t index)
 namespace
 {
 TableBattleServices g_Default;
-IBattleServices* g_Installed = nullptr;
+ServiceSlot<IBattleServices> g_Installed("BattleServices.Install");
 } // namespace
 
 IBattleServices& BattleServices::Get()
 {
-    return g_Installed != nullptr ? *g_Installed : g_Default;
+    return g_Installed.Get() != nullptr ? *g_Installed.Get() : g_Default;
 }
 
 void BattleServices::Install(IBattleServices* services)
 {
-    g_Installed = services;
+    g_Installed.Install(services);
 }
 
 bool BattleServices::IsInstalled()
 {
-    return g_Installed != nullptr;
+    return g_Installed.Get() != nullptr;
 }
 
 } // namespace zz::game

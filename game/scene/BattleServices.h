@@ -67,7 +67,8 @@ struct BattleServices
 {
     // The installed services, or the default ones.
     static IBattleServices& Get();
-    // Null restores the default; the caller keeps ownership.
+    // The first installed stays (a second is refused with one warning);
+    // null restores the default. The caller keeps ownership.
     static void Install(IBattleServices* services);
     // Whether services other than the default are installed.
     static bool IsInstalled();

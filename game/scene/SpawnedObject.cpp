@@ -25,8 +25,8 @@ std::string Narrow(const Text& text)
 }
 } // namespace
 
-// The engine's answers until the presentation pools land: no roots of
-// their own and no pooled instances.
+// The bare answers: no roots of their own and no pooled instances (the
+// running program installs the pooled scene, SpawnScenePool.h).
 std::vector<ZazavEngine::GameObject*> ISpawnScene::GetRoots()
 {
     return {};

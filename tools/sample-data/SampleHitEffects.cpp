@@ -16,6 +16,8 @@
 
 const char kSampleHitEffect[] = "HitSpark";
 const float kSampleHitEffectColor[4] = {1.0f, 0.0f, 1.0f, 1.0f};
+const char kSampleBurnEffect[] = "BurnFlare";
+const float kSampleBurnEffectColor[4] = {0.5f, 0.0f, 1.0f, 1.0f};
 const char kSampleSpawnEffect[] = "fx_common_spawn";
 const float kSampleSpawnEffectColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 const char kSampleHitVisualsResourcePath[] = "Data/HitVisuals";
@@ -43,12 +45,16 @@ template <class T> T* Make()
 
 std::string HitVisualsText()
 {
-    // The roster's base names; the hit key is the hit's source text, which
-    // the sample's moves leave empty.
+    // The roster's base names; the hit key is the hit's source text: empty
+    // for the moves' hits, the effect's name for a status effect's damage.
     const char* fighters[] = {"Knight", "Archer", "Mage", "Golem", "Rogue", "Monk"};
     std::string text = "# base name, hit key, effect, attach point, cue\n";
     for (const char* fighter : fighters)
+    {
         text += std::string(fighter) + "\t\t" + kSampleHitEffect + "\t\tSampleHit\n";
+        for (const char* source : kSampleDamageEffects)
+            text += std::string(fighter) + "\t" + source + "\t" + kSampleBurnEffect + "\t\tSampleHit\n";
+    }
     return text;
 }
 } // namespace
@@ -117,12 +123,14 @@ void AddBurst(SerializedFileWriter& w, Shader& shader, const BurstIds& ids, cons
 const BurstIds kHitSparkIds{kEffectObjectLocalID, kEffectTransformLocalID, kEffectSystemLocalID,
                             kEffectRendererLocalID, kEffectMaterialLocalID};
 const BurstIds kSpawnIds{310, 311, 312, 313, 314};
+const BurstIds kBurnIds{320, 321, 322, 323, 324};
 } // namespace
 
 void AddSampleHitEffectAssets(SerializedFileWriter& w, Shader& shader)
 {
     AddBurst(w, shader, kHitSparkIds, kSampleHitEffect, "Hit Spark", kSampleHitEffectColor);
     AddBurst(w, shader, kSpawnIds, kSampleSpawnEffect, "Spawn Burst", kSampleSpawnEffectColor);
+    AddBurst(w, shader, kBurnIds, kSampleBurnEffect, "Burn Flare", kSampleBurnEffectColor);
 
     TextAsset* rows = Make<TextAsset>();
     rows->SetName("HitVisuals");
@@ -147,6 +155,9 @@ void AddSampleHitEffectResources(SerializedFileWriter& w, ResourceManager& manag
     Object* spawn = Make<GameObject>();
     w.MapReference(spawn->GetInstanceID(), shared, kSpawnIds.object);
     manager.AddResource((std::string("Vfx/") + kSampleSpawnEffect).c_str(), spawn->GetInstanceID());
+    Object* burn = Make<GameObject>();
+    w.MapReference(burn->GetInstanceID(), shared, kBurnIds.object);
+    manager.AddResource((std::string("Vfx/") + kSampleBurnEffect).c_str(), burn->GetInstanceID());
     Object* rows = Make<TextAsset>();
     w.MapReference(rows->GetInstanceID(), shared, kHitVisualsLocalID);
     manager.AddResource(kSampleHitVisualsResourcePath, rows->GetInstanceID());

@@ -6,11 +6,14 @@
 // (kSampleHitEffectColor, a bright magenta) by the sample's unlit shader,
 // so a frame check can find it. And the hit visuals' rows ("Data/HitVisuals",
 // base name, hit key, effect, attach point, cue): every sample fighter shows
-// the effect on every hit, the hit's sound as its cue. Beside it the
-// battle's shared spawn effect the preload warms ("Vfx/" +
-// kSampleSpawnEffect, the same burst in white). And the sound set
-// the skill's mover launches with ("SoundSets/SampleSkill", the table's
-// launch resource of its row): the ability's clip.
+// the effect on every hit of a move (the empty key), the hit's sound as its
+// cue; a status effect's damage hit (its key the effect's name, one of
+// kSampleDamageEffects, the table's damaging effects) shows its own burst,
+// "Vfx/" + kSampleBurnEffect in violet. Beside them the battle's shared
+// spawn effect the preload warms ("Vfx/" + kSampleSpawnEffect, the same
+// burst in white). And the sound set the skill's mover launches with
+// ("SoundSets/SampleSkill", the table's launch resource of its row): the
+// ability's clip.
 
 class ResourceManager;
 class SerializedFileWriter;
@@ -18,6 +21,9 @@ class Shader;
 
 extern const char kSampleHitEffect[];
 extern const float kSampleHitEffectColor[4];
+extern const char kSampleBurnEffect[];
+extern const float kSampleBurnEffectColor[4];
+inline constexpr const char* kSampleDamageEffects[] = {"Burn", "Sunder"};
 extern const char kSampleSpawnEffect[];
 extern const float kSampleSpawnEffectColor[4];
 extern const char kSampleHitVisualsResourcePath[];

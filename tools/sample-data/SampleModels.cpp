@@ -9,6 +9,11 @@
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorBindings.h"
+#include "Runtime/Animation/AvatarAsset.h"
+#include "Runtime/AnimationData/Avatar.h"
+#include "Runtime/AnimationData/AvatarBlocks.h"
 #include "Runtime/Archives/ArchiveStorageReader.h"
 #include "Runtime/Archives/ArchiveWriter.h"
 #include "Runtime/AssetBundles/AssetBundle.h"
@@ -20,6 +25,7 @@
 #include "Runtime/AnimationData/Human.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
+#include "tools/datawriter/CountingAllocator.h"
 #include "tools/datawriter/HumanoidFixture.h"
 #include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -134,6 +140,79 @@ const Skeleton& TheSkeleton()
         return s;
     }();
     return skeleton;
+}
+
+// The models' avatar blocks: the root, then the 19 bones in the human bone
+// order, each named by its path under the root (as the animator binds), in
+// their rest places; the human over them has the body bones the models
+// have: toes, eyes, jaw and fingers, optional human bones, are left out.
+// Built once, alive until exit (the writer reads the blocks when it writes
+// each bundle).
+struct FighterAvatarBlocks
+{
+    static constexpr uint32_t kNodes = 20;
+    CountingAllocator heap;
+    zuzuvoz::Skeleton* skeleton = nullptr;
+    zuzuvoz::SkeletonPose* pose = nullptr;
+    zuzuvoz::Human* human = nullptr;
+    zuzuvoz::Skeleton* avatarSkeleton = nullptr;
+    zuzuvoz::SkeletonPose* avatarPose = nullptr;
+    zuzuvoz::AvatarConstant* avatar = nullptr;
+    std::vector<uint32_t> names;
+
+    FighterAvatarBlocks()
+    {
+        using namespace zuzuvoz;
+        const auto& s = TheSkeleton();
+        skeleton = CreateSkeleton(kNodes, kNodes, heap);
+        pose = CreateSkeletonPose(skeleton, heap);
+        avatarSkeleton = CreateSkeleton(kNodes, 0, heap);
+        avatarPose = CreateSkeletonPose(avatarSkeleton, heap);
+        names.assign(kNodes, AnimatorPathHash(""));
+        for (uint32_t i = 0; i < kNodes; ++i)
+        {
+            const int b = int(i) - 1;
+            const int32_t parent = b < 0 ? -1 : s.parent[b] + 1;
+            xform x;
+            if (b >= 0)
+            {
+                x.t = float3(s.local[b].x, s.local[b].y, s.local[b].z);
+                const Quaternionf& q = s.localRotation[b];
+                x.q = float4(q.x, q.y, q.z, q.w);
+                names[i] = AnimatorPathHash(s.path[b].c_str());
+            }
+            for (zuzuvoz::Skeleton* k : {skeleton, avatarSkeleton})
+            {
+                k->m_Node[i].m_ParentId = parent;
+                k->m_ID[i] = names[i];
+            }
+            pose->m_X[i] = x;
+            avatarPose->m_X[i] = x;
+            // Plain axes: the bone's own frame, a quarter turn either way.
+            Axes& a = skeleton->m_AxesArray[i];
+            a.m_Limit.m_Min = float3(-1.5f, -1.5f, -1.5f, 0);
+            a.m_Limit.m_Max = float3(1.5f, 1.5f, 1.5f, 0);
+            a.m_Length = 0.1f;
+            a.m_Type = 1;
+            skeleton->m_Node[i].m_AxesId = i == 0 ? -1 : int32_t(i);
+        }
+        human = CreateHuman(skeleton, pose, 0, 0, heap);
+        for (int b = 0; b < human::kBoneCount; ++b)
+            human->m_HumanBoneIndex[b] = b < kSampleModelBoneCount ? b + 1 : -1;
+        human->m_HasLeftHand = false;
+        human->m_HasRightHand = false;
+        avatar = CreateRuntimeAvatarConstant(avatarSkeleton, avatarPose, avatarPose, human, nullptr, -1, xform(), heap);
+        avatar->m_SkeletonNameIDCount = kNodes;
+        avatar->m_SkeletonNameIDArray.Set(names.data());
+    }
+    FighterAvatarBlocks(const FighterAvatarBlocks&) = delete;
+    FighterAvatarBlocks& operator=(const FighterAvatarBlocks&) = delete;
+};
+
+zuzuvoz::AvatarConstant* FighterAvatarConstant()
+{
+    static FighterAvatarBlocks* blocks = new FighterAvatarBlocks; // never freed: the bundles' writes read it
+    return blocks->avatar;
 }
 
 // One box of the body mesh: either along a bone (from the bone to `to`,
@@ -434,6 +513,17 @@ bool WriteModelBundle(const std::string& path, const char* key)
     }
     root->AddComponentInternal(animation);
     objects.push_back(animation);
+    // The humanoid's avatar on an animator without a controller: the bones
+    // stay the legacy Animation's to turn.
+    Avatar* avatar = MakeSampleFighterAvatar(key);
+    Animator* animator = Make<Animator>();
+    animator->Reset();
+    animator->m_Avatar = PPtr<Avatar>(avatar);
+    animator->m_CullingMode = 0;
+    animator->m_HasTransformHierarchy = true;
+    root->AddComponentInternal(animator);
+    objects.push_back(animator);
+    objects.push_back(avatar);
     objects.push_back(body);
     objects.push_back(skin);
     const size_t modelCount = objects.size();
@@ -558,6 +648,14 @@ std::vector<SampleFighterTurn> SampleFighterPose(const char* clip)
         pose.push_back({s.path[t.bone],
                         Normalize(AxisAngle(Vector3f(t.axis[0], t.axis[1], t.axis[2]), t.degrees) * s.localRotation[t.bone])});
     return pose;
+}
+
+Avatar* MakeSampleFighterAvatar(const char* key)
+{
+    Avatar* avatar = Make<Avatar>();
+    avatar->SetName((std::string(key) + "Avatar").c_str());
+    avatar->SetAsset(FighterAvatarConstant());
+    return avatar;
 }
 
 GameObject* BuildSampleFighterRig(const char* key, Material& body, Material& skin, std::vector<Object*>& objects)

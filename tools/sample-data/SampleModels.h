@@ -11,8 +11,11 @@
 // "ChestMark" on the body's front, a legacy Animation whose clips (one
 // per clip name of the battle fighters' action set) turn the bones, the
 // part-name list "<Key>_parts" (the bone names, one a line) and the slot
-// definition "slots" (its slot names, one a line). Two team materials,
-// "teams/body/BodyRed" and "teams/body/BodyBlue", are bundles of their own.
+// definition "slots" (its slot names, one a line). The root's Animator
+// holds the model's avatar "<Key>Avatar" (no controller): a human one over
+// the bones the model has (fingers, toes, eyes and jaw left out). Two team
+// materials, "teams/body/BodyRed" and "teams/body/BodyBlue", are bundles of
+// their own.
 // The arena is the model bundle "models/ArenaSample" (SampleArena.h): its
 // ground, the walk floor's top in kSampleArenaGroundColor, and a bound post
 // at each end. They use the sample's cube mesh and the models' unlit colour
@@ -23,6 +26,7 @@
 
 #include "Runtime/Math/Quaternion.h"
 
+class Avatar;
 class GameObject;
 class SerializedFileWriter;
 class Material;
@@ -58,6 +62,11 @@ extern const char kSampleModelChestMarkName[];
 // The model "<key>" without its Animation: root, bones and the two skinned
 // renderers with their meshes, appended to `objects` in the preload order.
 GameObject* BuildSampleFighterRig(const char* key, Material& body, Material& skin, std::vector<Object*>& objects);
+
+// The model's avatar "<key>Avatar": its skeleton is the rig's root and
+// bones, each named by its path under the root; its human maps the human
+// bones the model has to them.
+Avatar* MakeSampleFighterAvatar(const char* key);
 
 // A clip's pose at its middle: each bone it turns (its path under the
 // model's root) with its local rotation there; at its ends the bones rest.

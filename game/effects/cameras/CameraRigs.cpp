@@ -14,6 +14,7 @@
 #include "game/effects/SceneCameraManager.h"
 #include "game/flow/GameDebug.h"
 #include "game/flow/GameTime.h"
+#include "game/flow/ServiceSlot.h"
 #include "game/flow/main/GameMain.h"
 #include "game/flow/root/GameRoot.h"
 #include "game/network/encoding/KernelErrors.h"
@@ -33,13 +34,16 @@ using ZazavEngine::Vector3;
 namespace
 {
 CameraRigServices g_defaultServices;
-CameraRigServices* g_services = nullptr;
+ServiceSlot<CameraRigServices> g_services("CameraRigServices.Set");
 
 bool Alive(Object* o) { return o != nullptr && Object::op_Implicit(o); }
 } // namespace
 
-CameraRigServices& CameraRigServices::Get() { return g_services != nullptr ? *g_services : g_defaultServices; }
-void CameraRigServices::Set(CameraRigServices* services) { g_services = services; }
+CameraRigServices& CameraRigServices::Get()
+{
+    return g_services.Get() != nullptr ? *g_services.Get() : g_defaultServices;
+}
+void CameraRigServices::Set(CameraRigServices* services) { g_services.Install(services); }
 
 Transform* CameraRigServices::FirstChild(Transform* t)
 {

@@ -67,7 +67,8 @@ public:
     virtual bool ManagerCamera(ZazavEngine::Vector3& position, ZazavEngine::Vector3& forward, float& fieldOfView);
 
     static CameraRigServices& Get();
-    // Null restores the default.
+    // The first installed stays (a second is refused with one warning);
+    // null restores the default.
     static void Set(CameraRigServices* services);
 };
 

@@ -4,6 +4,7 @@
 
 #include "game/flow/EpochClock.h"
 #include "game/flow/GameDebug.h"
+#include "game/flow/ServiceSlot.h"
 #include "game/flow/SessionErrors.h"
 #include "game/flow/app/AppState.h"
 #include "game/flow/main/GameMain.h"
@@ -13,7 +14,7 @@ namespace zz::game
 namespace
 {
 IPreloadServices defaultServices;
-IPreloadServices* installed = nullptr;
+ServiceSlot<IPreloadServices> installed("SetPreloadServices");
 
 std::vector<std::function<bool()>>& frameWatches()
 {
@@ -113,11 +114,11 @@ void IPreloadServices::AddFrameWatch(std::function<bool()> step)
 
 void SetPreloadServices(IPreloadServices* services)
 {
-    installed = services;
+    installed.Install(services);
 }
 IPreloadServices& PreloadServices()
 {
-    return installed != nullptr ? *installed : defaultServices;
+    return installed.Get() != nullptr ? *installed.Get() : defaultServices;
 }
 
 } // namespace zz::game

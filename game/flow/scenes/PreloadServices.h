@@ -125,7 +125,8 @@ public:
     virtual void AddFrameWatch(std::function<bool()> step);
 };
 
-// Null puts the default back; the caller keeps ownership.
+// The first installed stays (a second is refused with one warning); null
+// puts the default back. The caller keeps ownership.
 void SetPreloadServices(IPreloadServices* services);
 IPreloadServices& PreloadServices();
 

@@ -1,5 +1,7 @@
 #include "game/services/assets/CharacterModelServices.h"
 
+#include "game/flow/ServiceSlot.h"
+
 namespace zz::game
 {
 namespace
@@ -17,17 +19,17 @@ public:
 };
 
 NoCharacterModels g_None;
-CharacterModelServices* g_Services = nullptr;
+ServiceSlot<CharacterModelServices> g_Services("SetCharacterModelServices");
 
 } // namespace
 
 CharacterModelServices& CharacterModels()
 {
-    return g_Services ? *g_Services : g_None;
+    return g_Services.Get() != nullptr ? *g_Services.Get() : g_None;
 }
 void SetCharacterModelServices(CharacterModelServices* services)
 {
-    g_Services = services;
+    g_Services.Install(services);
 }
 
 } // namespace zz::game

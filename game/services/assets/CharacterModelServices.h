@@ -55,6 +55,8 @@ public:
 
 // Null: a no-op set (no rig, body, binder or shader library).
 CharacterModelServices& CharacterModels();
+// The first installed stays (a second is refused with one warning); null
+// puts the no-op set back.
 void SetCharacterModelServices(CharacterModelServices* services);
 
 } // namespace zz::game

@@ -131,19 +131,20 @@ void StatusEffectWorld::ApplyHit(Unit* target, const HitTemplate& hit, void* con
     (void)context;
     if (target == nullptr || target->GetHitReceiver() == nullptr)
         return;
+    // Damage only, no exchange: the record carries the effect's name as its
+    // source, which keys the hit's visuals.
     const AttackInfo attack = EffectAttack(hit);
-    HitResolver::ResolveHit(&attack, target->GetHitReceiver());
+    HitResolver::CreateEffectHit(attack, target->GetHitReceiver(), hit.name);
 }
 
 AttackInfo StatusEffectWorld::EffectAttack(const HitTemplate& hit)
 {
     AttackInfo attack;
-    attack.attackKind = hit.rowValue0;
+    attack.hitType = 7;
+    attack.noCrit = 0;
     attack.damage = hit.damage;
-    attack.hitType = hit.rowValue3;
-    attack.attackType = hit.rowValue7;
-    attack.effectName = hit.name;
-    attack.procChance = hit.statusChance;
+    attack.attackType = 3;
+    attack.sourceText = hit.name;
     attack.hitPoint = hit.hitPosition;
     attack.owner = hit.sourceUnit != nullptr ? hit.sourceUnit->GetHitReceiver() : nullptr;
     return attack;

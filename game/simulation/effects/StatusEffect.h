@@ -111,7 +111,8 @@ public:
     // The damage hit goes through the combat exchange against the target's
     // hurtbox, with the caster's as the attacker.
     virtual void ApplyHit(Unit* target, const HitTemplate& hit, void* context);
-    // The exchange's form of a hit template.
+    // An effect's damage hit: type 7, no crit, attack type 3, the effect's
+    // name as the source text.
     static AttackInfo EffectAttack(const HitTemplate& hit);
     // The target's first and second effect lists.
     virtual bool RemoveEffectByNameA(Unit* unit, const Text& name);

@@ -41,7 +41,8 @@ public:
     std::shared_ptr<zz::game::ButtonTracker> tracker;
 };
 
-// Installed for its lifetime.
+// Installed for its lifetime in place of the one installed before (the
+// installer keeps the first, so that one is taken out and put back).
 class FakeBattleServices : public zz::game::IBattleServices
 {
 public:
@@ -49,9 +50,17 @@ public:
     {
         for (int32_t i = 0; i < 3; ++i)
             SetRow(i, i, 0, 0, 0, 0, 1000);
+        if (zz::game::BattleServices::IsInstalled())
+            previous = &zz::game::BattleServices::Get();
+        zz::game::BattleServices::Install(nullptr);
         zz::game::BattleServices::Install(this);
     }
-    ~FakeBattleServices() override { zz::game::BattleServices::Install(nullptr); }
+    ~FakeBattleServices() override
+    {
+        zz::game::BattleServices::Install(nullptr);
+        zz::game::BattleServices::Install(previous);
+    }
+    zz::game::IBattleServices* previous = nullptr;
 
     // Durations in hundredths of a second, as the table holds them.
     void SetRow(int32_t index, int32_t id, int32_t priority, int32_t curve, int32_t delay, int32_t ramp, int32_t fill)

@@ -85,7 +85,11 @@ struct RecordingServices : CameraRigServices
 class CameraRigs : public testing::Test
 {
 protected:
-    void SetUp() override { CameraRigServices::Set(&services); }
+    void SetUp() override
+    {
+        CameraRigServices::Set(nullptr); // the installer keeps the first
+        CameraRigServices::Set(&services);
+    }
     void TearDown() override { CameraRigServices::Set(nullptr); }
     RecordingServices services;
 };
@@ -130,6 +134,7 @@ protected:
     void SetUp() override
     {
         GameTestWorld::SetUp();
+        CameraRigServices::Set(nullptr); // the image's one: the installer keeps the first
         CameraRigServices::Set(&services);
     }
     void TearDown() override

@@ -389,6 +389,7 @@ TEST_F(PreloadTest, WarmUpSpreadsOverFramesWithAtLeastOneItemEach)
     // Over budget on every item: still one item per frame.
     RecordingPreload slow;
     slow.costPerItem = 1000;
+    SetPreloadServices(nullptr); // the installer keeps the first
     SetPreloadServices(&slow);
     BattlePreloader second;
     second.effectNames = {"a", "b", "c"};

@@ -1,5 +1,6 @@
-// An effect's damage hit leaves the effect world for the combat exchange:
-// it lands on the target's team with the caster as the attacker.
+// An effect's damage hit leaves the effect world as a damage-only hit of
+// the combat exchange: it lands on the target's team with the caster as the
+// attacker and the effect's name as its source (what keys its visuals).
 #include <gtest/gtest.h>
 
 #include "game/scene/ExchangeRule.h"
@@ -45,7 +46,7 @@ protected:
         UnitHitReceiver::teamHooks = {};
         UnitHitReceiver::teamHooks.takeDamage = [](TeamBase* team, const HitRecord& hit, UnitHitReceiver* r)
         {
-            taken.push_back({team, hit.GetAmount(), hit.sourceUnit, r});
+            taken.push_back({team, hit.GetAmount(), hit.sourceUnit, r, hit.GetFirstName(), hit.GetHitClass()});
             return true;
         };
         side.AddUnit(&target.unit);
@@ -69,6 +70,8 @@ protected:
         int32_t amount;
         IUnit* source;
         UnitHitReceiver* receiver;
+        Text sourceText;
+        int32_t hitClass;
     };
     static inline std::vector<Taken> taken;
     TeamBase side{0, 0};
@@ -91,6 +94,8 @@ TEST_F(EffectHitTest, TheDamageHitReachesTheTargetsTeamFromTheCaster)
     EXPECT_EQ(taken[0].amount, 100);
     EXPECT_EQ(taken[0].source, static_cast<IUnit*>(&caster.unit));
     EXPECT_EQ(taken[0].receiver, &target.receiver);
+    EXPECT_EQ(taken[0].sourceText, u"Poison");
+    EXPECT_EQ(taken[0].hitClass, 7);
 
     // No target, or one without a hurtbox, is no hit.
     world.ApplyHit(nullptr, hit, nullptr);
@@ -100,7 +105,10 @@ TEST_F(EffectHitTest, TheDamageHitReachesTheTargetsTeamFromTheCaster)
 
     const AttackInfo attack = effects::StatusEffectWorld::EffectAttack(hit);
     EXPECT_EQ(attack.hitType, 7);
-    EXPECT_EQ(attack.effectName, u"Poison");
+    EXPECT_EQ(attack.noCrit, 0);
+    EXPECT_EQ(attack.attackType, 3);
+    EXPECT_EQ(attack.sourceText, u"Poison");
+    EXPECT_TRUE(attack.effectName.empty()) << "the visual comes from the source's row, not the anchor";
     EXPECT_EQ(attack.owner, &caster.receiver);
 }
 

@@ -9,6 +9,8 @@
 
 #include "engine-api/Transform.h"
 #include "game/combat/animation/AnimationPlayer.h"
+#include "game/simulation/effects/HitTemplate.h"
+#include "game/simulation/effects/StatusEffect.h"
 #include "game/simulation/presentation/EffectSpawners.h"
 #include "game/simulation/units/CharacterModel.h"
 #include "game/simulation/units/Unit.h"
@@ -471,6 +473,39 @@ TEST_F(HitVisualsTest, ARecordedHitPlaysTheTablesEffectOnBothSpawnersAndItsCue)
     EXPECT_EQ(cues.played.size(), 1u);
 }
 
+// An effect's damage hit carries the effect's name as its source: the row
+// of that name shows, not the one of the empty key a mover's hit takes.
+TEST_F(HitVisualsTest, AnEffectsHitShowsTheRowOfItsSourceAndAMoversHitTheEmptyKeys)
+{
+    HitVisualsTable::Instance().Add("hero", "", {"spark", "HandL", "thud"});
+    HitVisualsTable::Instance().Add("hero", "Burn", {"flame", "HandL", "sizzle"});
+    const UnitHitReceiver::TeamHooks savedHooks = UnitHitReceiver::teamHooks;
+    UnitHitReceiver::teamHooks.takeDamage = [](TeamBase*, const HitRecord&, UnitHitReceiver* r)
+    {
+        r->RecordHit(1);
+        return true;
+    };
+    TeamBase side{0, 0};
+    side.AddUnit(unit);
+    unit->SetTeam(&side, 0);
+
+    HitTemplate burn;
+    burn.damage = 15;
+    burn.name = u"Burn";
+    effects::StatusEffectWorld world;
+    world.ApplyHit(unit, burn, nullptr);
+    Hit("");
+    receiver->RecordHit(2);
+    UnitHitReceiver::teamHooks = savedHooks;
+
+    ASSERT_EQ(vfx.Of("attached").size(), 2u);
+    EXPECT_EQ(vfx.Of("attached")[0].name, "flame");
+    EXPECT_EQ(vfx.Of("attached")[1].name, "spark");
+    ASSERT_EQ(cues.played.size(), 2u);
+    EXPECT_EQ(cues.played[0].first, "sizzle");
+    EXPECT_EQ(cues.played[1].first, "thud");
+}
+
 TEST_F(HitVisualsTest, TheTableReadsTabSeparatedRowsAndSkipsMalformedOnes)
 {
     HitVisualsTable& table = HitVisualsTable::Instance();
@@ -557,6 +592,9 @@ protected:
     void SetUp() override
     {
         EffectSpawnerTest::SetUp();
+        // The installer keeps the first: the image's is taken out and put back.
+        previousRig = &CameraRigServices::Get();
+        CameraRigServices::Set(nullptr);
         CameraRigServices::Set(&rig);
         unit = Scene::Add<Unit>(modelObject);
         unit->SetEffectSpawnerA(model->spawnerA);
@@ -568,6 +606,7 @@ protected:
     void TearDown() override
     {
         CameraRigServices::Set(nullptr);
+        CameraRigServices::Set(previousRig);
         EffectSpawnerTest::TearDown();
     }
     UiEffectPlayer* Send(const std::string& name)
@@ -581,6 +620,7 @@ protected:
     }
 
     UiRigServices rig;
+    CameraRigServices* previousRig = nullptr;
     FakeUiRoot root;
     ZazavEngine::Transform* cameraTransform = nullptr;
     Unit* unit = nullptr;

@@ -6,11 +6,15 @@
 // with them while the rest stay.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "Runtime/Animation/AnimatorBindings.h"
+#include "Runtime/Animation/AvatarAsset.h"
+#include "Runtime/AnimationData/Avatar.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Transform/Transform.h"
@@ -140,3 +144,73 @@ TEST_F(SampleFighterModel, EachClipTurnsBonesOfTheModelAndTheirVerticesFollow)
         }
 }
 } // namespace
+
+// The model is a humanoid: its avatar names every bone by its path under
+// the model's root (as the animator binds transforms: the paths the clips
+// turn, which the rig has, are among them), its human maps each human bone
+// the model has to that bone's node and leaves out the ones the model lacks
+// (toes, eyes, jaw, fingers).
+class SampleFighterAvatar : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        BeginTestObjectWorld();
+        Transform::RegisterClass();
+        NamedObject::RegisterClass();
+        Avatar::RegisterClass();
+        FinishTestObjectWorld();
+    }
+    void TearDown() override
+    {
+        DestroyAllTestObjects();
+        EndTestObjectWorld();
+    }
+};
+
+TEST_F(SampleFighterAvatar, IsAHumanOverTheRigsBonePaths)
+{
+    Avatar* avatar = MakeSampleFighterAvatar("Knight");
+    ASSERT_NE(avatar, nullptr);
+    EXPECT_STREQ(avatar->GetName(), "KnightAvatar");
+    ASSERT_TRUE(avatar->IsHuman());
+    const zuzuvoz::AvatarConstant& c = *avatar->GetAsset();
+    const zuzuvoz::Human& human = *c.m_Human.Get();
+    EXPECT_TRUE(zuzuvoz::ValidateHuman(human));
+    EXPECT_FALSE(human.m_HasLeftHand);
+    EXPECT_FALSE(human.m_HasRightHand);
+    ASSERT_EQ(c.m_SkeletonNameIDCount, uint32_t(kSampleModelBoneCount + 1));
+    const uint32_t* names = c.m_SkeletonNameIDArray.Get();
+    const std::vector<uint32_t> named(names, names + c.m_SkeletonNameIDCount);
+
+    // Every bone a clip turns is named by its path.
+    std::map<std::string, std::string> pathOf; // bone name -> its path
+    for (int clip = 0; clip < kSampleModelClipCount; ++clip)
+        for (const SampleFighterTurn& turn : SampleFighterPose(kSampleModelClips[clip]))
+        {
+            const size_t slash = turn.path.rfind('/');
+            pathOf[slash == std::string::npos ? turn.path : turn.path.substr(slash + 1)] = turn.path;
+        }
+    ASSERT_GT(pathOf.size(), 5u);
+
+    for (int b = 0; b < zuzuvoz::human::kBoneCount; ++b)
+    {
+        const int32_t node = human.m_HumanBoneIndex[b];
+        if (b >= kSampleModelBoneCount)
+        {
+            EXPECT_EQ(node, -1) << "human bone " << b << " is none of the model's";
+            continue;
+        }
+        SCOPED_TRACE(kSampleModelBones[b]);
+        ASSERT_GE(node, 0);
+        const int32_t avatarNode = c.m_HumanSkeletonIndexArray.Get()[node];
+        ASSERT_GE(avatarNode, 0);
+        ASSERT_LT(uint32_t(avatarNode), c.m_SkeletonNameIDCount);
+        auto turned = pathOf.find(kSampleModelBones[b]);
+        if (turned != pathOf.end())
+        {
+            EXPECT_EQ(names[avatarNode], AnimatorPathHash(turned->second.c_str())) << turned->second;
+        }
+        EXPECT_EQ(std::count(named.begin(), named.end(), names[avatarNode]), 1) << "one node a path";
+    }
+}

@@ -366,6 +366,7 @@ TEST_F(RunBattleTest, TheAutomaticInputSteersInTheProgramsOwnWorlds)
     IBattleServices& previous = BattleServices::Get();
     ProgramServices program(previous);
     RunBattle::InstallArenaWorld();
+    BattleServices::Install(nullptr); // the installer keeps the first
     BattleServices::Install(&program);
     combat::AutoInputController::calls = {};
     // When the fight begins the opponent steps 5 units away, out of the
@@ -384,6 +385,7 @@ TEST_F(RunBattleTest, TheAutomaticInputSteersInTheProgramsOwnWorlds)
     const std::vector<std::string> lines = Run(7);
     eachFrame = nullptr;
     const combat::AutoInputCallCounts calls = combat::AutoInputController::calls;
+    BattleServices::Install(nullptr);
     BattleServices::Install(&previous);
     EXPECT_FALSE(lines.empty());
     EXPECT_EQ(quits, 1);
