@@ -18,6 +18,7 @@
 
 #include "game/services/LaunchContext.h"
 #include "tools/sample-data/SampleData.h"
+#include "tools/sample-data/SampleNavMesh.h"
 
 namespace
 {
@@ -103,6 +104,11 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("sample data written to %s\n", argv[at]);
+    if (!WriteSampleNavMesh(argv[at], error))
+    {
+        std::fprintf(stderr, "zazav_sample_data: %s\n", error.c_str());
+        return 1;
+    }
     if (server != nullptr)
     {
         zz::game::LaunchContextDocument document;

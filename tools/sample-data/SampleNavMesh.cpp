@@ -1,0 +1,204 @@
+#include "tools/sample-data/SampleNavMesh.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include "Runtime/Navigation/NavAlloc.h"
+#include "Runtime/Navigation/NavMesh.h"
+#include "Runtime/Navigation/NavMeshData.h"
+#include "Runtime/Navigation/NavTileWriter.h"
+#include "Runtime/Serialize/MemoryCacher.h"
+#include "Runtime/Serialize/StreamTransfers.h"
+
+namespace
+{
+const float kTileSize = 32.0f;
+const int kCells = 8; // polygons per tile side
+const int kFirstColumn = -32; // the cells around x = -1000
+const float kRampTop = 4.0f;
+
+float GroundHeight(float z)
+{
+    // Flat on the south row, rising over the north row.
+    return z <= kTileSize ? 0.0f : (z - kTileSize) / kTileSize * kRampTop;
+}
+
+NavTileInput TileInput(int tx, int ty)
+{
+    NavTileInput in;
+    in.tileX = tx;
+    in.tileY = ty;
+    const float step = kTileSize / float(kCells);
+    const float x0 = float(tx) * kTileSize, z0 = float(ty) * kTileSize;
+    for (int j = 0; j <= kCells; ++j)
+        for (int i = 0; i <= kCells; ++i)
+        {
+            float x = x0 + float(i) * step, z = z0 + float(j) * step;
+            in.vertices.insert(in.vertices.end(), {x, GroundHeight(z), z});
+        }
+    auto vertex = [](int i, int j) { return uint16_t(j * (kCells + 1) + i); };
+    auto poly = [](int i, int j) { return uint16_t(j * kCells + i + 1); };
+    for (int j = 0; j < kCells; ++j)
+        for (int i = 0; i < kCells; ++i)
+        {
+            // Corners wound so that an edge on the +x border runs toward -z.
+            NavTilePolygonInput p;
+            p.vertexCount = 4;
+            p.vertices[0] = vertex(i, j);
+            p.vertices[1] = vertex(i, j + 1);
+            p.vertices[2] = vertex(i + 1, j + 1);
+            p.vertices[3] = vertex(i + 1, j);
+            p.neighbours[0] = i > 0 ? poly(i - 1, j) : uint16_t(NAV_TILE_BORDER_EDGE | 4);
+            p.neighbours[1] = j + 1 < kCells ? poly(i, j + 1) : uint16_t(NAV_TILE_BORDER_EDGE | 2);
+            p.neighbours[2] = i + 1 < kCells ? poly(i + 1, j) : uint16_t(NAV_TILE_BORDER_EDGE | 0);
+            p.neighbours[3] = j > 0 ? poly(i, j - 1) : uint16_t(NAV_TILE_BORDER_EDGE | 6);
+            in.polygons.push_back(p);
+        }
+    in.boundsMin[0] = x0;
+    in.boundsMin[1] = GroundHeight(z0);
+    in.boundsMin[2] = z0;
+    in.boundsMax[0] = x0 + kTileSize;
+    in.boundsMax[1] = GroundHeight(z0 + kTileSize);
+    in.boundsMax[2] = z0 + kTileSize;
+    in.treeQuantFactor = 4.0f; // a quarter-unit cell
+    in.buildTree = true;
+    return in;
+}
+
+// Two triangles per polygon cell, one leaf per cell row under a root.
+HeightMeshData HeightMeshOf(const NavTileInput& in)
+{
+    HeightMeshData mesh;
+    for (size_t v = 0; v + 2 < in.vertices.size(); v += 3)
+        mesh.m_Vertices.push_back(Vector3f(in.vertices[v], in.vertices[v + 1], in.vertices[v + 2]));
+    mesh.m_Nodes.push_back(HeightMeshBVNode{Vector3f(in.boundsMin[0], in.boundsMin[1], in.boundsMin[2]),
+                                            Vector3f(in.boundsMax[0], in.boundsMax[1], in.boundsMax[2]),
+                                            -(kCells + 1), 0});
+    for (int j = 0; j < kCells; ++j)
+    {
+        HeightMeshBVNode leaf{};
+        leaf.i = int32_t(mesh.m_Indices.size() / 3);
+        leaf.n = 2 * kCells;
+        const Vector3f& lo = mesh.m_Vertices[size_t(j * (kCells + 1))];
+        const Vector3f& hi = mesh.m_Vertices[size_t((j + 1) * (kCells + 1) + kCells)];
+        leaf.min = Vector3f(lo.x, lo.y, lo.z);
+        leaf.max = Vector3f(hi.x, hi.y, hi.z);
+        for (int i = 0; i < kCells; ++i)
+        {
+            int32_t a = j * (kCells + 1) + i, b = a + kCells + 1;
+            for (int32_t index : {a, b, b + 1, a, b + 1, a + 1})
+                mesh.m_Indices.push_back(index);
+        }
+        mesh.m_Nodes.push_back(leaf);
+    }
+    Vector3f mn(in.boundsMin[0], in.boundsMin[1], in.boundsMin[2]), mx(in.boundsMax[0], in.boundsMax[1], in.boundsMax[2]);
+    mesh.m_Bounds = AABB((mn + mx) * 0.5f, (mx - mn) * 0.5f);
+    return mesh;
+}
+
+// Installs the engine's allocation entry points while no manager has.
+struct ScopedNavAllocators
+{
+    ScopedNavAllocators() { SetNavAllocFunctions(&GetDefaultNavAllocFunctions()); }
+    ~ScopedNavAllocators() { SetNavAllocFunctions(nullptr); }
+};
+} // namespace
+
+bool BakeSampleNavMesh(NavMeshData& data, int& borderLinks, std::string& error)
+{
+    data.m_Name = "SampleNavMesh";
+    data.m_NavMeshParams = {kTileSize, 2.0f, 0.5f, 0.4f, 0.2f};
+    data.m_NavMeshTiles.clear();
+    data.m_HeightMeshes.clear();
+    data.m_OffMeshLinks.clear();
+    for (int ty = 0; ty < 2; ++ty)
+        for (int tx = kFirstColumn; tx < kFirstColumn + 2; ++tx)
+        {
+            NavTileInput in = TileInput(tx, ty);
+            data.m_NavMeshTiles.emplace_back();
+            data.m_NavMeshTiles.back().m_MeshData = WriteNavTile(in, kMemDynamicArray);
+            data.m_HeightMeshes.push_back(HeightMeshOf(in));
+        }
+    AutoOffMeshLinkData link;
+    link.m_Start = Vector3f(-1010.0f, 0.0f, 10.0f);
+    link.m_End = Vector3f(-980.0f, kRampTop, 63.0f);
+    link.m_Radius = 0.5f;
+    link.m_Area = 0;
+    link.m_LinkDirection = 1;
+    data.m_OffMeshLinks.push_back(link);
+
+    // The mesh the manager will build: every tile must go in.
+    ScopedNavAllocators allocators;
+    dtNavMesh* mesh = dtNavMesh::create();
+    if (mesh == nullptr || NavFailed(mesh->initialize(data.m_NavMeshParams)))
+    {
+        dtNavMesh::destroy(mesh);
+        error = "navigation mesh: out of memory";
+        return false;
+    }
+    for (NavMeshTileData& tile : data.m_NavMeshTiles)
+    {
+        NavStatus status =
+            mesh->insertTile(tile.m_MeshData.data(), int32_t(tile.m_MeshData.size()), 0, 1, nullptr);
+        if (NavFailed(status))
+        {
+            char text[96];
+            std::snprintf(text, sizeof(text), "navigation tile refused: status %x", status);
+            error = text;
+            dtNavMesh::destroy(mesh);
+            return false;
+        }
+    }
+    borderLinks = 0;
+    for (int slot = 0; slot < mesh->tileCapacity(); ++slot)
+    {
+        const dtMeshTile* tile = mesh->tileAt(slot);
+        if (tile->header == nullptr)
+            continue;
+        NavPolyRef base = mesh->tileRefOf(tile);
+        for (int32_t p = 0; p < tile->header->polygonCount; ++p)
+            for (const NavLink* l = mesh->firstLink(base | NavPolyRef(p)); l != nullptr; l = mesh->link(l->next))
+                borderLinks += l->side != 255 ? 1 : 0;
+    }
+    OffMeshConnectionParams params;
+    std::memcpy(params.start, &link.m_Start, sizeof(params.start));
+    std::memcpy(params.end, &link.m_End, sizeof(params.end));
+    params.radius = link.m_Radius;
+    params.direction = link.m_LinkDirection;
+    params.flags = 1u << link.m_Area;
+    NavPolyRef connection = mesh->addOffMeshConnection(params);
+    const NavOffMeshConnection* record = mesh->offMeshConnectionByRef(connection);
+    bool attached = record != nullptr && record->polygons[0] != 0 && record->polygons[1] != 0;
+    dtNavMesh::destroy(mesh);
+    if (!attached)
+    {
+        error = "navigation link: an end found no polygon";
+        return false;
+    }
+    return true;
+}
+
+bool WriteSampleNavMesh(const std::string& folder, std::string& error)
+{
+    NavMeshData data;
+    int borderLinks = 0;
+    if (!BakeSampleNavMesh(data, borderLinks, error))
+        return false;
+    dynamic_array<uint8_t> bytes(kMemDynamicArray);
+    MemoryCacheWriter sink(bytes);
+    StreamWriteTransfer writer(0);
+    writer.GetCachedWriter().InitWrite(sink);
+    writer.TransferRoot(data, "NavMeshData");
+    writer.GetCachedWriter().CompleteWriting();
+    const std::string path = folder + "/SampleNavMesh.bytes";
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (!out)
+    {
+        error = "could not write " + path;
+        return false;
+    }
+    std::printf("sample navigation data: %d tiles, %d border links\n", int(data.m_NavMeshTiles.size()), borderLinks);
+    return true;
+}
