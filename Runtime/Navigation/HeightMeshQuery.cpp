@@ -141,7 +141,8 @@ bool HeightMeshQuery::meshHeight(const float* q, float& out) const
                 continue;
             const size_t vertexCount = mesh.m_Vertices.size();
             const size_t triangleCount = mesh.m_Indices.size() / 3;
-            auto testTriangle = [&](size_t t) {
+            auto testTriangle = [&](size_t t)
+            {
                 if (t >= triangleCount)
                     return;
                 uint32_t i0 = uint32_t(mesh.m_Indices[t * 3]), i1 = uint32_t(mesh.m_Indices[t * 3 + 1]),

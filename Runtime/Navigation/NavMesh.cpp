@@ -180,8 +180,8 @@ NavStatus dtNavMesh::insertTile(unsigned char* data, int32_t dataSize, uint32_t 
     if (NavFailed(contents))
         return contents;
 
-    int32_t* firstLinks =
-        static_cast<int32_t*>(navAllocate(sizeof(int32_t) * size_t(header->polygonCount > 0 ? header->polygonCount : 1)));
+    int32_t* firstLinks = static_cast<int32_t*>(
+        navAllocate(sizeof(int32_t) * size_t(header->polygonCount > 0 ? header->polygonCount : 1)));
     if (firstLinks == nullptr)
         return kNavFailure | kNavOutOfMemory;
     int32_t slot = NavPoolTake(m_Tiles, kNavMaxTileSlots);
@@ -571,7 +571,8 @@ NavStatus dtNavMesh::visitPolygonsInBox(const float* center, const float* halfEx
                     continue;
                 NavPolyRef base = tileRefOf(tile);
                 int n = 0;
-                auto add = [&](int32_t index) {
+                auto add = [&](int32_t index)
+                {
                     if (n == kMaxBatch)
                     {
                         callback.process(tile, refs, polys, n);
@@ -587,8 +588,10 @@ NavStatus dtNavMesh::visitPolygonsInBox(const float* center, const float* halfEx
                     uint16_t qmin[3], qmax[3];
                     for (int a = 0; a < 3; ++a)
                     {
-                        float lo = bmin[a] < h.boundsMin[a] ? h.boundsMin[a] : (bmin[a] > h.boundsMax[a] ? h.boundsMax[a] : bmin[a]);
-                        float hi = bmax[a] < h.boundsMin[a] ? h.boundsMin[a] : (bmax[a] > h.boundsMax[a] ? h.boundsMax[a] : bmax[a]);
+                        float lo = bmin[a] < h.boundsMin[a] ? h.boundsMin[a]
+                                                            : (bmin[a] > h.boundsMax[a] ? h.boundsMax[a] : bmin[a]);
+                        float hi = bmax[a] < h.boundsMin[a] ? h.boundsMin[a]
+                                                            : (bmax[a] > h.boundsMax[a] ? h.boundsMax[a] : bmax[a]);
                         qmin[a] = uint16_t(Quantise((lo - h.boundsMin[a]) * q) & 0xFFFE);
                         qmax[a] = uint16_t(Quantise((hi - h.boundsMin[a]) * q + 1.0f) | 1);
                     }
@@ -645,8 +648,7 @@ class NearestQuery : public dtQueryCallback
 public:
     explicit NearestQuery(const float* center) : m_Center(center) {}
 
-    void process(const dtMeshTile* tile, const NavPolyRef* refs, const NavTilePoly* const* polygons,
-                 int count) override
+    void process(const dtMeshTile* tile, const NavPolyRef* refs, const NavTilePoly* const* polygons, int count) override
     {
         for (int i = 0; i < count; ++i)
         {
@@ -661,8 +663,9 @@ public:
                 for (int k = 0; k < 3; ++k)
                 {
                     uint16_t n = tri.vertices[k];
-                    v[k] = n < poly.vertexCount ? &tile->vertices[poly.vertexIndices[n] * 3]
-                                                : &tile->detailVertices[(detail.vertexBase + (n - poly.vertexCount)) * 3];
+                    v[k] = n < poly.vertexCount
+                               ? &tile->vertices[poly.vertexIndices[n] * 3]
+                               : &tile->detailVertices[(detail.vertexBase + (n - poly.vertexCount)) * 3];
                 }
                 float p[3];
                 closestPointOnTriangle(p, m_Center, v[0], v[1], v[2]);

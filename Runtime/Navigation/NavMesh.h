@@ -65,9 +65,9 @@ struct OffMeshConnectionParams
 
 struct NavOffMeshConnection
 {
-    float endpoints[2][3];   // start and end positions from the parameters
-    float snapped[2][3];     // nearest points on the attached polygons
-    NavPolyRef polygons[2];  // 0 while the endpoint is detached
+    float endpoints[2][3];  // start and end positions from the parameters
+    float snapped[2][3];    // nearest points on the attached polygons
+    NavPolyRef polygons[2]; // 0 while the endpoint is detached
     float radius;
     float costModifier;
     uint32_t direction;
@@ -90,8 +90,7 @@ public:
 };
 
 // A growable pool of records chained through their `next` field.
-template <class T>
-struct NavPool
+template <class T> struct NavPool
 {
     int32_t firstFree = -1;
     int32_t capacity = 0;
@@ -209,8 +208,8 @@ private:
     // Border links (NavMeshBorder.cpp).
     void linkTileBorder(dtMeshTile* tile, const dtMeshTile* target, int side);
     int buildDetailEdge(const dtMeshTile* tile, int polygon, int edge, float* outPoints, int max) const;
-    int findBorderNeighbours(const float* points, int count, const dtMeshTile* target, int side,
-                             NavPolyRef* outRefs, float* outIntervals, int max) const;
+    int findBorderNeighbours(const float* points, int count, const dtMeshTile* target, int side, NavPolyRef* outRefs,
+                             float* outIntervals, int max) const;
 
     // Off-mesh connections (NavMeshOffMesh.cpp).
     void attachOffMeshConnection(int32_t index);

@@ -178,7 +178,8 @@ int dtNavMesh::findBorderNeighbours(const float* points, int count, const dtMesh
             if (connected)
             {
                 float pmin = source[0] > profile[0] ? source[0] : profile[0];
-                float pmax = source[(count - 1) * 2] < profile[(m - 1) * 2] ? source[(count - 1) * 2] : profile[(m - 1) * 2];
+                float pmax =
+                    source[(count - 1) * 2] < profile[(m - 1) * 2] ? source[(count - 1) * 2] : profile[(m - 1) * 2];
                 outRefs[found] = base | NavPolyRef(p);
                 outIntervals[found * 2] = pmin;
                 outIntervals[found * 2 + 1] = pmax;

@@ -28,17 +28,12 @@ struct NavObjectRef
 {
     int32_t instanceID = 0;
 };
-template <>
-struct SerializeTraits<NavObjectRef>
+template <> struct SerializeTraits<NavObjectRef>
 {
     static constexpr SerializeKind kKind = kSerializeReference;
     static const char* GetTypeString() { return "PPtr<Object>"; }
     static int32_t GetInstanceID(const NavObjectRef& r) { return r.instanceID; }
-    template <class TF>
-    static void SetInstanceID(NavObjectRef& r, int32_t id, TF&)
-    {
-        r.instanceID = id;
-    }
+    template <class TF> static void SetInstanceID(NavObjectRef& r, int32_t id, TF&) { r.instanceID = id; }
 };
 
 struct NavMeshTileData
@@ -46,8 +41,7 @@ struct NavMeshTileData
     dynamic_array<uint8_t> m_MeshData{kMemDynamicArray};
 
     static const char* GetTypeString() { return "NavMeshTileData"; }
-    template <class TF>
-    void Transfer(TF& transfer)
+    template <class TF> void Transfer(TF& transfer)
     {
         transfer.Transfer(m_MeshData, "m_MeshData");
         transfer.Align();
@@ -63,8 +57,7 @@ struct HeightmapData
     NavObjectRef terrainData;
 
     static const char* GetTypeString() { return "HeightmapData"; }
-    template <class TF>
-    void Transfer(TF& transfer)
+    template <class TF> void Transfer(TF& transfer)
     {
         transfer.Transfer(position, "position", kNavVector3MetaFlag);
         transfer.Transfer(terrainData, "terrainData");
@@ -79,8 +72,7 @@ struct HeightMeshBVNode
     int32_t n = 0;
 
     static const char* GetTypeString() { return "HeightMeshBVNode"; }
-    template <class TF>
-    void Transfer(TF& transfer)
+    template <class TF> void Transfer(TF& transfer)
     {
         transfer.Transfer(min, "min", kNavVector3MetaFlag);
         transfer.Transfer(max, "max", kNavVector3MetaFlag);
@@ -97,8 +89,7 @@ struct HeightMeshData
     AABB m_Bounds{Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f)};
 
     static const char* GetTypeString() { return "HeightMeshData"; }
-    template <class TF>
-    void Transfer(TF& transfer)
+    template <class TF> void Transfer(TF& transfer)
     {
         transfer.Transfer(m_Vertices, "m_Vertices");
         transfer.Transfer(m_Indices, "m_Indices");
@@ -117,8 +108,7 @@ struct AutoOffMeshLinkData
     uint8_t m_LinkDirection = 0;
 
     static const char* GetTypeString() { return "AutoOffMeshLinkData"; }
-    template <class TF>
-    void Transfer(TF& transfer)
+    template <class TF> void Transfer(TF& transfer)
     {
         transfer.Transfer(m_Start, "m_Start", kNavVector3MetaFlag);
         transfer.Transfer(m_End, "m_End", kNavVector3MetaFlag);
@@ -130,8 +120,7 @@ struct AutoOffMeshLinkData
 };
 static_assert(sizeof(AutoOffMeshLinkData) == 32, "link record is copied bytewise");
 
-template <class T>
-using NavAIVector = std::vector<T, LabelAllocator<T, kMemAI>>;
+template <class T> using NavAIVector = std::vector<T, LabelAllocator<T, kMemAI>>;
 
 // The asset's fields after the named-object part (here just its name: the
 // type record and object base come with the navigation manager).
@@ -148,8 +137,7 @@ public:
     NavAIVector<AutoOffMeshLinkData> m_OffMeshLinks;
 
     static const char* GetTypeString() { return "NavMeshData"; }
-    template <class TF>
-    void Transfer(TF& transfer)
+    template <class TF> void Transfer(TF& transfer)
     {
         transfer.Transfer(m_Name, "m_Name");
         transfer.Transfer(m_NavMeshTiles, "m_NavMeshTiles");

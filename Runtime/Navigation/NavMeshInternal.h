@@ -8,8 +8,7 @@
 #include "Runtime/Navigation/NavAlloc.h"
 #include "Runtime/Navigation/NavMesh.h"
 
-template <class T>
-inline void NavInitRecord(T& record)
+template <class T> inline void NavInitRecord(T& record)
 {
     std::memset(static_cast<void*>(&record), 0, sizeof(T));
     if constexpr (requires { record.salt; })
@@ -20,8 +19,7 @@ inline void NavInitRecord(T& record)
 
 // Index of a taken record, or -1 when the pool cannot grow (it stays as it
 // was). The taken record's next field is 0; its other fields are as freed.
-template <class T>
-inline int32_t NavPoolTake(NavPool<T>& pool, int32_t maxCapacity)
+template <class T> inline int32_t NavPoolTake(NavPool<T>& pool, int32_t maxCapacity)
 {
     if (pool.firstFree < 0)
     {
@@ -48,15 +46,13 @@ inline int32_t NavPoolTake(NavPool<T>& pool, int32_t maxCapacity)
     return index;
 }
 
-template <class T>
-inline void NavPoolFree(NavPool<T>& pool, int32_t index)
+template <class T> inline void NavPoolFree(NavPool<T>& pool, int32_t index)
 {
     pool.records[index].next = pool.firstFree;
     pool.firstFree = index;
 }
 
-template <class T>
-inline void NavPoolRelease(NavPool<T>& pool)
+template <class T> inline void NavPoolRelease(NavPool<T>& pool)
 {
     navRelease(pool.records);
     pool = NavPool<T>();

@@ -11,8 +11,7 @@ struct NavMeshParams
     float cellSize = 0.0f;
 
     static const char* GetTypeString() { return "NavMeshParams"; }
-    template <class TF>
-    void Transfer(TF& transfer)
+    template <class TF> void Transfer(TF& transfer)
     {
         transfer.Transfer(tileSize, "tileSize");
         transfer.Transfer(walkableHeight, "walkableHeight");

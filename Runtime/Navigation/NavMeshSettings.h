@@ -17,8 +17,7 @@ struct NavMeshAreaData
     float cost = 1.0f;
 
     static const char* GetTypeString() { return "NavMeshAreaData"; }
-    template <class TF>
-    void Transfer(TF& transfer)
+    template <class TF> void Transfer(TF& transfer)
     {
         transfer.Transfer(name, "name");
         transfer.Align();
@@ -37,8 +36,7 @@ public:
     NavMeshAreaData m_Areas[kNavAreaCount];
 
     static const char* GetTypeString() { return "NavMeshProjectSettings"; }
-    template <class TF>
-    void Transfer(TF& transfer);
+    template <class TF> void Transfer(TF& transfer);
 };
 
 class NavMeshSettings
@@ -47,16 +45,14 @@ public:
     NavObjectRef m_NavMeshData;
 
     static const char* GetTypeString() { return "NavMeshSettings"; }
-    template <class TF>
-    void Transfer(TF& transfer)
+    template <class TF> void Transfer(TF& transfer)
     {
         transfer.SetVersion(2);
         transfer.Transfer(m_NavMeshData, "m_NavMeshData");
     }
 };
 
-template <class TF>
-void NavMeshProjectSettings::Transfer(TF& transfer)
+template <class TF> void NavMeshProjectSettings::Transfer(TF& transfer)
 {
     transfer.SetVersion(2);
     std::vector<NavMeshAreaData> areas(m_Areas, m_Areas + kNavAreaCount);

@@ -34,9 +34,9 @@ void Subdivide(std::vector<BoundsItem>& items, int begin, int end, std::vector<N
     std::memcpy(node.quantMax, mx, sizeof(mx));
     // Split the longer horizontal axis at the median.
     int axis = (mx[0] - mn[0]) >= (mx[2] - mn[2]) ? 0 : 2;
-    std::sort(items.begin() + begin, items.begin() + end, [axis](const BoundsItem& l, const BoundsItem& r) {
-        return l.bmin[axis] + l.bmax[axis] < r.bmin[axis] + r.bmax[axis];
-    });
+    std::sort(items.begin() + begin, items.begin() + end,
+              [axis](const BoundsItem& l, const BoundsItem& r)
+              { return l.bmin[axis] + l.bmax[axis] < r.bmin[axis] + r.bmax[axis]; });
     int mid = begin + (end - begin) / 2;
     Subdivide(items, begin, mid, nodes);
     Subdivide(items, mid, end, nodes);
@@ -147,7 +147,8 @@ dynamic_array<uint8_t> WriteNavTile(const NavTileInput& in, MemLabelIdentifier l
     dynamic_array<uint8_t> blob(label);
     blob.resize_initialized(size_t(l.total), 0);
     std::memcpy(blob.data(), &h, sizeof(h));
-    auto put = [&](uint64_t offset, const void* src, size_t bytes) {
+    auto put = [&](uint64_t offset, const void* src, size_t bytes)
+    {
         if (bytes > 0)
             std::memcpy(blob.data() + offset, src, bytes);
     };

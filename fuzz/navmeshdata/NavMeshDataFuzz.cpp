@@ -69,8 +69,8 @@ void Exercise(NavMeshData& data)
             continue;
         // The container keeps pointers into the blob: it must outlive the
         // tile, which it does here (the asset outlives the mesh).
-        NavStatus status = mesh->insertTile(tile.m_MeshData.data(), int32_t(tile.m_MeshData.size()), 0,
-                                            inserted % 2, &refs[inserted]);
+        NavStatus status =
+            mesh->insertTile(tile.m_MeshData.data(), int32_t(tile.m_MeshData.size()), 0, inserted % 2, &refs[inserted]);
         if (NavFailed(status))
             continue;
         const NavTileHeader& h = *reinterpret_cast<const NavTileHeader*>(tile.m_MeshData.data());

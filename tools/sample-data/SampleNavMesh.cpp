@@ -14,7 +14,7 @@
 namespace
 {
 const float kTileSize = 32.0f;
-const int kCells = 8; // polygons per tile side
+const int kCells = 8;         // polygons per tile side
 const int kFirstColumn = -32; // the cells around x = -1000
 const float kRampTop = 4.0f;
 
@@ -73,8 +73,8 @@ HeightMeshData HeightMeshOf(const NavTileInput& in)
     for (size_t v = 0; v + 2 < in.vertices.size(); v += 3)
         mesh.m_Vertices.push_back(Vector3f(in.vertices[v], in.vertices[v + 1], in.vertices[v + 2]));
     mesh.m_Nodes.push_back(HeightMeshBVNode{Vector3f(in.boundsMin[0], in.boundsMin[1], in.boundsMin[2]),
-                                            Vector3f(in.boundsMax[0], in.boundsMax[1], in.boundsMax[2]),
-                                            -(kCells + 1), 0});
+                                            Vector3f(in.boundsMax[0], in.boundsMax[1], in.boundsMax[2]), -(kCells + 1),
+                                            0});
     for (int j = 0; j < kCells; ++j)
     {
         HeightMeshBVNode leaf{};
@@ -92,7 +92,8 @@ HeightMeshData HeightMeshOf(const NavTileInput& in)
         }
         mesh.m_Nodes.push_back(leaf);
     }
-    Vector3f mn(in.boundsMin[0], in.boundsMin[1], in.boundsMin[2]), mx(in.boundsMax[0], in.boundsMax[1], in.boundsMax[2]);
+    Vector3f mn(in.boundsMin[0], in.boundsMin[1], in.boundsMin[2]),
+        mx(in.boundsMax[0], in.boundsMax[1], in.boundsMax[2]);
     mesh.m_Bounds = AABB((mn + mx) * 0.5f, (mx - mn) * 0.5f);
     return mesh;
 }
@@ -139,8 +140,7 @@ bool BakeSampleNavMesh(NavMeshData& data, int& borderLinks, std::string& error)
     }
     for (NavMeshTileData& tile : data.m_NavMeshTiles)
     {
-        NavStatus status =
-            mesh->insertTile(tile.m_MeshData.data(), int32_t(tile.m_MeshData.size()), 0, 1, nullptr);
+        NavStatus status = mesh->insertTile(tile.m_MeshData.data(), int32_t(tile.m_MeshData.size()), 0, 1, nullptr);
         if (NavFailed(status))
         {
             char text[96];

@@ -49,7 +49,8 @@ std::vector<float> QueryPoints()
 {
     std::vector<float> points;
     uint32_t state = 221;
-    auto next = [&state] {
+    auto next = [&state]
+    {
         state = state * 1664525u + 1013904223u;
         return float(state >> 8) / float(1u << 24);
     };
@@ -153,4 +154,3 @@ void BM_CopyTileBlobs(benchmark::State& state)
 }
 BENCHMARK(BM_CopyTileBlobs)->Unit(benchmark::kMillisecond);
 } // namespace
-

@@ -84,7 +84,7 @@ TEST(NavGeometry, TriangleHeightsAndTheirTolerance)
     const Case cases[] = {
         {{0.5f, 0, 0.5f}, true, 1 + 0.25f * 4 + 0.25f * 2},
         {{0, 0, 0}, true, 1},
-        {{-0.00005f, 0, 1}, true, 2},   // within the 1e-4 tolerance
+        {{-0.00005f, 0, 1}, true, 2}, // within the 1e-4 tolerance
         {{-0.001f, 0, 1}, false, 0},
         {{1.5f, 0, 1.5f}, false, 0},
     };
@@ -163,7 +163,8 @@ TEST(NavGeometry, AgreesWithShapely)
         {
             double ax, az, bx, bz, px, pz, expected;
             in >> ax >> az >> bx >> bz >> px >> pz >> expected;
-            const float a[] = {float(ax), 7, float(az)}, b[] = {float(bx), -3, float(bz)}, p[] = {float(px), 0, float(pz)};
+            const float a[] = {float(ax), 7, float(az)}, b[] = {float(bx), -3, float(bz)},
+                        p[] = {float(px), 0, float(pz)};
             float t;
             EXPECT_NEAR(segmentDistanceSqr2D(p, a, b, t), expected, 1e-3 + 1e-4 * expected) << line;
             ++checked[1];

@@ -29,8 +29,7 @@ enum Reader
 };
 const Reader kReaders[] = {kPlain, kSwapped, kConverting, kConvertingSwapped};
 
-template <class T>
-dynamic_array<uint8_t> Write(T& object)
+template <class T> dynamic_array<uint8_t> Write(T& object)
 {
     dynamic_array<uint8_t> bytes(kMemDynamicArray);
     MemoryCacheWriter sink(bytes);
@@ -41,8 +40,7 @@ dynamic_array<uint8_t> Write(T& object)
     return bytes;
 }
 
-template <class T>
-bool Read(const dynamic_array<uint8_t>& bytes, TypeTree* tree, Reader reader, T& object)
+template <class T> bool Read(const dynamic_array<uint8_t>& bytes, TypeTree* tree, Reader reader, T& object)
 {
     MemoryCacheReader cache(bytes);
     if (reader == kPlain || reader == kSwapped)
@@ -65,8 +63,7 @@ bool Read(const dynamic_array<uint8_t>& bytes, TypeTree* tree, Reader reader, T&
     return !t.GetCachedReader().IsOutOfBounds();
 }
 
-template <class T>
-TypeTree TreeOf(T& object)
+template <class T> TypeTree TreeOf(T& object)
 {
     TypeTree tree;
     BuildTypeTreeOf(object, T::GetTypeString(), tree, 0);
@@ -269,10 +266,31 @@ TEST(NavMeshDataTransfer, TheFieldTreeNamesTheStoredTypes)
         const TypeTreeNode& node = tree.NodeAt(i);
         text += std::string(tree.DecodeString(node.nameOffset)) + ":" + tree.DecodeString(node.typeNameOffset) + " ";
     }
-    for (const char* expected : {"m_NavMeshTiles", "NavMeshTileData", "m_MeshData", "UInt8", "NavMeshParams",
-                                 "terrainData:PPtr<Object>", "m_FileID", "m_PathID", "HeightMeshBVNode", "AutoOffMeshLinkData",
-                                 "m_LinkDirection"})
+    for (const char* expected :
+         {"m_NavMeshTiles", "NavMeshTileData", "m_MeshData", "UInt8", "NavMeshParams", "terrainData:PPtr<Object>",
+          "m_FileID", "m_PathID", "HeightMeshBVNode", "AutoOffMeshLinkData", "m_LinkDirection"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected;
+}
+
+TEST(NavMeshParamsCompare, TheFirstFourMustAgreeWithin1e5)
+{
+    const NavMeshParams base = {32.0f, 2.0f, 0.5f, 0.4f, 0.2f};
+    struct Case
+    {
+        const char* name;
+        NavMeshParams other;
+        bool same;
+    };
+    const Case cases[] = {
+        {"equal", base, true},
+        {"another cell size", {32.0f, 2.0f, 0.5f, 0.4f, 0.7f}, true},
+        {"radius within 1e-5", {32.0f, 2.0f, 0.500005f, 0.4f, 0.2f}, true},
+        {"tile size", {32.001f, 2.0f, 0.5f, 0.4f, 0.2f}, false},
+        {"height", {32.0f, 2.1f, 0.5f, 0.4f, 0.2f}, false},
+        {"climb", {32.0f, 2.0f, 0.5f, 0.45f, 0.2f}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sameBakeSettings(base, c.other), c.same) << c.name;
 }
 
 // ---- settings ------------------------------------------------------------
@@ -335,8 +353,7 @@ struct StoredAreaTable
 {
     std::vector<NavMeshAreaData> areas;
     static const char* GetTypeString() { return "NavMeshProjectSettings"; }
-    template <class TF>
-    void Transfer(TF& t)
+    template <class TF> void Transfer(TF& t)
     {
         t.SetVersion(2);
         t.Transfer(areas, "areas");
@@ -346,10 +363,7 @@ struct StoredAreaTable
 struct NoAreas
 {
     static const char* GetTypeString() { return "NavMeshProjectSettings"; }
-    template <class TF>
-    void Transfer(TF&)
-    {
-    }
+    template <class TF> void Transfer(TF&) {}
 };
 
 TEST(NavMeshSettingsTransfer, StoredTablesLongerOrShorterThan32)

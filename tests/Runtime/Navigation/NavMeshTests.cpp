@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Runtime/Navigation/NavMesh.h"
+#include "Runtime/Navigation/NavAlloc.h"
 #include "tests/Runtime/Navigation/NavMeshFixture.h"
 
 namespace
@@ -33,9 +34,8 @@ TEST_F(NavMeshTest, RefusedTilesLeaveTheContainerUnchanged)
         {"size one short", 0x80000000u, [](dynamic_array<uint8_t>& b) { b.resize_uninitialized(b.size() - 1); }, 2},
         {"negative count", 0x80000008u, [](dynamic_array<uint8_t>& b) { HeaderOf(b).detailVertexCount = -3; }, 2},
         {"polygon of 9 vertices", 0x80000008u,
-         [](dynamic_array<uint8_t>& b) {
-             reinterpret_cast<NavTilePoly*>(b.data() + ComputeNavTileLayout(HeaderOf(b)).polygons)->vertexCount = 9;
-         },
+         [](dynamic_array<uint8_t>& b)
+         { reinterpret_cast<NavTilePoly*>(b.data() + ComputeNavTileLayout(HeaderOf(b)).polygons)->vertexCount = 9; },
          2},
     };
     for (const Case& c : cases)
@@ -134,6 +134,28 @@ TEST_F(NavMeshTest, ErasedReferencesStopResolvingAndSaltsSkipZero)
     EXPECT_EQ(NavRefSalt(current), 1u);
 }
 
+TEST_F(NavMeshTest, OwnedBlobsAreFreedWithTheirTile)
+{
+    auto owned = [](const dynamic_array<uint8_t>& blob) {
+        unsigned char* copy = static_cast<unsigned char*>(navAllocate(blob.size()));
+        std::memcpy(copy, blob.data(), blob.size());
+        return copy;
+    };
+    NavFloorSpec spec;
+    dynamic_array<uint8_t> first = MakeFloorTile(spec);
+    spec.tileX = 1;
+    dynamic_array<uint8_t> second = MakeFloorTile(spec);
+    NavPolyRef ref = 0;
+    ASSERT_EQ(mesh->insertTile(owned(first), int32_t(first.size()), kNavTileFreeData, 1, &ref), kNavSuccess);
+    ASSERT_EQ(mesh->insertTile(owned(second), int32_t(second.size()), kNavTileFreeData, 1, nullptr), kNavSuccess);
+    unsigned char* data = reinterpret_cast<unsigned char*>(1);
+    int32_t size = -1;
+    ASSERT_EQ(mesh->eraseTile(ref, &data, &size), kNavSuccess);
+    EXPECT_EQ(data, nullptr);
+    EXPECT_EQ(size, 0);
+    // The second goes with the container (the fixture checks nothing is left).
+}
+
 TEST_F(NavMeshTest, BoxQueriesBatchBy32AndStayInsideTheGrid)
 {
     std::vector<dynamic_array<uint8_t>> blobs;
@@ -164,12 +186,9 @@ TEST_F(NavMeshTest, BoxQueriesBatchBy32AndStayInsideTheGrid)
         float center[3], half[3];
     };
     const Case outside[] = {
-        {"rows beyond the grid", {4, 0, 40}, {1, 1, 1}},
-        {"columns beyond the grid", {-20, 0, 4}, {1, 1, 1}},
-        {"above the floor", {4, 5, 4}, {1, 1, 1}},
-        {"NaN centre", {__builtin_nanf(""), 0, 4}, {1, 1, 1}},
-        {"inverted box", {0, 0, 0}, {1e30f, -1, 1e30f}},
-        {"huge box above the tiles", {0, 50, 0}, {1e30f, 1, 1e30f}},
+        {"rows beyond the grid", {4, 0, 40}, {1, 1, 1}}, {"columns beyond the grid", {-20, 0, 4}, {1, 1, 1}},
+        {"above the floor", {4, 5, 4}, {1, 1, 1}},       {"NaN centre", {__builtin_nanf(""), 0, 4}, {1, 1, 1}},
+        {"inverted box", {0, 0, 0}, {1e30f, -1, 1e30f}}, {"huge box above the tiles", {0, 50, 0}, {1e30f, 1, 1e30f}},
     };
     for (const Case& c : outside)
     {

@@ -144,7 +144,8 @@ TEST(NavTileSwap, BlobsOfAPythonStructWriterReadEqualInBothOrders)
     const NavTilePolyDetail* details = reinterpret_cast<const NavTilePolyDetail*>(little.data() + l.polyDetails);
     EXPECT_EQ(details[1].vertexBase, 1u);
     EXPECT_EQ(details[1].triangleBase, 3u);
-    const NavTileDetailTriangle* tris = reinterpret_cast<const NavTileDetailTriangle*>(little.data() + l.detailTriangles);
+    const NavTileDetailTriangle* tris =
+        reinterpret_cast<const NavTileDetailTriangle*>(little.data() + l.detailTriangles);
     EXPECT_EQ(tris[3].edgeFlags, 21);
     const NavTileBVNode* nodes = reinterpret_cast<const NavTileBVNode*>(little.data() + l.treeNodes);
     EXPECT_EQ(nodes[0].index, -3);
@@ -172,16 +173,18 @@ TEST(NavTileContents, BrokenCountsShapesAndIndicesAreRefused)
         const char* name;
         void (*breakIt)(dynamic_array<uint8_t>&, const NavTileLayout&);
     };
-    auto poly = [](dynamic_array<uint8_t>& b, const NavTileLayout& l, int i) {
-        return reinterpret_cast<NavTilePoly*>(b.data() + l.polygons) + i;
-    };
+    auto poly = [](dynamic_array<uint8_t>& b, const NavTileLayout& l, int i)
+    { return reinterpret_cast<NavTilePoly*>(b.data() + l.polygons) + i; };
     static decltype(poly) s_poly = poly;
     const Case cases[] = {
-        {"negative vertex count", [](dynamic_array<uint8_t>& b, const NavTileLayout&) { HeaderOf(b).vertexCount = -1; }},
+        {"negative vertex count",
+         [](dynamic_array<uint8_t>& b, const NavTileLayout&) { HeaderOf(b).vertexCount = -1; }},
         {"counts whose 32-bit size wraps",
          [](dynamic_array<uint8_t>& b, const NavTileLayout&) { HeaderOf(b).treeNodeCount += 0x10000000; }},
-        {"polygon of 0 vertices", [](dynamic_array<uint8_t>& b, const NavTileLayout& l) { s_poly(b, l, 1)->vertexCount = 0; }},
-        {"polygon of 9 vertices", [](dynamic_array<uint8_t>& b, const NavTileLayout& l) { s_poly(b, l, 1)->vertexCount = 9; }},
+        {"polygon of 0 vertices",
+         [](dynamic_array<uint8_t>& b, const NavTileLayout& l) { s_poly(b, l, 1)->vertexCount = 0; }},
+        {"polygon of 9 vertices",
+         [](dynamic_array<uint8_t>& b, const NavTileLayout& l) { s_poly(b, l, 1)->vertexCount = 9; }},
         {"area 32", [](dynamic_array<uint8_t>& b, const NavTileLayout& l) { s_poly(b, l, 2)->area = 32; }},
         {"vertex index past the vertices",
          [](dynamic_array<uint8_t>& b, const NavTileLayout& l) { s_poly(b, l, 0)->vertexIndices[2] = 16; }},
@@ -189,20 +192,15 @@ TEST(NavTileContents, BrokenCountsShapesAndIndicesAreRefused)
          [](dynamic_array<uint8_t>& b, const NavTileLayout& l) { s_poly(b, l, 0)->neighbours[1] = 10; }},
         {"border code with bits 8-14",
          [](dynamic_array<uint8_t>& b, const NavTileLayout& l) { s_poly(b, l, 0)->neighbours[0] = 0x8104; }},
-        {"detail vertices past their section",
-         [](dynamic_array<uint8_t>& b, const NavTileLayout& l) {
-             reinterpret_cast<NavTilePolyDetail*>(b.data() + l.polyDetails)[0].vertexBase = 1;
-         }},
-        {"detail triangles past their section",
-         [](dynamic_array<uint8_t>& b, const NavTileLayout& l) {
-             reinterpret_cast<NavTilePolyDetail*>(b.data() + l.polyDetails)[8].triangleCount = 3;
-         }},
-        {"detail triangle naming a missing point",
-         [](dynamic_array<uint8_t>& b, const NavTileLayout& l) {
-             reinterpret_cast<NavTileDetailTriangle*>(b.data() + l.detailTriangles)[0].vertices[2] = 6;
-         }},
+        {"detail vertices past their section", [](dynamic_array<uint8_t>& b, const NavTileLayout& l)
+         { reinterpret_cast<NavTilePolyDetail*>(b.data() + l.polyDetails)[0].vertexBase = 1; }},
+        {"detail triangles past their section", [](dynamic_array<uint8_t>& b, const NavTileLayout& l)
+         { reinterpret_cast<NavTilePolyDetail*>(b.data() + l.polyDetails)[8].triangleCount = 3; }},
+        {"detail triangle naming a missing point", [](dynamic_array<uint8_t>& b, const NavTileLayout& l)
+         { reinterpret_cast<NavTileDetailTriangle*>(b.data() + l.detailTriangles)[0].vertices[2] = 6; }},
         {"tree leaf past the polygons",
-         [](dynamic_array<uint8_t>& b, const NavTileLayout& l) {
+         [](dynamic_array<uint8_t>& b, const NavTileLayout& l)
+         {
              NavTileBVNode* n = reinterpret_cast<NavTileBVNode*>(b.data() + l.treeNodes);
              for (int i = 0; i < HeaderOf(b).treeNodeCount; ++i)
                  if (n[i].index >= 0)
@@ -211,12 +209,12 @@ TEST(NavTileContents, BrokenCountsShapesAndIndicesAreRefused)
                      break;
                  }
          }},
-        {"tree escape past the section",
-         [](dynamic_array<uint8_t>& b, const NavTileLayout& l) {
-             reinterpret_cast<NavTileBVNode*>(b.data() + l.treeNodes)[0].index = -1000;
-         }},
-        {"NaN bounds", [](dynamic_array<uint8_t>& b, const NavTileLayout&) { HeaderOf(b).boundsMin[1] = __builtin_nanf(""); }},
-        {"inverted bounds", [](dynamic_array<uint8_t>& b, const NavTileLayout&) { HeaderOf(b).boundsMax[0] = -100.0f; }},
+        {"tree escape past the section", [](dynamic_array<uint8_t>& b, const NavTileLayout& l)
+         { reinterpret_cast<NavTileBVNode*>(b.data() + l.treeNodes)[0].index = -1000; }},
+        {"NaN bounds",
+         [](dynamic_array<uint8_t>& b, const NavTileLayout&) { HeaderOf(b).boundsMin[1] = __builtin_nanf(""); }},
+        {"inverted bounds",
+         [](dynamic_array<uint8_t>& b, const NavTileLayout&) { HeaderOf(b).boundsMax[0] = -100.0f; }},
         {"one detail record short",
          [](dynamic_array<uint8_t>& b, const NavTileLayout&) { HeaderOf(b).polyDetailCount -= 1; }},
     };
@@ -225,6 +223,32 @@ TEST(NavTileContents, BrokenCountsShapesAndIndicesAreRefused)
         dynamic_array<uint8_t> blob(good);
         c.breakIt(blob, l);
         EXPECT_EQ(ValidateNavTileContents(blob.data(), blob.size()), kNavFailure | kNavInvalidParam) << c.name;
+    }
+}
+} // namespace
+
+namespace
+{
+TEST(NavTileWriter, FansMarkTheirBoundaryEdges)
+{
+    struct Case
+    {
+        int corners;
+        std::vector<uint16_t> flags;
+    };
+    const Case cases[] = {{3, {21}}, {4, {5, 20}}, {6, {5, 4, 4, 20}}};
+    for (const Case& c : cases)
+    {
+        std::vector<NavTileDetailTriangle> fan;
+        NavFanTriangles(c.corners, fan);
+        std::vector<uint16_t> flags;
+        for (const NavTileDetailTriangle& t : fan)
+        {
+            EXPECT_EQ(t.vertices[0], 0);
+            flags.push_back(t.edgeFlags);
+        }
+        EXPECT_EQ(flags, c.flags) << c.corners;
+        EXPECT_EQ(fan.back().vertices[2], c.corners - 1);
     }
 }
 } // namespace

@@ -60,8 +60,7 @@ dynamic_array<uint8_t> MakeFloorTile(const NavFloorSpec& spec)
     return WriteNavTile(MakeFloorInput(spec), kMemDynamicArray);
 }
 
-NavTileInput MakePolygonsInput(int32_t tileX, int32_t tileY, const std::vector<std::vector<float>>& polygons,
-                               bool tree)
+NavTileInput MakePolygonsInput(int32_t tileX, int32_t tileY, const std::vector<std::vector<float>>& polygons, bool tree)
 {
     NavTileInput in;
     in.tileX = tileX;
