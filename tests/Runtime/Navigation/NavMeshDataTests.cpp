@@ -180,6 +180,22 @@ TEST(NavMeshDataTransfer, StreamLayoutOfTilesAndLinks)
     float tileSize;
     std::memcpy(&tileSize, bytes.data() + kTilesAt + 16, 4);
     EXPECT_EQ(tileSize, 7.5f);
+    // Every reader skips the padding: the stored tree records the alignment.
+    TypeTree tree = TreeOf(five);
+    dynamic_array<uint8_t> swapped(bytes);
+    ASSERT_TRUE(SwapObjectDataByTree(tree, swapped.data(), swapped.size()));
+    LogCapture log;
+    for (Reader reader : kReaders)
+    {
+        NavMeshData copy;
+        bool swaps = reader == kSwapped || reader == kConvertingSwapped;
+        ASSERT_TRUE(Read(swaps ? swapped : bytes, &tree, reader, copy)) << int(reader);
+        EXPECT_EQ(copy.m_NavMeshParams.tileSize, 7.5f) << int(reader);
+        ASSERT_EQ(copy.m_NavMeshTiles.size(), 1u);
+        EXPECT_EQ(copy.m_NavMeshTiles[0].m_MeshData.size(), 5u);
+    }
+    // The 5 bytes are no tile: the swapping readers log both failed swaps.
+    EXPECT_EQ(log.Count("!dtNavMeshHeaderSwapEndian (&data[0])"), 2u);
 
     NavMeshData linked;
     linked.m_OffMeshLinks.resize(2);
