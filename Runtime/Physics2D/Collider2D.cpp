@@ -850,6 +850,44 @@ void MergeTriangles(std::vector<std::vector<int>>& pieces, const std::vector<Vec
 }
 } // namespace
 
+namespace
+{
+void DropCollinearPoints(std::vector<float>& xy)
+{
+    const size_t n = xy.size() / 2;
+    std::vector<float> kept;
+    kept.reserve(xy.size());
+    for (size_t i = 0; i < n; ++i)
+    {
+        const size_t prev = kept.empty() ? (n - 1) : size_t(-1);
+        const double px = prev != size_t(-1) ? xy[2 * prev] : kept[kept.size() - 2];
+        const double py = prev != size_t(-1) ? xy[2 * prev + 1] : kept[kept.size() - 1];
+        const size_t next = (i + 1) % n;
+        const double ax = xy[2 * i] - px, ay = xy[2 * i + 1] - py;
+        const double bx = xy[2 * next] - xy[2 * i], by = xy[2 * next + 1] - xy[2 * i + 1];
+        const double cross = ax * by - ay * bx;
+        const double scale = std::sqrt((ax * ax + ay * ay) * (bx * bx + by * by));
+        if (std::fabs(cross) <= 1e-9 * scale && ax * bx + ay * by > 0.0)
+            continue; // straight on
+        kept.push_back(xy[2 * i]);
+        kept.push_back(xy[2 * i + 1]);
+    }
+    xy.swap(kept);
+}
+
+double PathArea(const std::vector<float>& xy)
+{
+    const size_t n = xy.size() / 2;
+    double area = 0.0;
+    for (size_t i = 0; i < n; ++i)
+    {
+        const size_t j = (i + 1) % n;
+        area += double(xy[2 * i]) * xy[2 * j + 1] - double(xy[2 * j]) * xy[2 * i + 1];
+    }
+    return 0.5 * area;
+}
+} // namespace
+
 void PolygonCollider2D::Create(const Rigidbody2D* excluded)
 {
     GameObject* go = GetGameObjectPtr();
@@ -880,6 +918,12 @@ void PolygonCollider2D::Create(const Rigidbody2D* excluded)
                 buffer.push_back(p.x), buffer.push_back(p.y);
         }
         if (!usable || buffer.size() < 6)
+            continue;
+        // Points on the line through their neighbours change no outline,
+        // and a path of no area adds nothing under the odd rule; both would
+        // only cost the tessellator (it is quadratic on collinear runs).
+        DropCollinearPoints(buffer);
+        if (buffer.size() < 6 || std::fabs(PathArea(buffer)) <= 1.1920929e-7)
             continue;
         tess.AddContour(2, buffer.data(), int(2 * sizeof(float)), int(buffer.size() / 2));
         ++contours;
