@@ -423,7 +423,15 @@ template <class T> IParticleSystemModulePropertyBindings* NewTable()
 }
 } // namespace
 
-ParticleSystemPropertyBinding::ParticleSystemPropertyBinding() : m_Entries(kMemParticles)
+namespace
+{
+uint32_t SlotOf(uint32_t hash, uint32_t mask)
+{
+    return (hash * 2654435761u >> 7) & mask;
+}
+} // namespace
+
+ParticleSystemPropertyBinding::ParticleSystemPropertyBinding() : m_Entries(kMemParticles), m_Slots(kMemParticles)
 {
     IParticleSystemModulePropertyBindings* const tables[kTableCount] = {
         NewTable<ClampVelocityModulePropertyBindings>(), NewTable<CollisionModulePropertyBindings>(),
@@ -443,6 +451,21 @@ ParticleSystemPropertyBinding::ParticleSystemPropertyBinding() : m_Entries(kMemP
     }
     std::sort(m_Entries.begin(), m_Entries.end(), [](const PropertyBindingEntry& a, const PropertyBindingEntry& b)
               { return int32_t(a.attributeHash) < int32_t(b.attributeHash); });
+    size_t slots = 16;
+    while (slots < 2 * m_Entries.size())
+        slots *= 2;
+    m_Slots.resize_initialized(slots, 0u);
+    m_SlotMask = uint32_t(slots - 1);
+    for (size_t i = 0; i < m_Entries.size(); ++i)
+    {
+        const uint32_t hash = m_Entries[i].attributeHash;
+        if (i > 0 && m_Entries[i - 1].attributeHash == hash)
+            continue; // the search finds the first of equal hashes
+        uint32_t at = SlotOf(hash, m_SlotMask);
+        while (m_Slots[at] != 0)
+            at = (at + 1) & m_SlotMask;
+        m_Slots[at] = uint32_t(i + 1);
+    }
 }
 
 ParticleSystemPropertyBinding::~ParticleSystemPropertyBinding()
@@ -456,11 +479,15 @@ ParticleSystemPropertyBinding::~ParticleSystemPropertyBinding()
 
 const PropertyBindingEntry* ParticleSystemPropertyBinding::FindEntry(uint32_t hash) const
 {
-    const PropertyBindingEntry* end = m_Entries.data() + m_Entries.size();
-    const PropertyBindingEntry* at =
-        std::lower_bound(m_Entries.data(), end, hash, [](const PropertyBindingEntry& e, uint32_t h)
-                         { return int32_t(e.attributeHash) < int32_t(h); });
-    return at != end && at->attributeHash == hash ? at : nullptr;
+    for (uint32_t at = SlotOf(hash, m_SlotMask);; at = (at + 1) & m_SlotMask)
+    {
+        const uint32_t slot = m_Slots[at];
+        if (slot == 0)
+            return nullptr;
+        const PropertyBindingEntry& entry = m_Entries[slot - 1];
+        if (entry.attributeHash == hash)
+            return &entry;
+    }
 }
 
 float ParticleSystemPropertyBinding::GetFloatValue(const BoundCurve& bind) const

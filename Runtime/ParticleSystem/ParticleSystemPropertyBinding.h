@@ -62,7 +62,8 @@ public:
     bool GenerateBinding(const char* attribute, bool pptrCurve, GenericBinding& outBinding) const override;
     int32_t BindValue(void* target, const GenericBinding& binding, uint32_t& outIndex) const override;
 
-    // Binary search by the hash; null when absent.
+    // The entry of a hash (the first in sort order when hashes repeat);
+    // null when absent.
     const PropertyBindingEntry* FindEntry(uint32_t hash) const;
     const dynamic_array<PropertyBindingEntry>& GetEntries() const { return m_Entries; }
 
@@ -72,6 +73,10 @@ private:
         kTableCount = 20
     };
     dynamic_array<PropertyBindingEntry> m_Entries;
+    // Open-addressed index over m_Entries by hash (entry index + 1, 0 for
+    // empty), built once: every animated write looks its entry up.
+    dynamic_array<uint32_t> m_Slots;
+    uint32_t m_SlotMask = 0;
     IParticleSystemModulePropertyBindings* m_Tables[kTableCount];
 };
 

@@ -112,6 +112,16 @@ TEST_F(ParticlePropertyBindingTest, EveryNameHashesAsZlibDoesAndTheListIsSorted)
     const PropertyBindingEntry* ratio = binding->FindEntry(0xB3C73AA4u);
     ASSERT_NE(ratio, nullptr);
     EXPECT_STREQ(ratio->name, "TrailModule.ratio");
+    // Every entry is found by its own hash; the hashes beside them are not.
+    for (const PropertyBindingEntry& e : entries)
+    {
+        EXPECT_EQ(binding->FindEntry(e.attributeHash), &e) << e.name;
+        for (uint32_t near : {e.attributeHash + 1, e.attributeHash - 1, e.attributeHash ^ 0x80000000u})
+            if (hashes.count(near) == 0)
+            {
+                EXPECT_EQ(binding->FindEntry(near), nullptr) << e.name;
+            }
+    }
 
     const std::string input = testing::TempDir() + "particle_property_names.txt";
     FILE* f = std::fopen(input.c_str(), "w");
