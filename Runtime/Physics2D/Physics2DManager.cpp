@@ -226,7 +226,14 @@ void Physics2DManager::RemoveIgnoreCollisions(const Collider2D& collider)
 void Physics2DManager::WriteBack(Rigidbody2D& rb, int depth)
 {
     b2Body* body = rb.GetBody();
-    const bool due = body != nullptr && (body->IsAwake() || (depth >= 1 && rb.IsStaticType()));
+    if (body == nullptr)
+        return;
+    // A body the step put to sleep still moved in that step: it is written
+    // once more, so the Transform keeps its final pose.
+    const b2Vec2& at = body->GetPosition();
+    const bool movedWhileFallingAsleep =
+        body->GetType() != b2_staticBody && (at.x != rb.stepBodyPosition.x || at.y != rb.stepBodyPosition.y || body->GetAngle() != rb.stepBodyAngle);
+    const bool due = body->IsAwake() || (depth >= 1 && rb.IsStaticType()) || movedWhileFallingAsleep;
     if (!due)
         return;
     if (NonFinite(body->GetPosition().x) || NonFinite(body->GetPosition().y) || NonFinite(body->GetAngle()))
@@ -255,6 +262,8 @@ void Physics2DManager::WriteBack(Rigidbody2D& rb, int depth)
     rb.syncing = true;
     transform->SetPositionAndRotation(position, rotation);
     rb.syncing = false;
+    rb.stepBodyPosition = Vector2f(body->GetPosition().x, body->GetPosition().y);
+    rb.stepBodyAngle = body->GetAngle();
     rb.currentPose.position = rb.writtenPose.position = position;
     rb.currentPose.rotation = rb.writtenPose.rotation = rotation;
 }

@@ -8,6 +8,7 @@
 // (MovePosition, MoveRotation) set a velocity for one fixed step and save
 // the body's own, which the world restores after the step.
 
+#include <cmath>
 #include <cstdint>
 
 #include "Runtime/Math/Quaternion.h"
@@ -120,6 +121,10 @@ public:
     bool velocityPending = false;
     float pendingAngularVelocity = 0.0f;
     bool angularVelocityPending = false;
+    // The library pose last written back (a body falling asleep is written
+    // once more when it moved since).
+    Vector2f stepBodyPosition{NAN, NAN};
+    float stepBodyAngle = NAN;
 
 private:
     b2Body* m_Body = nullptr;
