@@ -150,7 +150,12 @@ public:
         PrintManagers();
         PrintScene();
         const char* frames = GetProcessSwitchValue("frames");
-        m_Vsyncs = frames != nullptr ? std::max(0, std::atoi(frames)) : 300;
+        // A window runs until it closes unless -frames is given.
+        const HostFrameDriver* driver = GetHostFrameDriver();
+        m_Vsyncs = frames != nullptr ? std::max(0, std::atoi(frames))
+                   : driver != nullptr ? int(driver->DefaultFrames())
+                                       : 300;
+        m_Open = driver != nullptr && m_Vsyncs == 0;
         // Progress follows the vsyncs, whatever interval the engine runs at.
         m_Progress = CADisplayLink::displayLinkWithTarget([this] { Progress(); });
         m_Progress->addToRunLoop();
@@ -175,6 +180,16 @@ private:
     void Progress()
     {
         long done = long(HostRunLoop::main().TickCount());
+        if (m_Open)
+        {
+            // Real-time ticks may skip a vsync: report each 600 passed.
+            if (done / 600 > m_Reported)
+            {
+                m_Reported = done / 600;
+                PrintConsole("player: vsync %ld, %d frame(s)\n", done, m_Frames);
+            }
+            return;
+        }
         long every = m_Vsyncs >= 10 ? m_Vsyncs / 10 : 1;
         if (done > 0 && (done % every == 0 || done == m_Vsyncs))
             PrintConsole("player: vsync %ld of %d, %d frame(s)\n", done, m_Vsyncs, m_Frames);
@@ -183,6 +198,8 @@ private:
     std::shared_ptr<CADisplayLink> m_Progress;
     int m_Vsyncs = 0;
     int m_Frames = 0;
+    bool m_Open = false;
+    long m_Reported = 0;
 };
 } // namespace
 

@@ -39,6 +39,30 @@ bool ParseFrameCount(const char* text, long& out)
     return true;
 }
 
+// A plain decimal number above 0 and at most 8 (C locale: no grouping).
+bool ParseWindowScale(const char* text, float& out)
+{
+    if (text == nullptr || *text == '\0')
+        return false;
+    bool digits = false, point = false;
+    for (const char* p = text; *p != '\0'; ++p)
+    {
+        if (*p >= '0' && *p <= '9')
+            digits = true;
+        else if (*p == '.' && !point)
+            point = true;
+        else
+            return false;
+    }
+    if (!digits || std::strlen(text) > 16)
+        return false;
+    const double value = std::strtod(text, nullptr);
+    if (!(value > 0.0) || value > 8.0)
+        return false;
+    out = float(value);
+    return true;
+}
+
 bool IsFolder(const std::string& path)
 {
     struct stat st;
@@ -49,6 +73,7 @@ bool IsFolder(const std::string& path)
 ShellCommandLine ParseShellCommandLine(int argc, const char* const* argv)
 {
     ShellCommandLine line;
+    bool scaled = false;
     for (int i = 1; i < argc; ++i)
     {
         const char* arg = argv[i];
@@ -72,6 +97,20 @@ ShellCommandLine ParseShellCommandLine(int argc, const char* const* argv)
             }
             line.scenario = argv[++i];
         }
+        else if (std::strcmp(arg, "-window") == 0)
+            line.window = true;
+        else if (std::strcmp(arg, "-window-scale") == 0)
+        {
+            const char* value = i + 1 < argc ? argv[++i] : nullptr;
+            if (!ParseWindowScale(value, line.windowScale))
+            {
+                line.error = value != nullptr
+                                 ? std::string("-window-scale: \"") + value + "\" is not a number above 0 and at most 8"
+                                 : "-window-scale: a number above 0 and at most 8 must follow";
+                return line;
+            }
+            scaled = true;
+        }
         else if (std::strcmp(arg, "-verbose") == 0)
             line.verbose = true;
         else if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0)
@@ -83,15 +122,22 @@ ShellCommandLine ParseShellCommandLine(int argc, const char* const* argv)
         else
             line.unknown.push_back(arg);
     }
+    if (scaled && !line.window)
+        line.error = "-window-scale: only with -window";
     return line;
 }
 
 const char* ShellCommandLineHelp()
 {
-    return "usage: zazav [-frames N] [-scenario events.json] [-verbose] [engine switches...]\n"
+    return "usage: zazav [-frames N] [-scenario events.json] [-window [-window-scale F]] [-verbose]\n"
+           "             [engine switches...]\n"
            "  -frames N           virtual 60 Hz vsyncs to run, 0 to 2147483647 (0: until the\n"
            "                      application is told to quit; default 300)\n"
            "  -scenario <file>    scripted events delivered at their ticks\n"
+           "  -window             play in a desktop window (needs DISPLAY or WAYLAND_DISPLAY):\n"
+           "                      60 Hz of the wall clock, the mouse as touches, Escape as back;\n"
+           "                      runs until the window closes unless -frames is given\n"
+           "  -window-scale F     window pixels per screen point, above 0 to 8 (default 1)\n"
            "  -verbose            load details too: each manager and game object, the\n"
            "                      scene's script fields, the driver's extensions\n"
            "  -h, --help          this text\n"

@@ -5,6 +5,11 @@
 //                      (0: until the application is told to quit; 300 when
 //                      not given)
 //   -scenario <file>   scripted events for the host's run loop
+//   -window            the game in a desktop window (SDL2): frames at 60 Hz
+//                      of the wall clock, the mouse as touches, typed keys
+//                      to the on-screen keyboard, Escape as the back key
+//   -window-scale F    window pixels per screen point (above 0, at most 8;
+//                      default 1), with -window
 //   -verbose           load details too (each manager and game object, the
 //                      scene's script fields, the driver's extensions);
 //                      ZZ_VERBOSE=1 does the same
@@ -22,6 +27,8 @@ struct ShellCommandLine
     long frames = 300;
     bool verbose = false;
     bool help = false;
+    bool window = false;
+    float windowScale = 1.0f;
     std::string scenario;
     std::vector<std::string> unknown;
     // Set when a switch's value cannot be honoured: one line naming the

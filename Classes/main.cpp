@@ -1,6 +1,7 @@
 // The process entry: the shell's start-up before UIKit, then the
 // application's run loop under the delegate class the overrides chose.
-//   zazav [-frames N] [-scenario events.json] [-verbose] [engine switches...]
+//   zazav [-frames N] [-scenario events.json] [-window [-window-scale F]]
+//         [-verbose] [engine switches...]
 // The bundle is <sandbox>/Zazav.app; its "Data" folder is booted. The
 // switches are checked before anything starts (ShellCommandLine.h).
 
@@ -8,6 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
 #include <unistd.h>
 
 #include "Classes/ShellCommandLine.h"
@@ -15,6 +19,8 @@
 #include "Classes/Zazav/WWWConnection.h"
 #include "Classes/RunReport.h"
 #include "Classes/ZazavAppController.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Logging/VerboseLog.h"
 #include "Runtime/Player/Startup/PlayerStartup.h"
 #include "Runtime/iOSPlatform/PlayerEntryPoints.h"
@@ -24,6 +30,7 @@
 #include "game/image/GameImage.h"
 #include "game/sample/SampleGame.h"
 #include "platform/ios/SandboxFolders.h"
+#include "platform/window/WindowHost.h"
 
 namespace
 {
@@ -69,6 +76,12 @@ ShellCommandLine CheckCommandLine(int argc, char** argv)
         std::fprintf(stderr, "zazav: %s\n", seed.c_str());
         std::exit(2);
     }
+    // -window without a display ends here, before anything else is read.
+    if (line.window && !HasDesktopDisplay())
+    {
+        std::fprintf(stderr, "zazav: %s\n", kWindowNeedsDisplayMessage);
+        std::exit(2);
+    }
     if (line.help)
     {
         std::fputs(ShellCommandLineHelp(), stdout);
@@ -90,11 +103,51 @@ ShellCommandLine CheckCommandLine(int argc, char** argv)
     }
     return line;
 }
+
+// -window: the desktop window paces the ticks and shows the frames; the run
+// goes on until it closes unless -frames is given. No display, or none that
+// opens, ends the program here (status 2), before the engine starts.
+std::unique_ptr<WindowHost> g_Window;
+
+struct EscapeKeySink
+{
+    std::function<void(const HostInputEvent&)> previous;
+    void operator()(const HostInputEvent& e) const
+    {
+        // Escape is the engine's key 27, the back key the game's screens read.
+        if (e.type == "keycode")
+            if (InputManager* input = GetInputManagerIfExists(); input != nullptr)
+                input->SetKeyState(e.count, e.phase == "down");
+        if (previous)
+            previous(e);
+    }
+};
+
+void OpenWindowIfAsked(const ShellCommandLine& line)
+{
+    if (!line.window)
+        return;
+    std::string error;
+    g_Window = WindowHost::Open(line.windowScale, error);
+    if (g_Window == nullptr)
+    {
+        std::fprintf(stderr, "zazav: -window: no window could be opened (%s)\n", error.c_str());
+        std::exit(2);
+    }
+    g_Window->SetTitleSource([] {
+        const PlayerSettings* settings = GetPlayerSettingsIfExists();
+        return settings != nullptr ? std::string(settings->productName.c_str()) : std::string();
+    });
+    g_Window->Install();
+    std::function<void(const HostInputEvent&)>& sink = HostRunLoop::main().inputSink;
+    sink = EscapeKeySink{sink};
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
     const ShellCommandLine line = CheckCommandLine(argc, argv);
+    OpenWindowIfAsked(line);
     InitShellEnvironment();
     InstallShellEntryPointTable();
     InstallWWWConnectionFunctionTable();
@@ -122,5 +175,6 @@ int main(int argc, char** argv)
         status = 1;
     if (status == 0)
         status = RunChecksStatus();
+    g_Window.reset();
     PlayerExitProcess(status);
 }

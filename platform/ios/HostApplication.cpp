@@ -184,6 +184,11 @@ void HostRunLoop::Tick()
 
     while (m_NextEvent < m_Events.size() && m_Events[m_NextEvent].tick <= m_Tick)
         Deliver(m_Events[m_NextEvent++]);
+    // Posted events may post more (a sink that answers one): those wait.
+    std::vector<Event> posted;
+    posted.swap(m_Posted);
+    for (const Event& e : posted)
+        Deliver(e);
     HostLayoutPass();
 
     AdvanceClock(1.0 / 60.0);
@@ -199,6 +204,22 @@ void HostRunLoop::Tick()
         if (link->m_Action)
             link->m_Action();
     }
+}
+
+void HostRunLoop::PostEvent(const std::string& type, const HostInputEvent& input)
+{
+    Event e;
+    e.tick = m_Tick;
+    e.type = type;
+    e.input = input;
+    e.input.type = type;
+    m_Posted.push_back(std::move(e));
+}
+
+void HostRunLoop::SkipVsyncs(uint64_t count)
+{
+    m_Tick += count;
+    AdvanceClock(double(count) / 60.0);
 }
 
 void HostRunLoop::Deliver(const Event& e)
@@ -333,6 +354,7 @@ void HostRunLoop::Reset()
     m_Links.clear();
     m_Events.clear();
     m_NextEvent = 0;
+    m_Posted.clear();
     m_InputPasses = 0;
     m_InputDelivered = 0;
     inputSink = nullptr;
@@ -343,9 +365,25 @@ void dispatch_async_main(std::function<void()> block)
     HostRunLoop::main().DispatchAsync(std::move(block));
 }
 
+namespace
+{
+HostFrameDriver* g_FrameDriver = nullptr;
+}
+
+void SetHostFrameDriver(HostFrameDriver* driver)
+{
+    g_FrameDriver = driver;
+}
+
+HostFrameDriver* GetHostFrameDriver()
+{
+    return g_FrameDriver;
+}
+
 int UIApplicationMain(int argc, char** argv, const char* principalClassName, const char* delegateClassName)
 {
-    long frames = 300;
+    HostFrameDriver* driver = g_FrameDriver;
+    long frames = driver != nullptr ? driver->DefaultFrames() : 300;
     // argv outlives the run, which may end the process from inside it:
     // nothing here may own a heap block.
     const char* scenario = nullptr;
@@ -389,7 +427,13 @@ int UIApplicationMain(int argc, char** argv, const char* principalClassName, con
     app.SendDidBecomeActive();
     // 0 runs until the application is told to quit (which ends the process).
     for (long i = 0; frames == 0 || i < frames; ++i)
+    {
+        if (driver != nullptr && !driver->WaitForVsync(loop))
+            break;
         loop.Tick();
+        if (driver != nullptr)
+            driver->AfterVsync(loop);
+    }
     if (app.IsActive())
         app.SendWillResignActive();
     app.SendWillTerminate();

@@ -150,6 +150,14 @@ public:
     void RunInputPass();
     int InputPassCount() const { return m_InputPasses; }
 
+    // An event from a live source (the desktop window's mouse, keys and
+    // window changes): delivered at the next tick's event step, after the
+    // scenario's, as a scripted event of `type` is.
+    void PostEvent(const std::string& type, const HostInputEvent& input);
+    // Vsyncs that passed while a frame ran long: the tick count and the
+    // clock move on, nothing fires (a late frame is not run twice).
+    void SkipVsyncs(uint64_t count);
+
     // Where touches, keys and screen changes go; empty entries drop them.
     std::function<void(const HostInputEvent&)> inputSink;
     int DeliveredInputEvents() const { return m_InputDelivered; }
@@ -185,16 +193,36 @@ private:
     std::vector<std::shared_ptr<CADisplayLink>> m_Links;
     std::vector<Event> m_Events;
     size_t m_NextEvent = 0;
+    std::vector<Event> m_Posted;
     int m_InputPasses = 0;
     int m_InputDelivered = 0;
 };
 
 void dispatch_async_main(std::function<void()> block);
 
+// A host that paces the vsyncs itself (the desktop window). UIApplicationMain
+// asks it before each tick and tells it after; without one the ticks run
+// back to back on the virtual clock.
+class HostFrameDriver
+{
+public:
+    virtual ~HostFrameDriver() = default;
+    // Waits for the next vsync's time; false ends the run (the window was
+    // closed), which then resigns and terminates as the last tick would.
+    virtual bool WaitForVsync(HostRunLoop& loop) = 0;
+    // After the tick: shows what it presented.
+    virtual void AfterVsync(HostRunLoop& loop) {}
+    // The ticks to run when "-frames" is not given (0: until it ends the run).
+    virtual long DefaultFrames() const { return 0; }
+};
+// The driver UIApplicationMain uses (null: none); not owned.
+void SetHostFrameDriver(HostFrameDriver* driver);
+HostFrameDriver* GetHostFrameDriver();
+
 // Launches the delegate class named `delegateClassName` (from the class
 // registry), runs the vsyncs and terminates; answers 0, or 1 when there is
 // no such class. Switches read from the arguments: "-frames N" and
-// "-scenario <file>".
+// "-scenario <file>". With a frame driver set, it paces the ticks.
 int UIApplicationMain(int argc, char** argv, const char* principalClassName, const char* delegateClassName);
 
 // ---- assertions, exceptions, system log ----

@@ -3,6 +3,7 @@
 #include <GLES3/gl3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,6 +53,8 @@ std::vector<std::weak_ptr<CAEAGLLayer>>& Layers()
 }
 
 int g_Presents = 0;
+std::atomic<HostPresentObserver> g_PresentObserver{nullptr};
+std::atomic<void*> g_PresentObserverContext{nullptr};
 
 GLint BoundRenderbuffer()
 {
@@ -209,12 +212,20 @@ bool EAGLPresentRenderbuffer(EAGLContext& context, uint32_t target)
         if (!path.empty() && !WriteRGBA8PNG(path, width, height, layer->m_Frame.data()))
             std::fprintf(stderr, "present: could not write %s\n", path.c_str());
     }
+    if (HostPresentObserver observer = g_PresentObserver.load(); observer != nullptr)
+        observer(layer->m_Frame.data(), width, height, g_PresentObserverContext.load());
     return true;
 }
 
 int EAGLPresentCount()
 {
     return g_Presents;
+}
+
+void SetHostPresentObserver(HostPresentObserver observer, void* context)
+{
+    g_PresentObserverContext = context;
+    g_PresentObserver = observer;
 }
 
 std::string PresentPNGPathFromEnvironment(int present)

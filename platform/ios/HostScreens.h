@@ -110,6 +110,11 @@ bool EAGLRenderbufferStorageFromDrawable(EAGLContext& context, uint32_t target,
 bool EAGLPresentRenderbuffer(EAGLContext& context, uint32_t target);
 // Presents so far, over every layer.
 int EAGLPresentCount();
+// Called with every present's pixels (RGBA8, top row first), after its PNG
+// is written, on the thread that presents: the desktop window shows them.
+// Null removes it.
+typedef void (*HostPresentObserver)(const uint8_t* rgba, int width, int height, void* context);
+void SetHostPresentObserver(HostPresentObserver observer, void* context);
 
 // Which presented frames the run writes as PNG files: ZZ_PRESENT_PNG names
 // the file (a "%d" in it takes the present's number) and ZZ_PRESENT_FRAMES

@@ -47,6 +47,38 @@ TEST(ShellCommandLine, FramesTakeAWholeNumberUpTo2To31Minus1)
     EXPECT_EQ(Parse({}).frames, 300);
 }
 
+TEST(ShellCommandLine, WindowAndItsScale)
+{
+    EXPECT_FALSE(Parse({}).window);
+    ShellCommandLine line = Parse({"-window"});
+    EXPECT_EQ(line.error, "");
+    EXPECT_TRUE(line.window);
+    EXPECT_EQ(line.windowScale, 1.0f);
+    EXPECT_TRUE(line.unknown.empty());
+    const struct
+    {
+        const char* value;
+        float scale; // 0: refused
+    } cases[] = {{"2", 2.0f},  {"0.5", 0.5f}, {"8", 8.0f},  {"1.25", 1.25f}, {"0", 0.0f},     {"8.01", 0.0f},
+                 {"-1", 0.0f}, {"1e1", 0.0f}, {"nan", 0.0f}, {"inf", 0.0f},  {"1,5", 0.0f},  {"", 0.0f},
+                 {".", 0.0f},  {"1.2.3", 0.0f}};
+    for (const auto& c : cases)
+    {
+        line = Parse({"-window", "-window-scale", c.value});
+        if (c.scale == 0.0f)
+            EXPECT_NE(line.error.find(std::string("-window-scale: \"") + c.value + "\""), std::string::npos)
+                << c.value << ": " << line.error;
+        else
+        {
+            EXPECT_EQ(line.error, "") << c.value;
+            EXPECT_EQ(line.windowScale, c.scale) << c.value;
+        }
+    }
+    EXPECT_NE(Parse({"-window", "-window-scale"}).error.find("-window-scale"), std::string::npos);
+    // A scale alone asks for a window it does not open.
+    EXPECT_EQ(Parse({"-window-scale", "2"}).error, "-window-scale: only with -window");
+}
+
 TEST(ShellCommandLine, KnownAndUnknownSwitches)
 {
     ShellCommandLine line = Parse({"-scenario", "events.json", "-verbose", "-batchmode", "-force-gfx-jobs", "native",
@@ -65,7 +97,8 @@ TEST(ShellCommandLine, KnownAndUnknownSwitches)
     EXPECT_NE(Parse({"-scenario"}).error, "");
     // The help names every switch the program reads.
     const std::string help = ShellCommandLineHelp();
-    for (const char* name : {"-frames", "-scenario", "-verbose", "--help", "-batchmode", "-force-gfx-jobs"})
+    for (const char* name : {"-frames", "-scenario", "-window", "-window-scale", "-verbose", "--help", "-batchmode",
+                             "-force-gfx-jobs"})
         EXPECT_NE(help.find(name), std::string::npos) << name;
 }
 

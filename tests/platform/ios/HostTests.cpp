@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/clock/Clock.h"
 #include "platform/ios/DeviceInfo.h"
 #include "platform/ios/DeviceProfile.h"
 #include "platform/ios/EAGLContext.h"
@@ -248,6 +249,92 @@ TEST_F(HostTest, ScenarioEventsArriveAtTheirTick)
     for (int i = 0; i < 4; ++i)
         loop.Tick();
     EXPECT_EQ(seen, (std::vector<std::string>{"key@2", "touch@3"}));
+}
+
+TEST_F(HostTest, PostedEventsArriveAtTheNextTickAfterTheScenariosAndSkippedVsyncsFireNothing)
+{
+    HostRunLoop& loop = HostRunLoop::main();
+    std::string error;
+    ASSERT_TRUE(loop.LoadScenario(R"({"events": [{"tick": 1, "type": "key", "text": "s"}]})", error)) << error;
+    std::vector<std::string> seen;
+    loop.inputSink = [&](const HostInputEvent& e) {
+        seen.push_back(e.type + "@" + std::to_string(loop.TickCount()));
+        // An event posted while posted ones are delivered waits a tick.
+        if (e.type == "touch")
+            loop.PostEvent("keycode", HostInputEvent());
+    };
+    HostInputEvent touch;
+    touch.phase = "began";
+    loop.PostEvent("touch", touch);
+    EXPECT_TRUE(seen.empty());
+    loop.Tick();
+    loop.Tick();
+    EXPECT_EQ(seen, (std::vector<std::string>{"key@1", "touch@1", "keycode@2"}));
+
+    auto link = CADisplayLink::displayLinkWithTarget([] {});
+    link->addToRunLoop();
+    const double before = loop.Now();
+    loop.SkipVsyncs(30);
+    EXPECT_EQ(loop.TickCount(), 32u);
+    EXPECT_NEAR(loop.Now() - before, 30.0 / 60.0, 1e-9);
+    EXPECT_EQ(link->fireCount, 0);
+    loop.Tick();
+    EXPECT_EQ(link->fireCount, 1);
+    link->invalidate();
+}
+
+namespace
+{
+struct LifeCycleDelegate : UIApplicationDelegate
+{
+    static std::string& Log()
+    {
+        static std::string log;
+        return log;
+    }
+    void applicationDidBecomeActive(UIApplication&) override { Log() += "active "; }
+    void applicationWillResignActive(UIApplication&) override { Log() += "resign "; }
+    void applicationDidEnterBackground(UIApplication&) override { Log() += "background "; }
+    void applicationWillTerminate(UIApplication&) override { Log() += "terminate "; }
+};
+
+// Ends the run at its third vsync, after sending the application to the
+// background at the first.
+struct EndingDriver : HostFrameDriver
+{
+    int waits = 0, afters = 0;
+    bool WaitForVsync(HostRunLoop& loop) override
+    {
+        if (++waits == 1)
+        {
+            loop.PostEvent("resign", HostInputEvent());
+            loop.PostEvent("background", HostInputEvent());
+        }
+        return waits < 3;
+    }
+    void AfterVsync(HostRunLoop&) override { ++afters; }
+};
+} // namespace
+
+TEST_F(HostTest, AFrameDriverPacesTheRunAndEndsItWithTheLifeCycle)
+{
+    RegisterHostClass("LifeCycleDelegate", [] { return std::make_shared<LifeCycleDelegate>(); });
+    EndingDriver driver;
+    SetHostFrameDriver(&driver);
+    LifeCycleDelegate::Log().clear();
+    static char program[] = "host";
+    char* argv[] = {program, nullptr};
+    // No -frames: the driver's default, until it ends the run.
+    EXPECT_EQ(UIApplicationMain(1, argv, nullptr, "LifeCycleDelegate"), 0);
+    SetHostFrameDriver(nullptr);
+    SetPlatformClock(nullptr);
+    UIApplication::sharedApplication().setDelegate(nullptr);
+    UnregisterHostClass("LifeCycleDelegate");
+    EXPECT_EQ(driver.waits, 3);
+    EXPECT_EQ(driver.afters, 2);
+    EXPECT_EQ(HostRunLoop::main().TickCount(), 2u);
+    // Already resigned: the end only terminates.
+    EXPECT_EQ(LifeCycleDelegate::Log(), "active resign background terminate ");
 }
 
 TEST_F(HostTest, EAGLContextReportsTheApiAskedForAndShares)
