@@ -229,11 +229,6 @@ void TextGenerator_Cleanup(TextGeneratorNative&) {}
 // ---------------------------------------------------------------------------
 // Registration
 
-void RegisterFont(script::ImageBuilder& image)
-{
-    image.Class<Font>("ZazavEngine", "Font").Parent<Object>().Sealed().Property("dynamic", &Font::get_dynamic);
-}
-
 void RegisterUIVertex(script::ImageBuilder& image)
 {
     image.ValueType<UIVertex>("ZazavEngine", "UIVertex")

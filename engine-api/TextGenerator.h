@@ -5,11 +5,12 @@
 // generation. The managed side validates the settings against the font,
 // keeps a one-entry cache keyed on the last text and settings, fills its
 // result lists on their first read after a generation and reports errors.
-// Also the font handle it needs and the UI vertex, character and line records.
+// Also the UI vertex, character and line records (the font is engine-api/Font.h).
 
 #include <cstdint>
 
 #include "engine-api/Color.h"
+#include "engine-api/Font.h"
 #include "engine-api/HandleObject.h"
 #include "engine-api/InternalCallSlots.h"
 #include "engine-api/Object.h"
@@ -26,17 +27,6 @@ class ImageBuilder;
 
 namespace ZazavEngine
 {
-class Font;
-#define ZZ_FONT_INTERNAL_CALLS(ICALL) ICALL(s_get_dynamic, "ZazavEngine.Font::get_dynamic()", int32_t(Font*))
-
-// ZazavEngine.Font: so far what text generation asks of it.
-class Font : public Object
-{
-public:
-    ZZ_INTERNAL_CALLS(ZZ_FONT_INTERNAL_CALLS)
-    bool get_dynamic() { return s_get_dynamic(this) != 0; }
-};
-
 struct UIVertex
 {
     ZZ_INTERNAL_CALLS(ZZ_NO_INTERNAL_CALLS)
@@ -204,7 +194,6 @@ void TextGenerator_ToNative(const TextGenerator& managed, TextGeneratorNative& n
 void TextGenerator_FromNative(const TextGeneratorNative& native, TextGenerator& managed);
 void TextGenerator_Cleanup(TextGeneratorNative& native);
 
-void RegisterFont(script::ImageBuilder& image);
 void RegisterUIVertex(script::ImageBuilder& image);
 void RegisterUICharInfo(script::ImageBuilder& image);
 void RegisterUILineInfo(script::ImageBuilder& image);

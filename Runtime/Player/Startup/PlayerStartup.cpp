@@ -94,6 +94,7 @@
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/ShaderVariantCollection.h"
+#include "Runtime/Text/TextRenderingModule.h"
 #include "Runtime/Textures/AsyncUploadManager.h"
 #include "Runtime/Threads/JobQueue.h"
 #include "Runtime/Threads/ThreadUtility.h"
@@ -127,7 +128,8 @@ const ModuleRegistrationRoutine kStaticModules[] = {&RegisterBindingFrameModuleC
                                                      &RegisterJSONSerializeModuleCallbacks,
                                                      &RegisterParticleSystemModuleCallbacks,
                                                      &OlderParticlesModule::Register,
-                                                     &RegisterAudioModuleCallbacks};
+                                                     &RegisterAudioModuleCallbacks,
+                                                     &RegisterTextModuleCallbacks};
 // The first scene goes through a scene load operation, completed at once, as
 // every later scene load does.
 bool LoadSceneThroughOperation(const char* scenePath, const char* sharedAssetsPath)
@@ -460,6 +462,7 @@ void RegisterModuleClasses()
     RegisterProceduralClasses();
     ShaderVariantCollection::RegisterClass();
     ComputeShader::RegisterClass();
+    RegisterTextModuleClasses();
     RegisterScriptingEngineClasses();
     RegisterScriptComponentClasses();
     zuzuvoz::InitializeAnimationDataTables();

@@ -46,4 +46,5 @@
     TABLE(GetiOSDeviceBindings)      /* iOSDeviceBindings.cpp */                                                       \
     TABLE(GetGameCenterBindings)     /* GameCenterBindings.cpp */                                                      \
     TABLE(GetAndroidJNIBindings)     /* AndroidJNIBindings.cpp */                                                      \
-    TABLE(GetParticleSystemBindings) /* ParticleSystemBindings.cpp */
+    TABLE(GetParticleSystemBindings) /* ParticleSystemBindings.cpp */                                                  \
+    TABLE(GetFontBindings)           /* FontBindings.cpp */

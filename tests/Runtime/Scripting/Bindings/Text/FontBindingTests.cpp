@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/MonoManager.h"
+#include "Runtime/Scripting/ScriptingAccess.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Text/Font.h"
+#include "Runtime/Text/TextRenderingModule.h"
+#include "Runtime/Textures/Texture.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "engine-api/EngineApi.h"
+#include "engine-api/Font.h"
+#include "platform/scriptruntime/ScriptRegistration.h"
+#include "platform/scriptruntime/ScriptRuntime.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/objects/TestObjectWorld.h"
+
+namespace
+{
+const char* const kLiberationSansPath = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+
+std::vector<char> ReadFile(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string Utf8(script::String* text)
+{
+    return std::string(ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(text)).c_str());
+}
+
+std::vector<std::string> g_Calls;
+void ListenerA(ZazavEngine::Font*)
+{
+    g_Calls.push_back("A");
+}
+void ListenerB(ZazavEngine::Font*)
+{
+    g_Calls.push_back("B");
+}
+void RaisingA(ZazavEngine::Font*)
+{
+    g_Calls.push_back("A!");
+    script::RaiseInvalidOperation("listener failed");
+}
+void CallbackC()
+{
+    g_Calls.push_back("C");
+}
+
+class FontBindings : public testing::Test
+{
+public:
+    void SetUp() override
+    {
+        savedLimit = GetGraphicsCaps().maxTextureSize;
+        GetGraphicsCaps().maxTextureSize = 4096;
+        BeginTestObjectWorld();
+        NamedObject::RegisterClass();
+        Shader::RegisterClass();
+        Material::RegisterClass();
+        Texture::RegisterClass();
+        Texture2D::RegisterClass();
+        RegisterScriptingEngineClasses();
+        RegisterTextModuleClasses();
+        FinishTestObjectWorld();
+        InitializeTextureState();
+        static std::once_flag once;
+        std::call_once(once, [] { engine_api::AddEngineApiImageRegistrar(); });
+        const char* argv[] = {""};
+        ASSERT_TRUE(InitializeScriptingRuntime("/tmp/Data/Managed", "/tmp/Data/Managed", 1, argv));
+        MonoManager* manager = NewTestObject<MonoManager>();
+        manager->m_AssemblyNames = {CoreString("ZazavEngine.dll")};
+        {
+            LogCapture quiet;
+            manager->AfterLoad(0);
+            GetCommonScriptingClasses();
+        }
+        g_Calls.clear();
+        ZazavEngine::Font::s_TextureRebuilt = nullptr;
+    }
+    void TearDown() override
+    {
+        ZazavEngine::Font::s_TextureRebuilt = nullptr;
+        DestroyAllTestObjects();
+        CleanupScriptingRuntime();
+        CleanupTextureState();
+        EndTestObjectWorld();
+        GetGraphicsCaps().maxTextureSize = savedLimit;
+    }
+    int32_t savedLimit = 0;
+
+    // The built-in font as the sample data writes it: dynamic, size 16,
+    // named "Arial", embedding Liberation Sans.
+    Font* BuiltinLikeFont()
+    {
+        Font* font = NewTestObject<Font>();
+        font->Reset();
+        font->SetName("Arial");
+        font->SetFontSize(16);
+        font->SetTexture(PPtr<Texture>(NewTestObject<Texture2D>()->GetInstanceID()));
+        const std::vector<char> file = ReadFile(kLiberationSansPath);
+        EXPECT_FALSE(file.empty());
+        TextRendering::FontState& s = font->GetState();
+        s.m_ConvertCase = TextRendering::kDynamicFont;
+        s.m_FontData.assign(file.data(), file.data() + file.size());
+        s.m_FontNames.push_back(CoreString("Arial"));
+        font->AfterLoad(0);
+        return font;
+    }
+    ZazavEngine::Font* Managed(Font* font)
+    {
+        return reinterpret_cast<ZazavEngine::Font*>(ScriptingWrapperFor(font));
+    }
+};
+} // namespace
+
+TEST_F(FontBindings, QueriesThroughTheManagedWrapper)
+{
+    Font* native = BuiltinLikeFont();
+    ZazavEngine::Font* font = Managed(native);
+    ASSERT_NE(font, nullptr);
+    EXPECT_TRUE(font->get_dynamic());
+    EXPECT_EQ(font->get_fontSize(), 16);
+    EXPECT_TRUE(font->HasCharacter(32));
+    EXPECT_FALSE(font->HasCharacter(31));
+    script::ArrayOf<script::String*> names = font->get_fontNames();
+    ASSERT_EQ(names.Length(), 2);
+    EXPECT_EQ(Utf8(names[0]), "Liberation Sans");
+    EXPECT_EQ(Utf8(names[1]), "Arial");
+    EXPECT_EQ(font->get_material(), nullptr); // none stored
+
+    ZazavEngine::CharacterInfo info{};
+    info.index = 77;
+    EXPECT_FALSE(font->GetCharacterInfo('Z', info, 0));
+    EXPECT_EQ(info.index, 77); // untouched
+    font->RequestCharactersInTexture(script::StringNew("Zazav 0123"), 0);
+    ASSERT_TRUE(font->GetCharacterInfo('Z', info, 0));
+    EXPECT_EQ(info.index, 'Z');
+    EXPECT_EQ(info.size, 0); // the size asked, not the glyph's 16
+    EXPECT_GT(info.width, 0);
+    EXPECT_GT(info.uv.m_Width, 0);
+    // Advance at 32 after a request at 32 is FreeType's, rounded.
+    font->RequestCharactersInTexture(script::StringNew("Z"), 32, ZazavEngine::FontStyle::Bold);
+    ZazavEngine::CharacterInfo bold{};
+    ASSERT_TRUE(font->GetCharacterInfo('Z', bold, 32, ZazavEngine::FontStyle::Bold));
+    EXPECT_EQ(bold.style, 1);
+    EXPECT_EQ(bold.size, 32);
+}
+
+TEST_F(FontBindings, FindCharacterAtWidth)
+{
+    Font* font = BuiltinLikeFont();
+    TextRendering::TextRenderingModule module;
+    const std::u16string abc = u"abc";
+    const uint16_t* units = reinterpret_cast<const uint16_t*>(abc.data());
+    EXPECT_EQ(module.FindCharacterAtWidth(*font, units, 0, 16, 0, 100), 0);
+    const float a = [&] {
+        font->GetState().RequestCharacters(units, 1, 16, 0);
+        return font->GetState().GetCharacterAdvance('a', 16, 0);
+    }();
+    ASSERT_GT(a, 0);
+    EXPECT_EQ(module.FindCharacterAtWidth(*font, units, 3, 16, 0, 0), 0);
+    EXPECT_EQ(module.FindCharacterAtWidth(*font, units, 3, 16, 0, a), 1);
+    EXPECT_EQ(module.FindCharacterAtWidth(*font, units, 3, 16, 0, 1000), 3);
+    // Measured at the size it requests, not only at the font's own.
+    EXPECT_EQ(module.FindCharacterAtWidth(*font, units, 3, 40, 1, 1000), 3);
+    const uint16_t control[] = {'a', 9, 'b'};
+    EXPECT_EQ(module.FindCharacterAtWidth(*font, control, 3, 16, 0, 1000), -1);
+}
+
+TEST_F(FontBindings, RebuiltNotificationsRunListenersThenTheFontsCallback)
+{
+    Font* native = BuiltinLikeFont();
+    ZazavEngine::Font* font = Managed(native);
+    ASSERT_NE(ZazavEngine::Font::s_TextureRebuiltClass, nullptr);
+    script::Delegate* a = script::DelegateFromFunctionPointer(ZazavEngine::Font::s_TextureRebuiltClass,
+                                                              reinterpret_cast<const void*>(&ListenerA));
+    script::Delegate* b = script::DelegateFromFunctionPointer(ZazavEngine::Font::s_TextureRebuiltClass,
+                                                              reinterpret_cast<const void*>(&ListenerB));
+    ZazavEngine::Font::add_textureRebuilt(a);
+    ZazavEngine::Font::add_textureRebuilt(b);
+    font->set_textureRebuildCallback(script::DelegateFromFunctionPointer(
+        ZazavEngine::Font::s_RebuildCallbackClass, reinterpret_cast<const void*>(&CallbackC)));
+    native->GetState().InvokeTextureRebuiltCallback();
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"A", "B", "C"}));
+
+    // A rebuild through a request notifies once.
+    g_Calls.clear();
+    font->RequestCharactersInTexture(script::StringNew("The quick brown fox jumps over the lazy dog"), 120);
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"A", "B", "C"}));
+
+    // A raising listener is logged and stops the notification.
+    ZazavEngine::Font::remove_textureRebuilt(a);
+    ZazavEngine::Font::remove_textureRebuilt(b);
+    ZazavEngine::Font::add_textureRebuilt(script::DelegateFromFunctionPointer(
+        ZazavEngine::Font::s_TextureRebuiltClass, reinterpret_cast<const void*>(&RaisingA)));
+    g_Calls.clear();
+    LogCapture log;
+    native->GetState().InvokeTextureRebuiltCallback();
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"A!"}));
+    EXPECT_TRUE(log.Contains("listener failed"));
+}
+
+TEST_F(FontBindings, NullFontRaises)
+{
+    bool raised = false;
+    try
+    {
+        ZazavEngine::Font::s_HasCharacter(nullptr, 'a');
+    }
+    catch (const script::ManagedException&)
+    {
+        raised = true;
+    }
+    EXPECT_TRUE(raised);
+}
