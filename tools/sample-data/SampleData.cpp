@@ -1,5 +1,8 @@
 #include "tools/sample-data/SampleData.h"
 
+#include "Runtime/Text/TextRenderingModule.h"
+#include "tools/sample-data/SampleBuiltinFont.h"
+
 #include "Runtime/Graphics/SkinnedMeshRenderer.h"
 
 #include "Runtime/AssetBundles/AssetBundle.h"
@@ -996,6 +999,7 @@ bool WriteDefaultResources(const std::string& path)
     shaders.push_back({17, kShaderClassID, WriteErrorShaderFixture()});
     shaders.push_back({68, kShaderClassID, WriteClearShaderFixture()});
     AddSplashImages(shaders);
+    AddBuiltinFontObjects(shaders);
     return WritePrimitiveMeshes(path, shaders);
 }
 } // namespace
@@ -1065,6 +1069,7 @@ bool WriteSampleDataFolder(const std::string& folder, std::string& error, const 
     RegisterLightingModuleClasses();
     Texture::RegisterClass(); // the splash images
     Texture2D::RegisterClass();
+    RegisterTextModuleClasses(); // the built-in font
     RegisterSpriteClasses();
     RegisterPhysicsModuleClasses();
     RegisterAudioClasses();
