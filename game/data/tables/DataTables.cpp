@@ -22,9 +22,14 @@ public:
 private:
     bool refreshed_ = false;
 };
+
+ITableTextLocalizer* s_InstalledLocalizer = nullptr;
 } // namespace
 
+void InstallTextLocalizer(ITableTextLocalizer* localizer) { s_InstalledLocalizer = localizer; }
+
 ITableTextLocalizer& DefaultTextLocalizer() {
+    if (s_InstalledLocalizer != nullptr) return *s_InstalledLocalizer;
     static TextLocalizerHooks hooks;
     return hooks;
 }

@@ -598,9 +598,10 @@ private:
     std::vector<std::shared_ptr<const void>> impact_;
 };
 
-// The text localiser's pass hooks as the game has them until the user
-// interface's localiser lands.
+// The text localiser's pass hooks: the installed ones (the user interface's
+// localiser installs its own at registration), else the game's stand-in.
 ITableTextLocalizer& DefaultTextLocalizer();
+void InstallTextLocalizer(ITableTextLocalizer* localizer);
 
 // Hands every table's Load to the loader's reload (the game's start-up and
 // the suites call it once).

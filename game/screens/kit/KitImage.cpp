@@ -6,7 +6,9 @@
 
 #include "engine-api/GameObject.h"
 #include "game/data/client/SmallComponents.h"
+#include "game/data/tables/DataTables.h"
 #include "game/screens/kit/KitCheckPanel.h"
+#include "game/screens/kit/TextLocalizer.h"
 #include "game/services/GameSettings.h"
 #include "game/shared/ComponentLookup.h"
 #include "game/shared/GenericTypes.h"
@@ -77,6 +79,9 @@ void RegisterKitClasses(script::ImageBuilder& image)
 {
     ui::RegisterToolkitClasses(image);
     KitCheckPanel::Register(image); // level0's check panel
+    LocalizedLabel::Register(image);
+    // The table load merges the localisation texts through the localiser.
+    InstallTextLocalizer(&TextLocalizer::TableHooks());
     ToolkitDestroy::destroy = [](ZazavEngine::GameObject* go) { ui::KiteTools::Destroy(go); };
     LookupHooks::setActiveRecursive = [](ZazavEngine::GameObject* go, bool on) { ui::KiteTools::SetActive(go, on); };
     ui::KiteTools::effectsVolume = &EffectsVolume;
