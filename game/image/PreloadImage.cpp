@@ -6,6 +6,7 @@
 #include "game/flow/TableAccess.h"
 #include "game/services/assets/BundleAssetCache.h"
 #include "game/services/audio/AudioManager.h"
+#include "game/shared/TabRows.h"
 
 namespace zz::game
 {
@@ -118,6 +119,42 @@ bool EnginePreloadServices::PreloadEffect(const std::string& name)
         return false;
     pool->Prewarm(name, VfxPool::GetPreloadCount(name));
     return true;
+}
+
+void EnginePreloadServices::EnsureTables()
+{
+    if (definitionsRead_)
+        return;
+    definitionsRead_ = true;
+    std::optional<std::string> (*read)(const std::string&) = loadText != nullptr ? loadText : &ReadTextResource;
+    if (std::optional<std::string> text = read(kEffectDefinitionsPath))
+        LoadEffectDefinitions(*text);
+}
+
+std::optional<std::string> EnginePreloadServices::GetEffectPrefab(const std::string& key)
+{
+    EnsureTables();
+    auto it = effectPrefabs_.find(key);
+    if (it == effectPrefabs_.end())
+        return std::nullopt;
+    return it->second;
+}
+
+int32_t EnginePreloadServices::LoadEffectDefinitions(std::string_view text)
+{
+    int32_t read = 0;
+    ForEachTabRow(text,
+                  [&](int32_t line, const std::vector<std::string_view>& fields)
+                  {
+                      if (fields.size() != 2 || fields[0].empty() || fields[1].empty())
+                      {
+                          LogWarning(kBadDefinitionWarning + std::to_string(line));
+                          return;
+                      }
+                      effectPrefabs_[std::string(fields[0])] = std::string(fields[1]);
+                      ++read;
+                  });
+    return read;
 }
 
 void InstallPreloadServices()

@@ -3,10 +3,17 @@
 // records' bundle names loaded through the bundle cache (the model, its
 // clip bundles and the effect-set parts), the effects through the effect
 // pool, loaded and warmed, and the sounds as the audio manager's banks (a
-// bank whose bundle fails still answers). What has not landed keeps the
-// default answer: the art rows (no art-row table: no aux name, no
-// effect-set key), a second effect pool (the one pool serves both), the
-// units' ability effect entries and the effect definitions.
+// bank whose bundle fails still answers). The effect definitions (key to
+// prefab, the warm-up's keys) are the rows of the "Data/EffectDefinitions"
+// text resource: each prefab named there gets its pool warmed before the
+// battle. What has not landed keeps the default answer: the art rows (no
+// art-row table: no aux name, no effect-set key), a second effect pool (the
+// one pool serves both) and the units' ability effect entries.
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include "game/flow/scenes/PreloadServices.h"
 
 namespace zz::game
@@ -34,6 +41,21 @@ public:
     // False when the pool has no such effect.
     bool PreloadEffect(const std::string& name) override;
     bool PreloadSecondEffect(const std::string& name) override { return PreloadEffect(name); }
+
+    static constexpr const char* kEffectDefinitionsPath = "Data/EffectDefinitions";
+    static constexpr const char* kBadDefinitionWarning = "EffectDefinitions: skipped line ";
+    // The definitions' resource, read once (on the first ask).
+    void EnsureTables() override;
+    std::optional<std::string> GetEffectPrefab(const std::string& key) override;
+    // Rows "key<TAB>prefab"; a line of another shape is skipped with a
+    // warning, a later row of a key replaces the earlier one. The rows read.
+    int32_t LoadEffectDefinitions(std::string_view text);
+    // The resource read; tests put their own text.
+    std::optional<std::string> (*loadText)(const std::string& path) = nullptr;
+
+private:
+    std::map<std::string, std::string> effectPrefabs_;
+    bool definitionsRead_ = false;
 };
 
 // Installs the services above for the running program.

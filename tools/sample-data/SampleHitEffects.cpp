@@ -21,6 +21,7 @@ const float kSampleBurnEffectColor[4] = {0.5f, 0.0f, 1.0f, 1.0f};
 const char kSampleSpawnEffect[] = "fx_common_spawn";
 const float kSampleSpawnEffectColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 const char kSampleHitVisualsResourcePath[] = "Data/HitVisuals";
+const char kSampleEffectDefinitionsResourcePath[] = "Data/EffectDefinitions";
 const char kSampleSkillSoundSetResourcePath[] = "SoundSets/SampleSkill";
 
 namespace
@@ -33,6 +34,7 @@ const int64_t kEffectRendererLocalID = 303;
 const int64_t kEffectMaterialLocalID = 304;
 const int64_t kHitVisualsLocalID = 305;
 const int64_t kSkillSoundSetLocalID = 306;
+const int64_t kEffectDefinitionsLocalID = 307;
 // A burst of about 0.3 s whose particles live 0.35 s: the effect is over
 // within 40 frames of its spawn, big enough to be seen over a fighter.
 const float kLength = 0.3f, kRate = 240.0f, kLifetime = 0.35f, kSpeed = 1.5f, kSize = 0.35f, kAngle = 40.0f;
@@ -138,6 +140,14 @@ void AddSampleHitEffectAssets(SerializedFileWriter& w, Shader& shader)
     rows->SetScript(CoreString(text.c_str(), text.size()));
     w.AddObject(kHitVisualsLocalID, *rows);
 
+    // The preload warms each prefab its warm-up keys name: one pool each.
+    TextAsset* definitions = Make<TextAsset>();
+    definitions->SetName("EffectDefinitions");
+    const std::string definitionText = std::string("# warm-up key, effect prefab\nhit_small\t") + kSampleHitEffect +
+                                       "\nhit_large\t" + kSampleHitEffect + "\nspawn\t" + kSampleSpawnEffect + "\n";
+    definitions->SetScript(CoreString(definitionText.c_str(), definitionText.size()));
+    w.AddObject(kEffectDefinitionsLocalID, *definitions);
+
     // The skill's mover launches with the ability's sound.
     TextAsset* skill = Make<TextAsset>();
     skill->SetName("SampleSkill");
@@ -161,6 +171,9 @@ void AddSampleHitEffectResources(SerializedFileWriter& w, ResourceManager& manag
     Object* rows = Make<TextAsset>();
     w.MapReference(rows->GetInstanceID(), shared, kHitVisualsLocalID);
     manager.AddResource(kSampleHitVisualsResourcePath, rows->GetInstanceID());
+    Object* definitions = Make<TextAsset>();
+    w.MapReference(definitions->GetInstanceID(), shared, kEffectDefinitionsLocalID);
+    manager.AddResource(kSampleEffectDefinitionsResourcePath, definitions->GetInstanceID());
     Object* skill = Make<TextAsset>();
     w.MapReference(skill->GetInstanceID(), shared, kSkillSoundSetLocalID);
     manager.AddResource(kSampleSkillSoundSetResourcePath, skill->GetInstanceID());

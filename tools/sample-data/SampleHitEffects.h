@@ -11,9 +11,10 @@
 // kSampleDamageEffects, the table's damaging effects) shows its own burst,
 // "Vfx/" + kSampleBurnEffect in violet. Beside them the battle's shared
 // spawn effect the preload warms ("Vfx/" + kSampleSpawnEffect, the same
-// burst in white). And the sound set the skill's mover launches with
-// ("SoundSets/SampleSkill", the table's launch resource of its row): the
-// ability's clip.
+// burst in white), and the effect definitions the preload warms them by
+// ("Data/EffectDefinitions": warm-up key, prefab). And the sound set the
+// skill's mover launches with ("SoundSets/SampleSkill", the table's launch
+// resource of its row): the ability's clip.
 
 class ResourceManager;
 class SerializedFileWriter;
@@ -27,6 +28,7 @@ inline constexpr const char* kSampleDamageEffects[] = {"Burn", "Sunder"};
 extern const char kSampleSpawnEffect[];
 extern const float kSampleSpawnEffectColor[4];
 extern const char kSampleHitVisualsResourcePath[];
+extern const char kSampleEffectDefinitionsResourcePath[];
 extern const char kSampleSkillSoundSetResourcePath[];
 
 // Needs the particle classes registered (RegisterSampleParticleClasses).

@@ -220,13 +220,17 @@ TEST_F(BattleModelFrames, EveryFighterIsDrawnInItsTeamColourAndMovesWithinASecon
                                      " -scenario " + Quote(scenario));
     ASSERT_EQ(seen.status, 0) << seen.output;
     // The seeded battle sets up the same fighters again (the frame may
-    // move by one with the server's answer).
+    // move by one with the server's answer). The bundles load on their own
+    // threads, so the models may start following in another order.
     std::vector<std::pair<std::string, int>> again = Followed(seen.output);
     ASSERT_EQ(again.size(), models.size()) << seen.output;
+    std::vector<std::pair<std::string, int>> before = models;
+    std::sort(before.begin(), before.end());
+    std::sort(again.begin(), again.end());
     for (size_t i = 0; i < again.size(); ++i)
     {
-        EXPECT_EQ(again[i].first, models[i].first);
-        EXPECT_LE(std::abs(again[i].second - models[i].second), 2);
+        EXPECT_EQ(again[i].first, before[i].first);
+        EXPECT_LE(std::abs(again[i].second - before[i].second), 2);
     }
     Frame first, second;
     ASSERT_TRUE(ReadPng(sandbox->File("frame-" + std::to_string(countdown) + ".png"), first));

@@ -13,6 +13,7 @@
 #include "game/image/PreloadImage.h"
 #include "game/services/audio/AudioManager.h"
 #include "tests/game/image/ImageTablesFixture.h"
+#include "tests/game/shared/GameTestWorld.h"
 #include "tests/support/game/AudioFakes.h"
 
 namespace
@@ -138,4 +139,42 @@ TEST_F(PreloadImageTest, TheCharactersPreloadCompletesOverTheImagesServices)
     EXPECT_EQ(completions, 1);
 }
 
+} // namespace
+
+namespace
+{
+int g_DefinitionReads = 0;
+std::optional<std::string> DefinitionText(const std::string& path)
+{
+    ++g_DefinitionReads;
+    if (path != EnginePreloadServices::kEffectDefinitionsPath)
+        return std::nullopt;
+    return std::string("# key, prefab\nhit_small\tHitSpark\nspawn\tfx_common_spawn\nbroken line\n"
+                       "hit_large\t\nhit_small\tBigSpark\n");
+}
+
+// The warm-up's effect definitions come from their text resource, read
+// once; a malformed row is skipped with a warning naming its line and a
+// later row of a key replaces the earlier one.
+TEST_F(PreloadImageTest, EffectDefinitionsAreTheResourcesRowsReadOnce)
+{
+    g_DefinitionReads = 0;
+    services.loadText = &DefinitionText;
+    game_test::Log().clear();
+    EXPECT_EQ(services.GetEffectPrefab("hit_small"), std::optional<std::string>("BigSpark"));
+    EXPECT_EQ(services.GetEffectPrefab("spawn"), std::optional<std::string>("fx_common_spawn"));
+    EXPECT_FALSE(services.GetEffectPrefab("hit_large").has_value());
+    EXPECT_FALSE(services.GetEffectPrefab("guard").has_value());
+    services.EnsureTables();
+    EXPECT_EQ(g_DefinitionReads, 1);
+    int warnings = 0;
+    for (const game_test::LogEntry& e : game_test::Log())
+        warnings += e.type == 2 && e.text.rfind(EnginePreloadServices::kBadDefinitionWarning, 0) == 0 ? 1 : 0;
+    EXPECT_EQ(warnings, 2) << "lines 4 and 5";
+
+    // Without the resource there are no definitions, and no error.
+    EnginePreloadServices bare;
+    bare.loadText = [](const std::string&) -> std::optional<std::string> { return std::nullopt; };
+    EXPECT_FALSE(bare.GetEffectPrefab("hit_small").has_value());
+}
 } // namespace
