@@ -8,6 +8,7 @@
 #include FT_BITMAP_H
 #include FT_MODULE_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -35,6 +36,8 @@ struct SystemFontEntry
 std::map<FontFaceKey, SystemFontEntry>* g_SystemFontIndex = nullptr;
 std::set<std::string>* g_ScannedPaths = nullptr;
 int32_t g_ScanCount = 0;
+uint64_t g_RasterizeCount = 0;
+uint64_t g_FreeTypeAllocations = 0;
 std::vector<std::string>* g_FallbackNames = nullptr;
 
 bool DefaultSystemFontQuery(const char* family, bool bold, bool italic, SystemFontMatch& match)
@@ -52,6 +55,7 @@ BuiltinFontProvider g_BuiltinFont = nullptr;
 
 void* FTAlloc(FT_Memory, long size)
 {
+    ++g_FreeTypeAllocations;
     return AllocateAligned(size_t(size), 16, kMemFont, kAllocateOptionReturnNullIfOutOfMemory, "", __LINE__);
 }
 void FTFree(FT_Memory, void* block)
@@ -60,6 +64,7 @@ void FTFree(FT_Memory, void* block)
 }
 void* FTRealloc(FT_Memory, long, long newSize, void* block)
 {
+    ++g_FreeTypeAllocations;
     return ReallocateAligned(block, size_t(newSize), 16, kMemFont, kAllocateOptionReturnNullIfOutOfMemory, "",
                              __LINE__);
 }
@@ -206,6 +211,16 @@ void ScanFontFile(const char* path)
 int32_t GetScannedFontFileCount()
 {
     return g_ScanCount;
+}
+
+uint64_t GetRasterizeCount()
+{
+    return g_RasterizeCount;
+}
+
+uint64_t GetFreeTypeAllocationCount()
+{
+    return g_FreeTypeAllocations;
 }
 
 bool GetSystemFontIndexEntry(const FontFaceKey& key, std::string& path, int32_t& faceIndex)
@@ -438,6 +453,7 @@ void FontState::LoadEmbeddedFontData()
 const uint8_t* FontState::RasterizeGlyph(uint32_t& width, uint32_t& height, int32_t& pitch, Rectf& vert,
                                          float& advance, int32_t code, int32_t size, int32_t style, float scale)
 {
+    ++g_RasterizeCount;
     if (size == 0 && owner != nullptr)
         size = owner->GetFontSize();
     FontFace face = SelectFaceForCharacter(m_FaceCache, m_FontNames, m_FallbackFonts, style, code);
@@ -493,10 +509,15 @@ const uint8_t* FontState::RasterizeGlyph(uint32_t& width, uint32_t& height, int3
         const int levels = g_ConversionBitmap->num_grays;
         if (levels != 256 && levels > 1)
         {
+            // Only the glyph's bytes: a row's alignment padding holds no level.
             const float factor = (1.0f / float(levels - 1)) * 255.0f;
-            const size_t bytes = size_t(g_ConversionBitmap->rows) * size_t(std::abs(g_ConversionBitmap->pitch));
-            for (size_t i = 0; i < bytes; ++i)
-                g_ConversionBitmap->buffer[i] = uint8_t(factor * float(g_ConversionBitmap->buffer[i]));
+            const size_t pitch = size_t(std::abs(g_ConversionBitmap->pitch));
+            for (size_t y = 0; y < g_ConversionBitmap->rows; ++y)
+                for (size_t x = 0; x < g_ConversionBitmap->width && x < pitch; ++x)
+                {
+                    uint8_t& v = g_ConversionBitmap->buffer[y * pitch + x];
+                    v = uint8_t(std::min(255.0f, factor * float(v)));
+                }
         }
         bitmap = g_ConversionBitmap;
     }

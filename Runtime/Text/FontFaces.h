@@ -55,5 +55,9 @@ FontFaceKey FoldStyleWords(const std::string& name, int32_t style);
 // What the system index knows, for tests: scans made, and the entry of a key
 // (false when absent).
 int32_t GetScannedFontFileCount();
+// Glyphs rasterised and blocks FreeType allocated since start-up (benchmarks
+// check that cached requests make neither).
+uint64_t GetRasterizeCount();
+uint64_t GetFreeTypeAllocationCount();
 bool GetSystemFontIndexEntry(const FontFaceKey& key, std::string& path, int32_t& faceIndex);
 } // namespace TextRendering

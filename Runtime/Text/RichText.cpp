@@ -182,7 +182,8 @@ void ParseRichText(const uint16_t* text, int32_t length, TextFormatChangeList& l
             change.format.materialIndex = ReadInteger(ParseTagValue(text, length, p, false));
         else if (tag == kTagQuad)
             ParseQuadAttributes(text, length, p, change);
-        change.length = p - s + 1;
+        // A tag the text ends inside (an unterminated quad) stops at the last character.
+        change.length = (p < length ? p : length - 1) - s + 1;
         list.push_back(change);
         if (tag == kTagQuad)
         {

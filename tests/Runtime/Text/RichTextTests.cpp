@@ -155,6 +155,10 @@ TEST(RichText, HostileInputs)
     // Unterminated tags, values running to the end, wide code units.
     for (const char* text : {"<", "<b", "<color=", "<size=9999999999999999999>", "<quad", "<quad x=", "<<<>>>"})
         EXPECT_NO_FATAL_FAILURE(Parse(text)) << text;
+    // An image tag the text ends inside closes itself within the text.
+    TextFormatChangeList open = Parse("ab<quad size=3");
+    ASSERT_EQ(open.size(), 2u);
+    EXPECT_EQ(open[0].position + open[0].length, 14);
     std::vector<uint16_t> wide = {'<', 0x162, '>', 'a', '<', '/', 'b', '>'}; // 0x162 has low byte 'b'
     TextFormatChangeList list(kMemTempAlloc);
     ParseRichText(wide.data(), int32_t(wide.size()), list);

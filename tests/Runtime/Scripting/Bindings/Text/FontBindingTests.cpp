@@ -80,13 +80,14 @@ public:
         std::call_once(once, [] { engine_api::AddEngineApiImageRegistrar(); });
         const char* argv[] = {""};
         ASSERT_TRUE(InitializeScriptingRuntime("/tmp/Data/Managed", "/tmp/Data/Managed", 1, argv));
-        MonoManager* manager = NewTestObject<MonoManager>();
+        manager = NewTestObject<MonoManager>();
         manager->m_AssemblyNames = {CoreString("ZazavEngine.dll")};
         {
             LogCapture quiet;
             manager->AfterLoad(0);
             GetCommonScriptingClasses();
         }
+        managerID = manager->GetInstanceID();
         g_Calls.clear();
         ZazavEngine::Font::s_TextureRebuilt = nullptr;
     }
@@ -94,12 +95,16 @@ public:
     {
         ZazavEngine::Font::s_TextureRebuilt = nullptr;
         DestroyAllTestObjects();
+        if (Object* live = instance_id_map_detail::FindLive(managerID))
+            DestroySingleObject(live);
         CleanupScriptingRuntime();
         CleanupTextureState();
         EndTestObjectWorld();
         GetGraphicsCaps().maxTextureSize = savedLimit;
     }
     int32_t savedLimit = 0;
+    MonoManager* manager = nullptr;
+    int32_t managerID = 0;
 
     // The built-in font as the sample data writes it: dynamic, size 16,
     // named "Arial", embedding Liberation Sans.
