@@ -717,6 +717,7 @@ void UILabel::Register(script::ImageBuilder& image)
 {
     UIFont::Register(image);
     script::ClassBuilder b = image.Class<UILabel>("", "UILabel").Parent<UIWidget>();
+    GrowableList<UILabel*>::Register(image, "GrowableList`1[UILabel]");
     image.Enum<LabelOverflow>("", "UILabel/Overflow")
         .Constant("ShrinkContent", 0)
         .Constant("TruncateContent", 1)

@@ -11,6 +11,7 @@
 #include "ui-toolkit/RealTime.h"
 #include "ui-toolkit/UIDebugOverlay.h"
 #include "ui-toolkit/UILabel.h"
+#include "ui-toolkit/UIPopupList.h"
 #include "ui-toolkit/UIDrawCall.h"
 #include "ui-toolkit/UIGeometry.h"
 #include "ui-toolkit/UIPanel.h"
@@ -205,6 +206,7 @@ void RegisterToolkitClassesOnly(script::ImageBuilder& image)
     UIDrawCall::Register(drawCall);
     UIRoot::Register(root, camera);
     RegisterToolkitEventClasses(image);
+    UIPopupList::Register(image); // a widget container of the event classes
     // The sheet's finish callbacks are event delegates.
     TextureSheetAnimation::RegisterMembers(sheet);
 }

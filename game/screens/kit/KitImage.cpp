@@ -9,6 +9,7 @@
 #include "game/data/tables/DataTables.h"
 #include "game/screens/kit/KitCheckPanel.h"
 #include "game/screens/kit/TextLocalizer.h"
+#include "ui-toolkit/UIPopupList.h"
 #include "game/services/GameSettings.h"
 #include "game/shared/ComponentLookup.h"
 #include "game/shared/GenericTypes.h"
@@ -82,6 +83,13 @@ void RegisterKitClasses(script::ImageBuilder& image)
     LocalizedLabel::Register(image);
     // The table load merges the localisation texts through the localiser.
     InstallTextLocalizer(&TextLocalizer::TableHooks());
+    // Localised popup items show their keys' texts.
+    ui::UIPopupList::localize = [](script::String* key) -> script::String* {
+        const char16_t* c = script::StringChars(key);
+        const Text k(c != nullptr ? c : u"", size_t(script::StringLength(key)));
+        const Text t = TextLocalizer::GetTextLocalizer()->Format(k);
+        return script::StringNewUTF16(t.data(), int32_t(t.size()));
+    };
     ToolkitDestroy::destroy = [](ZazavEngine::GameObject* go) { ui::KiteTools::Destroy(go); };
     LookupHooks::setActiveRecursive = [](ZazavEngine::GameObject* go, bool on) { ui::KiteTools::SetActive(go, on); };
     ui::KiteTools::effectsVolume = &EffectsVolume;
