@@ -15,6 +15,7 @@
 #include "Runtime/Scripting/MonoManager.h"
 #include "Runtime/Scripting/MonoScriptCache.h"
 #include "Runtime/Physics/PhysicsInterface.h"
+#include "Runtime/Physics2D/Physics2DInterface.h"
 #include "Runtime/Scripting/ScriptingAccess.h"
 #include "Runtime/Scripting/ScriptingExceptionLog.h"
 
@@ -317,6 +318,13 @@ void HandleEngineMessage(Object* receiver, int messageIndex, MessageData& data)
                 return;
             }
             argument = object;
+        }
+        else if (type == TypeOf<Collision2D>())
+        {
+            IPhysics2D* physics2D = GetIPhysics2D();
+            argument = physics2D != nullptr ? static_cast<ScriptingObjectPtr>(physics2D->CreateCollision2DObject(
+                                                  *data.GetPointer<Collision2D>()))
+                                            : nullptr;
         }
         else if (type == TypeOf<Collision>())
         {

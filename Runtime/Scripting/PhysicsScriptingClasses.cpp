@@ -137,13 +137,18 @@ void* BuildManagedControllerHit(const ControllerHitRecord& hit)
 }
 } // namespace
 
+// Physics2DBindings.cpp: the managed Collision2D of 2D collision messages.
+void InstallManagedCollision2DBuilder(bool install);
+
 void InstallManagedCollisionBuilder()
 {
+    InstallManagedCollision2DBuilder(true);
     SetManagedCollisionBuilder(&BuildManagedCollision);
     SetManagedControllerHitBuilder(&BuildManagedControllerHit);
 }
 void RemoveManagedCollisionBuilder()
 {
+    InstallManagedCollision2DBuilder(false);
     SetManagedCollisionBuilder(nullptr);
     SetManagedControllerHitBuilder(nullptr);
 }

@@ -61,6 +61,7 @@
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Physics/Cloth/ClothModule.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics/PhysicsRendererQueries.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Renderers/MeshRenderer.h"
@@ -445,6 +446,7 @@ void RegisterModuleClasses()
     RegisterCameraModuleClasses();
     RegisterLightingModuleClasses();
     RegisterPhysicsModuleClasses();
+    RegisterPhysics2DModuleClasses();
     RegisterClothModuleClasses();
     RegisterParticleSystemModuleClasses();
     RegisterOlderParticleClasses();

@@ -35,6 +35,7 @@
     TABLE(GetRendererBindings)       /* RendererBindings.cpp */                                                        \
     TABLE(GetCameraBindings)         /* CameraBindings.cpp */                                                          \
     TABLE(GetPhysicsBindings)        /* PhysicsBindings.cpp */                                                         \
+    TABLE(GetPhysics2DBindings)      /* Physics2DBindings.cpp */                                                       \
     TABLE(GetAnimationBindings)      /* AnimationBindings.cpp */                                                       \
     TABLE(GetAnimatorBindings)       /* AnimatorBindings.cpp */                                                        \
     TABLE(GetPlayablesBindings)      /* PlayablesBindings.cpp */                                                       \

@@ -10,6 +10,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Player/GameObjectUtility.h"
+#include "Runtime/Physics2D/Physics2DInterface.h"
 #include "Runtime/Player/RaycastInterface.h"
 #include "Runtime/Scripting/BindingFrame.h"
 #include "Runtime/Scripting/BindingTable.h"
@@ -374,12 +375,23 @@ ScriptingObjectPtr Camera_INTERNAL_CALL_RaycastTry(ScriptingObjectPtr self, cons
     return ScriptingWrapperOf(raycast->GetHitGameObject(hit));
 }
 
-// No 2D physics module installs its interface yet: never a hit.
-ScriptingObjectPtr Camera_INTERNAL_CALL_RaycastTry2D(ScriptingObjectPtr self, const ManagedRay* /*ray*/,
-                                                     float /*distance*/, int32_t /*layerMask*/)
+// The 2D module's first ray intersection, under the camera's own masks as
+// the 3D test; null while 2D physics is absent.
+ScriptingObjectPtr Camera_INTERNAL_CALL_RaycastTry2D(ScriptingObjectPtr self, const ManagedRay* managedRay,
+                                                     float distance, int32_t /*layerMask*/)
 {
-    Self(self);
-    return nullptr;
+    Camera* camera = Self(self);
+    IPhysics2D* physics2D = GetIPhysics2D();
+    Ray ray;
+    if (physics2D == nullptr || !PrepareQuery(*managedRay, distance, ray))
+        return nullptr;
+    Ray3D query;
+    query.origin = ray.origin;
+    query.direction = ray.direction;
+    RaycastHit2D hit;
+    if (!physics2D->GetRayIntersectionFirst(query, QueryMask(*camera), hit, distance))
+        return nullptr;
+    return ScriptingWrapperOf(physics2D->GetHitGameObject(hit));
 }
 } // namespace
 
