@@ -65,7 +65,12 @@ public:
     ZazavEngine::Rect uvRect{};
 
     int32_t length();
-    void MarkAsChanged() { isValid = false; }
+    // A renamed sequence measures its length again.
+    void MarkAsChanged()
+    {
+        isValid = false;
+        lengthValue = 0;
+    }
     bool Validate(UIAtlas* atlas);
     // The atlas-free core of Validate: the found sprite and its texture's size.
     bool ValidateWith(UISpriteRecord* found, int32_t texWidth, int32_t texHeight);

@@ -161,6 +161,64 @@ GlyphSymbol* UIFont::MatchSymbol(std::u16string_view text, int32_t offset, int32
     return zz::ui::MatchSymbol(f->symbols, f->atlasValue, text, offset, textLength);
 }
 
+GlyphSymbol* UIFont::GetSymbol(std::u16string_view sequence, bool createIfMissing)
+{
+    std::vector<GlyphSymbol>& list = Symbols();
+    for (GlyphSymbol& s : list)
+        if (s.sequence == sequence)
+            return &s;
+    if (!createIfMissing)
+        return nullptr;
+    GlyphSymbol& added = list.emplace_back();
+    added.sequence = std::u16string(sequence);
+    return &added;
+}
+
+void UIFont::AddSymbol(std::u16string_view sequence, std::u16string_view spriteName)
+{
+    GetSymbol(sequence, true)->spriteName = std::u16string(spriteName);
+    MarkAsChanged();
+}
+
+void UIFont::RemoveSymbol(std::u16string_view sequence)
+{
+    std::vector<GlyphSymbol>& list = Symbols();
+    for (auto it = list.begin(); it != list.end(); ++it)
+        if (it->sequence == sequence)
+        {
+            list.erase(it);
+            break;
+        }
+    MarkAsChanged();
+}
+
+void UIFont::RenameSymbol(std::u16string_view oldSequence, std::u16string_view newSequence)
+{
+    if (GlyphSymbol* s = GetSymbol(oldSequence, false))
+        s->sequence = std::u16string(newSequence);
+    MarkAsChanged();
+}
+
+bool UIFont::UsesSprite(std::u16string_view spriteName)
+{
+    if (spriteName.empty())
+        return false;
+    if (spriteName == std::u16string_view(get_bitmapData()->spriteName))
+        return true;
+    for (const GlyphSymbol& s : Symbols())
+        if (s.spriteName == spriteName)
+            return true;
+    return false;
+}
+
+void UIFont::MarkAsChanged()
+{
+    UIFont* f = Resolved();
+    f->tableBuilt = false;
+    for (GlyphSymbol& s : f->symbols)
+        s.MarkAsChanged();
+}
+
 void FontGlyphRecord::RegisterMembers(script::ClassBuilder& b)
 {
     using G = FontGlyphRecord;

@@ -79,9 +79,20 @@ public:
     int32_t get_dynamicFontStyle() { return Resolved()->dynamicFontStyle; }
     UIFont* get_replacement() const { return replacementValue; }
     bool hasSymbols();
+    // The chain's: BmFont, Symbols, Atlas.
+    GlyphTable* BmFont() { return get_bitmapData(); }
+    std::vector<GlyphSymbol>& Symbols() { return Resolved()->symbols; }
+    UIAtlas* Atlas() { return Resolved()->atlasValue; }
     GlyphSymbol* MatchSymbol(std::u16string_view text, int32_t offset, int32_t textLength);
-    // The stored records changed: the table is rebuilt on next use.
-    void MarkAsChanged() { tableBuilt = false; }
+    // The symbol of a sequence in the chain's list, created when asked and missing.
+    GlyphSymbol* GetSymbol(std::u16string_view sequence, bool createIfMissing);
+    void AddSymbol(std::u16string_view sequence, std::u16string_view spriteName);
+    void RemoveSymbol(std::u16string_view sequence);
+    void RenameSymbol(std::u16string_view oldSequence, std::u16string_view newSequence);
+    bool UsesSprite(std::u16string_view spriteName);
+    // The stored records or symbols changed: the table is rebuilt and the
+    // symbols validate again on next use.
+    void MarkAsChanged();
 
     static void Register(script::ImageBuilder& image);
 

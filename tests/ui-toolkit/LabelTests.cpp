@@ -14,6 +14,8 @@
 #include "ui-toolkit/KiteText.h"
 #include "ui-toolkit/UIFont.h"
 #include "ui-toolkit/UILabel.h"
+#include "ui-toolkit/UIAtlas.h"
+#include "ui-toolkit/UISpriteRecord.h"
 
 namespace
 {
@@ -279,5 +281,84 @@ TEST_F(LabelTest, CharacterIndexAtFindsTheCharacterUnderAPoint)
     EXPECT_EQ(l->CharacterIndexAt(Vector2{29, -30}), 6);
     UILabel* none = Widget<UILabel>("Empty");
     EXPECT_EQ(none->CharacterIndexAt(Vector2{0, 0}), 0);
+}
+} // namespace
+
+namespace
+{
+using namespace zz::ui;
+
+class FontChainTest : public ui_test::ToolkitWorld
+{
+protected:
+    UIAtlas* AtlasWith(std::initializer_list<const char*> names)
+    {
+        UIAtlas* a = Live<UIAtlas>();
+        for (const char* n : names)
+        {
+            UISpriteRecord* r = UISpriteRecord::New();
+            keep.emplace_back(r);
+            r->name = script::StringNew(n);
+            r->SetRect(0, 0, 20, 10);
+            a->get_spriteList()->Add(r);
+        }
+        return a;
+    }
+};
+
+TEST_F(FontChainTest, AccessorsAnswerForTheLastFontOfTheChain)
+{
+    UIFont* a = Live<UIFont>();
+    UIFont* b = Live<UIFont>();
+    UIFont* c = Live<UIFont>();
+    a->replacementValue = b;
+    b->replacementValue = c;
+    c->texWidth = 64;
+    c->texHeight = 32;
+    EXPECT_EQ(a->get_textureWidth(), 64);
+    EXPECT_EQ(a->get_textureHeight(), 32);
+    EXPECT_EQ(b->get_textureWidth(), 64);
+    EXPECT_EQ(Live<UIFont>()->get_textureWidth(), 1); // no glyph data
+    // A loop in stored data ends instead of spinning.
+    c->replacementValue = a;
+    (void)a->get_textureWidth();
+    c->replacementValue = nullptr;
+    // Symbols go to the chain's list.
+    a->AddSymbol(u":)", u"smile");
+    EXPECT_EQ(c->symbols.size(), 1u);
+    EXPECT_TRUE(a->hasSymbols());
+    EXPECT_TRUE(a->UsesSprite(u"smile"));
+    EXPECT_FALSE(a->UsesSprite(u""));
+    a->AddSymbol(u"x", u"");
+    EXPECT_FALSE(a->UsesSprite(u"")); // even with a symbol of an empty sprite name
+}
+
+TEST_F(FontChainTest, SymbolsMatchInListOrderAndOnlyWithTheirSprite)
+{
+    UIFont* f = Live<UIFont>();
+    f->atlasValue = AtlasWith({"two", "three"});
+    f->AddSymbol(u":-", u"two");
+    f->AddSymbol(u":-)", u"three");
+    f->AddSymbol(u";)", u"missing");
+    // Validated as the atlas's texture would (the test atlas has none).
+    auto validate = [&] {
+        for (GlyphSymbol& g : f->Symbols())
+            if (UISpriteRecord* r = f->atlasValue->GetSprite(std::string(g.spriteName.begin(), g.spriteName.end()).c_str()))
+                g.ValidateWith(r, 64, 64);
+    };
+    validate();
+    const std::u16string text = u":-)";
+    GlyphSymbol* s = f->MatchSymbol(text, 0, 3);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->spriteName, u"two");
+    EXPECT_EQ(f->MatchSymbol(u";)", 0, 2), nullptr); // its sprite is not in the atlas
+    // Renamed, a sequence matches by its new length.
+    f->RemoveSymbol(u":-");
+    f->RenameSymbol(u":-)", u":-))");
+    validate();
+    EXPECT_EQ(f->MatchSymbol(text, 0, 3), nullptr);
+    GlyphSymbol* renamed = f->MatchSymbol(u":-))", 0, 4);
+    ASSERT_NE(renamed, nullptr);
+    EXPECT_EQ(renamed->length(), 4);
 }
 } // namespace
