@@ -9,6 +9,7 @@
 #include "game/flow/EventBus.h"
 #include "game/flow/GameDebug.h"
 #include "game/flow/GameTime.h"
+#include "game/flow/ServiceSlot.h"
 #include "game/flow/match/MatchContext.h"
 #include "game/flow/match/Rejoin.h"
 #include "game/flow/session/SessionManager.h"
@@ -21,7 +22,7 @@ namespace zz::game
 namespace
 {
 IMatchPresentation s_DefaultPresentation;
-IMatchPresentation* s_Presentation = &s_DefaultPresentation;
+ServiceSlot<IMatchPresentation> s_Presentation("MatchSession.SetPresentation");
 
 constexpr int32_t kEventTimeUp = 1119;
 constexpr int32_t kEventDecisive = 404;
@@ -110,12 +111,12 @@ MatchSession::~MatchSession() = default;
 
 void MatchSession::SetPresentation(IMatchPresentation* value)
 {
-    s_Presentation = value != nullptr ? value : &s_DefaultPresentation;
+    s_Presentation.Install(value);
 }
 
 IMatchPresentation& MatchSession::Presentation()
 {
-    return *s_Presentation;
+    return s_Presentation.Get() != nullptr ? *s_Presentation.Get() : s_DefaultPresentation;
 }
 
 bool MatchSession::IsUnlimitedTime()

@@ -117,6 +117,8 @@ public:
     explicit MatchSession(const BattleStartRecord& record);
     ~MatchSession() override;
 
+    // The first installed stays (a second is refused with one warning);
+    // null puts the default back.
     static void SetPresentation(IMatchPresentation* value);
     static IMatchPresentation& Presentation();
 

@@ -8,6 +8,7 @@
 
 #include "game/effects/cameras/CameraRigs.h"
 #include "game/flow/ServiceSlot.h"
+#include "game/flow/match/MatchSession.h"
 #include "game/flow/scenes/PreloadServices.h"
 #include "game/scene/BattleServices.h"
 #include "game/services/assets/CharacterModelServices.h"
@@ -38,6 +39,7 @@ using Models = Fakes<CharacterModelServices, NoModels>;
 using Battles = Fakes<IBattleServices, TableBattleServices>;
 using Rigs = Fakes<CameraRigServices>;
 using Preloads = Fakes<IPreloadServices>;
+using Matches = Fakes<IMatchPresentation>;
 
 struct InstallerCase
 {
@@ -62,6 +64,10 @@ const InstallerCase kInstallers[] = {
     {"SetPreloadServices", [](int w) { SetPreloadServices(Preloads::Of(w)); },
      [] { return Preloads::Which(&PreloadServices()); }, [] { Preloads::before = &PreloadServices(); },
      [] { SetPreloadServices(Preloads::before); }},
+    {"MatchSession.SetPresentation", [](int w) { MatchSession::SetPresentation(Matches::Of(w)); },
+     [] { return Matches::Which(&MatchSession::Presentation()); },
+     [] { Matches::before = &MatchSession::Presentation(); },
+     [] { MatchSession::SetPresentation(Matches::before); }},
 };
 
 int Warnings(const std::string& text)

@@ -76,6 +76,7 @@ protected:
         GameTestWorld::SetUp();
         MatchContext::Create();
         MatchContext::SetServices(&services);
+        MatchSession::SetPresentation(nullptr); // the installer keeps the first
         MatchSession::SetPresentation(&boxes);
         LinkMonitor::clock = [this] { return now; };
         LagStats::realClock = [this] { return now; };

@@ -40,6 +40,7 @@ protected:
         CoroutineHostBehaviour::s_EngineAvailable = false;
         peer.emplace();
         MatchContext::SetServices(&services);
+        MatchSession::SetPresentation(nullptr); // the installer keeps the first
         MatchSession::SetPresentation(&results);
         BattleFlowHooks::SetMain(&runner);
         ApiCall::SetIdentity("uid-secret-7", "tok-start", "pw", "dev-1");

@@ -77,6 +77,7 @@ protected:
         BattleFlowHooks::SetMain(&runner);
         MatchContext::Create();
         MatchContext::SetServices(&services);
+        MatchSession::SetPresentation(nullptr); // the installer keeps the first
         MatchSession::SetPresentation(&presentation);
         EventBus::get_Instance()->AddListener(&events);
         SessionManager* m = GetSessionManager();

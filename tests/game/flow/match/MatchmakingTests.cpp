@@ -125,6 +125,7 @@ protected:
         EventBus::get_Instance()->AddListener(&events);
         client = std::make_shared<RecordingSocketClient>();
         MatchConnector::clientFactory = [this] { return client; };
+        MatchSession::SetPresentation(nullptr); // the installer keeps the first
         MatchSession::SetPresentation(&screens);
         LockRegistry::GetLockRegistry();
         LockRegistry::ClearAll();

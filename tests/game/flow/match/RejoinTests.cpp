@@ -358,6 +358,7 @@ protected:
         m->SetProgressStep(20);
         DataTableManager::get_Instance()->overrides = DataTableManager::IntMap{{MatchSession::kRoundSecondsKey, 2}};
         LiveMatchSession::realClock = [] { return 5.0f; };
+        MatchSession::SetPresentation(nullptr); // the installer keeps the first
         MatchSession::SetPresentation(&cameras);
         InstallMatchSessions();
     }
