@@ -2,18 +2,22 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 #include "engine-api/Camera.h"
 #include "engine-api/Color.h"
+#include "engine-api/Font.h"
 #include "engine-api/CommonClasses.h"
 #include "engine-api/GameObject.h"
 #include "engine-api/Input.h"
 #include "engine-api/Material.h"
 #include "engine-api/Quaternion.h"
 #include "engine-api/Renderer.h"
+#include "engine-api/Resources.h"
 #include "engine-api/TimeScreen.h"
 #include "engine-api/Transform.h"
+#include "engine-api/TypedObjects.h"
 #include "engine-api/Vector3.h"
 #include "platform/scriptruntime/ScriptCoroutine.h"
 #include "platform/scriptruntime/ScriptList.h"
@@ -57,6 +61,7 @@ public:
         Say("SampleHero.Awake (health %d)", health);
         FindScene();
         ReadCamera();
+        ReadFont();
     }
     void OnEnable() { Say("SampleHero.OnEnable"); }
     script::IEnumerator Start()
@@ -90,6 +95,24 @@ public:
             return Say("SampleHero: no camera");
         const ZazavEngine::Vector3 at = view->get_transform()->get_position();
         Say("SampleHero: the camera looks on from (%g, %g, %g)", double(at.x), double(at.y), double(at.z));
+    }
+    // The built-in font (Liberation Sans behind "Arial.ttf"): its first face
+    // name and the advance FreeType gives 'Z' at 32 pixels.
+    void ReadFont()
+    {
+        auto* font = engine_api::CastTo<ZazavEngine::Font>(ZazavEngine::Resources::GetBuiltinResource(
+            engine_api::TypeOfArgument<ZazavEngine::Font>(), script::StringNew("Arial.ttf")));
+        if (font == nullptr)
+            return Say("SampleHero: no built-in font");
+        font->RequestCharactersInTexture(script::StringNew("Zazav 0123"), 32);
+        ZazavEngine::CharacterInfo z{};
+        script::ArrayOf<script::String*> names = font->get_fontNames();
+        char* family = names.Length() > 0 ? script::StringToCString(names[0]) : nullptr;
+        if (font->GetCharacterInfo('Z', z, 32))
+            Say("SampleHero: font %s, 'Z' at 32 advances %d", family != nullptr ? family : "?", z.get_advance());
+        else
+            Say("SampleHero: font %s has no 'Z' at 32", family != nullptr ? family : "?");
+        std::free(family);
     }
     void DriveScene()
     {
