@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 
+#include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Text/FontFaces.h"
 #include "platform/ios/SystemFonts.h"
 #include "tests/Runtime/Text/FontTestWorld.h"
@@ -256,4 +257,24 @@ TEST_F(FontFaces, EachFileIsScannedOnceAndEachKeyAskedOnce)
         EXPECT_EQ(entry.second, 1) << entry.first.first << " " << entry.first.second;
     EXPECT_EQ((fake.asked.count({"Alias Sans", 0})), 1u);
     EXPECT_EQ((fake.asked.count({"Nothing", 1})), 1u);
+}
+
+TEST_F(FontFaces, ReadingAgainClosesFacesOfTheOldData)
+{
+    Font* font = MakeDynamicFont(ReadFontFile(kDejaVuSansPath), {"DejaVu Sans"});
+    ASSERT_EQ(font->GetState().m_FaceCache.size(), 1u);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    WriteObjectToBuffer(*font, bytes, 0);
+    // The read replaces m_FontData, which the open face points into.
+    ReadObjectFromBuffer(*font, bytes, 0);
+    EXPECT_TRUE(font->GetState().m_FaceCache.empty());
+    font->AfterLoad(0);
+    ASSERT_EQ(font->GetState().m_FaceCache.size(), 1u);
+    Glyph a = Rasterize(*font, 'a', 16, 0);
+    EXPECT_NE(a.bitmap, nullptr);
+
+    // A file that is no font registers nothing and is not retried.
+    ScanFontFile("/etc/hostname");
+    ScanFontFile("/nonexistent/font.ttf");
+    EXPECT_EQ(GetScannedFontFileCount(), 2);
 }
