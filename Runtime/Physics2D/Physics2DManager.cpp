@@ -314,19 +314,33 @@ void Physics2DManager::FixedUpdate()
 double Physics2DManager::ElapsedSinceFixedStep()
 {
     TimeManager* time = GetTimeManagerPtr();
-    return time != nullptr ? time->GetCurTimeDouble() - time->GetFixedTimeDouble() : 0.0;
+    return time != nullptr ? ElapsedBetween(time->GetCurTimeDouble(), time->GetFixedTimeDouble()) : 0.0;
+}
+
+double Physics2DManager::ElapsedBetween(double frameTime, double fixedTime)
+{
+    return frameTime - fixedTime;
 }
 
 // ---- interpolation ----
 void Physics2DManager::Interpolate()
 {
+    TimeManager* time = GetTimeManagerPtr();
+    InterpolateAt(ElapsedSinceFixedStep(), time != nullptr ? time->GetFixedDeltaTime() : 0.02f);
+}
+
+float Physics2DManager::InterpolationFactor(double elapsed, float step)
+{
+    float t = step > 0 ? float(elapsed / double(step)) : 1.0f;
+    return !(t > 0) ? 0.0f : (t > 1 ? 1.0f : t);
+}
+
+void Physics2DManager::InterpolateAt(double elapsedSinceStep, float step)
+{
     if (m_Interpolation.Empty())
         return;
-    TimeManager* time = GetTimeManagerPtr();
-    const float step = time != nullptr ? time->GetFixedDeltaTime() : 0.02f;
-    const float elapsed = float(ElapsedSinceFixedStep());
-    float t = step > 0 ? elapsed / step : 1.0f;
-    t = t < 0 ? 0 : (t > 1 ? 1 : t);
+    const float elapsed = float(elapsedSinceStep);
+    const float t = InterpolationFactor(elapsedSinceStep, step);
     m_TransformMessagesEnabled = false;
     m_Interpolation.ForEach([&](Rigidbody2D& rb) {
         b2Body* body = rb.GetBody();

@@ -115,6 +115,12 @@ public:
     // Elapsed frame time since the last fixed step, in double (the
     // single-precision difference of two times since start-up loses t).
     static double ElapsedSinceFixedStep();
+    static double ElapsedBetween(double frameTime, double fixedTime);
+    // t = elapsed / step in [0, 1]; 0 for NaN.
+    static float InterpolationFactor(double elapsed, float step);
+    // Interpolation (or extrapolation) at `elapsed` seconds after the last
+    // fixed step of length `step`.
+    void InterpolateAt(double elapsed, float step);
 
 private:
     void WriteBack(Rigidbody2D& body, int depth);

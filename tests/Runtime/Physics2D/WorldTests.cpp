@@ -101,6 +101,55 @@ TEST_F(Physics2DWorldTest, InterpolationStartsFromThePreviousPose)
     EXPECT_GT(rb->previousPose.position.y, rb->currentPose.position.y);
 }
 
+TEST_F(Physics2DWorldTest, InterpolationBetweenTheTwoStepPoses)
+{
+    GameObject* go = MakeObject("smooth", Vector3f(0, 10, 0), Rigidbody2D::kDynamic);
+    Rigidbody2D* rb = go->QueryComponent<Rigidbody2D>();
+    rb->m_Interpolate = 1;
+    rb->AfterLoad(0);
+    Step(3);
+    const float previous = rb->previousPose.position.y, current = rb->currentPose.position.y;
+    struct Case
+    {
+        double elapsed;
+        float want;
+    };
+    for (const Case& c : {Case{-0.01, previous}, Case{0.0, previous}, Case{0.01, (previous + current) * 0.5f},
+                          Case{0.02, current}, Case{0.5, current}})
+    {
+        m_Manager->InterpolateAt(c.elapsed, 0.02f);
+        EXPECT_NEAR(go->GetTransform()->GetPosition().y, c.want, 1e-5f) << c.elapsed;
+    }
+}
+
+TEST_F(Physics2DWorldTest, ExtrapolationUsesThePendingVelocity)
+{
+    GameObject* go = MakeObject("ahead", Vector3f(0, 0, 0), Rigidbody2D::kKinematic);
+    Rigidbody2D* rb = go->QueryComponent<Rigidbody2D>();
+    rb->m_Interpolate = 2;
+    rb->AfterLoad(0);
+    rb->GetBody()->SetLinearVelocity(b2Vec2(1, 0));
+    Step(2);
+    rb->pendingVelocity = Vector2f(0, 3);
+    rb->velocityPending = true;
+    const Vector3f current = rb->currentPose.position;
+    m_Manager->InterpolateAt(0.01, 0.02f);
+    EXPECT_NEAR(go->GetTransform()->GetPosition().x, current.x, 1e-6f);
+    EXPECT_NEAR(go->GetTransform()->GetPosition().y, current.y + 0.03f, 1e-6f);
+}
+
+// Two single-precision times since start-up lose the step's fraction after
+// a long run; their difference is taken in double.
+TEST_F(Physics2DWorldTest, InterpolationFactorStaysExactAfterAMillionSeconds)
+{
+    const double fixed = 1000000.0, frame = fixed + 0.005;
+    EXPECT_NEAR(Physics2DManager::InterpolationFactor(Physics2DManager::ElapsedBetween(frame, fixed), 0.02f), 0.25f,
+                1e-6f);
+    EXPECT_EQ(Physics2DManager::InterpolationFactor(NAN, 0.02f), 0.0f);
+    // What the single-precision difference would give.
+    EXPECT_NE(float(frame) - float(fixed), 0.005f);
+}
+
 TEST_F(Physics2DWorldTest, EmptyWorldIsRebuiltWithTheCurrentGravity)
 {
     b2World* before = GetWorld2D();
