@@ -155,7 +155,7 @@ public:
         m_Vsyncs = frames != nullptr ? std::max(0, std::atoi(frames))
                    : driver != nullptr ? int(driver->DefaultFrames())
                                        : 300;
-        m_Open = driver != nullptr && m_Vsyncs == 0;
+        m_Paced = driver != nullptr;
         // Progress follows the vsyncs, whatever interval the engine runs at.
         m_Progress = CADisplayLink::displayLinkWithTarget([this] { Progress(); });
         m_Progress->addToRunLoop();
@@ -180,17 +180,22 @@ private:
     void Progress()
     {
         long done = long(HostRunLoop::main().TickCount());
-        if (m_Open)
+        long every = m_Vsyncs >= 10 ? m_Vsyncs / 10 : 1;
+        if (m_Paced)
         {
-            // Real-time ticks may skip a vsync: report each 600 passed.
-            if (done / 600 > m_Reported)
+            // Real-time ticks may skip vsyncs: a report for each step passed,
+            // every 600 vsyncs when the run has no end.
+            every = m_Vsyncs == 0 ? 600 : every;
+            if (done / every > m_Reported)
             {
-                m_Reported = done / 600;
-                PrintConsole("player: vsync %ld, %d frame(s)\n", done, m_Frames);
+                m_Reported = done / every;
+                if (m_Vsyncs == 0)
+                    PrintConsole("player: vsync %ld, %d frame(s)\n", done, m_Frames);
+                else
+                    PrintConsole("player: vsync %ld of %d, %d frame(s)\n", done, m_Vsyncs, m_Frames);
             }
             return;
         }
-        long every = m_Vsyncs >= 10 ? m_Vsyncs / 10 : 1;
         if (done > 0 && (done % every == 0 || done == m_Vsyncs))
             PrintConsole("player: vsync %ld of %d, %d frame(s)\n", done, m_Vsyncs, m_Frames);
     }
@@ -198,7 +203,7 @@ private:
     std::shared_ptr<CADisplayLink> m_Progress;
     int m_Vsyncs = 0;
     int m_Frames = 0;
-    bool m_Open = false;
+    bool m_Paced = false;
     long m_Reported = 0;
 };
 } // namespace

@@ -426,13 +426,23 @@ int UIApplicationMain(int argc, char** argv, const char* principalClassName, con
     Post(UIApplicationDidFinishLaunchingNotification);
     app.SendDidBecomeActive();
     // 0 runs until the application is told to quit (which ends the process).
+    const uint64_t first = loop.TickCount();
     for (long i = 0; frames == 0 || i < frames; ++i)
     {
-        if (driver != nullptr && !driver->WaitForVsync(loop))
-            break;
+        if (driver != nullptr)
+        {
+            if (!driver->WaitForVsync(loop))
+                break;
+            // Vsyncs the driver skipped count: the run lasts `frames` vsyncs.
+            if (frames != 0 && loop.TickCount() - first >= uint64_t(frames))
+                break;
+        }
         loop.Tick();
         if (driver != nullptr)
+        {
             driver->AfterVsync(loop);
+            i = long(loop.TickCount() - first) - 1;
+        }
     }
     if (app.IsActive())
         app.SendWillResignActive();

@@ -222,7 +222,8 @@ HostFrameDriver* GetHostFrameDriver();
 // Launches the delegate class named `delegateClassName` (from the class
 // registry), runs the vsyncs and terminates; answers 0, or 1 when there is
 // no such class. Switches read from the arguments: "-frames N" and
-// "-scenario <file>". With a frame driver set, it paces the ticks.
+// "-scenario <file>". With a frame driver set, it paces the ticks, and
+// "-frames N" counts the vsyncs it skipped too.
 int UIApplicationMain(int argc, char** argv, const char* principalClassName, const char* delegateClassName);
 
 // ---- assertions, exceptions, system log ----

@@ -478,3 +478,24 @@ TEST_F(WindowProgram, ClosingTheWindowResignsTerminatesAndEndsWithStatusZero)
     }
     EXPECT_EQ(m_Server.WindowOf(program.Pid()), 0u);
 }
+
+TEST_F(WindowProgram, AScenarioPlaysInTheWindowAtItsTicksAndFramesEndTheRun)
+{
+    // The sample's scenario touches the cube at tick 150; 240 real-time
+    // vsyncs later the run resigns and terminates by itself.
+    const std::string scenario = m_Sandbox.File("scenario.json");
+    const std::string write = "'" + std::string(kSampleDataProgram) + "' '" + m_Sandbox.File("Zazav.app/Data") +
+                              "' '" + scenario + "' > /dev/null";
+    ASSERT_EQ(std::system(write.c_str()), 0) << write;
+    Program program(m_Sandbox);
+    const Window window = StartInWindow(program, "-window -frames 240 -scenario '" + scenario + "'",
+                                        "ZZ_PRESENT_PNG='" + m_Sandbox.File("last.png") + "'");
+    ASSERT_NE(window, 0u) << ReadText(program.Log());
+    EXPECT_EQ(program.Wait(), 0) << ReadText(program.Log());
+    const std::string log = ReadText(program.Log());
+    EXPECT_NE(log.find(" of 240, "), std::string::npos) << log;
+    EXPECT_EQ(Count(log, "-> applicationWillTerminate()\n"), 1u);
+    Image last;
+    ASSERT_TRUE(ReadPng(m_Sandbox.File("last.png"), last));
+    EXPECT_TRUE(IsColour(last.At(last.width / 2, last.height / 2), 255, 0, 0)) << "the scenario's touch did not land";
+}

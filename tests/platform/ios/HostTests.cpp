@@ -337,6 +337,37 @@ TEST_F(HostTest, AFrameDriverPacesTheRunAndEndsItWithTheLifeCycle)
     EXPECT_EQ(LifeCycleDelegate::Log(), "active resign background terminate ");
 }
 
+namespace
+{
+// Skips five vsyncs before its first tick, as after a long start-up frame.
+struct SkippingDriver : HostFrameDriver
+{
+    int ticks = 0;
+    bool WaitForVsync(HostRunLoop& loop) override
+    {
+        if (ticks++ == 0)
+            loop.SkipVsyncs(5);
+        return true;
+    }
+};
+} // namespace
+
+TEST_F(HostTest, WithADriverFramesCountTheVsyncsItSkipped)
+{
+    RegisterHostClass("LifeCycleDelegate", [] { return std::make_shared<LifeCycleDelegate>(); });
+    SkippingDriver driver;
+    SetHostFrameDriver(&driver);
+    static char program[] = "host", frames[] = "-frames", ten[] = "10";
+    char* argv[] = {program, frames, ten, nullptr};
+    EXPECT_EQ(UIApplicationMain(3, argv, nullptr, "LifeCycleDelegate"), 0);
+    SetHostFrameDriver(nullptr);
+    SetPlatformClock(nullptr);
+    UIApplication::sharedApplication().setDelegate(nullptr);
+    UnregisterHostClass("LifeCycleDelegate");
+    EXPECT_EQ(HostRunLoop::main().TickCount(), 10u);
+    EXPECT_EQ(driver.ticks, 5); // five waits, five ticks: 6 to 10
+}
+
 TEST_F(HostTest, EAGLContextReportsTheApiAskedForAndShares)
 {
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
