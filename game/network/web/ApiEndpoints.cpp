@@ -2,15 +2,16 @@
 
 #include "game/data/JsonDict.h"
 #include "game/data/TextUtf.h"
+#include "game/flow/ServiceSlot.h"
 
 namespace zz::game {
 
 namespace {
 
-EndpointServices*& ServicesSlot()
+ServiceSlot<EndpointServices>& ServicesSlot()
 {
-    static EndpointServices* services = nullptr;
-    return services;
+    static ServiceSlot<EndpointServices> slot("SetEndpointServices");
+    return slot;
 }
 
 class NullEndpointServices : public EndpointServices {
@@ -36,7 +37,7 @@ public:
 EndpointServices& Endpoints()
 {
     static NullEndpointServices fallback;
-    return ServicesSlot() ? *ServicesSlot() : fallback;
+    return ServicesSlot().Get() != nullptr ? *ServicesSlot().Get() : fallback;
 }
 
 std::string OrEmpty(const std::string* text) { return text ? *text : std::string(); }
@@ -53,8 +54,8 @@ bool StrictString(const JsonObjectRef& object, const char16_t* key, std::string&
 
 } // namespace
 
-void SetEndpointServices(EndpointServices* services) { ServicesSlot() = services; }
-EndpointServices* GetEndpointServices() { return ServicesSlot(); }
+void SetEndpointServices(EndpointServices* services) { ServicesSlot().Install(services); }
+EndpointServices* GetEndpointServices() { return ServicesSlot().Get(); }
 
 std::string TrimText(const std::string& text)
 {

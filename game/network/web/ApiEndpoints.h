@@ -270,6 +270,8 @@ inline constexpr const char* ReasonUsed = "used";
 inline constexpr const char* ReasonExpired = "expired";
 } // namespace ApiTexts
 
+// The first installed stays (a second is refused with one warning); null
+// puts none back.
 void SetEndpointServices(EndpointServices* services);
 EndpointServices* GetEndpointServices();
 

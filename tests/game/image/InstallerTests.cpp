@@ -9,10 +9,12 @@
 #include "game/effects/cameras/CameraRigs.h"
 #include "game/flow/ServiceSlot.h"
 #include "game/flow/match/MatchSession.h"
+#include "game/network/web/ApiEndpoints.h"
 #include "game/flow/scenes/PreloadServices.h"
 #include "game/scene/BattleServices.h"
 #include "game/services/assets/CharacterModelServices.h"
 #include "tests/game/shared/GameTestWorld.h"
+#include "tests/support/game/RecordingStartupServices.h"
 
 namespace
 {
@@ -40,6 +42,7 @@ using Battles = Fakes<IBattleServices, TableBattleServices>;
 using Rigs = Fakes<CameraRigServices>;
 using Preloads = Fakes<IPreloadServices>;
 using Matches = Fakes<IMatchPresentation>;
+using Endpoints = Fakes<EndpointServices, RecordingEndpointServices>;
 
 struct InstallerCase
 {
@@ -68,6 +71,9 @@ const InstallerCase kInstallers[] = {
      [] { return Matches::Which(&MatchSession::Presentation()); },
      [] { Matches::before = &MatchSession::Presentation(); },
      [] { MatchSession::SetPresentation(Matches::before); }},
+    {"SetEndpointServices", [](int w) { SetEndpointServices(Endpoints::Of(w)); },
+     [] { return Endpoints::Which(GetEndpointServices()); }, [] { Endpoints::before = GetEndpointServices(); },
+     [] { SetEndpointServices(Endpoints::before); }},
 };
 
 int Warnings(const std::string& text)

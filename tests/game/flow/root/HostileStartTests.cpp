@@ -74,6 +74,7 @@ protected:
             rows.units.get_Rows().push_back(game_test::UnitRow({.id = id, .key = "Unit"}));
         game_test::CharacterTablesFixture::Install(rows);
         ApiCall::SetServices(&api);
+        SetEndpointServices(nullptr); // the image's: the installer keeps the first
         SetEndpointServices(&endpoints);
         ApiCall::ClearQueue();
         ApiCall::ClearIdentity();
