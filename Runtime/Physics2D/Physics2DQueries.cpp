@@ -6,7 +6,18 @@
 
 #include <box2d/b2_body.h>
 #include <box2d/b2_fixture.h>
+#include <box2d/b2_chain_shape.h>
+#include <box2d/b2_circle_shape.h>
+#include <box2d/b2_distance.h>
+#include <box2d/b2_edge_shape.h>
+#include <box2d/b2_polygon_shape.h>
+#include <box2d/b2_time_of_impact.h>
 #include <box2d/b2_world.h>
+
+#include "Runtime/Physics2D/Library/CapsuleShape.h"
+#include "Runtime/Physics2D/Library/QueryProxies.h"
+#include "Runtime/Physics2D/Rigidbody2D.h"
+#include "Runtime/Physics2D/UserData2D.h"
 
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Physics2D/Collider2D.h"
@@ -269,4 +280,209 @@ int GetRayIntersection2D(const Ray3D& ray, int32_t layerMask, const Collider2D* 
         out.push_back(hit);
     }
     return int(out.size());
+}
+
+// ---- circle casts ----
+namespace
+{
+struct CastCandidate
+{
+    b2FixtureProxy* proxy;
+    float t;
+    float distance;
+    b2Transform castAt;
+    b2Transform body;
+};
+
+class CircleCast2DQuery : public b2QueryProxyCallback
+{
+public:
+    CircleCast2DQuery(int32_t mask, const Collider2D* ignored, const b2Body* ignoredBody, DepthRange depth)
+        : m_Mask(mask), m_Ignored(ignored), m_IgnoredBody(ignoredBody), m_Depth(depth), m_HitTriggers(HitTriggers())
+    {
+    }
+    bool ReportProxy(b2FixtureProxy* proxy) override
+    {
+        const b2Fixture* f = proxy->fixture;
+        if (f->GetBody() == m_IgnoredBody && m_IgnoredBody != nullptr)
+            return true;
+        if (Accept(f, m_Mask, m_Ignored, m_Depth, m_HitTriggers) != nullptr)
+            candidates.push_back(CastCandidate{proxy, 0, 0, {}, {}});
+        return true;
+    }
+    std::vector<CastCandidate> candidates;
+
+private:
+    int32_t m_Mask;
+    const Collider2D* m_Ignored;
+    const b2Body* m_IgnoredBody;
+    DepthRange m_Depth;
+    bool m_HitTriggers;
+};
+
+// The manifold of the circle (as fixture B) against a child shape (A).
+bool CircleManifold(const b2Shape& shape, int32 child, const b2Transform& xfShape, const b2CircleShape& circle,
+                    const b2Transform& xfCircle, b2WorldManifold& world, int& count, float separations[2])
+{
+    b2Manifold m;
+    m.pointCount = 0;
+    float radiusA = shape.m_radius;
+    switch (shape.GetType())
+    {
+    case b2Shape::e_circle:
+        b2CollideCircles(&m, static_cast<const b2CircleShape*>(&shape), xfShape, &circle, xfCircle);
+        break;
+    case b2Shape::e_polygon:
+        b2CollidePolygonAndCircle(&m, static_cast<const b2PolygonShape*>(&shape), xfShape, &circle, xfCircle);
+        break;
+    case b2Shape::e_edge:
+    {
+        b2EdgeShape edge = static_cast<const b2EdgeShape&>(shape);
+        edge.m_oneSided = false;
+        b2CollideEdgeAndCircle(&m, &edge, xfShape, &circle, xfCircle);
+        break;
+    }
+    case b2Shape::e_chain:
+    {
+        b2EdgeShape edge;
+        static_cast<const b2ChainShape&>(shape).GetChildEdge(&edge, child);
+        edge.m_oneSided = false;
+        radiusA = edge.m_radius;
+        b2CollideEdgeAndCircle(&m, &edge, xfShape, &circle, xfCircle);
+        break;
+    }
+    default:
+        return false;
+    }
+    if (m.pointCount == 0)
+        return false;
+    world.Initialize(&m, xfShape, radiusA, xfCircle, circle.m_radius);
+    count = m.pointCount;
+    separations[0] = world.separations[0];
+    separations[1] = world.separations[1];
+    return true;
+}
+} // namespace
+
+int CircleCast2D(const Vector2f& origin, const Vector2f& direction, int32_t layerMask, const Collider2D* ignored,
+                 bool ignoreWholeBody, RaycastHit2D* out, int maxHits, float radius, float distance, float minDepth,
+                 float maxDepth)
+{
+    b2World* world = GetWorld2D();
+    if (world == nullptr || !(radius > 0.0001f) || maxHits <= 0 || out == nullptr || !std::isfinite(radius))
+        return 0;
+    b2Vec2 d(direction.x, direction.y);
+    const b2Vec2 start(origin.x, origin.y);
+    if (!d.IsValid() || !start.IsValid())
+        return 0;
+    if (d.Length() > 0.0f)
+        d.Normalize();
+    const bool infinite = distance == INFINITY;
+    const float length = infinite ? kFar : distance;
+    if (!std::isfinite(length))
+        return 0;
+    const b2Vec2 end = start + length * d;
+    const b2Body* ignoredBody = nullptr;
+    if (ignoreWholeBody && ignored != nullptr)
+    {
+        if (!ignored->GetFixtures().empty())
+            ignoredBody = ignored->GetFixtures()[0]->GetBody();
+        else if (Rigidbody2D* rb = ignored->GetAttachedRigidbody(true); rb != nullptr && rb->GetBody() != nullptr)
+            ignoredBody = rb->GetBody();
+        else
+            ignoredBody = GetGroundBody2D();
+    }
+    b2CircleShape circle;
+    circle.m_p.SetZero();
+    circle.m_radius = radius;
+    const b2Transform xfStart(start, b2Rot(0)), xfEnd(end, b2Rot(0));
+    b2AABB a, b, swept;
+    circle.ComputeAABB(&a, xfStart, 0);
+    circle.ComputeAABB(&b, xfEnd, 0);
+    swept.Combine(a, b);
+    b2Sweep sweep;
+    sweep.localCenter.SetZero();
+    sweep.c0 = start, sweep.c = end;
+    sweep.a0 = sweep.a = 0;
+    sweep.alpha0 = 0;
+    b2DistanceProxy castProxy;
+    castProxy.Set(&circle, 0);
+
+    CircleCast2DQuery query(layerMask, ignored, ignoredBody, Normalise(minDepth, maxDepth));
+    QueryProxies(*world, &query, swept);
+    const bool startIn = StartInColliders();
+    std::vector<CastCandidate> accepted;
+    for (CastCandidate& c : query.candidates)
+    {
+        const b2Body* body = c.proxy->fixture->GetBody();
+        c.body = body->GetTransform();
+        b2TOIInput input;
+        input.proxyA = castProxy;
+        input.proxyB.Set(c.proxy->fixture->GetShape(), c.proxy->childIndex);
+        input.sweepA = sweep;
+        input.sweepB.localCenter = body->GetLocalCenter();
+        input.sweepB.c0 = input.sweepB.c = body->GetWorldCenter();
+        input.sweepB.a0 = input.sweepB.a = body->GetAngle();
+        input.sweepB.alpha0 = 0;
+        input.tMax = 1.0f;
+        b2TOIOutput output;
+        b2TimeOfImpact(&output, &input);
+        bool accept = false;
+        if (output.state == b2TOIOutput::e_touching)
+            accept = startIn || output.t > 1.1920929e-06f ||
+                     !b2TestOverlap(&circle, 0, c.proxy->fixture->GetShape(), c.proxy->childIndex, xfStart, c.body);
+        else if (output.state == b2TOIOutput::e_overlapped)
+            accept = startIn;
+        if (!accept)
+            continue;
+        c.t = output.state == b2TOIOutput::e_overlapped ? 0.0f : output.t;
+        sweep.GetTransform(&c.castAt, c.t);
+        c.distance = (c.castAt.p - start).Length();
+        accepted.push_back(c);
+    }
+    if (accepted.empty())
+        return 0;
+    std::stable_sort(accepted.begin(), accepted.end(),
+                     [](const CastCandidate& x, const CastCandidate& y) { return x.t < y.t; });
+    std::vector<RaycastHit2D> hits;
+    for (const CastCandidate& c : accepted)
+    {
+        Collider2D* collider = ColliderOf(c.proxy->fixture);
+        auto old = std::find_if(hits.begin(), hits.end(), [&](const RaycastHit2D& h) { return h.collider == collider; });
+        if (old != hits.end() && old->fraction <= c.t)
+            continue;
+        b2WorldManifold manifold;
+        int count = 0;
+        float separations[2] = {0, 0};
+        // The manifold's normal runs from the collider to the circle; the
+        // hit's runs from the cast circle towards the collider, as the
+        // engine's temporary contact (cast fixture first) gives it.
+        if (!CircleManifold(*c.proxy->fixture->GetShape(), c.proxy->childIndex, c.body, circle, c.castAt, manifold,
+                            count, separations))
+            continue;
+        RaycastHit2D hit;
+        hit.collider = collider;
+        hit.normal = Vector2f(-manifold.normal.x, -manifold.normal.y);
+        hit.fraction = c.t;
+        hit.distance = c.distance;
+        hit.centroid = Vector2f(c.castAt.p.x, c.castAt.p.y);
+        b2Vec2 point = manifold.points[0];
+        if (count == 2)
+            point = std::fabs(separations[0] - separations[1]) <= 2.5e-5f
+                        ? 0.5f * (manifold.points[0] + manifold.points[1])
+                        : (separations[0] < separations[1] ? manifold.points[0] : manifold.points[1]);
+        hit.point = Vector2f(point.x, point.y);
+        if (old != hits.end())
+            *old = hit;
+        else
+            hits.push_back(hit);
+    }
+    const int n = std::min(int(hits.size()), maxHits);
+    for (int i = 0; i < n; ++i)
+    {
+        out[i] = hits[i];
+        if (infinite)
+            out[i].fraction *= kFar;
+    }
+    return n;
 }

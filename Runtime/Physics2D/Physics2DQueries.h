@@ -26,6 +26,12 @@ int Raycast2DSegment(const Vector2f& start, const Vector2f& end, int32_t layerMa
 // nearest plane first.
 int GetRayIntersection2D(const Ray3D& ray, int32_t layerMask, const Collider2D* ignored,
                          dynamic_array<RaycastHit2D>& out, float distance);
+// A circle of `radius` swept along the direction: at most maxHits hits by
+// time of impact; with ignoreWholeBody every collider of the ignored
+// collider's body is left out. Radius 0.0001 or less finds nothing.
+int CircleCast2D(const Vector2f& origin, const Vector2f& direction, int32_t layerMask, const Collider2D* ignored,
+                 bool ignoreWholeBody, RaycastHit2D* out, int maxHits, float radius, float distance, float minDepth,
+                 float maxDepth);
 // The colliders containing the point, by ascending z.
 int OverlapPoint2D(const Vector2f& point, int32_t layerMask, const Collider2D* ignored,
                    dynamic_array<Collider2D*>& out, float minDepth, float maxDepth);

@@ -113,3 +113,34 @@ TEST_F(Query2DTest, OverlapPointSortsByDepth)
     EXPECT_EQ(found[1], deep);
 }
 } // namespace
+
+namespace
+{
+TEST_F(Query2DTest, CircleCastsByTimeOfImpact)
+{
+    BoxCollider2D* wall = Make<BoxCollider2D>("wall", Vector3f(5, 0, 0), -1);
+    BoxCollider2D* start = Make<BoxCollider2D>("start", Vector3f(0, 0, 0), -1);
+    RaycastHit2D hits[4];
+    auto cast = [&](float radius, const Collider2D* ignored, bool wholeBody) {
+        return CircleCast2D(Vector2f(0, 0), Vector2f(1, 0), -1, ignored, wholeBody, hits, 4, radius, 10, -INFINITY,
+                            INFINITY);
+    };
+    EXPECT_EQ(cast(0.0001f, nullptr, false), 0);
+    ASSERT_EQ(cast(0.25f, start, false), 1);
+    EXPECT_EQ(hits[0].collider, wall);
+    // The centre stops about a radius and the skin short of the face at x 4.5
+    // (the time of impact aims a little short of touching).
+    EXPECT_NEAR(hits[0].centroid.x, 4.5f - 0.25f - 0.01f, 0.03f);
+    EXPECT_NEAR(hits[0].point.x, 4.5f - 0.01f, 0.02f);
+    EXPECT_NEAR(hits[0].distance, hits[0].centroid.x, 1e-5f);
+    EXPECT_NEAR(hits[0].fraction, hits[0].distance / 10, 1e-4f);
+    EXPECT_NEAR(hits[0].normal.x, 1.0f, 1e-4f);
+    // Starting inside a collider reports it at t 0 only when start-in applies.
+    ASSERT_EQ(cast(0.25f, nullptr, false), 2);
+    EXPECT_EQ(hits[0].collider, start);
+    EXPECT_EQ(hits[0].fraction, 0.0f);
+    m_Settings->m_QueriesStartInColliders = false;
+    ASSERT_EQ(cast(0.25f, nullptr, false), 1);
+    EXPECT_EQ(hits[0].collider, wall);
+}
+} // namespace
