@@ -237,6 +237,7 @@ NavStatus dtNavMesh::insertTile(unsigned char* data, int32_t dataSize, uint32_t 
     if (outTileRef != nullptr)
         *outTileRef = NavTileRef(m_Tiles.records[slot].salt, uint32_t(slot));
     ++m_TileCount;
+    m_PolygonCount += header->polygonCount;
     if (header->tileX < m_MinX)
         m_MinX = header->tileX;
     if (header->tileX > m_MaxX)
@@ -254,6 +255,7 @@ NavStatus dtNavMesh::eraseTile(NavPolyRef tileRef, unsigned char** outData, int3
     if (tile == nullptr || tile->header == nullptr)
         return kNavFailure | kNavInvalidParam;
     int32_t slot = int32_t(tile - m_Tiles.records);
+    m_PolygonCount -= tile->header->polygonCount;
     uint32_t bucket = bucketOf(tile->header->tileX, tile->header->tileY);
     for (int32_t* at = &m_Lookup[bucket]; *at >= 0; at = &m_Tiles.records[*at].next)
     {

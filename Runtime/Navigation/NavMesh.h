@@ -155,6 +155,8 @@ public:
     int collectTilesAt(int32_t x, int32_t y, const dtMeshTile** out, int max) const;
     int collectNeighbourTiles(int32_t x, int32_t y, int side, const dtMeshTile** out, int max) const;
     int tileCount() const { return m_TileCount; }
+    // Polygons of every inserted tile (bounds the queries' walks).
+    int64_t polygonCount() const { return m_PolygonCount; }
     int tileCapacity() const { return m_Tiles.capacity; }
     const dtMeshTile* tileAt(int slot) const { return &m_Tiles.records[slot]; }
 
@@ -221,6 +223,7 @@ private:
     int32_t* m_Lookup = nullptr;
     NavPool<dtMeshTile> m_Tiles;
     int32_t m_TileCount = 0;
+    int64_t m_PolygonCount = 0;
     NavPool<NavLink> m_Links;
     NavPool<NavOffMeshConnection> m_Connections;
     int32_t m_ActiveConnections = -1;

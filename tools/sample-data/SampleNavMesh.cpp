@@ -7,6 +7,7 @@
 #include "Runtime/Navigation/NavAlloc.h"
 #include "Runtime/Navigation/NavMesh.h"
 #include "Runtime/Navigation/NavMeshData.h"
+#include "Runtime/Navigation/NavMeshQuery.h"
 #include "Runtime/Navigation/NavTileWriter.h"
 #include "Runtime/Serialize/MemoryCacher.h"
 #include "Runtime/Serialize/StreamTransfers.h"
@@ -104,9 +105,63 @@ struct ScopedNavAllocators
     ScopedNavAllocators() { SetNavAllocFunctions(&GetDefaultNavAllocFunctions()); }
     ~ScopedNavAllocators() { SetNavAllocFunctions(nullptr); }
 };
-} // namespace
 
-bool BakeSampleNavMesh(NavMeshData& data, int& borderLinks, std::string& error)
+struct SamplePath
+{
+    int polygons = 0;
+    int corners = 0;
+};
+
+// From the flat floor's south-west corner to the far corner at the top of
+// the ramp, in slices as the crowd searches; anything short of a whole path
+// means the tiles or their links are broken.
+bool SearchSamplePath(const dtNavMesh* mesh, SamplePath& result, std::string& error)
+{
+    const float x0 = float(kFirstColumn) * kTileSize;
+    const float start[3] = {x0 + 1.0f, 0.0f, 1.0f};
+    const float end[3] = {x0 + 2.0f * kTileSize - 1.0f, kRampTop, 2.0f * kTileSize - 1.0f};
+    const float extents[3] = {1.0f, 2.0f, 1.0f};
+    dtNavMeshQuery* query = dtNavMeshQuery::createQuery(mesh, 4096);
+    if (query == nullptr)
+    {
+        error = "navigation query: out of memory";
+        return false;
+    }
+    dtQueryFilter filter;
+    NavPolyRef startRef = 0, endRef = 0;
+    float startPoint[3], endPoint[3];
+    query->findNearestPoly(start, extents, filter, &startRef, startPoint);
+    query->findNearestPoly(end, extents, filter, &endRef, endPoint);
+    NavStatus status = query->beginPathSearch(startRef, endRef, startPoint, endPoint, filter);
+    for (int slice = 0; (status & kNavInProgress) != 0 && slice < 4096; ++slice)
+        status = query->continuePathSearch(16, nullptr);
+    int count = 0;
+    if (NavSucceeded(status))
+        status = query->finishPathSearch(&count);
+    NavPolyRef path[256];
+    if (NavSucceeded(status))
+        status = query->copySearchResult(path, &count, 256);
+    float corners[16 * 3];
+    int cornerCount = 0;
+    NavStatus cornerStatus = kNavFailure;
+    if (NavSucceeded(status) && (status & (kNavPartialResult | kNavBufferTooSmall)) == 0)
+        cornerStatus = query->findCorners(startPoint, endPoint, path, count, corners, nullptr, nullptr,
+                                          &cornerCount, 16);
+    dtNavMeshQuery::destroyQuery(query);
+    if (!NavSucceeded(status) || (status & (kNavPartialResult | kNavBufferTooSmall)) != 0 ||
+        !NavSucceeded(cornerStatus) || (cornerStatus & kNavStatusDetailMask) != 0)
+    {
+        char text[96];
+        std::snprintf(text, sizeof(text), "navigation path failed: status %x, corners %x", status, cornerStatus);
+        error = text;
+        return false;
+    }
+    result.polygons = count;
+    result.corners = cornerCount;
+    return true;
+}
+
+bool BakeAndSearch(NavMeshData& data, int& borderLinks, SamplePath& path, std::string& error)
 {
     data.m_Name = "SampleNavMesh";
     data.m_NavMeshParams = {kTileSize, 2.0f, 0.5f, 0.4f, 0.2f};
@@ -170,20 +225,30 @@ bool BakeSampleNavMesh(NavMeshData& data, int& borderLinks, std::string& error)
     NavPolyRef connection = mesh->addOffMeshConnection(params);
     const NavOffMeshConnection* record = mesh->offMeshConnectionByRef(connection);
     bool attached = record != nullptr && record->polygons[0] != 0 && record->polygons[1] != 0;
-    dtNavMesh::destroy(mesh);
     if (!attached)
     {
+        dtNavMesh::destroy(mesh);
         error = "navigation link: an end found no polygon";
         return false;
     }
-    return true;
+    bool searched = SearchSamplePath(mesh, path, error);
+    dtNavMesh::destroy(mesh);
+    return searched;
+}
+} // namespace
+
+bool BakeSampleNavMesh(NavMeshData& data, int& borderLinks, std::string& error)
+{
+    SamplePath path;
+    return BakeAndSearch(data, borderLinks, path, error);
 }
 
 bool WriteSampleNavMesh(const std::string& folder, std::string& error)
 {
     NavMeshData data;
     int borderLinks = 0;
-    if (!BakeSampleNavMesh(data, borderLinks, error))
+    SamplePath found;
+    if (!BakeAndSearch(data, borderLinks, found, error))
         return false;
     dynamic_array<uint8_t> bytes(kMemDynamicArray);
     MemoryCacheWriter sink(bytes);
@@ -200,5 +265,6 @@ bool WriteSampleNavMesh(const std::string& folder, std::string& error)
         return false;
     }
     std::printf("sample navigation data: %d tiles, %d border links\n", int(data.m_NavMeshTiles.size()), borderLinks);
+    std::printf("sample navigation path: %d polygons, %d corners\n", found.polygons, found.corners);
     return true;
 }

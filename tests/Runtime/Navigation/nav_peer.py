@@ -6,6 +6,11 @@
   nav_peer.py geometry OUTFILE  writes convex-polygon cases with the answers
                                 shapely gives (containment, distances,
                                 segment clipping, overlap)
+  nav_peer.py hash OUTFILE      writes "key hash" lines of the 64-bit mix
+                                the search's node pool buckets with
+  nav_peer.py reach IN OUT      reads "n ref", "e from to" and "q from to"
+                                lines and writes 1 or 0 per query: whether
+                                networkx finds a directed path
 """
 import random
 import struct
@@ -90,6 +95,45 @@ def geometry(path):
         f.write("\n".join(lines) + "\n")
 
 
+def wang_hash(k):
+    m = (1 << 64) - 1
+    k = (~k + (k << 18)) & m
+    k ^= k >> 31
+    k = (k * 21) & m
+    k ^= k >> 11
+    k = (k * 65) & m
+    k ^= k >> 22
+    return k
+
+
+def hashes(path):
+    rng = random.Random(222)
+    keys = [0, 1, 0xFFFF, 0x10000, 1 << 48, (0xFFFF << 48) | (0xFFFFFFF << 20) | 0xFFFF, (1 << 64) - 1]
+    keys += [rng.getrandbits(64) for _ in range(20)]
+    with open(path, "w") as f:
+        for k in keys:
+            f.write("%d %d\n" % (k, wang_hash(k)))
+
+
+def reach(inpath, outpath):
+    import networkx as nx
+
+    g = nx.DiGraph()
+    queries = []
+    with open(inpath) as f:
+        for line in f:
+            w = line.split()
+            if w[0] == "n":
+                g.add_node(int(w[1]))
+            elif w[0] == "e":
+                g.add_edge(int(w[1]), int(w[2]))
+            elif w[0] == "q":
+                queries.append((int(w[1]), int(w[2])))
+    with open(outpath, "w") as f:
+        for a, b in queries:
+            f.write("%d\n" % (1 if nx.has_path(g, a, b) else 0))
+
+
 if __name__ == "__main__":
     if sys.argv[1] == "tile":
         with open(sys.argv[2] + "/tile_le.bin", "wb") as f:
@@ -98,5 +142,9 @@ if __name__ == "__main__":
             f.write(tile(">"))
     elif sys.argv[1] == "geometry":
         geometry(sys.argv[2])
+    elif sys.argv[1] == "hash":
+        hashes(sys.argv[2])
+    elif sys.argv[1] == "reach":
+        reach(sys.argv[2], sys.argv[3])
     else:
         sys.exit(2)
