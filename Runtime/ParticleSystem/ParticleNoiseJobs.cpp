@@ -1,7 +1,9 @@
 // The turbulence of the noise module: a curl field of three fractal noise
 // samples around every particle, added to its animated velocity by one job
-// per started 500 particles.
+// per started 500 particles (or all on the calling thread where that was
+// measured faster).
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <optional>
 
@@ -12,6 +14,7 @@
 #include "Runtime/ParticleSystem/ParticleNoiseJobs.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Threads/JobQueue.h"
+#include "platform/clock/Clock.h"
 
 namespace
 {
@@ -143,6 +146,46 @@ template <int Dimensions> JobFunc NoiseJobFor(bool separateAxes)
 {
     return separateAxes ? &NoiseJobSeparateAxes<Dimensions> : &NoiseJob<Dimensions>;
 }
+
+// Jobs pay only when workers are free to take them: on a machine whose
+// cores are busy (or a process held to one core) the same split runs slower
+// than the calling thread alone. Each particle's result is the same either
+// way, so the split runs where it was measured faster, per-particle seconds
+// kept for both ways and for three sizes of split; now and then the other
+// way is measured again, as the load changes.
+struct NoiseSplitCosts
+{
+    std::atomic<float> perParticle[3][2] = {};
+    std::atomic<uint32_t> calls{0};
+};
+NoiseSplitCosts g_NoiseSplitCosts;
+const uint32_t kRemeasureEvery = 64;
+
+int SplitSizeClass(size_t jobs)
+{
+    return jobs < 4 ? 0 : jobs < 16 ? 1 : 2;
+}
+
+bool NoiseJobsPay(int sizeClass)
+{
+    const uint32_t call = g_NoiseSplitCosts.calls.fetch_add(1, std::memory_order_relaxed);
+    const float inlineCost = g_NoiseSplitCosts.perParticle[sizeClass][0].load(std::memory_order_relaxed);
+    const float jobsCost = g_NoiseSplitCosts.perParticle[sizeClass][1].load(std::memory_order_relaxed);
+    if (jobsCost == 0.0f)
+        return true;
+    if (inlineCost == 0.0f)
+        return false;
+    const bool jobsFaster = jobsCost < inlineCost;
+    return call % kRemeasureEvery == 0 ? !jobsFaster : jobsFaster;
+}
+
+void RecordNoiseSplitCost(int sizeClass, bool jobs, double seconds, size_t particles)
+{
+    std::atomic<float>& cost = g_NoiseSplitCosts.perParticle[sizeClass][jobs ? 1 : 0];
+    const float sample = std::max(float(seconds / double(particles)), 1e-12f);
+    const float old = cost.load(std::memory_order_relaxed);
+    cost.store(old == 0.0f ? sample : old * 0.75f + sample * 0.25f, std::memory_order_relaxed);
+}
 } // namespace
 
 size_t NoiseJobCount(size_t n)
@@ -197,9 +240,20 @@ void ScheduleNoiseJobs(const NoiseModule& module, ParticleArrays& particles, uin
             job(&records[k]);
         return;
     }
-    JobFence fence;
-    ScheduleDifferentJobs(fence, list, int(jobs));
-    SyncJobFence(fence);
+    const int sizeClass = SplitSizeClass(jobs);
+    const bool useJobs = NoiseJobsPay(sizeClass);
+    Clock& clock = GetMonotonicClock();
+    const double start = clock.Now();
+    if (useJobs)
+    {
+        JobFence fence;
+        ScheduleDifferentJobs(fence, list, int(jobs));
+        SyncJobFence(fence);
+    }
+    else
+        for (size_t k = 0; k < jobs; ++k)
+            job(&records[k]);
+    RecordNoiseSplitCost(sizeClass, useJobs, clock.Now() - start, n);
 }
 
 void DispatchNoiseJobs(const NoiseModule& module, ParticleArrays& particles, uint32_t randomSeed, size_t begin,

@@ -339,3 +339,23 @@ TEST(ParticleNoise, AFixedSeedGivesOneFieldWithAndWithoutWorkers)
     EXPECT_EQ(run(9, false), inline1);
     EXPECT_NE(run(10, false), inline1);
 }
+
+TEST(ParticleNoise, EitherWayOfRunningASplitGivesTheSameField)
+{
+    // A split runs on the workers or on this thread, whichever was measured
+    // faster, and now and then the other way: every step must agree.
+    auto step = []
+    {
+        NoiseModule noise = Noise();
+        noise.octaves = 3;
+        ParticleArrays p;
+        FillLine(p, 1001);
+        StepNoise(noise, p);
+        return Animated(p);
+    };
+    const std::vector<float> alone = step();
+    CreateJobQueue();
+    for (int i = 0; i < 150; ++i)
+        ASSERT_EQ(step(), alone) << "step " << i;
+    DestroyJobQueue();
+}
