@@ -328,8 +328,11 @@ void Collider2D::WakeContactBodies()
 {
     if (m_Fixtures.empty())
         return;
+    const CollisionListener2D* listener = GetCollisionListener2D();
     for (b2ContactEdge* e = m_Fixtures[0]->GetBody()->GetContactList(); e != nullptr; e = e->next)
     {
+        if (listener != nullptr && listener->IsDisabledUntilSeparation(e->contact))
+            continue;
         WakeBody2D(*e->contact->GetFixtureA()->GetBody());
         WakeBody2D(*e->contact->GetFixtureB()->GetBody());
     }

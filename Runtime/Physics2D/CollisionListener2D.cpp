@@ -114,8 +114,21 @@ void CollisionListener2D::BeginContact(b2Contact* contact)
     }
 }
 
+void CollisionListener2D::DisableUntilSeparation(b2Contact* contact)
+{
+    // Only a touching contact: the library reports its end (EndContact,
+    // also when it is destroyed), which takes it out of the set again.
+    if (!contact->IsTouching())
+        return;
+    m_DisabledUntilSeparation.insert(contact);
+    contact->SetEnabled(false);
+}
+
 void CollisionListener2D::PreSolve(b2Contact* contact, const b2Manifold*)
 {
+    // Effector pre-solve hooks would run here for contacts not held off.
+    if (!m_DisabledUntilSeparation.empty() && m_DisabledUntilSeparation.count(contact) != 0)
+        contact->SetEnabled(false);
     Collider2D* a = ColliderOf(contact->GetFixtureA());
     Collider2D* b = ColliderOf(contact->GetFixtureB());
     if (a == nullptr || b == nullptr)
@@ -153,6 +166,8 @@ void CollisionListener2D::PreSolve(b2Contact* contact, const b2Manifold*)
 
 void CollisionListener2D::EndContact(b2Contact* contact)
 {
+    if (!m_DisabledUntilSeparation.empty())
+        m_DisabledUntilSeparation.erase(contact);
     contact->SetEnabled(true);
     Collider2D* a = ColliderOf(contact->GetFixtureA());
     Collider2D* b = ColliderOf(contact->GetFixtureB());
@@ -203,6 +218,7 @@ void CollisionListener2D::RemoveRigidbodyContacts(const Rigidbody2D& rigidbody)
 
 void CollisionListener2D::Clear()
 {
+    m_DisabledUntilSeparation.clear();
     m_Table.clear();
     m_Pending.clear();
 }

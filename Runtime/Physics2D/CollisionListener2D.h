@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <box2d/b2_world_callbacks.h>
 
@@ -71,6 +72,10 @@ public:
     void RemoveRigidbodyContacts(const Rigidbody2D& rigidbody);
     void Clear();
     size_t RecordCount() const { return m_Table.size(); }
+    // Keeps a library contact disabled until its fixtures separate (the
+    // library has no flag for it; the listener keeps the set).
+    void DisableUntilSeparation(b2Contact* contact);
+    bool IsDisabledUntilSeparation(const b2Contact* contact) const { return m_DisabledUntilSeparation.count(contact) != 0; }
 
 private:
     static uint64_t KeyOf(const Collider2D* a, const Collider2D* b);
@@ -79,4 +84,5 @@ private:
 
     std::unordered_map<uint64_t, Collision2D> m_Table;
     dynamic_array<Collision2D> m_Pending;
+    std::unordered_set<const b2Contact*> m_DisabledUntilSeparation;
 };

@@ -3,6 +3,7 @@
 // disabled and rebuilt colliders, and the record's point of view.
 
 #include <box2d/b2_body.h>
+#include <box2d/b2_contact.h>
 #include <box2d/b2_fixture.h>
 #include <box2d/b2_world.h>
 
@@ -163,5 +164,24 @@ TEST_F(Contact2DTest, RemovedColliderLeavesNoRecord)
     DestroyTestHierarchy(box->GetGameObject());
     EXPECT_EQ(GetCollisionListener2D()->RecordCount(), 0u);
     Step(2);
+}
+} // namespace
+
+namespace
+{
+TEST_F(Contact2DTest, ContactHeldOffUntilSeparationLetsTheBoxFallThrough)
+{
+    BoxCollider2D* box = Make<BoxCollider2D>("box", Vector3f(0, 1.0f, 0), Rigidbody2D::kDynamic);
+    Make<BoxCollider2D>("floor", Vector3f(0, 0, 0), -1)->SetSize(Vector2f(4, 0.2f));
+    // Touching from the start: the first step makes the contact.
+    box->GetGameObject().GetTransform()->SetPosition(Vector3f(0, 0.55f, 0));
+    Step(1);
+    b2ContactEdge* edge = BodyOf(*box)->GetBody()->GetContactList();
+    ASSERT_NE(edge, nullptr);
+    GetCollisionListener2D()->DisableUntilSeparation(edge->contact);
+    Step(40);
+    EXPECT_LT(box->GetGameObject().GetTransform()->GetPosition().y, -0.5f);
+    // Once apart, nothing is held off any more.
+    EXPECT_EQ(BodyOf(*box)->GetBody()->GetContactList(), nullptr);
 }
 } // namespace
