@@ -347,6 +347,10 @@ TEST_F(FontChainTest, SymbolsMatchInListOrderAndOnlyWithTheirSprite)
                 g.ValidateWith(r, 64, 64);
     };
     validate();
+    ASSERT_EQ(f->Symbols().size(), 3u);
+    EXPECT_TRUE(f->Symbols()[0].isValid);
+    EXPECT_TRUE(f->Symbols()[1].isValid);
+    EXPECT_FALSE(f->Symbols()[2].isValid);
     const std::u16string text = u":-)";
     GlyphSymbol* s = f->MatchSymbol(text, 0, 3);
     ASSERT_NE(s, nullptr);
