@@ -67,6 +67,8 @@ public:
     void TransformChanged(int flags);
 
     const dynamic_array<b2Fixture*>& GetFixtures() const { return m_Fixtures; }
+    // The world is going away with the fixtures in it: drop the pointers.
+    void ForgetFixtures() { m_Fixtures.clear(); }
     bool IsRegistered() const { return IsAddedToManager(); }
     // The world z of the collider's Transform (the queries' depth).
     float GetDepth() const;

@@ -58,6 +58,20 @@ void DestroyLibraryWorld(Physics2DWorld& record)
 {
     if (record.world == nullptr)
         return;
+    // Components still holding library objects forget them, so none is
+    // touched after the world frees them.
+    for (b2Body* body = record.world->GetBodyList(); body != nullptr; body = body->GetNext())
+    {
+        for (b2Fixture* f = body->GetFixtureList(); f != nullptr; f = f->GetNext())
+            if (Collider2D* c = ColliderOf(f))
+                c->ForgetFixtures();
+        if (Rigidbody2D* rb = RigidbodyOf(body))
+        {
+            rb->ForgetBody();
+            if (record.manager != nullptr)
+                record.manager->RemoveRigidbody(*rb);
+        }
+    }
     record.world->DestroyBody(record.groundBody);
     delete record.world;
     record.world = nullptr;

@@ -90,6 +90,8 @@ public:
     void AddTorque(int mode, float torque);
 
     b2Body* GetBody() const { return m_Body; }
+    // The world is going away with the body in it: drop the pointers.
+    void ForgetBody() { m_Body = nullptr, m_FreezeX = m_FreezeY = nullptr; }
     b2Joint* GetFreezeJoint(int axis) const { return axis == 0 ? m_FreezeX : m_FreezeY; }
     // The body type the components test: 3 (let through by the consistency
     // check) reads as static.

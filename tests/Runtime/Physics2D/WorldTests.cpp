@@ -217,3 +217,20 @@ TEST_F(Physics2DWorldTest, CallsInsideTheStepAreRefused)
     EXPECT_EQ(a->GetFixtures().size(), 1u);
 }
 } // namespace
+
+namespace
+{
+TEST_F(Physics2DWorldTest, ComponentsOutlivingTheWorldForgetItsObjects)
+{
+    BoxCollider2D* box = Make<BoxCollider2D>("box", Vector3f(0, 0, 0), Rigidbody2D::kDynamic);
+    Rigidbody2D* rb = BodyOf(*box);
+    DestroyPhysics2DWorld();
+    EXPECT_EQ(rb->GetBody(), nullptr);
+    EXPECT_TRUE(box->GetFixtures().empty());
+    EXPECT_EQ(m_Manager->DepthListSize(0), 0u);
+    // Their own teardown later touches nothing of the old world.
+    box->Recreate(true, nullptr);
+    rb->DestroyBody(1);
+    CreatePhysics2DWorld();
+}
+} // namespace
