@@ -17,9 +17,9 @@
 #include "Classes/ShellCommandLine.h"
 
 #include "Classes/Zazav/WWWConnection.h"
+#include "Classes/HostKeyCodes.h"
 #include "Classes/RunReport.h"
 #include "Classes/ZazavAppController.h"
-#include "Runtime/Input/InputManager.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Logging/VerboseLog.h"
 #include "Runtime/Player/Startup/PlayerStartup.h"
@@ -109,20 +109,6 @@ ShellCommandLine CheckCommandLine(int argc, char** argv)
 // opens, ends the program here (status 2), before the engine starts.
 std::unique_ptr<WindowHost> g_Window;
 
-struct EscapeKeySink
-{
-    std::function<void(const HostInputEvent&)> previous;
-    void operator()(const HostInputEvent& e) const
-    {
-        // Escape is the engine's key 27, the back key the game's screens read.
-        if (e.type == "keycode")
-            if (InputManager* input = GetInputManagerIfExists(); input != nullptr)
-                input->SetKeyState(e.count, e.phase == "down");
-        if (previous)
-            previous(e);
-    }
-};
-
 void OpenWindowIfAsked(const ShellCommandLine& line)
 {
     if (!line.window)
@@ -139,8 +125,7 @@ void OpenWindowIfAsked(const ShellCommandLine& line)
         return settings != nullptr ? std::string(settings->productName.c_str()) : std::string();
     });
     g_Window->Install();
-    std::function<void(const HostInputEvent&)>& sink = HostRunLoop::main().inputSink;
-    sink = EscapeKeySink{sink};
+    ConnectHostKeyCodesToInput();
 }
 } // namespace
 
