@@ -57,6 +57,8 @@ inline constexpr ComponentMenu kComponentMenus[] = {
     {"UIZazav2DSprite", "Kite/UI/Kite Zazav2D Sprite"},
     {"UIScrollView", "Kite/Interaction/Scroll View"},
     {"UIWidgetContainer", "Kite/Interaction/Widget Container"},
+    {"UILabel", "Kite/UI/Kite Label"},
+    {"UIPopupList", "Kite/Interaction/Popup List"},
 };
 // The menu path of a toolkit class; null when it has none.
 const char* ComponentMenuOf(const char* className);

@@ -50,6 +50,13 @@ World& TheWorld()
     static World world;
     return world;
 }
+} // namespace
+
+// The script runtime for the other benchmarks of this binary (the text ones).
+void EnsureToolkitBenchWorld() { TheWorld(); }
+
+namespace
+{
 
 constexpr int kQuads = 16000;
 constexpr int kWidgets = 2000;
