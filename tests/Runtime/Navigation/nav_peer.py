@@ -11,6 +11,11 @@
   nav_peer.py reach IN OUT      reads "n ref", "e from to" and "q from to"
                                 lines and writes 1 or 0 per query: whether
                                 networkx finds a directed path
+  nav_peer.py corridor IN OUT   "path ax az bx bz | poly | poly ...": the
+                                shortest path inside the polygons' union
+                                (shapely visibility graph), its corners;
+                                "ray ax az bx bz | poly": the part of the
+                                segment from a that stays inside, as t
 """
 import random
 import struct
@@ -134,6 +139,79 @@ def reach(inpath, outpath):
             f.write("%d\n" % (1 if nx.has_path(g, a, b) else 0))
 
 
+def corridor(inpath, outpath):
+    import heapq
+    import math
+
+    from shapely.geometry import LineString, Point, Polygon
+    from shapely.ops import unary_union
+
+    def polys(parts):
+        out = []
+        for part in parts:
+            v = [float(x) for x in part.split()]
+            out.append(Polygon(list(zip(v[0::2], v[1::2]))))
+        return unary_union(out)
+
+    lines = []
+    with open(inpath) as f:
+        for line in f:
+            head, *parts = line.split("|")
+            w = head.split()
+            a = (float(w[1]), float(w[2]))
+            b = (float(w[3]), float(w[4]))
+            area = polys(parts)
+            if w[0] == "ray":
+                seg = LineString([a, b])
+                inside = area.intersection(seg)
+                pieces = list(getattr(inside, "geoms", [inside]))
+                t = 0.0
+                for piece in pieces:
+                    if piece.distance(Point(a)) < 1e-9:
+                        t = piece.length / seg.length
+                lines.append("%.9g" % min(t, 1.0))
+                continue
+            grown = area.buffer(1e-6)
+            rings = [area.exterior] + list(area.interiors)
+            nodes = [a, b] + [c for r in rings for c in list(r.coords)[:-1]]
+            dist = {0: 0.0}
+            prev = {}
+            heap = [(0.0, 0)]
+            done = set()
+            while heap:
+                d, i = heapq.heappop(heap)
+                if i in done:
+                    continue
+                done.add(i)
+                if i == 1:
+                    break
+                for j in range(len(nodes)):
+                    if j in done or nodes[j] == nodes[i]:
+                        continue
+                    if not grown.covers(LineString([nodes[i], nodes[j]])):
+                        continue
+                    nd = d + math.dist(nodes[i], nodes[j])
+                    if nd < dist.get(j, math.inf) - 1e-12:
+                        dist[j] = nd
+                        prev[j] = i
+                        heapq.heappush(heap, (nd, j))
+            chain = [1]
+            while chain[-1] != 0:
+                chain.append(prev[chain[-1]])
+            pts = [nodes[i] for i in reversed(chain)]
+            # Drop points where the path goes straight on.
+            kept = [pts[0]]
+            for k in range(1, len(pts) - 1):
+                p, q, r = kept[-1], pts[k], pts[k + 1]
+                cross = (q[0] - p[0]) * (r[1] - p[1]) - (q[1] - p[1]) * (r[0] - p[0])
+                if abs(cross) > 1e-7:
+                    kept.append(q)
+            kept.append(pts[-1])
+            lines.append(" ".join("%.9g %.9g" % q for q in kept))
+    with open(outpath, "w") as f:
+        f.write("\n".join(lines) + "\n")
+
+
 if __name__ == "__main__":
     if sys.argv[1] == "tile":
         with open(sys.argv[2] + "/tile_le.bin", "wb") as f:
@@ -144,6 +222,8 @@ if __name__ == "__main__":
         geometry(sys.argv[2])
     elif sys.argv[1] == "hash":
         hashes(sys.argv[2])
+    elif sys.argv[1] == "corridor":
+        corridor(sys.argv[2], sys.argv[3])
     elif sys.argv[1] == "reach":
         reach(sys.argv[2], sys.argv[3])
     else:
