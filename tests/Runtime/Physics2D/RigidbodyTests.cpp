@@ -209,3 +209,47 @@ TEST_F(Rigidbody2DTest, RemovingTheBodyMovesItsCollidersToTheGround)
     EXPECT_NEAR((box0.lowerBound.x + box0.upperBound.x) * 0.5f, 3.0f, 1e-4f);
 }
 } // namespace
+
+namespace
+{
+// Version 1 stored "m_FixedAngle", versions up to 3 "m_IsKinematic".
+struct StoredRigidbody2D
+{
+    int version = 1;
+    bool kinematic = true, fixedAngle = true;
+    static const char* GetTypeString() { return "Rigidbody2D"; }
+    template <class T> void Transfer(T& transfer)
+    {
+        transfer.SetVersion(version);
+        int32_t constraints = 0;
+        float mass = 2;
+        transfer.Transfer(kinematic, "m_IsKinematic");
+        transfer.Transfer(mass, "m_Mass");
+        if (version <= 1)
+            transfer.Transfer(fixedAngle, "m_FixedAngle");
+        else
+            transfer.Transfer(constraints, "m_Constraints");
+    }
+};
+
+TEST_F(Rigidbody2DTest, OldFieldsReadIntoBodyTypeAndConstraints)
+{
+    struct Case
+    {
+        int version;
+        bool kinematic, fixedAngle;
+        int32_t wantType, wantConstraints;
+    };
+    for (const Case& c : {Case{1, true, true, 1, 4}, Case{1, false, false, 0, 0}, Case{3, true, false, 1, 0}})
+    {
+        StoredRigidbody2D old;
+        old.version = c.version, old.kinematic = c.kinematic, old.fixedAngle = c.fixedAngle;
+        Rigidbody2D* rb = NewTestObject<Rigidbody2D>();
+        rb->Reset();
+        ReadAsStored2D(old, "Rigidbody2D", *rb);
+        EXPECT_EQ(rb->m_BodyType, c.wantType) << c.version;
+        EXPECT_EQ(rb->m_Constraints, c.wantConstraints) << c.version;
+        EXPECT_EQ(rb->m_Mass, 2.0f);
+    }
+}
+} // namespace
