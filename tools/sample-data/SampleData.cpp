@@ -77,12 +77,10 @@
 #include "tools/sample-data/SampleOrbitCamera.h"
 #include "tools/sample-data/SampleParticles.h"
 #include "tools/sample-data/SamplePhysics.h"
-#include "tools/sample-data/SamplePhysics2D.h"
 #include "tools/sample-data/SampleHitEffects.h"
 #include "tools/sample-data/SampleSoundBank.h"
 #include "tools/sample-data/SampleSoundSets.h"
 #include "Runtime/Physics/PhysicsManager.h"
-#include "Runtime/Physics2D/Physics2DManager.h"
 
 const char* const kSampleSceneObjectNames[] = {"World", "Ground", "Player", "Camera",
                                                "Weapon", "Crate", "Mover", "Sparks", "Embers", "Slider"};
@@ -966,7 +964,6 @@ bool WriteScene(const std::string& path)
     AddSceneLighting(w, *transforms[0]->GetGameObjectPtr());
     AddSamplePhysicsObjects(w, *cubeObject, *transforms[kSampleCrateIndex]->GetGameObjectPtr(), meshRef->GetInstanceID(),
                             sharedAssets);
-    AddSamplePhysics2DObjects(w);
     AddSampleMoverObjects(w, *transforms[kSampleMoverIndex]->GetGameObjectPtr(), meshRef->GetInstanceID(),
                           sharedAssets);
     AddSampleAnimatorObjects(w, *transforms[kSampleSliderIndex]->GetGameObjectPtr(), meshRef->GetInstanceID(), sharedAssets);
@@ -1075,7 +1072,6 @@ bool WriteSampleDataFolder(const std::string& folder, std::string& error, const 
     RegisterTextModuleClasses(); // the built-in font
     RegisterSpriteClasses();
     RegisterPhysicsModuleClasses();
-    RegisterPhysics2DModuleClasses();
     RegisterAudioClasses();
     RegisterAnimationModuleClasses();
     if (options.particles)
