@@ -120,7 +120,14 @@ NavStatus dtNavMeshQuery::findCorners(const float* startPos, const float* endPos
         for (int i = 0; i < pathCount; ++i)
         {
             if (--budget < 0)
-                break;
+            {
+                // Degenerate portals: close on the end, marked partial.
+                if (out.count > 0 && SamePoint(out.last(), endPos))
+                    --out.count;
+                out.append(endPos, kNavCornerEnd, 0);
+                *outCount = out.count;
+                return kNavSuccess | kNavPartialResult | (out.count >= capacity ? NavStatus(kNavBufferTooSmall) : 0u);
+            }
             float portalLeft[3], portalRight[3];
             uint32_t kind = 0;
             NavPolyRef nextRef = 0;

@@ -1,7 +1,9 @@
 // Feeds arbitrary bytes to the navigation data reader and the container.
 // The first byte picks the reader (stream, swapped stream, converting read
 // over the stored tree in either order); every tile that reads is inserted,
-// queried and erased, the links are added, and heights are asked for.
+// queried and erased, the links are added, and heights are asked for; a
+// query object then searches and runs the local queries between the tile
+// centres and the links' (fuzzed, NaN included) end points.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include "Runtime/Navigation/NavAlloc.h"
 #include "Runtime/Navigation/NavMesh.h"
 #include "Runtime/Navigation/NavMeshData.h"
+#include "Runtime/Navigation/NavMeshQuery.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/MemoryCacher.h"
 #include "Runtime/Serialize/StreamTransfers.h"
@@ -52,6 +55,57 @@ public:
     int total = 0;
 };
 
+void RunQueries(const dtNavMesh* mesh, const float* points, int count)
+{
+    dtNavMeshQuery* query = dtNavMeshQuery::createQuery(mesh, 256);
+    if (query == nullptr)
+        return;
+    dtQueryFilter filter;
+    const float ext[3] = {2.0f, 4.0f, 2.0f};
+    for (int i = 0; i + 1 < count; ++i)
+    {
+        const float* a = &points[i * 3];
+        const float* b = &points[(i + 1) * 3];
+        NavPolyRef from = 0, to = 0;
+        float pa[3], pb[3];
+        query->findNearestPoly(a, ext, filter, &from, pa);
+        query->findNearestPoly(b, ext, filter, &to, pb);
+        if (from == 0)
+            continue;
+        NavRayHit hit;
+        NavPolyRef path[64];
+        int n = 0;
+        query->castRay(from, a, b, filter, &hit, path, &n, 64);
+        if (n < 0 || n > 64)
+            __builtin_trap();
+        float out[3];
+        query->slideAlongSurface(from, pa, b, filter, out, path, &n, 64);
+        NavPolyRef parents[64];
+        query->collectLocalPolygons(from, a, filter, path, parents, &n, 64, 3.0f);
+        float segments[64 * 6];
+        query->polygonWallSegments(from, filter, segments, path, &n, 64);
+        if (to == 0)
+            continue;
+        NavStatus s = query->beginPathSearch(from, to, pa, pb, filter);
+        for (int slice = 0; (s & kNavInProgress) != 0 && slice < 64; ++slice)
+            s = query->continuePathSearch(16, nullptr);
+        query->finishPathSearch(&n);
+        s = query->copySearchResult(path, &n, 64);
+        if (NavFailed(s))
+            continue;
+        if (n < 1 || n > 64)
+            __builtin_trap();
+        float corners[16 * 3];
+        uint8_t flags[16];
+        NavPolyRef cornerRefs[16];
+        int c = 0;
+        query->findCorners(pa, b, path, n, corners, flags, cornerRefs, &c, 16);
+        if (c < 0 || c > 16)
+            __builtin_trap();
+    }
+    dtNavMeshQuery::destroyQuery(query);
+}
+
 void Exercise(NavMeshData& data)
 {
     dtNavMesh* mesh = dtNavMesh::create();
@@ -63,6 +117,8 @@ void Exercise(NavMeshData& data)
     heights.addSurface(1, &data.m_HeightMeshes, &data.m_Heightmaps);
     NavPolyRef refs[8] = {};
     int inserted = 0;
+    float points[24 * 3];
+    int pointCount = 0;
     for (NavMeshTileData& tile : data.m_NavMeshTiles)
     {
         if (inserted == 8 || tile.m_MeshData.empty())
@@ -80,6 +136,7 @@ void Exercise(NavMeshData& data)
             center[a] = 0.5f * (h.boundsMin[a] + h.boundsMax[a]);
             half[a] = 0.5f * (h.boundsMax[a] - h.boundsMin[a]) + 0.5f;
         }
+        std::memcpy(&points[pointCount++ * 3], center, sizeof(center));
         Visit visit;
         mesh->visitPolygonsInBox(center, half, visit);
         NavPolyRef nearestRef = mesh->findNearestPoly(center, half, nearest);
@@ -98,9 +155,23 @@ void Exercise(NavMeshData& data)
         p.direction = link.m_LinkDirection;
         p.flags = link.m_Area < 32 ? 1u << link.m_Area : 0u;
         NavPolyRef c = mesh->addOffMeshConnection(p);
+        if (pointCount + 2 <= 22)
+        {
+            std::memcpy(&points[pointCount++ * 3], p.start, sizeof(p.start));
+            std::memcpy(&points[pointCount++ * 3], p.end, sizeof(p.end));
+        }
         float start[3], end[3];
         if (c != 0)
             mesh->offMeshConnectionEndPoints(mesh->offMeshConnectionByRef(c)->polygons[0], c, start, end);
+    }
+    if (pointCount > 0)
+    {
+        // A NaN point between two real ones.
+        const float nan = std::nanf("");
+        const float bad[3] = {nan, points[1], nan};
+        std::memcpy(&points[pointCount * 3], bad, sizeof(bad));
+        std::memcpy(&points[(pointCount + 1) * 3], points, sizeof(float) * 3);
+        RunQueries(mesh, points, pointCount + 2);
     }
     for (const HeightMeshData& hm : data.m_HeightMeshes)
     {

@@ -202,6 +202,24 @@ TEST_F(NavQueryTest, CastRayCases)
     EXPECT_EQ(query->castRay(0, a, b, filter, &hit, path, &n, 8), kNavFailure | kNavInvalidParam);
 }
 
+TEST_F(NavQueryTest, CastRayThroughALinkCycleStops)
+{
+    // B's far edge leads back into A: the walk would go round for ever.
+    NavTileInput in = MakePolygonsInput(0, 0,
+                                        {{0, 0, 0, 0, 0, 4, 4, 0, 4, 4, 0, 0}, {4, 0, 0, 4, 0, 4, 8, 0, 4, 8, 0, 0}},
+                                        true);
+    in.polygons[0].neighbours[2] = 2;
+    in.polygons[1].neighbours[2] = 1;
+    NavPolyRef t = Tile(in);
+    const float a[3] = {1, 0, 2}, b[3] = {20, 0, 2};
+    NavRayHit hit;
+    NavPolyRef path[16];
+    int n = 0;
+    NavStatus s = query->castRay(t, a, b, filter, &hit, path, &n, 16);
+    EXPECT_EQ(s & kNavFailure, kNavFailure);
+    EXPECT_LE(n, 3);
+}
+
 TEST_F(NavQueryTest, CollectLocalPolygonsCases)
 {
     NavFloorSpec spec;
