@@ -17,6 +17,7 @@
 #include "ui-toolkit/KiteTools.h"
 #include "ui-toolkit/UIAtlas.h"
 #include "ui-toolkit/UIFont.h"
+#include "ui-toolkit/UIPopupList.h"
 #include "ui-toolkit/UIRoot.h"
 
 namespace zz::ui
@@ -610,6 +611,17 @@ void UILabel::ShowProgressPercent(float value)
     set_text(t.c_str());
 }
 
+void UILabel::ShowPopupSelection()
+{
+    UIPopupList* popup = UIPopupList::current;
+    if (!Alive(popup))
+        return;
+    script::String* value = popup->get_value();
+    if (popup->isLocalized && UIPopupList::localize != nullptr && value != nullptr)
+        value = UIPopupList::localize(value);
+    set_text(value);
+}
+
 // ---- lifecycle ----
 
 void UILabel::NotifyChanged()
@@ -766,6 +778,7 @@ void UILabel::Register(script::ImageBuilder& image)
         .Property("processedText", &L::get_processedText)
         .Property("printedSize", &L::get_textSize)
         .Method("MakePixelPerfect", &L::SnapToPixels)
+        .Method("ShowPopupSelection", &L::ShowPopupSelection)
         .Method("AssumeNaturalSize", &L::FitToText);
 }
 } // namespace zz::ui

@@ -167,6 +167,8 @@ public:
     void AddEffectCopy(GrowableList<ZazavEngine::Vector3>* positions, GrowableList<ZazavEngine::Vector2>* texCoords,
                        GrowableList<ZazavEngine::Color32>* colors, int32_t start, int32_t end, float x, float y);
     void ShowProgressPercent(float value);
+    // A popup list's change callback: the running popup's value (its text when localised).
+    void ShowPopupSelection();
 
     // The engine's font-texture-rebuilt notification (global, naming the font).
     static void OnFontTextureRebuilt(ZazavEngine::Font* font);

@@ -167,6 +167,20 @@ TEST_F(PopupTest, KeysAndPressesSelectTheItemsLabels)
     EXPECT_EQ(seen.size(), 2u);
 }
 
+TEST_F(PopupTest, AnOlderTextLabelShowsTheSelectionItsTextWhenLocalised)
+{
+    UILabel* label = Widget<UILabel>("Shown");
+    popup->textLabel = label;
+    popup->Start(); // playing: the first item is chosen
+    EXPECT_EQ(label->textView(), u"first");
+    EXPECT_EQ(popup->textLabel, nullptr);
+    popup->isLocalized = true;
+    UIPopupList::localize = [](script::String* key) { return script::StringNew(("text of " + Utf8(key)).c_str()); };
+    popup->set_value("second");
+    EXPECT_EQ(label->textView(), u"text of second");
+    EXPECT_EQ(seen.back(), "second"); // the callbacks get the key
+}
+
 TEST_F(PopupTest, AClickWithoutAtlasFontOrItemsOpensNothing)
 {
     popup->OnClick(); // no atlas, no font
