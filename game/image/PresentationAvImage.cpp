@@ -39,13 +39,21 @@ bool Live(Object* o)
 }
 
 // One line per sound asked for, with the engine's clock, which the mixer
-// is paced by: a check of the mix finds the sound's onset from it.
+// is paced by: a check of the mix finds the sound's onset from it. The line
+// is built in a text kept from line to line (no heap block per line once
+// it has held the longest).
 void LogSound(const char* kind, const std::string& name)
 {
-    char text[192];
-    std::snprintf(text, sizeof text, "BattleAudio: %s %s at %.3f s (frame %d)", kind, name.c_str(),
-                  double(Audio().RealtimeSinceStartup()), Audio().FrameCount());
-    Audio().Log(text);
+    static std::string line = [] {
+        std::string text;
+        text.reserve(256);
+        return text;
+    }();
+    char tail[64];
+    std::snprintf(tail, sizeof tail, " at %.3f s (frame %d)", double(Audio().RealtimeSinceStartup()),
+                  Audio().FrameCount());
+    line.assign("BattleAudio: ").append(kind).append(" ").append(name).append(tail);
+    Audio().Log(line);
 }
 
 // The hit visuals' cues: one-shot sounds at the fighter, following it.
@@ -72,11 +80,24 @@ public:
         AudioManager* audio = AudioManager::get_Instance();
         if (audio == nullptr || name.empty())
             return;
-        const std::string clip = ToUtf8(name);
+        // The clip's name in a text kept between sounds: clip names are
+        // ASCII (others go through the converter).
+        clip.clear();
+        bool ascii = true;
+        for (char16_t c : name)
+            ascii = ascii && c < 0x80;
+        if (ascii)
+            for (char16_t c : name)
+                clip.push_back(static_cast<char>(c));
+        else
+            clip = ToUtf8(name);
         LogSound("sound", clip);
         Transform* t = Live(at) ? at->get_transform() : nullptr;
         audio->PlaySound(clip, t != nullptr ? WrapAudioTarget(t) : nullptr, false, t != nullptr, volume, pitch);
     }
+
+private:
+    std::string clip;
 };
 
 // The effect pool's assets: effect prefabs shipped with the application

@@ -196,6 +196,12 @@ bool TakeStepImage(int32_t index, int32_t tick)
         return true;
     }
     std::swap(ring, t.imageSlot);
+    // The next image goes into the slot the ring gave back, last used 600
+    // ticks ago: fetched for writing now, it is in the cache by the next
+    // step's write instead of missing line by line inside it.
+    const uint8_t* next = t.imageSlot->stream.GetBuffer();
+    for (size_t at = 0, used = t.imageSlot->stream.Position(); at < used; at += 64)
+        __builtin_prefetch(next + at, 1, 3);
     return true;
 }
 

@@ -4,7 +4,8 @@
 // models' presentation off (FighterModel::presentationOff: hidden and not
 // posed), in one process. The counters give the heap allocations per frame
 // of each: the engine heaps' (the memory manager's observer) and the C
-// library's (wrapped malloc, calloc and realloc).
+// library's (wrapped malloc, calloc and realloc); BM_HostVsyncWithoutFrame
+// gives the headless host's own share of them.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -197,9 +198,34 @@ void BM_BaselineBattleFrameModelsOff(benchmark::State& state)
     RunFrames(state, true);
 }
 
+// The headless host's own share of a vsync: the same ticks of the run loop
+// with the shell's display link paused, so no engine frame runs (the host
+// stands in for the system's run loop, whose allocations are not the
+// engine's). A frame's engine allocations are the models' figure less this.
+void BM_HostVsyncWithoutFrame(benchmark::State& state)
+{
+    if (!Boot())
+    {
+        state.SkipWithError("the shell did not boot into the battle");
+        return;
+    }
+    HostRunLoop& loop = HostRunLoop::main();
+    g_Shell->zazavDisplayLink()->paused = true;
+    loop.Tick();
+    MemoryManager::SetHeapAllocationObserver(&CountHeap);
+    const int64_t before = g_Allocations.load();
+    for (auto _ : state)
+        loop.Tick();
+    const int64_t allocations = g_Allocations.load() - before;
+    MemoryManager::SetHeapAllocationObserver(nullptr);
+    g_Shell->zazavDisplayLink()->paused = false;
+    state.counters["allocations/frame"] = double(allocations) / double(std::max<int64_t>(1, state.iterations()));
+}
+
 // Interleaved, so both see the same stretch of the battle.
 BENCHMARK(BM_BattleFrameWithModels)->Iterations(240);
 BENCHMARK(BM_BaselineBattleFrameModelsOff)->Iterations(240);
 BENCHMARK(BM_BattleFrameWithModels)->Iterations(240);
 BENCHMARK(BM_BaselineBattleFrameModelsOff)->Iterations(240);
+BENCHMARK(BM_HostVsyncWithoutFrame)->Iterations(60);
 } // namespace
