@@ -279,6 +279,15 @@ TEST_F(GlyphCache, OverflowAtTheDeviceLimit)
         EXPECT_GE(info.uv.y + info.uv.height, 0.0f);
     }
     EXPECT_EQ(log.Entries().size(), 0u);
+
+    // A glyph larger than the device allows is recorded empty.
+    GetGraphicsCaps().maxTextureSize = 256;
+    Font* small = DejaVu(16);
+    EXPECT_TRUE(Request(*small, "W", 500));
+    const CharacterInfo* w = Record(*small, 'W', 500);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->advance, 0.0f);
+    EXPECT_FLOAT_EQ(w->uv.width, 2.0f / 256.0f);
 }
 
 TEST_F(GlyphCache, NestedRebuildNotifiesScriptsOnce)
