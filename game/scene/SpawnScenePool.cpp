@@ -1,5 +1,8 @@
 #include "game/scene/SpawnScenePool.h"
 
+#include <cstddef>
+#include <iterator>
+
 #include "engine-api/GameObject.h"
 #include "engine-api/Transform.h"
 #include "game/scene/Tracked.h"
