@@ -677,9 +677,56 @@ void Rigidbody2D::AddTorque(int mode, float torque)
         m_Body->ApplyAngularImpulse(torque, true);
 }
 
+void Rigidbody2D::AnimatorMove(RootMotionRecord2D& motion)
+{
+    if (m_Body == nullptr || IsStaticType() || motion.handled != 0 || IsWorld2DLocked())
+        return;
+    const Quaternionf rotation(motion.rotation[0], motion.rotation[1], motion.rotation[2], motion.rotation[3]);
+    if (GetBodyType() == kKinematic)
+        m_Body->SetTransform(m_Body->GetPosition() + b2Vec2(motion.deltaPosition[0], motion.deltaPosition[1]),
+                             ZAngleOf(rotation));
+    else
+    {
+        const Vector2f vb = velocityPending ? pendingVelocity
+                                            : Vector2f(m_Body->GetLinearVelocity().x, m_Body->GetLinearVelocity().y);
+        TimeManager* time = GetTimeManagerPtr();
+        const float k = time != nullptr ? time->GetInvDeltaTime() : 0.0f;
+        const float w = motion.gravityWeight;
+        if (m_GravityScale > 0)
+        {
+            const Physics2DSettings* settings = GetPhysics2DSettings();
+            const Vector2f g = settings != nullptr ? settings->m_Gravity : Vector2f(0, -9.81f);
+            const float s = m_GravityScale * m_Mass * -(1.0f - w);
+            AddForce(Vector2f(s * g.x, s * g.y), 0);
+        }
+        if (m_Body->GetType() != b2_staticBody)
+        {
+            const Quaternionf q = GetGameObject().GetTransform()->GetRotation();
+            const Quaternionf inverse = Conjugate(q);
+            const Vector3f D(motion.deltaPosition[0] * k, motion.deltaPosition[1] * k, motion.deltaPosition[2] * k);
+            const Vector3f d = RotateVectorByQuat(inverse, D);
+            const Vector3f v = RotateVectorByQuat(inverse, Vector3f(vb.x, vb.y, 0));
+            const Vector3f frame(d.x, w * v.y + (1.0f - w) * d.y, d.z);
+            const Vector3f world = RotateVectorByQuat(q, frame);
+            if (world.x != 0.0f || world.y != 0.0f)
+                m_Body->SetAwake(true);
+            m_Body->SetLinearVelocity(b2Vec2(world.x, world.y));
+        }
+        MoveRotation(ZAngleOf(rotation) * 57.29578f);
+    }
+    WakeBody2D(*m_Body);
+    motion.handled = 1;
+}
+
 // ---- registration ----
 namespace
 {
+void OnAnimatorMove2D(Object* receiver, int, MessageData& data)
+{
+    if (data.data != 0)
+        static_cast<Rigidbody2D*>(receiver)->AnimatorMove(*reinterpret_cast<RootMotionRecord2D*>(data.data));
+}
+
 void OnTransformChanged2D(Object* receiver, int, MessageData& data)
 {
     static_cast<Rigidbody2D*>(receiver)->TransformChanged(int(data.data));
@@ -697,6 +744,8 @@ void InitializeRigidbody2DClass()
     RegisterMessageCallback<&OnTransformChanged2D>(handler, TypeOf<Rigidbody2D>(), kOnTransformChanged,
                                                    TypeOf<int>());
     handler.RegisterMessageCallback(TypeOf<Rigidbody2D>(), kOnLayersChanged, &OnLayersChanged2D, nullptr);
+    RegisterMessageCallback<&OnAnimatorMove2D>(handler, TypeOf<Rigidbody2D>(), kOnAnimatorMoveBuiltin,
+                                               TypeOf<RootMotionData>());
     if (resolved)
         handler.ResolveCallbacks();
 }

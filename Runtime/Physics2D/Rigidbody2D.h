@@ -30,6 +30,16 @@ struct Pose2D
     Quaternionf rotation{0, 0, 0, 1};
 };
 
+// The animator's root-motion record as "OnAnimatorMoveBuiltin" carries it
+// (the animation module's layout; this module sits below it).
+struct RootMotionRecord2D
+{
+    float deltaPosition[3];
+    float rotation[4]; // x, y, z, w
+    float gravityWeight;
+    int32_t handled;
+};
+
 class Rigidbody2D : public Zazav::Component
 {
     DECLARE_OBJECT_CLASS(Rigidbody2D)
@@ -88,6 +98,9 @@ public:
     void AddForce(const Vector2f& force, int mode);
     void AddRelativeForce(const Vector2f& force, int mode);
     void AddTorque(int mode, float torque);
+    // Root motion: kinematic bodies are placed, others get the animation's
+    // velocity keeping the share w of their own along the Transform's up.
+    void AnimatorMove(RootMotionRecord2D& motion);
 
     b2Body* GetBody() const { return m_Body; }
     // The world is going away with the body in it: drop the pointers.

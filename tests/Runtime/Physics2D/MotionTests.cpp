@@ -99,3 +99,35 @@ TEST_F(Motion2DTest, ParentChangeRefilesTheBodyByDepth)
     EXPECT_EQ(m_Manager->DepthListSize(1), 1u);
 }
 } // namespace
+
+namespace
+{
+TEST_F(Motion2DTest, RootMotionPlacesKinematicBodiesAndDrivesDynamicOnes)
+{
+    GameObject* k = MakeObject("kinematic", Vector3f(1, 1, 0), Rigidbody2D::kKinematic);
+    RootMotionRecord2D motion{{0.5f, -0.25f, 0}, {0, 0, 0, 1}, 1.0f, 0};
+    Rigidbody2D* kb = k->QueryComponent<Rigidbody2D>();
+    kb->AnimatorMove(motion);
+    EXPECT_FLOAT_EQ(kb->GetBody()->GetPosition().x, 1.5f);
+    EXPECT_FLOAT_EQ(kb->GetBody()->GetPosition().y, 0.75f);
+    EXPECT_EQ(motion.handled, 1);
+    kb->AnimatorMove(motion); // handled: nothing more
+    EXPECT_FLOAT_EQ(kb->GetBody()->GetPosition().x, 1.5f);
+
+    // Gravity weight 1 keeps the body's own vertical velocity (no time
+    // manager: the animation's share is zero).
+    GameObject* d = MakeObject("dynamic", Vector3f(5, 0, 0), Rigidbody2D::kDynamic);
+    Rigidbody2D* db = d->QueryComponent<Rigidbody2D>();
+    db->GetBody()->SetLinearVelocity(b2Vec2(2, -3));
+    RootMotionRecord2D keep{{0, 0, 0}, {0, 0, 0, 1}, 1.0f, 0};
+    db->AnimatorMove(keep);
+    EXPECT_FLOAT_EQ(db->GetBody()->GetLinearVelocity().y, -3.0f);
+    EXPECT_FLOAT_EQ(db->GetBody()->GetLinearVelocity().x, 0.0f);
+    // Weight 0 cancels gravity with a force and drops the own velocity.
+    RootMotionRecord2D follow{{0, 0, 0}, {0, 0, 0, 1}, 0.0f, 0};
+    db->AnimatorMove(follow);
+    EXPECT_FLOAT_EQ(db->GetBody()->GetLinearVelocity().y, 0.0f);
+    Step();
+    EXPECT_NEAR(db->GetBody()->GetLinearVelocity().y, 0.0f, 1e-5f); // gravity cancelled for the step
+}
+} // namespace
