@@ -378,45 +378,43 @@ NavStatus dtNavMeshQuery::polygonHeight(NavPolyRef ref, const float* position, f
 
 NavStatus dtNavMeshQuery::portalBetween(NavPolyRef from, NavPolyRef to, float* outLeft, float* outRight) const
 {
-    const NavLink* found = nullptr;
-    if (NavIsConnectionRef(from) || NavIsConnectionRef(to))
+    const bool connection = NavIsConnectionRef(from) || NavIsConnectionRef(to);
+    if (!connection && (!m_Mesh->isValidRef(from) || !m_Mesh->isValidRef(to)))
+        return kNavFailure | kNavInvalidParam;
+    for (const NavLink* l = m_Mesh->firstLink(from); l != nullptr; l = m_Mesh->link(l->next))
+        if (l->target == to)
+            return portalOfLink(from, *l, outLeft, outRight);
+    return connection ? kNavFailure : kNavFailure | kNavInvalidParam;
+}
+
+NavStatus dtNavMeshQuery::portalOfLink(NavPolyRef from, const NavLink& link, float* outLeft, float* outRight) const
+{
+    const bool connection = NavIsConnectionRef(from) || NavIsConnectionRef(link.target);
+    if (connection)
     {
-        for (const NavLink* l = m_Mesh->firstLink(from); l != nullptr; l = m_Mesh->link(l->next))
-            if (l->target == to)
-            {
-                found = l;
-                break;
-            }
-        const NavOffMeshConnection* c = m_Mesh->offMeshConnectionByRef(NavIsConnectionRef(from) ? from : to);
-        if (found == nullptr || c == nullptr || found->edge > 1)
+        const NavOffMeshConnection* c =
+            m_Mesh->offMeshConnectionByRef(NavIsConnectionRef(from) ? from : link.target);
+        if (c == nullptr || link.edge > 1)
             return kNavFailure;
-        Copy3(outLeft, c->snapped[found->edge]);
-        Copy3(outRight, c->snapped[found->edge]);
+        Copy3(outLeft, c->snapped[link.edge]);
+        Copy3(outRight, c->snapped[link.edge]);
         return kNavSuccess;
     }
     const dtMeshTile* fromTile = nullptr;
     const NavTilePoly* fromPoly = nullptr;
-    if (NavFailed(m_Mesh->resolveRef(from, &fromTile, &fromPoly)) || !m_Mesh->isValidRef(to))
+    if (NavFailed(m_Mesh->resolveRef(from, &fromTile, &fromPoly)) || link.edge >= fromPoly->vertexCount)
         return kNavFailure | kNavInvalidParam;
-    for (const NavLink* l = m_Mesh->firstLink(from); l != nullptr; l = m_Mesh->link(l->next))
-        if (l->target == to)
-        {
-            found = l;
-            break;
-        }
-    if (found == nullptr || found->edge >= fromPoly->vertexCount)
-        return kNavFailure | kNavInvalidParam;
-    const int e = found->edge;
+    const int e = link.edge;
     const float* v0 = &fromTile->vertices[fromPoly->vertexIndices[e] * 3];
     const float* v1 = &fromTile->vertices[fromPoly->vertexIndices[(e + 1) % fromPoly->vertexCount] * 3];
-    if (found->side == 255 || (found->bmin == 0 && found->bmax == 255))
+    if (link.side == 255 || (link.bmin == 0 && link.bmax == 255))
     {
         Copy3(outLeft, v0);
         Copy3(outRight, v1);
         return kNavSuccess;
     }
     const float s = 0.003921569f;
-    float tmin = float(found->bmin) * s, tmax = float(found->bmax) * s;
+    float tmin = float(link.bmin) * s, tmax = float(link.bmax) * s;
     Lerp3(outLeft, v0, v1, tmin > 0.0f ? tmin : 0.0f);
     Lerp3(outRight, v0, v1, tmax < 1.0f ? tmax : 1.0f);
     return kNavSuccess;
@@ -470,8 +468,9 @@ NavStatus dtNavMeshQuery::beginPathSearch(NavPolyRef startRef, NavPolyRef endRef
     return m_Search.status = kNavInProgress;
 }
 
-void dtNavMeshQuery::expandLink(SearchNode* node, NavPolyRef parentRef, NavPolyRef target)
+void dtNavMeshQuery::expandLink(SearchNode* node, float nodeCost, NavPolyRef parentRef, const NavLink& link)
 {
+    const NavPolyRef target = link.target;
     const dtQueryFilter& filter = *m_Search.filter;
     if (target == 0 || target == parentRef)
         return;
@@ -487,7 +486,9 @@ void dtNavMeshQuery::expandLink(SearchNode* node, NavPolyRef parentRef, NavPolyR
     if (!known)
     {
         float left[3], right[3];
-        if (NavFailed(portalBetween(node->id, target, left, right)))
+        // The first link to the target is this one unless an earlier link
+        // reached it already, in which case the node is known.
+        if (NavFailed(portalOfLink(node->id, link, left, right)))
             return;
         float d[3] = {right[0] - left[0], right[1] - left[1], right[2] - left[2]};
         float lengthSqr = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
@@ -502,7 +503,7 @@ void dtNavMeshQuery::expandLink(SearchNode* node, NavPolyRef parentRef, NavPolyR
         else
             Copy3(next->position, left);
     }
-    float cost = node->cost + Distance3(node->position, next->position) * areaCostOf(*m_Mesh, filter, node->id);
+    float cost = node->cost + Distance3(node->position, next->position) * nodeCost;
     float heuristic = 0.0f;
     if (target == m_Search.endRef)
         cost += Distance3(next->position, m_Search.endPos) * areaCostOf(*m_Mesh, filter, target);
@@ -563,8 +564,9 @@ NavStatus dtNavMeshQuery::continuePathSearch(int maxIterations, int* outDone)
         }
         const SearchNode* parent = m_Pool.nodeNumbered(node->parent());
         const NavPolyRef parentRef = parent != nullptr ? parent->id : 0;
+        const float nodeCost = areaCostOf(*m_Mesh, *m_Search.filter, node->id);
         for (const NavLink* l = m_Mesh->firstLink(node->id); l != nullptr; l = m_Mesh->link(l->next))
-            expandLink(node, parentRef, l->target);
+            expandLink(node, nodeCost, parentRef, *l);
     }
     if (m_Open.empty())
         m_Search.status = kNavSuccess | (m_Search.status & details);

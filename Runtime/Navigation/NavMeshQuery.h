@@ -190,7 +190,8 @@ private:
     };
 
     void clearSearch() { m_Search = SearchState(); }
-    void expandLink(SearchNode* node, NavPolyRef parentRef, NavPolyRef target);
+    void expandLink(SearchNode* node, float nodeCost, NavPolyRef parentRef, const NavLink& link);
+    NavStatus portalOfLink(NavPolyRef from, const NavLink& link, float* outLeft, float* outRight) const;
     SearchNode* reverseChain(SearchNode* last, int* outCount);
     NavStatus polygonClosestPoint(NavPolyRef ref, const float* position, float* outPoint, bool withHeight) const;
 
