@@ -528,6 +528,14 @@ void UISavedOption::OnEnable()
         // Nothing stored reads as on.
         toggle->set_value(PlayerPrefs::GetInt(key(), 1) != 0);
     }
+    else
+    {
+        // A group of child toggles: the stored name is the one that is on.
+        script::String* stored = PlayerPrefs::GetString(key(), script::StringNew(""));
+        script::ArrayOf<UIToggle*> toggles = GetComponentsInChildren<UIToggle>(true);
+        for (int32_t i = 0; toggles && i < toggles.Length(); ++i)
+            toggles[i]->set_value(SameOrdinal(toggles[i]->get_gameObject()->get_name(), stored));
+    }
 }
 
 void UISavedOption::OnDisable()
@@ -536,6 +544,15 @@ void UISavedOption::OnDisable()
         EventDelegate::Remove(popupList->onChange, EventDelegate::NewCallback(this, "SaveSelection"));
     if (Alive(toggle))
         EventDelegate::Remove(toggle->onChange, EventDelegate::NewCallback(this, "SaveState"));
+    if (Alive(popupList) || Alive(toggle))
+        return;
+    script::ArrayOf<UIToggle*> toggles = GetComponentsInChildren<UIToggle>(true);
+    for (int32_t i = 0; toggles && i < toggles.Length(); ++i)
+        if (toggles[i]->get_value())
+        {
+            PlayerPrefs::SetString(key(), toggles[i]->get_gameObject()->get_name());
+            break;
+        }
 }
 
 void UISavedOption::SaveSelection()
