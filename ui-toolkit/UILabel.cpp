@@ -591,6 +591,56 @@ int32_t UILabel::CharacterIndexAt(Vector2 localPoint)
     return result;
 }
 
+int32_t UILabel::StepCharacterIndex(int32_t index, int32_t key)
+{
+    if (!hasFont())
+        return index;
+    const std::u16string& text = processedText();
+    if (text.empty())
+        return 0;
+    ApplyToTextEngine(widthValue, heightValue);
+    if (s_ScratchPoints == nullptr)
+        s_ScratchPoints = GrowableList<Vector3>::New();
+    if (s_ScratchIndices == nullptr)
+        s_ScratchIndices = GrowableList<int32_t>::New();
+    GrowableList<Vector3>* points = s_ScratchPoints;
+    GrowableList<int32_t>* indices = s_ScratchIndices;
+    KiteText::PrintCharacterPoints(text, points, indices);
+    int32_t result = -1;
+    if (points->size > 0)
+    {
+        OffsetToPivot(points, 0);
+        for (int32_t i = 0; i < indices->size && i < points->size; ++i)
+        {
+            if (indices->buffer[i] != index)
+                continue;
+            Vector3 p = points->buffer[i];
+            const float line = float(get_fontSize() + lineSpacingValue);
+            if (key == 273)
+                p.y += line;
+            else if (key == 274)
+                p.y -= line;
+            else if (key == 278)
+                p.x -= 1000;
+            else if (key == 279)
+                p.x += 1000;
+            const int32_t nearest = KiteText::FindNearestCharacter(points, Vector2{p.x, p.y});
+            if (nearest < indices->size && indices->buffer[nearest] != index)
+                result = indices->buffer[nearest];
+            break;
+        }
+    }
+    points->Clear();
+    indices->Clear();
+    if (result >= 0)
+        return result;
+    if (key == 273 || key == 278)
+        return 0;
+    if (key == 274 || key == 279)
+        return int32_t(text.size());
+    return index;
+}
+
 int32_t UILabel::FitFromEnd(std::u16string_view text)
 {
     ApplyToTextEngine(widthValue, heightValue);

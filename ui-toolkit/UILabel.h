@@ -160,6 +160,8 @@ public:
     void ApplyToTextEngine(int32_t width, int32_t height);
     void FitToText();
     int32_t CharacterIndexAt(ZazavEngine::Vector2 localPoint);
+    // The character a key moves to from index: up (273), down (274), Home (278), End (279).
+    int32_t StepCharacterIndex(int32_t index, int32_t key);
     int32_t FitFromEnd(std::u16string_view text);
     bool Wrap(std::u16string_view text, std::u16string& result) { return Wrap(text, result, kUnbounded); }
     bool Wrap(std::u16string_view text, std::u16string& result, int32_t height);

@@ -281,6 +281,15 @@ TEST_F(LabelTest, CharacterIndexAtFindsTheCharacterUnderAPoint)
     EXPECT_EQ(l->CharacterIndexAt(Vector2{29, -30}), 6);
     UILabel* none = Widget<UILabel>("Empty");
     EXPECT_EQ(none->CharacterIndexAt(Vector2{0, 0}), 0);
+    // Keys step between the lines; up on the first line gives 0, down on the last the length.
+    struct Case
+    {
+        int32_t index, key, result;
+    };
+    const Case cases[] = {{1, 274, 5}, {5, 273, 1}, {1, 273, 0}, {5, 274, 7}, {5, 278, 4}, {4, 279, 6}, {2, 65, 2}};
+    for (const Case& c : cases)
+        EXPECT_EQ(l->StepCharacterIndex(c.index, c.key), c.result) << c.index << " " << c.key;
+    EXPECT_EQ(none->StepCharacterIndex(3, 274), 3); // no font: unchanged
 }
 } // namespace
 
