@@ -68,23 +68,24 @@ void WindowHost::Install()
 
 void WindowHost::OnPresent(const uint8_t* rgba, int width, int height, void* context)
 {
-    auto* host = static_cast<WindowHost*>(context);
-    if (pthread_equal(pthread_self(), g_WindowThread))
-    {
-        host->PresentFrame(rgba, width, height);
-        return;
-    }
-    std::lock_guard<std::mutex> lock(host->m_StagedMutex);
-    host->m_Staged.assign(rgba, rgba + size_t(width) * size_t(height) * 4);
-    host->m_StagedWidth = width;
-    host->m_StagedHeight = height;
-    host->m_HasStaged = true;
+    static_cast<WindowHost*>(context)->PresentFrame(rgba, width, height);
 }
 
 void WindowHost::PresentFrame(const uint8_t* rgba, int width, int height)
 {
-    if (m_Window->UploadFrame(rgba, width, height))
-        m_FrameUploaded = true;
+    if (rgba == nullptr || width <= 0 || height <= 0)
+        return;
+    if (pthread_equal(pthread_self(), g_WindowThread))
+    {
+        if (m_Window->UploadFrame(rgba, width, height))
+            m_FrameUploaded = true;
+        return;
+    }
+    std::lock_guard<std::mutex> lock(m_StagedMutex);
+    m_Staged.assign(rgba, rgba + size_t(width) * size_t(height) * 4);
+    m_StagedWidth = width;
+    m_StagedHeight = height;
+    m_HasStaged = true;
 }
 
 void WindowHost::Pump(HostRunLoop& loop, int milliseconds)
@@ -132,11 +133,9 @@ void WindowHost::AfterVsync(HostRunLoop&)
 {
     {
         std::lock_guard<std::mutex> lock(m_StagedMutex);
-        if (m_HasStaged)
-        {
-            PresentFrame(m_Staged.data(), m_StagedWidth, m_StagedHeight);
-            m_HasStaged = false;
-        }
+        if (m_HasStaged && m_Window->UploadFrame(m_Staged.data(), m_StagedWidth, m_StagedHeight))
+            m_FrameUploaded = true;
+        m_HasStaged = false;
     }
     if (m_FrameUploaded)
     {

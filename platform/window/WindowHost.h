@@ -40,7 +40,9 @@ public:
     bool WaitForVsync(HostRunLoop& loop) override;
     void AfterVsync(HostRunLoop& loop) override;
 
-    // Shows a frame now: what the present observer does on the main thread.
+    // What the present observer does: on the window's thread the frame goes
+    // into the texture at once; from another thread (a render thread) it
+    // is copied and uploaded at the next AfterVsync. Shown after the vsync.
     void PresentFrame(const uint8_t* rgba, int width, int height);
 
     DesktopWindow& Window() { return *m_Window; }

@@ -115,8 +115,13 @@ TEST_F(WindowHostTest, ItIsTheScreenInPointsTimesTheScaleAndShowsPresentsAfterTh
     host->AfterVsync(loop);
     EXPECT_EQ(host->Window().FramesShown(), 1);
 
-    // A present from another thread waits for the main thread's vsync.
-    std::thread([&] { host->PresentFrame(frame.data(), 376, 668); }).join();
+    // A present from another thread waits for the window thread's vsync.
+    const std::vector<uint8_t> other = Gradient(100, 80);
+    std::thread([&] { host->PresentFrame(other.data(), 100, 80); }).join();
+    EXPECT_EQ(host->Window().FrameWidth(), 376);
+    host->AfterVsync(loop);
+    EXPECT_EQ(host->Window().FramesShown(), 2);
+    EXPECT_EQ(host->Window().FrameWidth(), 100);
     host.reset();
     EXPECT_EQ(GetHostFrameDriver(), nullptr);
 }
