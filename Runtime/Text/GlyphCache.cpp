@@ -435,7 +435,9 @@ bool FontState::RebuildGlyphTexture()
     ResetPacking();
     m_CellIndex = 0;
     const int32_t fontSize = owner->GetFontSize();
-    m_CellSize = std::min(std::max(m_CellSize, RoundUpSide(8.0 * double(fontSize))), m_TexWidth);
+    // At least one padded empty glyph fits a cell, also for a font of size 0.
+    const uint32_t emptyGlyph = RoundUpSide(2.0 * double(m_CharacterPadding) + double(m_CharacterSpacing) + 1.0);
+    m_CellSize = std::min(std::max({m_CellSize, RoundUpSide(8.0 * double(fontSize)), emptyGlyph}), m_TexWidth);
     return true;
 }
 } // namespace TextRendering

@@ -1,8 +1,10 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Writes the seeds of fuzz_fonts: stored fonts in the stream layout (the
 first byte 0 plain, 2 swapped) and rich-text strings (first byte 1, UTF-16LE).
-The font seeds embed small fonts subset with fontTools when it is installed
-(pyftsubset of DejaVu Sans), else a truncated font file."""
+The font seeds embed small fonts made with fontTools (python3-fonttools): DejaVu
+Sans subset to a few glyphs, the same without its family name, and one whose
+character map points past its glyphs; without fontTools, a truncated file.
+Run with the system python (/usr/bin/python3), which has fontTools."""
 import os
 import struct
 import subprocess
@@ -55,6 +57,31 @@ def small_font():
         return open(DEJAVU, "rb").read()[:3000]
 
 
+def crafted(sub, edit):
+    """The subset font changed by `edit` (a TTFont), or None without fontTools."""
+    try:
+        import io
+        from fontTools.ttLib import TTFont
+        font = TTFont(io.BytesIO(sub))
+        edit(font)
+        out = io.BytesIO()
+        font.save(out)
+        return out.getvalue()
+    except Exception:
+        return None
+
+
+def drop_family(font):
+    font["name"].names = [n for n in font["name"].names if n.nameID not in (1, 16)]
+
+
+def map_past_glyphs(font):
+    order = font.getGlyphOrder()
+    for table in font["cmap"].tables:
+        table.cmap[0x42] = order[-1]
+    font["maxp"].numGlyphs = 2
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     sub = small_font()
@@ -69,6 +96,12 @@ def main():
         "markup": b"\1" + "a<b>b</b><color=#ff000080>c</color><size=20>d</size><quad size=9 x=0.5>".encode("utf-16-le"),
         "markup-bad": b"\1" + "<b><i>x</b></i><quad".encode("utf-16-le"),
     }
+    nameless = crafted(sub, drop_family)
+    if nameless is not None:
+        seeds["font-no-family"] = b"\0" + font("<", nameless, ["Stored"])
+    broken = crafted(sub, map_past_glyphs)
+    if broken is not None:
+        seeds["font-cmap-past-glyphs"] = b"\0" + font("<", broken, ["X"])
     for name, data in seeds.items():
         with open(os.path.join(OUT, name), "wb") as f:
             f.write(data)
