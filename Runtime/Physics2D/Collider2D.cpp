@@ -891,6 +891,28 @@ double PathArea(const std::vector<float>& xy)
 }
 } // namespace
 
+bool PolygonCollider2D::TransformPath(const std::vector<Vector2f>& path, const Matrix4x4f& m, const Vector2f& offset,
+                                      std::vector<float>& out)
+{
+    out.clear();
+    if (path.size() < 3)
+        return false;
+    for (const Vector2f& point : path)
+    {
+        const Vector3f p = m.MultiplyPoint3(Vector3f(point.x + offset.x, point.y + offset.y, 0.0f));
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z) ||
+            double(p.x) * p.x + double(p.y) * p.y + double(p.z) * p.z > 1e12)
+        {
+            out.clear();
+            return false;
+        }
+        const size_t n = out.size();
+        if (n == 0 || DistanceSquared(Vector2f(p.x, p.y), Vector2f(out[n - 2], out[n - 1])) > kWeldSquared)
+            out.push_back(p.x), out.push_back(p.y);
+    }
+    return out.size() >= 6;
+}
+
 void PolygonCollider2D::Create(const Rigidbody2D* excluded)
 {
     GameObject* go = GetGameObjectPtr();
@@ -903,24 +925,7 @@ void PolygonCollider2D::Create(const Rigidbody2D* excluded)
     std::vector<float> buffer;
     for (const auto& path : m_Paths)
     {
-        if (path.size() < 3)
-            continue;
-        buffer.clear();
-        bool usable = true;
-        for (const Vector2f& point : path)
-        {
-            const Vector3f p = m.MultiplyPoint3(Vector3f(point.x + m_Offset.x, point.y + m_Offset.y, 0.0f));
-            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z) ||
-                double(p.x) * p.x + double(p.y) * p.y + double(p.z) * p.z > 1e12)
-            {
-                usable = false;
-                break;
-            }
-            const size_t n = buffer.size();
-            if (n == 0 || DistanceSquared(Vector2f(p.x, p.y), Vector2f(buffer[n - 2], buffer[n - 1])) > kWeldSquared)
-                buffer.push_back(p.x), buffer.push_back(p.y);
-        }
-        if (!usable || buffer.size() < 6)
+        if (!TransformPath(path, m, m_Offset, buffer))
             continue;
         // Points on the line through their neighbours change no outline,
         // and a path of no area adds nothing under the odd rule; both would

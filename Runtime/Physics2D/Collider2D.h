@@ -179,6 +179,11 @@ public:
     void SetPolygon(const Polygon2DPaths& polygon) override;
     const Polygon2DPaths& GetPolygon() const { return m_Paths; }
     void SetPaths(const Polygon2DPaths& paths);
+    // One path through the shape matrix plus offset into x, y pairs, near
+    // points welded; false (and nothing kept) for a path of fewer than 3
+    // points, a non-finite or far point, or fewer than 3 kept points.
+    static bool TransformPath(const std::vector<Vector2f>& path, const Matrix4x4f& m, const Vector2f& offset,
+                              std::vector<float>& out);
 
     Polygon2DPaths m_Paths;
 };

@@ -36,6 +36,10 @@ struct Physics2DWorld
     b2Body* groundBody = nullptr;
     CollisionListener2D listener;
     ContactFilter2D filter;
+
+    // Rebuilds the library world with the current gravity when it holds
+    // nothing but the ground body (and at most one other body, no joint).
+    void ResetIfEmpty();
 };
 
 Physics2DWorld* g_World = nullptr;
@@ -168,10 +172,16 @@ void DestroyPhysics2DWorld()
 
 void ResetPhysics2DWorldIfEmpty()
 {
-    if (g_World == nullptr || g_World->world == nullptr)
+    if (g_World != nullptr)
+        g_World->ResetIfEmpty();
+}
+
+void Physics2DWorld::ResetIfEmpty()
+{
+    if (this->world == nullptr)
         return;
-    b2World& world = *g_World->world;
-    const b2Body* ground = g_World->groundBody;
+    b2World& world = *this->world;
+    const b2Body* ground = groundBody;
     if (world.GetBodyCount() >= 2 || world.GetJointCount() != 0 || ground->GetFixtureList() != nullptr ||
         ground->GetJointList() != nullptr)
         return;
@@ -181,9 +191,9 @@ void ResetPhysics2DWorldIfEmpty()
     const Physics2DSettings* settings = GetPhysics2DSettings();
     const b2Vec2 gravity = settings != nullptr ? b2Vec2(settings->m_Gravity.x, settings->m_Gravity.y)
                                                : b2Vec2(0.0f, -9.81f);
-    DestroyLibraryWorld(*g_World);
-    g_World->listener.Clear();
-    BuildLibraryWorld(*g_World, gravity);
+    DestroyLibraryWorld(*this);
+    listener.Clear();
+    BuildLibraryWorld(*this, gravity);
 }
 
 // ---- the manager's lists and ignored pairs ----

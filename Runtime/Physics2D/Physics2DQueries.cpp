@@ -137,6 +137,10 @@ public:
         m_Out.push_back(hit);
         return 1.0f;
     }
+    // Every hit between two points (one per collider, its nearest), nearest
+    // first; the start's colliders first when forced or set to.
+    static int RunSegment(const b2Vec2& start, const b2Vec2& end, int32_t layerMask, const Collider2D* ignored,
+                          bool force, dynamic_array<RaycastHit2D>& out, float minDepth, float maxDepth);
 
 private:
     b2Vec2 m_Start;
@@ -173,9 +177,16 @@ int OverlapPoint2D(const Vector2f& point, int32_t layerMask, const Collider2D* i
 int Raycast2DSegment(const Vector2f& start, const Vector2f& end, int32_t layerMask, const Collider2D* ignored,
                      bool force, dynamic_array<RaycastHit2D>& out, float minDepth, float maxDepth)
 {
+    return Raycast2DQuery::RunSegment(b2Vec2(start.x, start.y), b2Vec2(end.x, end.y), layerMask, ignored, force, out,
+                                      minDepth, maxDepth);
+}
+
+int Raycast2DQuery::RunSegment(const b2Vec2& s, const b2Vec2& e, int32_t layerMask, const Collider2D* ignored,
+                               bool force, dynamic_array<RaycastHit2D>& out, float minDepth, float maxDepth)
+{
     out.clear();
     b2World* world = GetWorld2D();
-    const b2Vec2 s(start.x, start.y), e(end.x, end.y);
+    const Vector2f start(s.x, s.y);
     if (world == nullptr || !s.IsValid() || !e.IsValid())
         return 0;
     const DepthRange depth = Normalise(minDepth, maxDepth);
@@ -294,36 +305,13 @@ struct CastCandidate
     b2Transform body;
 };
 
-class CircleCast2DQuery : public b2QueryProxyCallback
-{
-public:
-    CircleCast2DQuery(int32_t mask, const Collider2D* ignored, const b2Body* ignoredBody, DepthRange depth)
-        : m_Mask(mask), m_Ignored(ignored), m_IgnoredBody(ignoredBody), m_Depth(depth), m_HitTriggers(HitTriggers())
-    {
-    }
-    bool ReportProxy(b2FixtureProxy* proxy) override
-    {
-        const b2Fixture* f = proxy->fixture;
-        if (f->GetBody() == m_IgnoredBody && m_IgnoredBody != nullptr)
-            return true;
-        if (Accept(f, m_Mask, m_Ignored, m_Depth, m_HitTriggers) != nullptr)
-            candidates.push_back(CastCandidate{proxy, 0, 0, {}, {}});
-        return true;
-    }
-    std::vector<CastCandidate> candidates;
-
-private:
-    int32_t m_Mask;
-    const Collider2D* m_Ignored;
-    const b2Body* m_IgnoredBody;
-    DepthRange m_Depth;
-    bool m_HitTriggers;
-};
-
 // The manifold of the circle (as fixture B) against a child shape (A).
-bool CircleManifold(const b2Shape& shape, int32 child, const b2Transform& xfShape, const b2CircleShape& circle,
+bool CircleManifold(const b2Shape& shape, int32 child, const b2Transform& xfShape, const b2Shape& cast,
                     const b2Transform& xfCircle, b2WorldManifold& world, int& count, float separations[2])
 {
+    if (cast.GetType() != b2Shape::e_circle)
+        return false;
+    const b2CircleShape& circle = static_cast<const b2CircleShape&>(cast);
     b2Manifold m;
     m.pointCount = 0;
     float radiusA = shape.m_radius;
@@ -362,6 +350,170 @@ bool CircleManifold(const b2Shape& shape, int32 child, const b2Transform& xfShap
     separations[1] = world.separations[1];
     return true;
 }
+
+// The sweep of a shape from start to end (angle 0) against the world's
+// fixtures by time of impact; one hit per collider, its earliest.
+class Cast2DQueryBase : public b2QueryProxyCallback
+{
+public:
+    Cast2DQueryBase(const b2Vec2& start, const b2Vec2& end, int32_t mask, const Collider2D* ignored,
+                    const b2Body* ignoredBody, float minDepth, float maxDepth)
+        : m_Start(start), m_End(end), m_Mask(mask), m_MinDepth(minDepth), m_MaxDepth(maxDepth), m_Ignored(ignored),
+          m_IgnoredBody(ignoredBody)
+    {
+    }
+    bool ReportProxy(b2FixtureProxy* proxy) override
+    {
+        const b2Fixture* f = proxy->fixture;
+        if (f->GetBody() == m_IgnoredBody && m_IgnoredBody != nullptr)
+            return true;
+        if (Accept(f, m_Mask, m_Ignored, m_Depth, m_HitTriggers) != nullptr)
+            m_Candidates.push_back(CastCandidate{proxy, 0, 0, {}, {}});
+        return true;
+    }
+    virtual b2Shape* GetShape() = 0;
+
+    // Hits by ascending time of impact into `hits`; returns their count.
+    int Execute(bool force, std::vector<RaycastHit2D>& hits)
+    {
+        b2World* world = GetWorld2D();
+        if (world == nullptr)
+            return 0;
+        if (!m_Prepared)
+            Prepare();
+        hits.clear();
+        m_Candidates.clear();
+        QueryProxies(*world, this, m_Swept);
+        const bool startIn = force || StartInColliders();
+        std::vector<CastCandidate> accepted;
+        for (CastCandidate& c : m_Candidates)
+        {
+            const b2Body* body = c.proxy->fixture->GetBody();
+            c.body = body->GetTransform();
+            b2TOIInput input;
+            input.proxyA = m_Proxy;
+            input.proxyB.Set(c.proxy->fixture->GetShape(), c.proxy->childIndex);
+            input.sweepA = m_Sweep;
+            input.sweepB.localCenter = body->GetLocalCenter();
+            input.sweepB.c0 = input.sweepB.c = body->GetWorldCenter();
+            input.sweepB.a0 = input.sweepB.a = body->GetAngle();
+            input.sweepB.alpha0 = 0;
+            input.tMax = 1.0f;
+            b2TOIOutput output;
+            b2TimeOfImpact(&output, &input);
+            bool accept = false;
+            if (output.state == b2TOIOutput::e_touching)
+                accept = startIn || output.t > 1.1920929e-06f ||
+                         !b2TestOverlap(m_Shape, 0, c.proxy->fixture->GetShape(), c.proxy->childIndex, m_XfStart,
+                                        c.body);
+            else if (output.state == b2TOIOutput::e_overlapped)
+                accept = startIn;
+            if (!accept)
+                continue;
+            c.t = output.state == b2TOIOutput::e_overlapped ? 0.0f : output.t;
+            m_Sweep.GetTransform(&c.castAt, c.t);
+            c.distance = (c.castAt.p - m_Start).Length();
+            accepted.push_back(c);
+        }
+        std::stable_sort(accepted.begin(), accepted.end(),
+                         [](const CastCandidate& x, const CastCandidate& y) { return x.t < y.t; });
+        for (const CastCandidate& c : accepted)
+            AddResult(c, hits);
+        return int(hits.size());
+    }
+
+protected:
+    ~Cast2DQueryBase() = default;
+
+private:
+    void Prepare()
+    {
+        m_Shape = GetShape();
+        m_Depth = Normalise(m_MinDepth, m_MaxDepth);
+        m_HitTriggers = HitTriggers();
+        m_XfStart = b2Transform(m_Start, b2Rot(m_Angle));
+        m_XfEnd = b2Transform(m_End, b2Rot(m_Angle));
+        b2AABB a, b;
+        m_Shape->ComputeAABB(&a, m_XfStart, 0);
+        m_Shape->ComputeAABB(&b, m_XfEnd, 0);
+        m_Swept.Combine(a, b);
+        m_Proxy.Set(m_Shape, 0);
+        m_Sweep.localCenter.SetZero();
+        m_Sweep.c0 = m_Start, m_Sweep.c = m_End;
+        m_Sweep.a0 = m_Sweep.a = m_Angle;
+        m_Sweep.alpha0 = 0;
+        m_Prepared = true;
+    }
+    // Skips a candidate whose collider already has a hit no later.
+    void AddResult(const CastCandidate& c, std::vector<RaycastHit2D>& hits)
+    {
+        Collider2D* collider = ColliderOf(c.proxy->fixture);
+        auto old = std::find_if(hits.begin(), hits.end(), [&](const RaycastHit2D& h) { return h.collider == collider; });
+        if (old != hits.end() && old->fraction <= c.t)
+            return;
+        b2WorldManifold manifold;
+        int count = 0;
+        float separations[2] = {0, 0};
+        // The manifold's normal runs from the collider to the cast shape;
+        // the hit's runs from the cast shape towards the collider, as the
+        // engine's temporary contact (cast fixture first) gives it.
+        if (!CircleManifold(*c.proxy->fixture->GetShape(), c.proxy->childIndex, c.body, *m_Shape, c.castAt, manifold,
+                            count, separations))
+            return;
+        RaycastHit2D hit;
+        hit.collider = collider;
+        hit.normal = Vector2f(-manifold.normal.x, -manifold.normal.y);
+        hit.fraction = c.t;
+        hit.distance = c.distance;
+        hit.centroid = Vector2f(c.castAt.p.x, c.castAt.p.y);
+        b2Vec2 point = manifold.points[0];
+        if (count == 2)
+            point = std::fabs(separations[0] - separations[1]) <= 2.5e-5f
+                        ? 0.5f * (manifold.points[0] + manifold.points[1])
+                        : (separations[0] < separations[1] ? manifold.points[0] : manifold.points[1]);
+        hit.point = Vector2f(point.x, point.y);
+        if (old != hits.end())
+            *old = hit;
+        else
+            hits.push_back(hit);
+    }
+
+    b2Vec2 m_Start, m_End;
+    float m_Angle = 0.0f;
+    int32_t m_Mask;
+    float m_MinDepth, m_MaxDepth;
+    DepthRange m_Depth{};
+    bool m_HitTriggers = false;
+    const Collider2D* m_Ignored;
+    const b2Body* m_IgnoredBody;
+    b2Shape* m_Shape = nullptr;
+    b2Transform m_XfStart, m_XfEnd;
+    b2AABB m_Swept;
+    b2DistanceProxy m_Proxy;
+    b2Sweep m_Sweep;
+    std::vector<CastCandidate> m_Candidates;
+    bool m_Prepared = false;
+};
+
+class CircleCast2DQuery final : public Cast2DQueryBase
+{
+public:
+    CircleCast2DQuery(const b2Vec2& start, const b2Vec2& end, float radius, int32_t mask, const Collider2D* ignored,
+                      const b2Body* ignoredBody, float minDepth, float maxDepth)
+        : Cast2DQueryBase(start, end, mask, ignored, ignoredBody, minDepth, maxDepth), m_Radius(radius)
+    {
+        m_Circle.m_p.SetZero();
+    }
+    b2Shape* GetShape() override
+    {
+        m_Circle.m_radius = m_Radius;
+        return &m_Circle;
+    }
+
+private:
+    b2CircleShape m_Circle;
+    float m_Radius;
+};
 } // namespace
 
 int CircleCast2D(const Vector2f& origin, const Vector2f& direction, int32_t layerMask, const Collider2D* ignored,
@@ -392,91 +544,10 @@ int CircleCast2D(const Vector2f& origin, const Vector2f& direction, int32_t laye
         else
             ignoredBody = GetGroundBody2D();
     }
-    b2CircleShape circle;
-    circle.m_p.SetZero();
-    circle.m_radius = radius;
-    const b2Transform xfStart(start, b2Rot(0)), xfEnd(end, b2Rot(0));
-    b2AABB a, b, swept;
-    circle.ComputeAABB(&a, xfStart, 0);
-    circle.ComputeAABB(&b, xfEnd, 0);
-    swept.Combine(a, b);
-    b2Sweep sweep;
-    sweep.localCenter.SetZero();
-    sweep.c0 = start, sweep.c = end;
-    sweep.a0 = sweep.a = 0;
-    sweep.alpha0 = 0;
-    b2DistanceProxy castProxy;
-    castProxy.Set(&circle, 0);
-
-    CircleCast2DQuery query(layerMask, ignored, ignoredBody, Normalise(minDepth, maxDepth));
-    QueryProxies(*world, &query, swept);
-    const bool startIn = StartInColliders();
-    std::vector<CastCandidate> accepted;
-    for (CastCandidate& c : query.candidates)
-    {
-        const b2Body* body = c.proxy->fixture->GetBody();
-        c.body = body->GetTransform();
-        b2TOIInput input;
-        input.proxyA = castProxy;
-        input.proxyB.Set(c.proxy->fixture->GetShape(), c.proxy->childIndex);
-        input.sweepA = sweep;
-        input.sweepB.localCenter = body->GetLocalCenter();
-        input.sweepB.c0 = input.sweepB.c = body->GetWorldCenter();
-        input.sweepB.a0 = input.sweepB.a = body->GetAngle();
-        input.sweepB.alpha0 = 0;
-        input.tMax = 1.0f;
-        b2TOIOutput output;
-        b2TimeOfImpact(&output, &input);
-        bool accept = false;
-        if (output.state == b2TOIOutput::e_touching)
-            accept = startIn || output.t > 1.1920929e-06f ||
-                     !b2TestOverlap(&circle, 0, c.proxy->fixture->GetShape(), c.proxy->childIndex, xfStart, c.body);
-        else if (output.state == b2TOIOutput::e_overlapped)
-            accept = startIn;
-        if (!accept)
-            continue;
-        c.t = output.state == b2TOIOutput::e_overlapped ? 0.0f : output.t;
-        sweep.GetTransform(&c.castAt, c.t);
-        c.distance = (c.castAt.p - start).Length();
-        accepted.push_back(c);
-    }
-    if (accepted.empty())
-        return 0;
-    std::stable_sort(accepted.begin(), accepted.end(),
-                     [](const CastCandidate& x, const CastCandidate& y) { return x.t < y.t; });
+    CircleCast2DQuery query(start, end, radius, layerMask, ignored, ignoredBody, minDepth, maxDepth);
     std::vector<RaycastHit2D> hits;
-    for (const CastCandidate& c : accepted)
-    {
-        Collider2D* collider = ColliderOf(c.proxy->fixture);
-        auto old = std::find_if(hits.begin(), hits.end(), [&](const RaycastHit2D& h) { return h.collider == collider; });
-        if (old != hits.end() && old->fraction <= c.t)
-            continue;
-        b2WorldManifold manifold;
-        int count = 0;
-        float separations[2] = {0, 0};
-        // The manifold's normal runs from the collider to the circle; the
-        // hit's runs from the cast circle towards the collider, as the
-        // engine's temporary contact (cast fixture first) gives it.
-        if (!CircleManifold(*c.proxy->fixture->GetShape(), c.proxy->childIndex, c.body, circle, c.castAt, manifold,
-                            count, separations))
-            continue;
-        RaycastHit2D hit;
-        hit.collider = collider;
-        hit.normal = Vector2f(-manifold.normal.x, -manifold.normal.y);
-        hit.fraction = c.t;
-        hit.distance = c.distance;
-        hit.centroid = Vector2f(c.castAt.p.x, c.castAt.p.y);
-        b2Vec2 point = manifold.points[0];
-        if (count == 2)
-            point = std::fabs(separations[0] - separations[1]) <= 2.5e-5f
-                        ? 0.5f * (manifold.points[0] + manifold.points[1])
-                        : (separations[0] < separations[1] ? manifold.points[0] : manifold.points[1]);
-        hit.point = Vector2f(point.x, point.y);
-        if (old != hits.end())
-            *old = hit;
-        else
-            hits.push_back(hit);
-    }
+    if (query.Execute(false, hits) == 0)
+        return 0;
     const int n = std::min(int(hits.size()), maxHits);
     for (int i = 0; i < n; ++i)
     {

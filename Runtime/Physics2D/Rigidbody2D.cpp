@@ -606,8 +606,12 @@ void Rigidbody2D::MovePosition(const Vector2f& target)
         LogFormatted(kLogWarning, GetInstanceID(), "%s", "Cannot use 'MovePosition' on a static body.");
         return;
     }
-    if (m_Body == nullptr)
-        return;
+    if (m_Body != nullptr)
+        SetMoveVelocity(target);
+}
+
+void Rigidbody2D::SetMoveVelocity(const Vector2f& target)
+{
     const float dt = GetTimeManagerPtr() != nullptr ? GetTimeManager().GetFixedDeltaTime() : 0.02f;
     if (!velocityPending)
         pendingVelocity = Vector2f(m_Body->GetLinearVelocity().x, m_Body->GetLinearVelocity().y);
@@ -629,10 +633,13 @@ void Rigidbody2D::MoveRotation(float degrees)
         LogFormatted(kLogWarning, GetInstanceID(), "%s", "Cannot use 'MoveRotation' on a static body.");
         return;
     }
-    if (m_Body == nullptr)
-        return;
+    if (m_Body != nullptr)
+        SetMoveAngularVelocity(degrees * kDegToRad);
+}
+
+void Rigidbody2D::SetMoveAngularVelocity(float target)
+{
     const float dt = GetTimeManagerPtr() != nullptr ? GetTimeManager().GetFixedDeltaTime() : 0.02f;
-    const float target = degrees * kDegToRad;
     float d = target - m_Body->GetAngle();
     d = std::atan2(std::sin(d), std::cos(d));
     if (!angularVelocityPending)

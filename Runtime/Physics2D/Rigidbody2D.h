@@ -95,6 +95,9 @@ public:
     void TransformChanged(int flags);
     void MovePosition(const Vector2f& target);
     void MoveRotation(float degrees);
+    // Workers of the two moves, on an existing body; the rotation target in radians.
+    void SetMoveVelocity(const Vector2f& target);
+    void SetMoveAngularVelocity(float target);
     void AddForce(const Vector2f& force, int mode);
     void AddRelativeForce(const Vector2f& force, int mode);
     void AddTorque(int mode, float torque);
