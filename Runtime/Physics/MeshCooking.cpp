@@ -409,15 +409,17 @@ void* CreateHeightField(const HeightFieldDesc& desc)
             // rows and z along columns, so (a, d, b) faces up.
             const uint32_t a = r * desc.columns + c, b = a + desc.columns, d = a + 1, e = b + 1;
             const HeightFieldSample& first = desc.samples[a];
+            // The flag splits along (r, c)-(r + 1, c + 1), as the terrain's
+            // own height queries do.
             if ((first.materialIndex0 & HeightFieldDesc::kTessellationFlag) != 0)
-            {
-                add(a, d, b, first.materialIndex0);
-                add(b, d, e, first.materialIndex1);
-            }
-            else
             {
                 add(a, d, e, first.materialIndex0);
                 add(a, e, b, first.materialIndex1);
+            }
+            else
+            {
+                add(a, d, b, first.materialIndex0);
+                add(b, d, e, first.materialIndex1);
             }
         }
     if (triangles.empty())

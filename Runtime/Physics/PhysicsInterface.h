@@ -55,8 +55,8 @@ struct ColliderShapeData
 // A terrain's collision heights as the kit takes them: rows x columns
 // samples, row r and column c at (r * rowScale, height * heightScale,
 // c * columnScale). The cell from sample (r, c) to (r + 1, c + 1) makes two
-// triangles facing up, split from (r, c) to (r + 1, c + 1), or from
-// (r + 1, c) to (r, c + 1) when bit 7 of the first sample's materialIndex0
+// triangles facing up, split from (r + 1, c) to (r, c + 1), or from
+// (r, c) to (r + 1, c + 1) when bit 7 of the first sample's materialIndex0
 // (the tessellation flag) is set; materialIndex0 and materialIndex1 (low 7
 // bits) are the two triangles' materials, kHoleMaterial leaving one out.
 struct HeightFieldSample

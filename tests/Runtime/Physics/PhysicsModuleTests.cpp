@@ -199,7 +199,7 @@ TEST_F(PhysicsModuleTest, AHeightFieldBecomesUpFacingCellsSplitByTheirFlagWithHo
 {
     // 3 x 3 samples, x along rows (2 apart), z along columns (3 apart).
     // Cell (0, 0) is a saddle: only its far corner (1, 1) is raised to 2, so
-    // its centre is 1 on the default diagonal and 0 on the other.
+    // its centre is 0 on the default diagonal and 1 on the flagged one.
     HeightFieldSample samples[9];
     samples[4].height = 4;
     HeightFieldDesc desc;
@@ -221,10 +221,13 @@ TEST_F(PhysicsModuleTest, AHeightFieldBecomesUpFacingCellsSplitByTheirFlagWithHo
         uint32_t triangles;
         bool holed;
     } cases[] = {
-        {"default diagonal", 0, 0, 0, 1.0f, 8, false},
-        {"flagged diagonal", HeightFieldDesc::kTessellationFlag | 3, 3, 0, 0.0f, 8, false},
-        {"hole", 0, 0, HeightFieldDesc::kHoleMaterial, 1.0f, 6, true},
+        {"default diagonal", 0, 0, 0, 0.0f, 8, false},
+        {"flagged diagonal", HeightFieldDesc::kTessellationFlag | 3, 3, 0, 1.0f, 8, false},
+        {"hole", 0, 0, HeightFieldDesc::kHoleMaterial, 0.0f, 6, true},
     };
+    // Cell (0, 1) split by its flag along (0, 1)-(1, 2): its triangle away
+    // from the raised corner is flat.
+    samples[1].materialIndex0 = HeightFieldDesc::kTessellationFlag;
     for (const Case& c : cases)
     {
         samples[0].materialIndex0 = c.firstMaterial0;
