@@ -16,6 +16,7 @@
 #include "Runtime/Text/RichText.h"
 #include "Runtime/Text/TextLog.h"
 #include "Runtime/Textures/Image.h"
+#include "Runtime/Text/TextMeshGenerator.h"
 #include "Runtime/Textures/Texture2D.h"
 
 namespace TextRendering
@@ -444,6 +445,8 @@ bool FontState::RebuildGlyphTexture()
 
 void RefreshTextMeshes()
 {
+    // Every cached mesh holds uvs of the old texture.
+    TextRendering::TextMeshGenerator::Flush();
     if (TextRendering::g_RefreshHook != nullptr)
         TextRendering::g_RefreshHook();
 }

@@ -16,7 +16,7 @@ namespace
 {
 const float kUnbounded = 3.4028235e38f;
 
-int32_t RoundToInt(double v)
+int32_t RoundHalfUp(double v)
 {
     return SaturatingInt(std::floor(v + 0.5));
 }
@@ -47,7 +47,7 @@ TextLayout::TextLayout(const uint16_t* text, int32_t length, const TextLayoutSet
     m_Rounding = settings.pixelRounding && settings.pixelScale > 0 && std::isfinite(settings.pixelScale);
     m_LookupScale = settings.pixelScale > 0 && std::isfinite(settings.pixelScale) ? settings.pixelScale : 1.0f;
     const int32_t requested = settings.size == 0 ? m_FontSize : settings.size;
-    m_BaseSize = RoundToInt(double(requested) * settings.sizeRatio);
+    m_BaseSize = RoundHalfUp(double(requested) * settings.sizeRatio);
     m_Stack.Initialize(settings.color, m_BaseSize, settings.style);
 }
 

@@ -2,8 +2,8 @@
 
 // The text module: its interface for other modules (chiefly the immediate
 // GUI), its classes, its start-up and clean-up, and the width search the
-// GUI uses. The text-mesh generator slots (1-4) and the frame hook do
-// nothing until text meshes exist.
+// GUI uses. Slots 1-4 and the frame hook reach the text mesh cache
+// (TextMeshGenerator.h).
 
 #include <cstdint>
 
@@ -11,14 +11,17 @@ class Font;
 
 namespace TextRendering
 {
+struct TextMeshRequest;
+
 class ITextRendering
 {
 public:
     virtual ~ITextRendering() = default;
-    virtual void* GetTextMeshGenerator(const uint16_t* text, int32_t length, Font* font, int32_t size,
-                                       int32_t style) = 0;
-    virtual void GetCursorPosition(void* generator, int32_t index, float out[2]) = 0;
-    virtual int32_t GetCursorIndexAtPosition(void* generator, float x, float y) = 0;
+    // A TextMeshGenerator* (null when no font can serve the request).
+    virtual void* GetTextMeshGenerator(const TextMeshRequest& request) = 0;
+    // `rect` is x, y, width, height of the text's rectangle.
+    virtual void GetCursorPosition(void* generator, const float rect[4], int32_t index, float out[2]) = 0;
+    virtual int32_t GetCursorIndexAtPosition(void* generator, const float rect[4], float x, float y) = 0;
     virtual void FlushTextMeshGenerators() = 0;
     virtual int32_t FindCharacterAtWidth(Font& font, const uint16_t* characters, int32_t count, int32_t size,
                                          int32_t style, float width) = 0;
@@ -27,10 +30,10 @@ public:
 class TextRenderingModule final : public ITextRendering
 {
 public:
-    void* GetTextMeshGenerator(const uint16_t*, int32_t, Font*, int32_t, int32_t) override { return nullptr; }
-    void GetCursorPosition(void*, int32_t, float out[2]) override { out[0] = out[1] = 0; }
-    int32_t GetCursorIndexAtPosition(void*, float, float) override { return 0; }
-    void FlushTextMeshGenerators() override {}
+    void* GetTextMeshGenerator(const TextMeshRequest& request) override;
+    void GetCursorPosition(void* generator, const float rect[4], int32_t index, float out[2]) override;
+    int32_t GetCursorIndexAtPosition(void* generator, const float rect[4], float x, float y) override;
+    void FlushTextMeshGenerators() override;
     int32_t FindCharacterAtWidth(Font& font, const uint16_t* characters, int32_t count, int32_t size, int32_t style,
                                  float width) override;
 };
@@ -44,7 +47,7 @@ ITextRendering* GetITextRendering();
 int32_t FindCharacterAtWidth(Font& font, const uint16_t* characters, int32_t count, int32_t size, int32_t style,
                              float width);
 
-// Once per frame: drops text meshes unused for 5 frames (none exist yet).
+// Once per frame: drops text meshes unused for more than 5 frames.
 void TextModuleFrameHook();
 } // namespace TextRendering
 

@@ -3,10 +3,12 @@
 #include <fstream>
 #include <iterator>
 
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Text/FontFaces.h"
+#include "Runtime/Text/TextMeshGenerator.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "tests/support/objects/TestObjectWorld.h"
@@ -48,12 +50,14 @@ void FontTest::SetUp()
     Texture::RegisterClass();
     Texture2D::RegisterClass();
     Font::RegisterClass();
+    Mesh::RegisterClass(); // text mesh cache entries
     FinishTestObjectWorld();
     InitializeTextureState();
 }
 
 void FontTest::TearDown()
 {
+    TextRendering::TextMeshGenerator::Flush();
     DestroyAllTestObjects();
     EndTestObjectWorld();
     CleanupTextureState();

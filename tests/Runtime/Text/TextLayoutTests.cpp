@@ -12,7 +12,7 @@ using namespace TextRendering;
 
 namespace
 {
-std::vector<uint16_t> U(const std::string& s)
+std::vector<uint16_t> Utf16Of(const std::string& s)
 {
     return std::vector<uint16_t>(s.begin(), s.end());
 }
@@ -47,7 +47,7 @@ protected:
     }
     void Lay(Laid& out, const std::string& text, TextLayoutSettings settings = {})
     {
-        std::vector<uint16_t> t = U(text);
+        std::vector<uint16_t> t = Utf16Of(text);
         LayU(out, t, settings);
     }
     void LayU(Laid& out, const std::vector<uint16_t>& t, TextLayoutSettings settings)
