@@ -142,6 +142,12 @@ public:
     void NotifyHierarchyChange(int flags);
     void FlushPendingChanges();
     void SendMessageToSubtree(const MessageRecord& message, MessageData& data);
+    // The game object of `transform`, then those of its descendants in
+    // depth-first order (the canvas code's notifications).
+    static void SendMessageToHierarchy(Transform& transform, const MessageRecord& message, MessageData& data)
+    {
+        transform.SendMessageToSubtree(message, data);
+    }
 
     // Pose: getters.
     Vector3f GetLocalPosition() const;

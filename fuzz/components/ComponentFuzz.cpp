@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the readers of the line and trail renderers,
-// reflection probes, skyboxes, projectors, lens flares and halos. The first
-// byte picks the class (low bits) and the byte order (bit 7); the rest is
-// the stored object. A lone selector byte round-trips the class's defaults.
+// reflection probes, skyboxes, projectors, lens flares, halos, canvases and
+// canvas groups. The first byte picks the class (low bits) and the byte
+// order (bit 7); the rest is the stored object. A lone selector byte round-trips the class's defaults.
 // Whatever loads must pass its consistency check and write again.
 #include <cstdint>
 
@@ -11,6 +11,9 @@
 #include "Runtime/Camera/Projector.h"
 #include "Runtime/Camera/ReflectionProbe.h"
 #include "Runtime/Camera/Skybox.h"
+#include "Runtime/Canvas/Canvas.h"
+#include "Runtime/Canvas/CanvasGroup.h"
+#include "Runtime/Canvas/CanvasManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Graphics/LineRenderer.h"
@@ -45,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         RegisterCameraModuleClasses();
         RegisterLineRendererClasses();
         RegisterTrailRendererClasses();
+        UI::RegisterCanvasModuleClasses();
         TypeRegistry::Initialize();
         NullGfxDevice* d = new NullGfxDevice;
         SetGfxDevice(d);
@@ -56,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const TypeRecord* types[] = {TypeOf<LineRenderer>(), TypeOf<TrailRenderer>(), TypeOf<ReflectionProbe>(),
                                  TypeOf<Skybox>(),       TypeOf<Projector>(),     TypeOf<LensFlare>(),
-                                 TypeOf<Halo>()};
+                                 TypeOf<Halo>(),         TypeOf<UI::Canvas>(),    TypeOf<UI::CanvasGroup>()};
     const TypeRecord* type = types[(data[0] & 0x7F) % (sizeof(types) / sizeof(types[0]))];
     Object* object = Object::CreateByType(type, 0, kMemBaseObject, kCreateObjectDefault);
     dynamic_array<uint8_t> bytes(kMemTempAlloc);

@@ -62,6 +62,7 @@
 #include "Runtime/Physics/Cloth/ClothModule.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
+#include "Runtime/Canvas/CanvasManager.h"
 #include "Runtime/Physics/PhysicsRendererQueries.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Renderers/MeshRenderer.h"
@@ -447,6 +448,7 @@ void RegisterModuleClasses()
     RegisterLightingModuleClasses();
     RegisterPhysicsModuleClasses();
     RegisterPhysics2DModuleClasses();
+    UI::RegisterCanvasModuleClasses();
     RegisterClothModuleClasses();
     RegisterParticleSystemModuleClasses();
     RegisterOlderParticleClasses();

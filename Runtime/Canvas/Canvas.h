@@ -1,0 +1,157 @@
+#pragma once
+
+// UI::Canvas (persistent type id 223, version 2): the root of canvas-based
+// user interface. Nested canvases take render mode, camera, scale factor,
+// reference pixels per unit and target display from their root, and sorting
+// and pixel perfect from their parent unless they override them. A canvas is
+// nowhere (not added), in the manager's top-level list, or in its parent's
+// child list.
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/Behaviours/Behaviour.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Objects/Object.h"
+
+class Camera;
+class Material;
+
+namespace UI
+{
+enum CanvasRenderMode : int32_t
+{
+    kScreenSpaceOverlay = 0,
+    kScreenSpaceCamera = 1,
+    kWorldSpace = 2,
+};
+
+enum CanvasRecordFlags : uint16_t
+{
+    kCanvasRebuildBatches = 2,
+    kCanvasRecollect = 4,
+    kCanvasStructureChanged = 6,
+};
+
+// The canvas's render records; only the matrix and the flags for now.
+struct CanvasRenderRecordList
+{
+    Matrix4x4f canvasMatrix;
+    uint32_t vertexTotal = 0;
+    uint32_t indexTotal = 0;
+    uint16_t flags = 0;
+};
+
+class Canvas : public Behaviour
+{
+    DECLARE_OBJECT_CLASS(Canvas)
+    ZZ_DECLARE_OBJECT_TRANSFERS()
+public:
+    explicit Canvas(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault);
+    ~Canvas() override;
+    static void RegisterClass();
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+
+    void CleanupOnDestroy() override;
+    void AfterLoad(int mode) override;
+    void CheckConsistency() override;
+    void AddToManager() override;
+    void RemoveFromManager() override;
+    virtual void ReleaseBatches();
+
+    // Derived settings (walks over parent pointers, never cached).
+    Canvas& GetRootCanvas();
+    const Canvas& GetRootCanvas() const;
+    const Canvas& GetSortingCanvas() const;
+    const Canvas& GetPixelPerfectCanvas() const;
+    int32_t GetRenderMode() const;
+    Camera* GetWorldCamera() const;
+    float GetScaleFactor() const { return GetRootCanvas().m_ScaleFactor; }
+    float GetReferencePixelsPerUnit() const { return GetRootCanvas().m_ReferencePixelsPerUnit; }
+    int32_t GetTargetDisplay() const { return GetRootCanvas().m_TargetDisplay; }
+    int32_t GetSortingLayerID() const { return GetSortingCanvas().m_SortingLayerID; }
+    int32_t GetSortingOrder() const { return GetSortingCanvas().m_SortingOrder; }
+    bool GetPixelPerfect() const { return GetPixelPerfectCanvas().m_PixelPerfect; }
+    bool IsRootCanvas() const { return m_ParentCanvas == nullptr; }
+    Canvas* GetParentCanvas() const { return m_ParentCanvas; }
+    const std::vector<Canvas*>& GetChildCanvases() const { return m_ChildCanvases; }
+    int16_t GetSortingLayerValue() const { return m_SortingLayerValue; }
+    bool GetBoundsDirty() const { return m_BoundsDirty; }
+
+    // Script setters.
+    void SetScaleFactor(float x);
+    void SetReferencePixelsPerUnit(float x);
+    void SetOverrideSorting(bool v);
+    void SetSortingOrder(int32_t v);
+    void SetSortingLayerID(int32_t id);
+
+    void UpdateParentCanvas();
+    void ApplyPlaneDistance();
+    void ApplyOverrideSorting();
+    void AddChildCanvas(Canvas& child);
+    void RemoveChildCanvas(Canvas& child);
+    void OnTransformChanged(int changeWord);
+    void OnCanvasHierarchyChanged();
+    void RaiseFlags(uint16_t flags) { m_Records.flags |= flags; }
+    void RecomputeCanvasMatrix();
+    void RecomputeSortingLayerValue();
+
+    CanvasRenderRecordList m_Records;
+
+    int32_t m_RenderMode = kWorldSpace;
+    PPtr<Camera> m_Camera;
+    float m_PlaneDistance = 100;
+    bool m_PixelPerfect = false;
+    bool m_ReceivesEvents = true;
+    bool m_OverrideSorting = false;
+    bool m_OverridePixelPerfect = false;
+    float m_SortingBucketNormalizedSize = 0;
+    int32_t m_SortingLayerID = 0;
+    int16_t m_SortingOrder = 0;
+    int8_t m_TargetDisplay = 0;
+
+    float m_ScaleFactor = 1;
+    float m_ReferencePixelsPerUnit = 100;
+    float m_HierarchyOrder = -1;
+    float m_HierarchyBounds[6] = {INFINITY, INFINITY, INFINITY, -INFINITY, -INFINITY, -INFINITY};
+
+private:
+    void SendToHierarchy(const struct MessageRecord& message);
+    void SetBoundsDirtyUpward();
+    void LeaveCurrentPlace();
+    void ReleaseRecords();
+
+    Canvas* m_ParentCanvas = nullptr;
+    bool m_BoundsDirty = true;
+    float m_AppliedPlaneDistance = 100;
+    bool m_AppliedPixelPerfect = false;
+    bool m_AppliedOverrideSorting = false;
+    float m_AppliedBucketSize = 0;
+    int16_t m_SortingLayerValue = 0;
+    std::vector<Canvas*> m_ChildCanvases;
+};
+
+template <class TransferFunction> void Canvas::Transfer(TransferFunction& transfer)
+{
+    Behaviour::Transfer(transfer);
+    transfer.SetVersion(2);
+    transfer.Transfer(m_RenderMode, "m_RenderMode");
+    transfer.Transfer(m_Camera, "m_Camera");
+    transfer.Transfer(m_PlaneDistance, "m_PlaneDistance");
+    transfer.Transfer(m_PixelPerfect, "m_PixelPerfect");
+    transfer.Transfer(m_ReceivesEvents, "m_ReceivesEvents");
+    transfer.Transfer(m_OverrideSorting, "m_OverrideSorting");
+    transfer.Transfer(m_OverridePixelPerfect, "m_OverridePixelPerfect");
+    transfer.Transfer(m_SortingBucketNormalizedSize, "m_SortingBucketNormalizedSize");
+    transfer.Align();
+    transfer.Transfer(m_SortingLayerID, "m_SortingLayerID", 1);
+    transfer.Transfer(m_SortingOrder, "m_SortingOrder", 1);
+    transfer.Transfer(m_TargetDisplay, "m_TargetDisplay", 1);
+}
+
+// The default UI materials: made once, on "UI/Default" ("UI/DefaultETC1"),
+// or on the error shader when that shader is missing.
+Material* GetDefaultCanvasMaterial();
+Material* GetETC1SupportedCanvasMaterial();
+} // namespace UI

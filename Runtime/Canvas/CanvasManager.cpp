@@ -1,0 +1,116 @@
+#include "Runtime/Canvas/CanvasManager.h"
+
+#include <algorithm>
+
+#include "Runtime/Canvas/Canvas.h"
+#include "Runtime/Canvas/CanvasGroup.h"
+
+namespace UI
+{
+bool CompareTopLevelCanvases(const Canvas* x, const Canvas* y)
+{
+    const int32_t mx = x->GetRenderMode(), my = y->GetRenderMode();
+    if (mx != my)
+        return mx < my;
+    if (mx == kScreenSpaceCamera && x->m_PlaneDistance != y->m_PlaneDistance)
+        return x->m_PlaneDistance > y->m_PlaneDistance;
+    if (mx == kScreenSpaceOverlay && x->GetSortingOrder() != y->GetSortingOrder())
+        return x->GetSortingOrder() < y->GetSortingOrder();
+    return x->GetInstanceID() < y->GetInstanceID();
+}
+
+void CanvasManager::AddCanvas(Canvas& canvas)
+{
+    if (Contains(canvas))
+        return;
+    if (canvas.GetRenderMode() != kScreenSpaceOverlay)
+    {
+        m_TopLevel.push_back(&canvas);
+        return;
+    }
+    const int32_t a = canvas.GetSortingOrder();
+    auto at = std::find_if(m_TopLevel.begin(), m_TopLevel.end(),
+                           [a](const Canvas* member) { return member->GetSortingOrder() > a; });
+    m_TopLevel.insert(at, &canvas);
+}
+
+void CanvasManager::RemoveCanvas(Canvas& canvas)
+{
+    auto it = std::find(m_TopLevel.begin(), m_TopLevel.end(), &canvas);
+    if (it != m_TopLevel.end())
+        m_TopLevel.erase(it);
+    RemoveDirtyRenderers(canvas);
+}
+
+void CanvasManager::SortTopLevelCanvases()
+{
+    std::stable_sort(m_TopLevel.begin(), m_TopLevel.end(), &CompareTopLevelCanvases);
+}
+
+size_t CanvasManager::GetRenderOrder(const Canvas& canvas) const
+{
+    auto it = std::find(m_TopLevel.begin(), m_TopLevel.end(), &canvas);
+    return size_t(it - m_TopLevel.begin());
+}
+
+bool CanvasManager::Contains(const Canvas& canvas) const
+{
+    return std::find(m_TopLevel.begin(), m_TopLevel.end(), &canvas) != m_TopLevel.end();
+}
+
+namespace
+{
+void MarkRecursively(Canvas& canvas)
+{
+    canvas.RaiseFlags(kCanvasRecollect);
+    for (Canvas* child : canvas.GetChildCanvases())
+        MarkRecursively(*child);
+}
+} // namespace
+
+void CanvasManager::MarkAllForRecollection()
+{
+    for (Canvas* canvas : m_TopLevel)
+        MarkRecursively(*canvas);
+}
+
+void CanvasManager::AddDirtyRenderer(Canvas& canvas, CanvasRenderer& renderer)
+{
+    std::vector<CanvasRenderer*>& list = m_DirtyRenderers[&canvas];
+    if (std::find(list.begin(), list.end(), &renderer) == list.end())
+        list.push_back(&renderer);
+}
+
+void CanvasManager::RemoveDirtyRenderer(Canvas& canvas, CanvasRenderer& renderer)
+{
+    auto it = m_DirtyRenderers.find(&canvas);
+    if (it == m_DirtyRenderers.end())
+        return;
+    std::vector<CanvasRenderer*>& list = it->second;
+    list.erase(std::remove(list.begin(), list.end(), &renderer), list.end());
+}
+
+void CanvasManager::RemoveDirtyRenderers(Canvas& canvas)
+{
+    m_DirtyRenderers.erase(&canvas);
+}
+
+const std::vector<CanvasRenderer*>* CanvasManager::GetDirtyRenderers(const Canvas& canvas) const
+{
+    auto it = m_DirtyRenderers.find(&canvas);
+    return it != m_DirtyRenderers.end() ? &it->second : nullptr;
+}
+
+CanvasManager& GetCanvasManager()
+{
+    static CanvasManager* manager = new CanvasManager();
+    return *manager;
+}
+
+void RegisterCanvasModuleClasses()
+{
+    GetCanvasManager();
+    Canvas::RegisterClass();
+    CanvasGroup::RegisterClass();
+}
+} // namespace UI

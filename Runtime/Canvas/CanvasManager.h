@@ -1,0 +1,46 @@
+#pragma once
+
+// The canvas manager: the ordered list of top-level canvases (added root
+// canvases and added nested canvases that override sorting) and the
+// renderers whose state changed since the last frame, per canvas.
+
+#include <cstddef>
+#include <map>
+#include <vector>
+
+namespace UI
+{
+class Canvas;
+class CanvasRenderer;
+
+class CanvasManager
+{
+public:
+    // Overlay canvases go before the first member of a greater sorting
+    // order; the other modes are appended.
+    void AddCanvas(Canvas& canvas);
+    void RemoveCanvas(Canvas& canvas);
+    void SortTopLevelCanvases();
+    size_t GetRenderOrder(const Canvas& canvas) const;
+    bool Contains(const Canvas& canvas) const;
+    void MarkAllForRecollection();
+
+    void AddDirtyRenderer(Canvas& canvas, CanvasRenderer& renderer);
+    void RemoveDirtyRenderer(Canvas& canvas, CanvasRenderer& renderer);
+    void RemoveDirtyRenderers(Canvas& canvas);
+    const std::vector<CanvasRenderer*>* GetDirtyRenderers(const Canvas& canvas) const;
+
+    const std::vector<Canvas*>& GetTopLevelCanvases() const { return m_TopLevel; }
+
+private:
+    std::vector<Canvas*> m_TopLevel;
+    std::map<const Canvas*, std::vector<CanvasRenderer*>> m_DirtyRenderers;
+};
+
+// Whether x goes before y in the top-level list; a total order.
+bool CompareTopLevelCanvases(const Canvas* x, const Canvas* y);
+
+CanvasManager& GetCanvasManager();
+
+void RegisterCanvasModuleClasses();
+} // namespace UI
