@@ -9,6 +9,7 @@
 #include "Runtime/ParticleSystem/Modules/EmissionModule.h"
 #include "Runtime/ParticleSystem/ParticleCollisionQueries.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/Physics2D/Physics2DInterface.h"
 #include "Runtime/Player/RaycastInterface.h"
 
 namespace
@@ -259,7 +260,7 @@ void CollectCollisions(dynamic_array<CollisionHit>& hits, const CollisionModule&
 {
     if (m.type == CollisionModule::kPlanes)
         CollideWithPlanes(hits, state, p, first, params.halfRadiusScale);
-    else if (params.raycast != nullptr)
+    else if (params.raycast != nullptr || params.physics2D != nullptr)
         CollideWithWorld(hits, settings, state, p, params, first, m.collidesWith.m_Bits,
                          m.quality < 1 ? m.collidesWithDynamic : false, m.maxCollisionShapes, m.interiorCollisions,
                          dt4);
@@ -277,8 +278,8 @@ void CollisionModule::Update(const ParticleMainSettings& settings, ParticlePlayb
     params.maxKillSpeed2 = maxKillSpeed * maxKillSpeed;
     params.halfRadiusScale = radiusScale * 0.5f;
     params.cache = type == kWorld && quality > 0 ? &voxelCache : nullptr;
-    // No 2D physics query exists here: 2D world collision finds nothing.
     params.raycast = collisionMode == kCollision3D ? GetIRaycast() : nullptr;
+    params.physics2D = collisionMode == kCollision2D ? GetIPhysics2D() : nullptr;
     params.windowStart = state.raycastCursor < count ? std::max<size_t>(size_t(state.raycastCursor), first) : first;
     params.voxelSize = voxelSize;
 

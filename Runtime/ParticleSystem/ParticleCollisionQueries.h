@@ -11,6 +11,7 @@
 
 #include "Runtime/Player/RaycastHit.h"
 
+class IPhysics2D;
 class IRaycast;
 
 // Four rays side by side, one batch lane per particle.
@@ -25,6 +26,8 @@ struct CollisionParameters
     // Medium and low quality world collision only.
     CollisionVoxelCache* cache = nullptr;
     IRaycast* raycast = nullptr;
+    // World collision in 2D mode casts here instead.
+    IPhysics2D* physics2D = nullptr;
     size_t windowStart = 0;
     float voxelSize = 0.5f;
 };

@@ -7,6 +7,7 @@
 
 #include "Runtime/ParticleSystem/ParticleCollisionQueries.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/Physics2D/Physics2DInterface.h"
 #include "Runtime/Player/RaycastInterface.h"
 
 namespace
@@ -83,7 +84,7 @@ void CollideWithWorld(dynamic_array<CollisionHit>& hits, const ParticleMainSetti
     const float v = CollisionVoxelCache::UsableVoxelSize(params.voxelSize);
     const float probe = std::max(v, 4.0f * v);
 
-    if (cast > 0 && params.raycast != nullptr)
+    if (cast > 0 && (params.raycast != nullptr || params.physics2D != nullptr))
     {
         dynamic_array<SweepSegmentPacket> batch(kMemTempAlloc);
         batch.resize_uninitialized((cast + 3) / 4);
@@ -114,8 +115,11 @@ void CollideWithWorld(dynamic_array<CollisionHit>& hits, const ParticleMainSetti
                         Vector3f(g.endX[0], g.endY[0], g.endZ[0]), g.radius[0]);
         }
         dynamic_array<SphereSweepContact> contacts(kMemTempAlloc);
-        params.raycast->BatchedSphereSweep(batch.data(), int(cast), contacts, int32_t(layerMask), dynamic, maxShapes,
-                                           0, interior);
+        if (params.raycast != nullptr)
+            params.raycast->BatchedSphereSweep(batch.data(), int(cast), contacts, int32_t(layerMask), dynamic,
+                                               maxShapes, 0, interior);
+        else
+            params.physics2D->ParticleCollisionCasts(batch.data(), batch.size(), cast, contacts, int32_t(layerMask));
         // The emitter's basis, read only outside world space.
         Vector3f a(1.0f, 0.0f, 0.0f), b(0.0f, 1.0f, 0.0f), c(0.0f, 0.0f, 1.0f);
         if (!world)

@@ -910,7 +910,10 @@ bool PolygonCollider2D::TransformPath(const std::vector<Vector2f>& path, const M
         if (n == 0 || DistanceSquared(Vector2f(p.x, p.y), Vector2f(out[n - 2], out[n - 1])) > kWeldSquared)
             out.push_back(p.x), out.push_back(p.y);
     }
-    return out.size() >= 6;
+    if (out.size() >= 6)
+        return true;
+    out.clear();
+    return false;
 }
 
 void PolygonCollider2D::Create(const Rigidbody2D* excluded)

@@ -462,6 +462,18 @@ Vector2f Physics2DManager::GetRigidbodyVelocity(Rigidbody2D& rb)
     return Vector2f(body->GetLinearVelocity().x, body->GetLinearVelocity().y);
 }
 
+void Physics2DManager::ParticleCollisionCasts(const SweepSegmentPacket* blocks, size_t blockCount, size_t count,
+                                              dynamic_array<SphereSweepContact>& out, int32_t layerMask)
+{
+    ::ParticleCollisionCasts(blocks, blockCount, count, out, layerMask);
+}
+
+void Physics2DManager::TestParticlesInsideColliders(SweepTestPacket* blocks, size_t blockCount,
+                                                    Collider2D* const* colliders, int colliderCount)
+{
+    ::TestParticlesInsideColliders(blocks, blockCount, colliders, colliderCount);
+}
+
 bool Physics2DManager::IsRigidbodyKinematic(Rigidbody2D& rb)
 {
     return rb.m_BodyType == Rigidbody2D::kKinematic;

@@ -100,6 +100,10 @@ public:
     int GetCollidersFromInstanceIDs(const int32_t* ids, int count, Collider2D** out) override;
     Vector2f GetRigidbodyVelocity(Rigidbody2D& body) override;
     bool IsRigidbodyKinematic(Rigidbody2D& body) override;
+    void ParticleCollisionCasts(const SweepSegmentPacket* blocks, size_t blockCount, size_t count,
+                                dynamic_array<SphereSweepContact>& out, int32_t layerMask) override;
+    void TestParticlesInsideColliders(SweepTestPacket* blocks, size_t blockCount, Collider2D* const* colliders,
+                                      int colliderCount) override;
 
     void AddRigidbody(Rigidbody2D& body);
     void RemoveRigidbody(Rigidbody2D& body);

@@ -557,3 +557,86 @@ int CircleCast2D(const Vector2f& origin, const Vector2f& direction, int32_t laye
     }
     return n;
 }
+
+void ParticleCollisionCasts(const SweepSegmentPacket* blocks, size_t blockCount, size_t count,
+                            dynamic_array<SphereSweepContact>& out, int32_t layerMask)
+{
+    if (blocks == nullptr || GetWorld2D() == nullptr)
+        return;
+    for (size_t b = 0; b < blockCount; ++b)
+    {
+        const SweepSegmentPacket& block = blocks[b];
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            if (block.laneId[lane] < 0 || size_t(block.laneId[lane]) >= count)
+                continue;
+            const Vector2f start(block.startX[lane], block.startY[lane]);
+            const Vector2f movement(block.endX[lane] - start.x, block.endY[lane] - start.y);
+            const float lengthSquared = movement.x * movement.x + movement.y * movement.y;
+            const float distance = std::sqrt(lengthSquared);
+            const Vector2f direction =
+                lengthSquared > 1e-5f ? Vector2f(movement.x / distance, movement.y / distance) : Vector2f(0, 0);
+            RaycastHit2D hit;
+            if (CircleCast2D(start, direction, layerMask, nullptr, false, &hit, 1, block.radius[lane], distance,
+                             -INFINITY, INFINITY) == 0 ||
+                hit.collider == nullptr)
+                continue;
+            // The cast's normal runs from the circle into the collider; the
+            // particle's response (and its hit cache's facing test) needs
+            // the surface's, facing the particle, and the nudge off it.
+            Vector2f normal = hit.normal;
+            if (normal.x * direction.x + normal.y * direction.y > 0.0f)
+                normal = Vector2f(-normal.x, -normal.y);
+            SphereSweepContact contact;
+            contact.laneId = block.laneId[lane];
+            contact.start = Vector3f(start.x, start.y, block.startZ[lane]);
+            contact.direction = Vector3f(direction.x, direction.y, 0.0f);
+            contact.normal = Vector3f(normal.x, normal.y, 0.0f);
+            contact.sphereCentre =
+                Vector3f(hit.centroid.x + normal.x * 1e-6f, hit.centroid.y + normal.y * 1e-6f, block.startZ[lane]);
+            contact.colliderInstanceID = hit.collider->GetInstanceID();
+            const Rigidbody2D* body = hit.collider->GetAttachedRigidbody(true);
+            contact.bodyInstanceID = body != nullptr ? body->GetInstanceID() : contact.colliderInstanceID;
+            out.push_back(contact);
+        }
+    }
+}
+
+void TestParticlesInsideColliders(SweepTestPacket* blocks, size_t blockCount, Collider2D* const* colliders,
+                                  int colliderCount)
+{
+    if (blocks == nullptr || colliders == nullptr)
+        return;
+    for (size_t b = 0; b < blockCount; ++b)
+    {
+        SweepTestPacket& block = blocks[b];
+        const SweepSegmentPacket& g = block.segments;
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const b2Vec2 start(g.startX[lane], g.startY[lane]), end(g.endX[lane], g.endY[lane]);
+            if (!start.IsValid() || !end.IsValid())
+                continue;
+            for (int k = 0; k < colliderCount && block.result[lane] == 0; ++k)
+            {
+                if (colliders[k] == nullptr)
+                    continue;
+                for (const b2Fixture* f : colliders[k]->GetFixtures())
+                {
+                    const b2Transform& xf = f->GetBody()->GetTransform();
+                    bool inside = f->GetShape()->TestPoint(xf, start);
+                    if (!inside && (end - start).LengthSquared() > 0.0f)
+                    {
+                        b2RayCastInput input{start, end, 1.0f};
+                        b2RayCastOutput output;
+                        inside = f->GetShape()->RayCast(&output, input, xf, 0);
+                    }
+                    if (inside)
+                    {
+                        block.result[lane] = 1;
+                        break;
+                    }
+                }
+            }
+        }
+    }
+}

@@ -12,6 +12,7 @@
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Memory/DynamicArray.h"
 #include "Runtime/Physics2D/Physics2DInterface.h"
+#include "Runtime/Player/RaycastHit.h"
 
 class Collider2D;
 
@@ -35,3 +36,14 @@ int CircleCast2D(const Vector2f& origin, const Vector2f& direction, int32_t laye
 // The colliders containing the point, by ascending z.
 int OverlapPoint2D(const Vector2f& point, int32_t layerMask, const Collider2D* ignored,
                    dynamic_array<Collider2D*>& out, float minDepth, float maxDepth);
+
+// The particle system's 2D world collisions: per lane of `blocks` whose
+// particle index is below `count`, a circle of the lane's radius cast from
+// its start to its end (x, y), any depth; a hit appends one record.
+void ParticleCollisionCasts(const SweepSegmentPacket* blocks, size_t blockCount, size_t count,
+                            dynamic_array<SphereSweepContact>& out, int32_t layerMask);
+// The particle trigger test: a lane's result word becomes 1 when a fixture
+// of a listed collider contains its start or the segment to its end
+// crosses that fixture's first child; others are left as they were.
+void TestParticlesInsideColliders(SweepTestPacket* blocks, size_t blockCount, Collider2D* const* colliders,
+                                  int colliderCount);
