@@ -333,7 +333,8 @@ TEST_F(HeightmapTest, NormalsFlatAndSloped)
 TEST_F(HeightmapTest, PhysicsHeightFieldWordsUsersAndOutOfMemory)
 {
     RecordingPhysics physics;
-    IPhysics* previous = SetIPhysics(&physics);
+    IPhysics* previous = GetIPhysics();
+    SetIPhysics(&physics);
     {
         Heightmap map;
         map.Resize(0);
