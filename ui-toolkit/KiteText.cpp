@@ -6,6 +6,8 @@
 
 #include <unicode/uchar.h>
 
+#include "engine-api/Color.h"
+#include "engine-api/Font.h"
 #include "engine-api/MathUtil.h"
 #include "ui-toolkit/KiteMath.h"
 
@@ -17,7 +19,39 @@ using ZazavEngine::Vector2;
 
 // ---- settings and glyphs ----
 
-void KiteText::ApplySettings(bool)
+void EngineFontCalls::EngineRequest(ZazavEngine::Font* font, std::u16string_view text, int32_t size, int32_t style)
+{
+    font->RequestCharactersInTexture(script::StringNewUTF16(text.data(), int32_t(text.size())), size,
+                                     ZazavEngine::FontStyle(style));
+}
+
+bool EngineFontCalls::EngineCharacterInfo(ZazavEngine::Font* font, int32_t ch, ZazavEngine::CharacterInfo& info,
+                                          int32_t size, int32_t style)
+{
+    return font->GetCharacterInfo(uint16_t(ch), info, size, ZazavEngine::FontStyle(style));
+}
+
+ZazavEngine::Material* EngineFontCalls::EngineMaterial(ZazavEngine::Font* font) { return font->get_material(); }
+
+namespace
+{
+// Filled by every engine-font query.
+ZazavEngine::CharacterInfo s_EngineCharInfo{};
+
+// Halves to even, as the current rounding mode does.
+float TextRoundEven(float v) { return std::nearbyint(v); }
+
+bool EngineGlyphInfo(int32_t ch)
+{
+    // Texts are UTF-16 units: the engine is asked for one unit at a time.
+    if (!KiteText::engineFont || !KiteText::engineFontCalls.getCharacterInfo || ch < 0 || ch > 0xFFFF)
+        return false;
+    return KiteText::engineFontCalls.getCharacterInfo(KiteText::engineFont, ch, s_EngineCharInfo, KiteText::printSize,
+                                                      KiteText::fontStyle);
+}
+} // namespace
+
+void KiteText::ApplySettings(bool measureBaseline)
 {
     // NaN or zero density from a caller reads as 1 rather than a huge size.
     const float density = densityScale > 0 && std::isfinite(densityScale) ? densityScale : 1.0f;
@@ -25,6 +59,26 @@ void KiteText::ApplySettings(bool)
     advanceSpacing = characterSpacing * fontScale;
     lineAdvance = (float(fontSize) + lineSpacing) * fontScale;
     symbolsActive = bitmapFont && bitmapFont->hasSymbols() && parseMarkup && symbolMode != SymbolMode::Off;
+    if (!engineFont || !measureBaseline)
+        return;
+    RequestGlyphs(engineFont, kBaselineReference);
+    bool found = EngineGlyphInfo(u')');
+    if (!found)
+    {
+        RequestGlyphs(engineFont, kBaselineFallback);
+        found = EngineGlyphInfo(u'A');
+    }
+    if (!found)
+    {
+        baselineOffset = 0;
+        return;
+    }
+    const ZazavEngine::Rect& vert = s_EngineCharInfo.vert;
+    const float y0 = std::trunc(vert.m_YMin);
+    const float y1 = std::trunc(vert.m_YMin + vert.m_Height);
+    const float offset = TextRoundEven(y0 + baselineFactor * ((float(printSize) - y0 + y1) * 0.5f));
+    // A font answering NaN or infinite rectangles must not spread them into every vertex.
+    baselineOffset = std::isfinite(offset) ? offset : 0.0f;
 }
 
 void KiteText::PrepareText(std::u16string_view text)
@@ -41,7 +95,9 @@ void KiteText::RequestGlyphs(ZazavEngine::Font* font, std::u16string_view text)
 
 GlyphQuad* KiteText::FetchGlyph(int32_t ch, int32_t previous)
 {
-    if (!bitmapFont || !bitmapFont->table)
+    if (!bitmapFont)
+        return FetchEngineGlyph(ch);
+    if (!bitmapFont->table)
         return nullptr;
     Glyph* g = bitmapFont->table->GetGlyph(ch);
     if (!g)
@@ -65,9 +121,39 @@ GlyphQuad* KiteText::FetchGlyph(int32_t ch, int32_t previous)
     return &q;
 }
 
+GlyphQuad* KiteText::FetchEngineGlyph(int32_t ch)
+{
+    if (!EngineGlyphInfo(ch))
+        return nullptr;
+    const ZazavEngine::CharacterInfo& info = s_EngineCharInfo;
+    const ZazavEngine::Rect& r = info.vert;
+    const ZazavEngine::Rect& t = info.uv;
+    GlyphQuad& q = glyph;
+    q.corner0 = Vector2{TextRoundEven(std::trunc(r.m_XMin)), TextRoundEven(std::trunc(r.m_YMin) - baselineOffset)};
+    q.corner1 = Vector2{TextRoundEven(std::trunc(r.m_XMin + r.m_Width)),
+                        TextRoundEven(std::trunc(r.m_YMin + r.m_Height) - baselineOffset)};
+    q.uv0 = info.flipped ? Vector2{t.m_XMin + t.m_Width, t.m_YMin} : Vector2{t.m_XMin, t.m_YMin + t.m_Height};
+    q.uv1 = Vector2{t.m_XMin, t.m_YMin};
+    q.uv2 = info.flipped ? Vector2{t.m_XMin, t.m_YMin + t.m_Height} : Vector2{t.m_XMin + t.m_Width, t.m_YMin};
+    q.uv3 = Vector2{t.m_XMin + t.m_Width, t.m_YMin + t.m_Height};
+    q.advance = float(info.get_advance());
+    q.channel = 0;
+    const float k = fontScale * densityScale;
+    if (k != 1.0f)
+    {
+        q.corner0 = Vector2{q.corner0.x * k, q.corner0.y * k};
+        q.corner1 = Vector2{q.corner1.x * k, q.corner1.y * k};
+        q.advance *= k;
+    }
+    q.advance = TextRoundEven(q.advance);
+    return &q;
+}
+
 float KiteText::MeasureGlyph(int32_t ch, int32_t previous)
 {
-    if (!bitmapFont || !bitmapFont->table)
+    if (!bitmapFont)
+        return EngineGlyphInfo(ch) ? TextRoundEven(float(s_EngineCharInfo.get_advance()) * fontScale * densityScale) : 0.0f;
+    if (!bitmapFont->table)
         return 0;
     Glyph* g = bitmapFont->table->GetGlyph(ch);
     if (!g)

@@ -27,14 +27,20 @@ namespace zz::ui
 class UIAtlas;
 template <class T> class GrowableList;
 
-// What the text engine asks of the engine's dynamic fonts, installed by the
-// game once the engine serves them. Unset, an engine font gives no glyphs.
+// What the text engine asks of the engine's dynamic fonts: the engine's own
+// Font calls unless a caller (a test) installs others.
 struct EngineFontCalls
 {
-    void (*requestCharacters)(ZazavEngine::Font* font, std::u16string_view text, int32_t size, int32_t style) = nullptr;
+    static void EngineRequest(ZazavEngine::Font* font, std::u16string_view text, int32_t size, int32_t style);
+    static bool EngineCharacterInfo(ZazavEngine::Font* font, int32_t ch, ZazavEngine::CharacterInfo& info,
+                                    int32_t size, int32_t style);
+    static ZazavEngine::Material* EngineMaterial(ZazavEngine::Font* font);
+
+    void (*requestCharacters)(ZazavEngine::Font* font, std::u16string_view text, int32_t size,
+                              int32_t style) = &EngineRequest;
     bool (*getCharacterInfo)(ZazavEngine::Font* font, int32_t ch, ZazavEngine::CharacterInfo& info, int32_t size,
-                             int32_t style) = nullptr;
-    ZazavEngine::Material* (*material)(ZazavEngine::Font* font) = nullptr;
+                             int32_t style) = &EngineCharacterInfo;
+    ZazavEngine::Material* (*material)(ZazavEngine::Font* font) = &EngineMaterial;
 };
 
 enum class LineAlignment : int32_t
@@ -124,6 +130,10 @@ struct KiteText
     static inline bool symbolsActive = false;
 
     static inline float baselineFactor = 1;
+    // Asked of the engine font before the baseline is measured: ')' is in
+    // the first, 'A' in the second.
+    static constexpr std::u16string_view kBaselineReference = u")_-";
+    static constexpr std::u16string_view kBaselineFallback = u"A";
     static inline SymbolTarget* symbolTarget = nullptr;
     // The four (x, y) offsets a bold glyph is drawn at.
     static constexpr float boldOffsets[8] = {-0.25f, 0.0f, 0.25f, 0.0f, 0.0f, -0.25f, 0.0f, 0.25f};
@@ -145,6 +155,7 @@ struct KiteText
     static void RequestGlyphs(ZazavEngine::Font* font, std::u16string_view text);
 
     static GlyphQuad* FetchGlyph(int32_t ch, int32_t previous);
+    static GlyphQuad* FetchEngineGlyph(int32_t ch);
     static float MeasureGlyph(int32_t ch, int32_t previous);
     static GlyphSymbol* FindSymbol(std::u16string_view text, int32_t offset, int32_t textLength);
     static float SymbolScale(const GlyphSymbol& symbol);

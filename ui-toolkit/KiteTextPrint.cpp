@@ -231,13 +231,14 @@ void KiteText::PrintText(std::u16string_view text, Positions* positions, Growabl
         {
             if (texCoords)
             {
-                Vector2 uv0 = g->uv0, uv2 = g->uv2;
+                Vector2 uv0 = g->uv0, uv1 = g->uv1, uv2 = g->uv2, uv3 = g->uv3;
+                // An engine glyph's four corners stand as given: a flipped one is not a box.
                 if (bitmap)
                 {
                     uv0 = Vector2{uvMin.x + invX * uv0.x, uvMaxY - invY * uv0.y};
                     uv2 = Vector2{uvMin.x + invX * uv2.x, uvMaxY - invY * uv2.y};
+                    uv1 = Vector2{uv0.x, uv2.y}, uv3 = Vector2{uv2.x, uv0.y};
                 }
-                const Vector2 uv1{uv0.x, uv2.y}, uv3{uv2.x, uv0.y};
                 Vector2* uv = texCoords->AppendSlots(4 * copies);
                 for (int32_t k = 0; k < copies; ++k)
                 {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine-api/Font.h"
 #include "engine-api/GameObject.h"
 #include "engine-api/Material.h"
 #include "engine-api/MathUtil.h"
@@ -19,6 +20,7 @@
 #include "ui-toolkit/UIFont.h"
 #include "ui-toolkit/UIPopupList.h"
 #include "ui-toolkit/UIRoot.h"
+#include "platform/scriptruntime/ScriptRuntime.h"
 
 namespace zz::ui
 {
@@ -43,6 +45,22 @@ bool SameColor(Color a, Color b) { return a.r == b.r && a.g == b.g && a.b == b.b
 GrowableList<UIWidget*>* s_Watchers = nullptr;
 GrowableList<Vector3>* s_ScratchPoints = nullptr;
 GrowableList<int32_t>* s_ScratchIndices = nullptr;
+// Whether OnFontTextureRebuilt is on the engine's rebuilt event: while any
+// label watches a font.
+bool s_Listening = false;
+
+void ListenForRebuilds(bool on)
+{
+    if (on == s_Listening || Font::s_TextureRebuiltClass == nullptr)
+        return;
+    script::Delegate* handler = script::DelegateFromFunctionPointer(
+        Font::s_TextureRebuiltClass, reinterpret_cast<const void*>(&UILabel::OnFontTextureRebuilt));
+    if (on)
+        Font::add_textureRebuilt(handler);
+    else
+        Font::remove_textureRebuilt(handler);
+    s_Listening = on;
+}
 } // namespace
 
 // ---- text and fonts ----
@@ -119,6 +137,7 @@ void UILabel::WatchFont(Font* font)
             s_Watchers = GrowableList<UIWidget*>::New();
         s_Watchers->Add(this);
     }
+    ListenForRebuilds(s_Watchers != nullptr && s_Watchers->size > 0);
 }
 
 void UILabel::OnFontTextureRebuilt(Font* font)
@@ -770,6 +789,7 @@ void UILabel::SnapToPixels()
 void UILabel::ResetStatics()
 {
     s_Watchers = nullptr;
+    s_Listening = false;
     s_ScratchPoints = nullptr;
     s_ScratchIndices = nullptr;
     wrapCount = 0;

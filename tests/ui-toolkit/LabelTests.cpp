@@ -257,20 +257,29 @@ TEST_F(LabelTest, EngineFontRebuildsRebuildTheLabelsThatUseIt)
 {
     auto* font = Live<ZazavEngine::Font>();
     auto* other = Live<ZazavEngine::Font>();
+    ZazavEngine::Font::s_TextureRebuilt = nullptr;
     UILabel* l = Widget<UILabel>("Label");
+    UILabel* m = Widget<UILabel>("Label");
     l->set_engineFont(font);
+    m->set_engineFont(font);
     EXPECT_EQ(l->activeFont, font);
+    // The engine's own notification reaches the labels: one listener for all.
+    ASSERT_NE(ZazavEngine::Font::s_TextureRebuilt, nullptr);
+    const script::Delegate* listener = ZazavEngine::Font::s_TextureRebuilt;
     (void)l->processedText();
     l->contentChanged = false;
-    UILabel::OnFontTextureRebuilt(other);
+    ZazavEngine::Font::InvokeTextureRebuilt_Internal(other);
     EXPECT_FALSE(l->contentChanged);
-    UILabel::OnFontTextureRebuilt(font);
+    ZazavEngine::Font::InvokeTextureRebuilt_Internal(font);
     EXPECT_TRUE(l->contentChanged);
-    // Disabled, it stops listening.
+    // Disabled, it stops listening; the last one away takes the listener off.
     l->OnDisable();
+    EXPECT_EQ(ZazavEngine::Font::s_TextureRebuilt, listener);
     l->contentChanged = false;
-    UILabel::OnFontTextureRebuilt(font);
+    ZazavEngine::Font::InvokeTextureRebuilt_Internal(font);
     EXPECT_FALSE(l->contentChanged);
+    m->OnDisable();
+    EXPECT_EQ(ZazavEngine::Font::s_TextureRebuilt, nullptr);
 }
 
 TEST_F(LabelTest, CharacterIndexAtFindsTheCharacterUnderAPoint)

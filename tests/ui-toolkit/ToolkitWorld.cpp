@@ -44,6 +44,25 @@ int32_t TrySetFloat(script::String* key, float value)
     EngineFakes::floats[game_test::Utf8(key)] = value;
     return 1;
 }
+void RequestCharacters(ZazavEngine::Font* font, script::String* text, int32_t size, ZazavEngine::FontStyle style)
+{
+    if (EngineFakes::fontRequest)
+        EngineFakes::fontRequest(font, std::u16string_view(script::StringChars(text), size_t(script::StringLength(text))),
+                                 size, int32_t(style));
+}
+int32_t CharacterInfo(ZazavEngine::Font* font, uint16_t ch, ZazavEngine::CharacterInfoMarshalled* out, int32_t size,
+                      ZazavEngine::FontStyle style)
+{
+    ZazavEngine::CharacterInfo info = ZazavEngine::UnmarshalCharacterInfo(*out);
+    if (!EngineFakes::fontCharacter || !EngineFakes::fontCharacter(font, ch, info, size, int32_t(style)))
+        return 0;
+    *out = ZazavEngine::MarshalCharacterInfo(info);
+    return 1;
+}
+ZazavEngine::Material* FontMaterial(ZazavEngine::Font*)
+{
+    return nullptr;
+}
 } // namespace
 
 void ToolkitWorld::SetUp()
@@ -57,6 +76,9 @@ void ToolkitWorld::SetUp()
     script::AddInternalCall("ZazavEngine.Screen::get_height", &ScreenHeight);
     script::AddInternalCall("ZazavEngine.PlayerPrefs::GetFloat", &GetFloat);
     script::AddInternalCall("ZazavEngine.PlayerPrefs::TrySetFloat", &TrySetFloat);
+    script::AddInternalCall("ZazavEngine.Font::RequestCharactersInTexture", &RequestCharacters);
+    script::AddInternalCall("ZazavEngine.Font::GetCharacterInfo", &CharacterInfo);
+    script::AddInternalCall("ZazavEngine.Font::get_material", &FontMaterial);
     EngineFakes::Reset();
     gameEffectsVolume = zz::ui::KiteTools::effectsVolume;
     zz::ui::ResetToolkitStatics();

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine-api/Color.h"
+#include "engine-api/Font.h"
 #include "engine-api/Object.h"
 #include "platform/scriptruntime/ScriptCoroutine.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
@@ -23,8 +25,15 @@ struct EngineFakes
     static inline int32_t screenWidth = 750, screenHeight = 1334;
     static inline std::map<std::string, float> floats;
     static inline int prefWrites = 0;
+    // The engine font's calls; unset, a font has no characters and no material.
+    static inline void (*fontRequest)(ZazavEngine::Font*, std::u16string_view text, int32_t size,
+                                      int32_t style) = nullptr;
+    static inline bool (*fontCharacter)(ZazavEngine::Font*, uint16_t ch, ZazavEngine::CharacterInfo& info,
+                                        int32_t size, int32_t style) = nullptr;
     static void Reset()
     {
+        fontRequest = nullptr;
+        fontCharacter = nullptr;
         playing = true;
         realTime = 0.0f;
         frame = 1;
