@@ -85,6 +85,24 @@ int32_t FontState::CharacterToTableIndex(int32_t code) const
     return int32_t(uint32_t(index) - uint32_t(m_AsciiStartOffset));
 }
 
+void FontState::NormalizeSizeAndStyle(int32_t& size, int32_t& style, uint32_t* flags) const
+{
+    const int32_t fontSize = owner != nullptr ? owner->GetFontSize() : 0;
+    uint32_t added = 0;
+    if (size != fontSize)
+    {
+        size = 0;
+        added |= kSizeOverridden;
+    }
+    if (style != 0)
+    {
+        style = 0;
+        added |= kStyleOverridden;
+    }
+    if (flags != nullptr)
+        *flags |= added;
+}
+
 const CharacterInfo* FontState::Find(int32_t code, int32_t size, int32_t style, uint32_t* flags, float scale) const
 {
     CharacterInfo key;
@@ -93,22 +111,7 @@ const CharacterInfo* FontState::Find(int32_t code, int32_t size, int32_t style, 
         size = owner != nullptr ? owner->GetFontSize() : 0;
     size = std::min(size, int32_t(kMaxFontSize));
     if (!IsDynamic())
-    {
-        const int32_t fontSize = owner != nullptr ? owner->GetFontSize() : 0;
-        uint32_t added = 0;
-        if (size != fontSize)
-        {
-            size = 0;
-            added |= kSizeOverridden;
-        }
-        if (style != 0)
-        {
-            style = 0;
-            added |= kStyleOverridden;
-        }
-        if (flags != nullptr)
-            *flags |= added;
-    }
+        NormalizeSizeAndStyle(size, style, flags);
     key.size = size;
     key.style = style;
     key.scale = scale;

@@ -244,6 +244,9 @@ public:
 
 private:
     const CharacterInfo* Find(int32_t code, int32_t size, int32_t style, uint32_t* flags, float scale) const;
+    // A bitmap font has one size and no styles: others read as those, and
+    // bit 0 (size) or 1 (style) is added to the caller's flags.
+    void NormalizeSizeAndStyle(int32_t& size, int32_t& style, uint32_t* flags) const;
     void InsertLookup(const CharacterInfo& info);
 };
 
