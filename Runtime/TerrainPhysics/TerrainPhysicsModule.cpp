@@ -1,0 +1,45 @@
+#include "Runtime/TerrainPhysics/TerrainPhysicsModule.h"
+
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ModuleInterfaces.h"
+#include "Runtime/Player/ComponentRequirement.h"
+#include "Runtime/TerrainPhysics/TerrainCollider.h"
+
+namespace
+{
+TerrainPhysicsModule* g_Module = nullptr;
+}
+
+void TerrainPhysicsModule::CreateTerrainCollider(GameObject& gameObject, TerrainData* terrainData)
+{
+    TerrainCollider* collider =
+        dynamic_cast<TerrainCollider*>(AddComponentByClassName(gameObject, "TerrainCollider", nullptr));
+    if (collider == nullptr || terrainData == nullptr)
+        return;
+    if (collider->GetTerrainDataID() != terrainData->GetInstanceID())
+    {
+        collider->SetTerrainData(terrainData->GetInstanceID());
+        collider->Create(nullptr);
+    }
+}
+
+void RegisterTerrainPhysicsModuleClasses()
+{
+    TerrainCollider::RegisterClass();
+}
+
+void CreateTerrainPhysicsModule()
+{
+    if (g_Module != nullptr)
+        return;
+    g_Module = new TerrainPhysicsModule();
+    SetITerrainPhysics(g_Module);
+}
+
+void DestroyTerrainPhysicsModule()
+{
+    if (GetITerrainPhysics() == g_Module)
+        SetITerrainPhysics(nullptr);
+    delete g_Module;
+    g_Module = nullptr;
+}

@@ -1,0 +1,228 @@
+// The terrain collider: defaults and stored form with the old field name,
+// the trigger refusal, the grid sides of tree colliders, Bullet ray casts
+// onto the height field shape against the heightmap's interpolated heights,
+// the shape's release on "OnTerrainChanged" 256, and the module.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Runtime/Behaviours/Behaviour.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ModuleInterfaces.h"
+#include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/PhysicsModule.h"
+#include "Runtime/Serialize/TypeTreeBuildTransfer.h"
+#include "Runtime/TerrainPhysics/TerrainCollider.h"
+#include "Runtime/TerrainPhysics/TerrainPhysicsModule.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Threads/JobQueue.h"
+#include "Runtime/Transform/Transform.h"
+#include "tests/Runtime/Serialize/ObjectRoundTrip.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/objects/TestHierarchy.h"
+#include "tests/support/objects/TestObjectWorld.h"
+
+using namespace physx;
+
+namespace
+{
+// The collider's record as older data stored it.
+struct OldTerrainCollider
+{
+    PPtr<GameObject> m_GameObject;
+    PPtr<Object> m_Material;
+    bool m_Enabled = true;
+    PPtr<TerrainData> m_TerrainData;
+    bool m_CreateTreeColliders = false;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_GameObject, "m_GameObject");
+        transfer.Transfer(m_Material, "m_Material");
+        transfer.Transfer(m_Enabled, "m_Enabled");
+        transfer.Align();
+        transfer.Transfer(m_TerrainData, "m_TerrainData");
+        transfer.Transfer(m_CreateTreeColliders, "m_CreateTreeColliders");
+    }
+};
+
+class TerrainColliderTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (GetJobQueue() == nullptr)
+            CreateJobQueue();
+        BeginTestObjectWorld();
+        Transform::RegisterClass();
+        Behaviour::RegisterClass();
+        GameManager::RegisterClass();
+        NamedObject::RegisterClass();
+        Texture::RegisterClass();
+        Texture2D::RegisterClass();
+        RegisterPhysicsModuleClasses();
+        TerrainData::RegisterClass();
+        RegisterTerrainPhysicsModuleClasses();
+        FinishTestObjectWorld();
+        ClearManagerContext();
+        FillManagerContext();
+        m_Manager = NewTestObject<PhysicsManager>();
+        SetManagerInSlot(kManagerPhysicsManager, m_Manager);
+        m_Manager->AfterLoad(0);
+        CreatePhysicsModule();
+    }
+    void TearDown() override
+    {
+        DestroyRootHierarchies();
+        DestroyAllTestObjects();
+        DestroyPhysicsModule();
+        ClearManagerContext();
+        EndTestObjectWorld();
+    }
+
+    // 17 x 17 samples of rolling heights, every cell's corners different.
+    TerrainData* MakeData(const Vector3f& scale)
+    {
+        TerrainData* data = NewTestObject<TerrainData>();
+        Heightmap& map = data->GetHeightmap();
+        map.Resize(0);
+        map.m_Scale = scale;
+        for (int x = 0; x < map.m_Width; ++x)
+            for (int z = 0; z < map.m_Height; ++z)
+                map.SetSample(x, z, int16_t(8000 + 6000 * std::sin(x * 0.7f) + 5000 * std::cos(z * 1.3f) + 97 * x * z));
+        map.PrecomputeError(0, 0, map.m_Width, map.m_Height, false);
+        return data;
+    }
+
+    TerrainCollider* MakeCollider(TerrainData* data, const Vector3f& position)
+    {
+        TerrainCollider* collider = NewTestObject<TerrainCollider>();
+        collider->Reset();
+        collider->SetTerrainData(data != nullptr ? data->GetInstanceID() : 0);
+        GameObject* go = MakeTestGameObject("Terrain", nullptr, collider);
+        go->GetTransform()->SetPosition(position);
+        if (data != nullptr)
+            data->AddUser(go->GetInstanceID());
+        collider->Create(nullptr);
+        return collider;
+    }
+
+    // World height of the first surface below (x, z), or NaN.
+    float CastDown(float x, float z)
+    {
+        PxRaycastBuffer hit;
+        if (!GetPhysicsScene()->raycast(PxVec3(x, 1000, z), PxVec3(0, -1, 0), 2000, hit) || !hit.hasBlock)
+            return std::nanf("");
+        return hit.block.position.y;
+    }
+
+    PhysicsManager* m_Manager = nullptr;
+};
+} // namespace
+
+TEST_F(TerrainColliderTest, DefaultsStoredFormAndOldFieldName)
+{
+    TerrainCollider* collider = NewTestObject<TerrainCollider>();
+    EXPECT_TRUE(collider->m_EnableTreeColliders);
+    EXPECT_EQ(collider->GetTerrainDataID(), 0);
+    collider->m_EnableTreeColliders = false;
+    ExpectObjectRoundTrips<TerrainCollider>(*collider, [](TerrainCollider& copy, RoundTripReader)
+                                            { EXPECT_FALSE(copy.m_EnableTreeColliders); });
+
+    OldTerrainCollider old;
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    MemoryCacheWriter sink(bytes);
+    StreamWriteTransfer writer(0);
+    writer.GetCachedWriter().InitWrite(sink);
+    writer.TransferRoot(old, "TerrainCollider");
+    writer.GetCachedWriter().CompleteWriting();
+    TypeTree tree;
+    BuildTypeTreeOf(old, "TerrainCollider", tree, 0);
+    TerrainCollider* read = NewTestObject<TerrainCollider>();
+    ASSERT_TRUE(read->m_EnableTreeColliders);
+    MemoryCacheReader source(bytes);
+    ConvertingReadTransfer transfer(source, 0, bytes.size(), tree.Root(), 0);
+    read->VirtualRedirectTransfer(transfer);
+    EXPECT_FALSE(read->m_EnableTreeColliders);
+}
+
+TEST_F(TerrainColliderTest, NeverATrigger)
+{
+    TerrainCollider* collider = MakeCollider(nullptr, Vector3f(0, 0, 0));
+    EXPECT_EQ(collider->GetShape(), nullptr); // no data, no shape
+    LogCapture log;
+    collider->SetIsTrigger(true);
+    collider->SetIsTrigger(false);
+    collider->SetIsTrigger(true);
+    EXPECT_EQ(log.Count("TerrainColliders can no longer act as triggers since Zazav 5.0"), 2u);
+    EXPECT_FALSE(collider->GetIsTrigger());
+}
+
+TEST(TreeColliderGridTest, SidesOfAbout64TreesACell)
+{
+    for (auto [trees, side] : {std::pair{0, 0}, std::pair{1, 1}, std::pair{63, 1}, std::pair{64, 2}, std::pair{65, 2},
+                               std::pair{256, 3}, std::pair{4096, 9}, std::pair{4097, 9}})
+        EXPECT_EQ(TreeColliderGridSide(trees), side) << trees;
+}
+
+TEST_F(TerrainColliderTest, RayCastsMeetTheHeightmapsInterpolatedHeights)
+{
+    const Vector3f scale(2, 40, 3);
+    const Vector3f origin(1000, -5, 30);
+    TerrainData* data = MakeData(scale);
+    TerrainCollider* collider = MakeCollider(data, origin);
+    ASSERT_NE(collider->GetShape(), nullptr);
+    EXPECT_EQ(data->GetHeightmap().CountUsers(), 1u);
+    const Heightmap& map = data->GetHeightmap();
+    const float tolerance = 1e-4f * scale.y;
+    int checked = 0;
+    for (int x = 0; x < 16; x += 3)
+        for (int z = 0; z < 16; z += 5)
+        {
+            // Samples, and both sides of each cell's diagonal.
+            for (auto [a, b] : {std::pair{0.0f, 0.0f}, std::pair{0.25f, 0.75f}, std::pair{0.75f, 0.25f}})
+            {
+                const float u = (float(x) + a) / 16.0f, w = (float(z) + b) / 16.0f;
+                const float want = origin.y + map.GetInterpolatedHeight(u, w);
+                const float got = CastDown(origin.x + (float(x) + a) * scale.x, origin.z + (float(z) + b) * scale.z);
+                EXPECT_NEAR(got, want, tolerance) << x << " " << z << " " << a << " " << b;
+                ++checked;
+            }
+        }
+    EXPECT_EQ(checked, 6 * 4 * 3);
+    // A negative sample stays solid (no hole) and below the origin.
+    data->GetHeightmap().SetSample(8, 8, -3000);
+    data->GetHeightmap().AfterLoad(); // rebuilds the field, then this collider
+    ASSERT_NE(collider->GetShape(), nullptr);
+    EXPECT_NEAR(CastDown(origin.x + 8 * scale.x, origin.z + 8 * scale.z), origin.y - 3000 * scale.y / 32766, tolerance);
+}
+
+TEST_F(TerrainColliderTest, DestructionMessageReleasesTheShapeOtherFlagsDoNot)
+{
+    TerrainData* data = MakeData(Vector3f(1, 10, 1));
+    TerrainCollider* collider = MakeCollider(data, Vector3f(0, 0, 0));
+    ASSERT_NE(collider->GetShape(), nullptr);
+    data->NotifyUsers(8);
+    EXPECT_NE(collider->GetShape(), nullptr);
+    data->NotifyUsers(256);
+    EXPECT_EQ(collider->GetShape(), nullptr);
+    EXPECT_EQ(data->GetHeightmap().CountUsers(), 0u);
+    EXPECT_TRUE(std::isnan(CastDown(5, 5)));
+}
+
+TEST_F(TerrainColliderTest, ModuleAddsAColliderWithTheData)
+{
+    CreateTerrainPhysicsModule();
+    ASSERT_NE(GetITerrainPhysics(), nullptr);
+    TerrainData* data = MakeData(Vector3f(1, 10, 1));
+    GameObject* go = MakeTestGameObject("Terrain");
+    GetITerrainPhysics()->CreateTerrainCollider(*go, data);
+    TerrainCollider* collider = go->QueryComponent<TerrainCollider>();
+    ASSERT_NE(collider, nullptr);
+    EXPECT_EQ(collider->GetTerrainDataID(), data->GetInstanceID());
+    EXPECT_NE(collider->GetShape(), nullptr);
+    DestroyTerrainPhysicsModule();
+    EXPECT_EQ(GetITerrainPhysics(), nullptr);
+}
