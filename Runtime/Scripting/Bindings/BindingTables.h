@@ -48,4 +48,5 @@
     TABLE(GetGameCenterBindings)     /* GameCenterBindings.cpp */                                                      \
     TABLE(GetAndroidJNIBindings)     /* AndroidJNIBindings.cpp */                                                      \
     TABLE(GetParticleSystemBindings) /* ParticleSystemBindings.cpp */                                                  \
-    TABLE(GetFontBindings)           /* FontBindings.cpp */
+    TABLE(GetFontBindings)           /* FontBindings.cpp */                                                            \
+    TABLE(GetTextGeneratorBindings)  /* TextGeneratorBindings.cpp */

@@ -20,6 +20,7 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "engine-api/EngineApi.h"
 #include "engine-api/Font.h"
+#include "engine-api/TextGenerator.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 #include "platform/scriptruntime/ScriptRuntime.h"
 #include "tests/support/LogCapture.h"
@@ -230,4 +231,66 @@ TEST_F(FontBindings, NullFontRaises)
         raised = true;
     }
     EXPECT_TRUE(raised);
+}
+
+namespace
+{
+// The message of the managed exception `call` raises, or "" when none.
+template <class F>
+std::string RaisedMessage(F call)
+{
+    try
+    {
+        call();
+    }
+    catch (const script::ManagedException& e)
+    {
+        return Utf8(script::ExceptionGetMessage(e.object));
+    }
+    return "";
+}
+
+ZazavEngine::TextGenerationSettings Settings(ZazavEngine::Font* font)
+{
+    ZazavEngine::TextGenerationSettings s{};
+    s.font = font;
+    s.color = ZazavEngine::Color{1, 1, 1, 1};
+    s.fontSize = 16;
+    s.lineSpacing = 1;
+    s.richText = true;
+    s.scaleFactor = 1;
+    s.resizeTextMinSize = 10;
+    s.resizeTextMaxSize = 40;
+    s.generationExtents = ZazavEngine::Vector2{300, 60};
+    s.pivot = ZazavEngine::Vector2{0, 1};
+    return s;
+}
+} // namespace
+
+TEST_F(FontBindings, TextGeneratorPopulatesThroughTheManagedSide)
+{
+    Font* native = BuiltinLikeFont();
+    ZazavEngine::TextGenerator* generator = ZazavEngine::TextGenerator::New();
+    ASSERT_NE(generator, nullptr);
+    EXPECT_EQ(generator->get_characterCountVisible(), -1);
+    ZazavEngine::TextGenerationSettings s = Settings(Managed(native));
+    script::String* text = script::StringNew("abc");
+    ASSERT_TRUE(generator->Populate(text, s));
+    EXPECT_EQ(generator->get_characterCount(), 4);
+    EXPECT_EQ(generator->get_lineCount(), 1);
+    ASSERT_NE(generator->get_verts(), nullptr);
+    EXPECT_EQ(generator->get_verts()->get_Count(), 16);
+    EXPECT_EQ(generator->get_characters()->get_Count(), 4);
+    EXPECT_EQ(generator->get_lines()->get_Count(), 1);
+    // Upper left with pivot (0, 1): the text hangs below the origin.
+    EXPECT_EQ(generator->get_characters()->get_Item(0).cursorPos.x, 0.0f);
+    EXPECT_LE(generator->get_verts()->get_Item(0).position.y, 0.0f);
+    const ZazavEngine::Rect extents = generator->get_rectExtents();
+    EXPECT_FLOAT_EQ(extents.m_Width, 300.0001f);
+
+    EXPECT_EQ(RaisedMessage([&] { generator->GetVertices(nullptr); }), "The results list cannot be null");
+    // The native release clears the pointer: a second one frees nothing.
+    ZazavEngine::TextGenerator::s_Dispose_cpp(generator);
+    ZazavEngine::TextGenerator::s_Dispose_cpp(generator);
+    EXPECT_EQ(RaisedMessage([&] { generator->get_lineCount(); }), "GetRef");
 }
