@@ -1,6 +1,7 @@
 #include "Runtime/TerrainPhysics/TerrainPhysicsModule.h"
 
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ModuleCallbackRegistry.h"
 #include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Player/ComponentRequirement.h"
 #include "Runtime/TerrainPhysics/TerrainCollider.h"
@@ -8,7 +9,19 @@
 namespace
 {
 TerrainPhysicsModule* g_Module = nullptr;
+void NoModuleStep() {}
+
+// Start-up creates the module, shutdown destroys it.
+void RegisterTerrainPhysicsModuleCallbacks()
+{
+    ModuleCallbackRegistry& registry = ModuleCallbackRegistry::Get();
+    if (registry.initializeModule.IsRegistered(&CreateTerrainPhysicsModule))
+        return;
+    registry.initializeModule.Register(&CreateTerrainPhysicsModule);
+    registry.registerModuleClasses.Register(&NoModuleStep);
+    registry.cleanupModule.Register(&DestroyTerrainPhysicsModule);
 }
+} // namespace
 
 void TerrainPhysicsModule::CreateTerrainCollider(GameObject& gameObject, TerrainData* terrainData)
 {
@@ -25,6 +38,7 @@ void TerrainPhysicsModule::CreateTerrainCollider(GameObject& gameObject, Terrain
 
 void RegisterTerrainPhysicsModuleClasses()
 {
+    RegisterTerrainPhysicsModuleCallbacks();
     TerrainCollider::RegisterClass();
 }
 

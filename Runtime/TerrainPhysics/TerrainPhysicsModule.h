@@ -21,6 +21,7 @@ public:
     void CreateTerrainCollider(GameObject& gameObject, TerrainData* terrainData) override;
 };
 
+// The collider class, and the module's start-up and shutdown callbacks.
 void RegisterTerrainPhysicsModuleClasses();
 // Creates the module and installs it in the ITerrainPhysics slot; the
 // destroy clears the slot. Repeated creates make one module.
