@@ -8,6 +8,7 @@
 #include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/Physics2D/Physics2DInterface.h"
 #include "Runtime/Player/RaycastInterface.h"
 
 namespace
@@ -61,10 +62,21 @@ void TriggerModule::Update(const ParticleMainSettings& settings, const Matrix4x4
     for (int k = 0; k < kMaxShapes; ++k)
         if (Collider* c = FirstCollider(collisionShapes[k].GetInstanceID()))
             colliders[colliderCount++] = c;
-    // No 2D physics query exists here: the 2D list is always empty.
+    // The six references again, as the 2D physics finds its colliders.
+    Collider2D* colliders2D[kMaxShapes];
+    int collider2DCount = 0;
+    IPhysics2D* physics2D = GetIPhysics2D();
+    if (physics2D != nullptr)
+    {
+        int32_t ids[kMaxShapes];
+        for (int k = 0; k < kMaxShapes; ++k)
+            ids[k] = collisionShapes[k].GetInstanceID();
+        collider2DCount = std::clamp(physics2D->GetCollidersFromInstanceIDs(ids, kMaxShapes, colliders2D), 0,
+                                     int(kMaxShapes));
+    }
     IRaycast* raycast = GetIRaycast();
 
-    if (colliderCount == 0)
+    if (colliderCount == 0 && collider2DCount == 0)
     {
         if (haveBits && (exit == kCallback || exit == kKill))
             for (size_t i = 0; i < count; ++i)
@@ -127,8 +139,10 @@ void TriggerModule::Update(const ParticleMainSettings& settings, const Matrix4x4
         g.endZ[lane] = current.z;
         g.radius[lane] = halfScale * size;
     }
-    if (raycast != nullptr)
+    if (raycast != nullptr && colliderCount > 0)
         raycast->BatchedSweepTest(blocks.data(), int(blocks.size()), colliders, colliderCount);
+    if (physics2D != nullptr && collider2DCount > 0)
+        physics2D->TestParticlesInsideColliders(blocks.data(), blocks.size(), colliders2D, collider2DCount);
 
     // (index << 1) | inside, in particle order; spare lanes dropped.
     dynamic_array<uint32_t> entries(kMemTempAlloc);

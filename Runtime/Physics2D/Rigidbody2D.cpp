@@ -111,11 +111,22 @@ template <class TransferFunction> void Rigidbody2D::Transfer(TransferFunction& t
     if constexpr (std::is_same_v<TransferFunction, ConvertingReadTransfer>)
         if (transfer.IsStoredVersionAtMost(3))
         {
-            bool kinematic = m_BodyType == kKinematic;
-            const bool before = kinematic;
-            transfer.Transfer(kinematic, "m_IsKinematic");
-            if (kinematic != before || kinematic)
+            // Present, the old flag decides either way (a stored false over
+            // a stored static or kinematic type reads as dynamic); absent,
+            // the type stays as read.
+            ConversionFunction* conversion = nullptr;
+            const int found = transfer.BeginField("m_IsKinematic", SerializeTraits<bool>::GetTypeString(),
+                                                  &conversion, 0);
+            if (found != 0)
+            {
+                bool kinematic = false;
+                if (found > 0)
+                    transfer.ReadAtCurrent(kinematic);
+                else if (conversion != nullptr)
+                    conversion(&kinematic, transfer);
+                transfer.EndField();
                 m_BodyType = kinematic ? kKinematic : kDynamic;
+            }
         }
     transfer.Transfer(m_Simulated, "m_Simulated");
     transfer.Transfer(m_UseFullKinematicContacts, "m_UseFullKinematicContacts");

@@ -21,6 +21,23 @@ void SetLane(SweepSegmentPacket& g, int lane, int32_t id, Vector3f start, Vector
     g.radius[lane] = radius;
 }
 
+// Two-dimensional particles at rest unless given a velocity.
+void FillParticles(ParticleArrays& p, size_t n, float size)
+{
+    p.reserve(n + 4);
+    p.resize(n);
+    for (size_t i = 0; i < n; ++i)
+    {
+        for (int a = 0; a < 3; ++a)
+            p.position[a][i] = p.velocity[a][i] = p.animatedVelocity[a][i] = 0.0f;
+        p.size[0][i] = size;
+        p.randomSeed[i] = uint32_t(3 + i);
+        p.agePercent[i] = 50.0f;
+        p.inverseStartLifetime[i] = 0.5f;
+    }
+    p.fillToMultipleOfFour();
+}
+
 TEST_F(ParticleServices2DTest, CastsReportOneRecordPerHittingLaneBelowTheCount)
 {
     BoxCollider2D* wall = Make<BoxCollider2D>("wall", Vector3f(5, 0, 0), -1);
@@ -112,18 +129,7 @@ TEST_F(ParticleServices2DTest, CollisionModuleIn2DModeBouncesParticlesOffTheWorl
         ParticlePlaybackState state;
         state.raycastBudgetThisUpdate = 12;
         ParticleArrays p;
-        p.reserve(8);
-        p.resize(2);
-        for (size_t i = 0; i < 2; ++i)
-        {
-            for (int a = 0; a < 3; ++a)
-                p.position[a][i] = p.velocity[a][i] = p.animatedVelocity[a][i] = 0.0f;
-            p.size[0][i] = 0.2f;
-            p.randomSeed[i] = uint32_t(3 + i);
-            p.agePercent[i] = 50.0f;
-            p.inverseStartLifetime[i] = 0.5f;
-        }
-        p.fillToMultipleOfFour();
+        FillParticles(p, 2, 0.2f);
         p.position[1][0] = 0.55f, p.velocity[1][0] = -10.0f; // reaches the face this step
         p.position[0][1] = 3.0f, p.position[1][1] = 0.55f, p.velocity[1][1] = -10.0f; // beside the box
         module.Update(settings, state, p, 0, dt, nullptr);
@@ -133,6 +139,29 @@ TEST_F(ParticleServices2DTest, CollisionModuleIn2DModeBouncesParticlesOffTheWorl
         ASSERT_EQ(p.collisionEvents.size(), 1u) << "quality " << quality;
         EXPECT_EQ(p.collisionEvents[0].colliderInstanceID, floor->GetInstanceID());
     }
+}
+
+// The trigger module with a 2D collider among its shapes: particles holding
+// a point of the box, or crossing it during the step, are inside (killed by
+// default); the rest live.
+TEST_F(ParticleServices2DTest, TriggerModuleTestsItsTwoDimensionalShapes)
+{
+    BoxCollider2D* zone = Make<BoxCollider2D>("zone", Vector3f(0, 0, 0), -1);
+    TriggerModule module;
+    module.collisionShapes[2] = PPtr<Zazav::Component>(zone);
+    module.collisionShapes[4] = PPtr<Zazav::Component>(98765); // nothing loaded
+    ParticleMainSettings settings;
+    settings.moveWithTransform = 1;
+    ParticleArrays p;
+    FillParticles(p, 3, 0.01f);
+    p.position[0][0] = 0.2f, p.position[1][0] = 0.1f;                         // inside
+    p.position[0][1] = 3.0f;                                                  // beside
+    p.position[0][2] = 5.0f, p.velocity[0][2] = 500.0f;                       // crossed it this step
+    const float dt[4] = {0.02f, 0.02f, 0.02f, 0.02f};
+    module.Update(settings, Matrix4x4f::identity, p, 0, dt);
+    EXPECT_GT(p.agePercent[0], 100.0f);
+    EXPECT_EQ(p.agePercent[1], 50.0f);
+    EXPECT_GT(p.agePercent[2], 100.0f);
 }
 
 TEST(PolygonPath2D, TransformKeepsFiniteNearPathsAndWeldsClosePoints)

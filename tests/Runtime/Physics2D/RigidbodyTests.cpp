@@ -217,12 +217,15 @@ struct StoredRigidbody2D
 {
     int version = 1;
     bool kinematic = true, fixedAngle = true;
+    int32_t bodyType = -1; // stored beside the old flag when not negative
     static const char* GetTypeString() { return "Rigidbody2D"; }
     template <class T> void Transfer(T& transfer)
     {
         transfer.SetVersion(version);
         int32_t constraints = 0;
         float mass = 2;
+        if (bodyType >= 0)
+            transfer.Transfer(bodyType, "m_BodyType");
         transfer.Transfer(kinematic, "m_IsKinematic");
         transfer.Transfer(mass, "m_Mass");
         if (version <= 1)
@@ -239,15 +242,18 @@ TEST_F(Rigidbody2DTest, OldFieldsReadIntoBodyTypeAndConstraints)
         int version;
         bool kinematic, fixedAngle;
         int32_t wantType, wantConstraints;
+        int32_t storedType = -1;
     };
-    for (const Case& c : {Case{1, true, true, 1, 4}, Case{1, false, false, 0, 0}, Case{3, true, false, 1, 0}})
+    for (const Case& c : {Case{1, true, true, 1, 4}, Case{1, false, false, 0, 0}, Case{3, true, false, 1, 0},
+                          Case{3, false, false, 0, 0, 2}, Case{3, false, false, 0, 0, 1}, Case{3, true, false, 1, 0, 2}})
     {
         StoredRigidbody2D old;
         old.version = c.version, old.kinematic = c.kinematic, old.fixedAngle = c.fixedAngle;
+        old.bodyType = c.storedType;
         Rigidbody2D* rb = NewTestObject<Rigidbody2D>();
         rb->Reset();
         ReadAsStored2D(old, "Rigidbody2D", *rb);
-        EXPECT_EQ(rb->m_BodyType, c.wantType) << c.version;
+        EXPECT_EQ(rb->m_BodyType, c.wantType) << c.version << " stored type " << c.storedType;
         EXPECT_EQ(rb->m_Constraints, c.wantConstraints) << c.version;
         EXPECT_EQ(rb->m_Mass, 2.0f);
     }
