@@ -4,6 +4,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Canvas/CanvasManager.h"
+#include "Runtime/Canvas/CanvasRenderer.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageRegistry.h"
 #include "Runtime/Objects/TagManager.h"
@@ -123,6 +124,24 @@ void Canvas::LeaveCurrentPlace()
         GetCanvasManager().RemoveCanvas(*this);
     else
         m_ParentCanvas->RemoveChildCanvas(*this);
+}
+
+void Canvas::MarkMovedRenderers(Transform* t)
+{
+    if (t == nullptr)
+        return;
+    GameObject* go = t->GetGameObjectPtr();
+    if (go != nullptr)
+    {
+        // A nested canvas's subtree moves with it but is its own business.
+        Zazav::Component* other = go->QueryComponentExactType(TypeOf<Canvas>());
+        if (other != nullptr && other != this)
+            return;
+        if (CanvasRenderer* renderer = go->QueryComponent<CanvasRenderer>())
+            renderer->SetCanvasMoved();
+    }
+    for (int i = 0; i < t->GetChildCount(); ++i)
+        MarkMovedRenderers(t->GetChild(i));
 }
 
 // ---- parent and child bookkeeping ----
@@ -283,7 +302,7 @@ void Canvas::OnTransformChanged(int changeWord)
         UpdateParentCanvas();
     if ((changeWord & 0x100) && m_ParentCanvas != nullptr)
         m_ParentCanvas->RaiseFlags(kCanvasRecollect);
-    // Moved renderers are marked once canvas renderers exist.
+    MarkMovedRenderers(GetGameObject().GetTransform());
     RecomputeCanvasMatrix();
     RaiseFlags(kCanvasStructureChanged);
 }

@@ -17,6 +17,7 @@
 
 class Camera;
 class Material;
+class Transform;
 
 namespace UI
 {
@@ -118,6 +119,7 @@ public:
 
 private:
     void SendToHierarchy(const struct MessageRecord& message);
+    void MarkMovedRenderers(Transform* t);
     void SetBoundsDirtyUpward();
     void LeaveCurrentPlace();
     void ReleaseRecords();

@@ -4,6 +4,7 @@
 
 #include "Runtime/Canvas/Canvas.h"
 #include "Runtime/Canvas/CanvasGroup.h"
+#include "Runtime/Canvas/CanvasRenderer.h"
 
 namespace UI
 {
@@ -112,5 +113,6 @@ void RegisterCanvasModuleClasses()
     GetCanvasManager();
     Canvas::RegisterClass();
     CanvasGroup::RegisterClass();
+    CanvasRenderer::RegisterClass();
 }
 } // namespace UI

@@ -1,8 +1,9 @@
 // Feeds arbitrary bytes to the readers of the line and trail renderers,
-// reflection probes, skyboxes, projectors, lens flares, halos, canvases and
-// canvas groups. The first byte picks the class (low bits) and the byte
-// order (bit 7); the rest is the stored object. A lone selector byte round-trips the class's defaults.
-// Whatever loads must pass its consistency check and write again.
+// reflection probes, skyboxes, projectors, lens flares, halos, canvases,
+// canvas groups and canvas renderers. The first byte picks the class (low
+// bits) and the byte order (bit 7); the rest is the stored object. A lone
+// selector byte round-trips the class's defaults. Whatever loads must pass
+// its consistency check and write again.
 #include <cstdint>
 
 #include "Runtime/Camera/Camera.h"
@@ -14,6 +15,7 @@
 #include "Runtime/Canvas/Canvas.h"
 #include "Runtime/Canvas/CanvasGroup.h"
 #include "Runtime/Canvas/CanvasManager.h"
+#include "Runtime/Canvas/CanvasRenderer.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Graphics/LineRenderer.h"
@@ -60,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const TypeRecord* types[] = {TypeOf<LineRenderer>(), TypeOf<TrailRenderer>(), TypeOf<ReflectionProbe>(),
                                  TypeOf<Skybox>(),       TypeOf<Projector>(),     TypeOf<LensFlare>(),
-                                 TypeOf<Halo>(),         TypeOf<UI::Canvas>(),    TypeOf<UI::CanvasGroup>()};
+                                 TypeOf<Halo>(),         TypeOf<UI::Canvas>(),    TypeOf<UI::CanvasGroup>(),
+                                 TypeOf<UI::CanvasRenderer>()};
     const TypeRecord* type = types[(data[0] & 0x7F) % (sizeof(types) / sizeof(types[0]))];
     Object* object = Object::CreateByType(type, 0, kMemBaseObject, kCreateObjectDefault);
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
