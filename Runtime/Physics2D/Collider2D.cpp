@@ -999,6 +999,13 @@ void OnColliderLayersChanged(Object* receiver, int, MessageData&)
     static_cast<Collider2D*>(receiver)->RefilterShapes();
 }
 
+void OnColliderSetPolygon(Object* receiver, int, MessageData& data)
+{
+    // A message without its polygon changes nothing.
+    if (const Polygon2D* polygon = data.GetPointer<Polygon2D>())
+        static_cast<Collider2D*>(receiver)->SetPolygon(polygon->paths);
+}
+
 void InitializeCollider2DClass()
 {
     MessageHandler& handler = GetMessageHandler();
@@ -1006,6 +1013,7 @@ void InitializeCollider2DClass()
     RegisterMessageCallback<&OnColliderTransformChanged>(handler, TypeOf<Collider2D>(), kOnTransformChanged,
                                                          TypeOf<int>());
     handler.RegisterMessageCallback(TypeOf<Collider2D>(), kOnLayersChanged, &OnColliderLayersChanged, nullptr);
+    handler.RegisterMessageCallback(TypeOf<Collider2D>(), kOnSetPolygon2D, &OnColliderSetPolygon, TypeOf<Polygon2D>());
     if (resolved)
         handler.ResolveCallbacks();
 }

@@ -12,6 +12,7 @@
 #include "engine-api/GameObject.h"
 #include "engine-api/Input.h"
 #include "engine-api/Material.h"
+#include "engine-api/Physics.h"
 #include "engine-api/Quaternion.h"
 #include "engine-api/Renderer.h"
 #include "engine-api/Resources.h"
@@ -159,7 +160,6 @@ public:
     static constexpr int32_t kRemoveFrame = 120;
     static constexpr ZazavEngine::Vector3 kCopyPosition{0.0f, 1.8f, 0.0f};
 
-private:
     // The run's output is the console: one line per callback.
     static void Say(const char* format, ...) __attribute__((format(printf, 1, 2)))
     {
@@ -169,6 +169,28 @@ private:
         va_end(args);
         std::printf("\n");
         std::fflush(stdout);
+    }
+};
+
+// The hero's 2D box: the landing on the ground's edge and a touch on the box
+// (a mouse press through the 2D ray of the camera that shows it), one line
+// each in the hero's name.
+class SampleBox2D : public ZazavEngine::MonoBehaviour
+{
+public:
+    void OnCollisionEnter2D(ZazavEngine::Collision2D* collision)
+    {
+        if (collision == nullptr)
+            return;
+        char* other = script::StringToCString(collision->get_gameObject()->get_name());
+        SampleHero::Say("SampleHero: OnCollisionEnter2D %s", other != nullptr ? other : "?");
+        std::free(other);
+    }
+    void OnMouseDown()
+    {
+        char* name = script::StringToCString(get_gameObject()->get_name());
+        SampleHero::Say("SampleHero: OnMouseDown %s", name != nullptr ? name : "?");
+        std::free(name);
     }
 };
 
@@ -202,6 +224,10 @@ void Register(script::ImageBuilder& b)
         .Method(ZZ_MEMBER(SampleHero, OnDisable))
         .Method(ZZ_MEMBER(SampleHero, OnDestroy))
         .Method("AtEndOfFrame", &SampleHero::AtEndOfFrame, script::kMethodPrivate);
+    b.Class<SampleBox2D>("", kSampleBox2DClass)
+        .Parent<ZazavEngine::MonoBehaviour>()
+        .Method(ZZ_MEMBER(SampleBox2D, OnCollisionEnter2D))
+        .Method(ZZ_MEMBER(SampleBox2D, OnMouseDown));
 }
 } // namespace
 } // namespace sample_game

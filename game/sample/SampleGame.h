@@ -11,5 +11,8 @@
 
 constexpr const char* kSampleGameImage = "SampleGame.dll";
 constexpr const char* kSampleScriptClass = "SampleHero";
+// The hero's 2D box (level0's "Box2D"): reports its landing and its touch in
+// the hero's name ("SampleHero: OnCollisionEnter2D Ground2D").
+constexpr const char* kSampleBox2DClass = "SampleBox2D";
 
 void AddSampleGameImageRegistrar();

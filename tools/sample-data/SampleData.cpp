@@ -77,10 +77,12 @@
 #include "tools/sample-data/SampleOrbitCamera.h"
 #include "tools/sample-data/SampleParticles.h"
 #include "tools/sample-data/SamplePhysics.h"
+#include "tools/sample-data/SamplePhysics2D.h"
 #include "tools/sample-data/SampleHitEffects.h"
 #include "tools/sample-data/SampleSoundBank.h"
 #include "tools/sample-data/SampleSoundSets.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics2D/Physics2DManager.h"
 
 const char* const kSampleSceneObjectNames[] = {"World", "Ground", "Player", "Camera",
                                                "Weapon", "Crate", "Mover", "Sparks", "Embers", "Slider"};
@@ -760,6 +762,7 @@ bool WriteManagerAssets(const std::string& path)
     else
         script->Init(CoreString(), kSampleScriptClass, "", kSampleGameImage, false);
     w.AddObject(kSampleScriptLocalID, *script);
+    AddSamplePhysics2DScripts(w);
     if (g_Options.actionSet)
         AddSampleActionScript(w);
     if (g_Options.gameRoot)
@@ -964,6 +967,7 @@ bool WriteScene(const std::string& path)
     AddSceneLighting(w, *transforms[0]->GetGameObjectPtr());
     AddSamplePhysicsObjects(w, *cubeObject, *transforms[kSampleCrateIndex]->GetGameObjectPtr(), meshRef->GetInstanceID(),
                             sharedAssets);
+    AddSamplePhysics2DObjects(w, *transforms[0], managerAssets, meshRef->GetInstanceID(), sharedAssets);
     AddSampleMoverObjects(w, *transforms[kSampleMoverIndex]->GetGameObjectPtr(), meshRef->GetInstanceID(),
                           sharedAssets);
     AddSampleAnimatorObjects(w, *transforms[kSampleSliderIndex]->GetGameObjectPtr(), meshRef->GetInstanceID(), sharedAssets);
@@ -1072,6 +1076,7 @@ bool WriteSampleDataFolder(const std::string& folder, std::string& error, const 
     RegisterTextModuleClasses(); // the built-in font
     RegisterSpriteClasses();
     RegisterPhysicsModuleClasses();
+    RegisterPhysics2DModuleClasses();
     RegisterAudioClasses();
     RegisterAnimationModuleClasses();
     if (options.particles)
@@ -1137,17 +1142,25 @@ const int kSampleTouchTick = 150;
 // The toolkit check panel's button (level0's "SwatchA", PNG (60, 750)), held
 // long enough for a present to show its pressed tint.
 const int kSampleButtonTouchTick = 200, kSampleButtonTouchEndTick = 240;
+// The 2D box (SamplePhysics2D.h), long at rest, after the panel's checks.
+const int kSampleBox2DTouchTick = 640;
 
 std::string SampleScenario()
 {
     const std::string began = std::to_string(kSampleTouchTick), ended = std::to_string(kSampleTouchTick + 2);
     const std::string pressed = std::to_string(kSampleButtonTouchTick);
     const std::string released = std::to_string(kSampleButtonTouchEndTick);
+    const std::string box = std::to_string(kSampleBox2DTouchTick), boxEnd = std::to_string(kSampleBox2DTouchTick + 2);
+    // Scenario points are half the present's pixels.
+    const std::string boxAt = "\"x\": " + std::to_string(kSampleBox2DPixel[0] / 2) +
+                              ", \"y\": " + std::to_string(kSampleBox2DPixel[1] / 2);
     return "{\"events\": [\n"
            "  {\"tick\": " + began + ", \"type\": \"touch\", \"phase\": \"began\", \"id\": 1, \"x\": 187, \"y\": 333},\n"
            "  {\"tick\": " + ended + ", \"type\": \"touch\", \"phase\": \"ended\", \"id\": 1, \"x\": 187, \"y\": 333},\n"
            "  {\"tick\": " + pressed + ", \"type\": \"touch\", \"phase\": \"began\", \"id\": 2, \"x\": 30, \"y\": 375},\n"
-           "  {\"tick\": " + released + ", \"type\": \"touch\", \"phase\": \"ended\", \"id\": 2, \"x\": 30, \"y\": 375}\n"
+           "  {\"tick\": " + released + ", \"type\": \"touch\", \"phase\": \"ended\", \"id\": 2, \"x\": 30, \"y\": 375},\n"
+           "  {\"tick\": " + box + ", \"type\": \"touch\", \"phase\": \"began\", \"id\": 3, " + boxAt + "},\n"
+           "  {\"tick\": " + boxEnd + ", \"type\": \"touch\", \"phase\": \"ended\", \"id\": 3, " + boxAt + "}\n"
            "]}\n";
 }
 

@@ -3,6 +3,7 @@
 // build no fixture without aborting.
 
 #include <cmath>
+#include <initializer_list>
 #include <vector>
 
 #include <box2d/b2_body.h>
@@ -12,6 +13,8 @@
 #include <box2d/b2_polygon_shape.h>
 
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/MessageRegistry.h"
 #include "Runtime/Physics2D/Library/CapsuleShape.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/Runtime/Physics2D/Physics2DTestSupport.h"
@@ -234,3 +237,45 @@ TEST_F(Collider2DTest, MovingABodyWithItsOwnColliderKeepsTheFixture)
     EXPECT_NEAR(aabb.upperBound.x - aabb.lowerBound.x, 2.0f, 0.05f);
 }
 } // namespace
+
+// "OnSetPolygon2D" sent to the game object reaches each collider kind's own
+// reading of the outline; circles take none, and a message without its
+// polygon changes nothing.
+TEST_F(Collider2DTest, SetPolygonMessageReachesEachKind)
+{
+    Polygon2D outline;
+    outline.paths = {{{-1, 0}, {3, 0}, {3, 2}, {NAN, 1}}, {{10, 10}, {11, 10}, {11, 11}}};
+    MessageData data(TypeOf<Polygon2D>(), intptr_t(&outline));
+    MessageData empty(TypeOf<Polygon2D>(), 0);
+
+    BoxCollider2D* box = Make<BoxCollider2D>("box", Vector3f(0, 0, 0), -1);
+    box->GetGameObject().SendMessageAny(kOnSetPolygon2D, empty);
+    EXPECT_EQ(box->m_Size, Vector2f(1, 1));
+    // The bounds of every path; the NaN coordinate is left out of them.
+    box->GetGameObject().SendMessageAny(kOnSetPolygon2D, data);
+    EXPECT_EQ(box->m_Size, Vector2f(12, 11));
+    EXPECT_EQ(box->m_Offset, Vector2f(5, 5.5f));
+
+    Polygon2D finite;
+    finite.paths = {{{-1, 0}, {3, 0}, {3, 2}}, {{10, 10}, {11, 11}}};
+    MessageData finiteData(TypeOf<Polygon2D>(), intptr_t(&finite));
+    EdgeCollider2D* edge = Make<EdgeCollider2D>("edge", Vector3f(0, 0, 0), -1);
+    edge->GetGameObject().SendMessageAny(kOnSetPolygon2D, finiteData);
+    ASSERT_EQ(edge->m_Points.size(), 3u); // the first path only
+    EXPECT_EQ(edge->m_Points[1], Vector2f(3, 0));
+    ASSERT_EQ(edge->GetFixtures().size(), 1u);
+
+    PolygonCollider2D* poly = Make<PolygonCollider2D>("poly", Vector3f(0, 0, 0), -1);
+    poly->GetGameObject().SendMessageAny(kOnSetPolygon2D, data);
+    ASSERT_EQ(poly->GetPolygon().size(), 1u); // path 0 replaced, no path added
+    ASSERT_EQ(poly->GetPolygon()[0].size(), 4u);
+    EXPECT_EQ(poly->GetPolygon()[0][3], Vector2f(0, 0));
+    EXPECT_FALSE(poly->GetFixtures().empty());
+
+    CircleCollider2D* circle = Make<CircleCollider2D>("circle", Vector3f(0, 0, 0), -1);
+    circle->GetGameObject().SendMessageAny(kOnSetPolygon2D, data);
+    EXPECT_EQ(circle->m_Radius, 0.5f);
+    EXPECT_EQ(circle->m_Offset, Vector2f(0, 0));
+    for (Collider2D* c : std::initializer_list<Collider2D*>{box, edge, poly, circle})
+        DestroyTestHierarchy(c->GetGameObject());
+}

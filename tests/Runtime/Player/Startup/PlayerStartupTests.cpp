@@ -59,6 +59,7 @@
 #include "tests/support/scratch/ScratchFolder.h"
 #include "tools/sample-data/SampleData.h"
 #include "tools/sample-data/SampleHumanoid.h"
+#include "tools/sample-data/SamplePhysics2D.h"
 
 namespace
 {
@@ -201,7 +202,8 @@ TEST_F(PlayerStartupTest, SampleFolderBootsRunsFramesAndShutsDownClean)
         CHILD_CHECK(LoadFirstScene());
         dynamic_array<int32_t> ids(kMemTempAlloc);
         CollectSceneGameObjects(ids);
-        CHILD_CHECK(int(ids.size()) == kSampleSceneObjectCount + kSampleHumanoidGameObjectCount);
+        CHILD_CHECK(int(ids.size()) ==
+                    kSampleSceneObjectCount + kSampleHumanoidGameObjectCount + kSamplePhysics2DGameObjectCount);
         int roots = 0;
         for (int32_t id : ids)
         {
@@ -214,9 +216,9 @@ TEST_F(PlayerStartupTest, SampleFolderBootsRunsFramesAndShutsDownClean)
                 ++roots;
                 CHILD_CHECK(std::string(go->GetName()) == kSampleSceneObjectNames[0]);
                 // Ground, Player, the crate, the animated cube, the
-                // particle emitter, the older emitter, the Animator's cube
-                // and the humanoid.
-                CHILD_CHECK(t->GetChildCount() == 8);
+                // particle emitter, the older emitter, the Animator's cube,
+                // the humanoid and the 2D sample's objects.
+                CHILD_CHECK(t->GetChildCount() == 8 + kSamplePhysics2DGameObjectCount);
             }
             else
             {
@@ -342,7 +344,8 @@ TEST_F(PlayerStartupTest, StartUpWiresWhatShutdownTakesBack)
         op->Release();
         dynamic_array<int32_t> ids(kMemTempAlloc);
         CollectSceneGameObjects(ids);
-        CHILD_CHECK(int(ids.size()) == kSampleSceneObjectCount + kSampleHumanoidGameObjectCount);
+        CHILD_CHECK(int(ids.size()) ==
+                    kSampleSceneObjectCount + kSampleHumanoidGameObjectCount + kSamplePhysics2DGameObjectCount);
         CHILD_CHECK(g_AfterLoadCalls == 1);
         // The bundles' side of scene loads: no bundle scene is known, and a
         // preload list comes back in file order whatever order it came in.

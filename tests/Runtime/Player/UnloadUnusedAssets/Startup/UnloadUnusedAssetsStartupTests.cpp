@@ -18,6 +18,7 @@
 #include "tests/support/scratch/ScratchFolder.h"
 #include "tools/sample-data/SampleData.h"
 #include "tools/sample-data/SampleHumanoid.h"
+#include "tools/sample-data/SamplePhysics2D.h"
 
 namespace
 {
@@ -70,7 +71,8 @@ TEST(UnloadUnusedAssetsStartup, SceneLoadsAndScriptRequestsRunTheCollection)
     EXPECT_EQ(CountOccurrences(frames, kLine), 1u) << r.output;
     EXPECT_EQ(CountOccurrences(r.output, "Total: "), 2u) << r.output;
     char objects[64];
-    std::snprintf(objects, sizeof(objects), "[scene objects %d]\n", kSampleSceneObjectCount + kSampleHumanoidGameObjectCount);
+    std::snprintf(objects, sizeof(objects), "[scene objects %d]\n",
+                  kSampleSceneObjectCount + kSampleHumanoidGameObjectCount + kSamplePhysics2DGameObjectCount);
     EXPECT_NE(frames.find(objects), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("rror"), std::string::npos) << r.output;
 }
