@@ -3,6 +3,9 @@
 #include <string>
 
 #include "engine-api/Debug.h"
+#include "engine-api/Font.h"
+#include "engine-api/Resources.h"
+#include "engine-api/TypedObjects.h"
 #include "engine-api/GameObject.h"
 #include "engine-api/Texture.h"
 #include "engine-api/Transform.h"
@@ -52,6 +55,35 @@ void KitCheckPanel::Awake()
     }
     AddSprites(panelObject);
     AddLabel(panelObject);
+    AddEngineLabel(panelObject);
+}
+
+void KitCheckPanel::AddEngineLabel(ZazavEngine::GameObject* panelObject)
+{
+    using namespace ZazavEngine;
+    auto* font = engine_api::CastTo<Font>(Resources::GetBuiltinResource(engine_api::TypeOfArgument<Font>(),
+                                                                        script::StringNew(kEngineFontName)));
+    if (!Object::op_Implicit(font))
+    {
+        Debug::LogWarning(script::StringNew("KitCheckPanel: the engine label could not be added, no built-in font"));
+        return;
+    }
+    GameObject* go = ui::KiteTools::AddChild(panelObject);
+    go->set_name(script::StringNew(kEngineLabelName));
+    go->get_transform()->set_localPosition(Vector3{kEngineLabelX, kEngineLabelY, 0});
+    auto* label = go->AddComponent<ui::UILabel>();
+    if (!Object::op_Implicit(label))
+    {
+        Debug::LogWarning(script::StringNew("KitCheckPanel: the engine label could not be added"));
+        return;
+    }
+    label->Construct();
+    label->set_engineFont(font);
+    label->set_fontSize(kEngineFontSize);
+    label->set_overflowMethod(ui::LabelOverflow::ResizeToText);
+    label->set_depth(3);
+    label->set_color(Color{0, 0, 0, 1});
+    label->set_text(kLabelText);
 }
 
 void KitCheckPanel::AddLabel(ZazavEngine::GameObject* panelObject)

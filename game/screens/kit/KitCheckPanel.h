@@ -9,7 +9,8 @@
 // Beside them, two sprites of the root's atlas: "frame" sliced (its 8-pixel
 // border kept at any size) and "white" filled from the left to one half,
 // tinted green; below them a white card with a centred black label in the
-// root's bitmap font, sized to its text.
+// root's bitmap font, sized to its text, and under it another in the
+// engine's built-in dynamic font at 40 pixels.
 #include <cstdint>
 
 #include "engine-api/Color.h"
@@ -59,10 +60,16 @@ public:
     static constexpr KitSprite kSprites[] = {
         {"Frame", "frame", -100.0f, -113.0f, 150, 120, 1, {1, 1, 1, 1}, 1.0f},
         {"Fill", "white", -100.0f, -273.0f, 150, 120, 3, {0, 160.0f / 255.0f, 0, 1}, 0.5f},
-        {"Card", "white", -100.0f, -433.0f, 150, 120, 0, {1, 1, 1, 1}, 1.0f}};
+        {"Card", "white", -100.0f, -433.0f, 150, 120, 0, {1, 1, 1, 1}, 1.0f},
+        {"EngineCard", "white", -100.0f, -593.0f, 150, 120, 0, {1, 1, 1, 1}, 1.0f}};
     static constexpr const char* kLabelName = "Label";
     static constexpr const char* kLabelText = "Zazav";
     static constexpr float kLabelX = -100.0f, kLabelY = -433.0f;
+    // The same text on the card below, in the engine's built-in font.
+    static constexpr const char* kEngineLabelName = "EngineLabel";
+    static constexpr const char* kEngineFontName = "Arial.ttf";
+    static constexpr int32_t kEngineFontSize = 40;
+    static constexpr float kEngineLabelX = -100.0f, kEngineLabelY = -593.0f;
     static constexpr const char* kClickedLine = "KitCheckPanel: the swatch was clicked";
     static constexpr const char* kClickMethod = "OnSwatchClicked";
     // What SwatchB fades to on the click, and how long it takes.
@@ -77,5 +84,6 @@ private:
     void MakeButton(ZazavEngine::GameObject* go);
     void AddSprites(ZazavEngine::GameObject* panelObject);
     void AddLabel(ZazavEngine::GameObject* panelObject);
+    void AddEngineLabel(ZazavEngine::GameObject* panelObject);
 };
 } // namespace zz::game

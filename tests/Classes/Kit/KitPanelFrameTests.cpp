@@ -12,13 +12,15 @@
 // 720 .. 840, keeps its 8-pixel (40, 40, 40) border around (240, 240, 240);
 // the white sprite tinted (0, 160, 0), filled from the left to one half,
 // 150 × 120 at UI (-100, -273), covers PNG 200 .. 275 of 880 .. 1000. Below
-// them a white card with a black label drawn in the sample's bitmap font.
+// them a white card with a black label drawn in the sample's bitmap font,
+// and under it another card with the label in the engine's built-in font.
 // One boot, every present checked from it.
 #include <gtest/gtest.h>
 
 #include <png.h>
 
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -227,6 +229,40 @@ TEST(KitPanelFrames, TheSwatchesBlendAndTheButtonTintsAndClicksInTheRunsPresents
         EXPECT_TRUE(f.Near(214, 1085, 255, 255, 255, 0)) << f.Describe(214, 1085);
         // The v's point, the last lit texel: PNG 319 .. 323 × 1108 .. 1112.
         EXPECT_TRUE(f.Near(321, 1110, 0, 0, 0, 0)) << f.Describe(321, 1110);
+    }
+    {
+        // The same text in the engine's built-in font ("Arial.ttf", Liberation
+        // Sans) at 40 pixels, centred on the white card below, PNG 200 .. 350 ×
+        // 1200 .. 1320: its glyphs come from the font's texture, so dark
+        // pixels lie inside the card and its corner stays white.
+        Frame f;
+        read(90, f);
+        EXPECT_TRUE(f.Near(205, 1205, 255, 255, 255, 0)) << f.Describe(205, 1205);
+        EXPECT_TRUE(f.Near(345, 1315, 255, 255, 255, 0)) << f.Describe(345, 1315);
+        int dark = 0, darkLeft = 0, darkRight = 0, x0 = 350, x1 = 0, y0 = 1320, y1 = 0;
+        for (int y = 1200; y < 1320; ++y)
+            for (int x = 200; x < 350; ++x)
+            {
+                const uint8_t* p = f.At(x, y);
+                if (p[0] < 100 && p[1] < 100 && p[2] < 100)
+                {
+                    ++dark;
+                    (x < 275 ? darkLeft : darkRight) += 1;
+                    x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+                }
+            }
+        EXPECT_GE(dark, 200);
+        EXPECT_LE(dark, 4000);
+        // Centred: ink on both halves of the card.
+        EXPECT_GT(darkLeft, 50);
+        EXPECT_GT(darkRight, 50);
+        // Liberation Sans advances "Zazav" 108 pixels at 40; its capitals
+        // stand about 29 high inside the 40-pixel line at rows 1240 .. 1280.
+        EXPECT_NEAR((x0 + x1) * 0.5, 275.0, 3.0) << x0 << " .. " << x1;
+        EXPECT_NEAR(x1 - x0, 106, 4) << x0 << " .. " << x1;
+        EXPECT_GE(y0, 1240) << y0;
+        EXPECT_LT(y1, 1280) << y1;
+        EXPECT_NEAR(y1 - y0, 28, 3) << y0 << " .. " << y1;
     }
     // After the click: the mouse the touch moved stays over SwatchA, so it
     // shows the hover colour; SwatchB has faded to half green over it.
