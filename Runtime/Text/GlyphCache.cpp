@@ -16,6 +16,7 @@
 #include "Runtime/Text/RichText.h"
 #include "Runtime/Text/TextLog.h"
 #include "Runtime/Textures/Image.h"
+#include "Runtime/Text/TextMesh.h"
 #include "Runtime/Text/TextMeshGenerator.h"
 #include "Runtime/Textures/Texture2D.h"
 
@@ -447,6 +448,7 @@ void RefreshTextMeshes()
 {
     // Every cached mesh holds uvs of the old texture.
     TextRendering::TextMeshGenerator::Flush();
+    TextRenderingPrivate::TextMesh::RefreshAll();
     if (TextRendering::g_RefreshHook != nullptr)
         TextRendering::g_RefreshHook();
 }

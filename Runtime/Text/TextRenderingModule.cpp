@@ -10,6 +10,7 @@
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/FontFaces.h"
 #include "Runtime/Text/GlyphCache.h"
+#include "Runtime/Text/TextMesh.h"
 #include "Runtime/Text/TextMeshGenerator.h"
 
 namespace TextRendering
@@ -138,4 +139,5 @@ void RegisterTextModuleCallbacks()
 void RegisterTextModuleClasses()
 {
     Font::RegisterClass();
+    TextRenderingPrivate::TextMesh::RegisterClass();
 }

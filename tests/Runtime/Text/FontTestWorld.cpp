@@ -8,6 +8,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Text/FontFaces.h"
+#include "Runtime/Text/TextMesh.h"
 #include "Runtime/Text/TextMeshGenerator.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -51,6 +52,7 @@ void FontTest::SetUp()
     Texture2D::RegisterClass();
     Font::RegisterClass();
     Mesh::RegisterClass(); // text mesh cache entries
+    TextRenderingPrivate::TextMesh::RegisterClass();
     FinishTestObjectWorld();
     InitializeTextureState();
 }

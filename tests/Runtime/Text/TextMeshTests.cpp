@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Text/GlyphCache.h"
+#include "Runtime/Text/TextMesh.h"
+#include "Runtime/Text/TextMeshGenerator.h"
+#include "tests/Runtime/Text/FontTestWorld.h"
+#include "tests/support/objects/TestObjectWorld.h"
+
+using namespace TextRendering;
+using TextRenderingPrivate::TextMesh;
+
+namespace
+{
+class TextMeshComponent : public FontTest
+{
+protected:
+    void SetUp() override
+    {
+        FontTest::SetUp();
+        font = MakeDynamicFont(ReadFontFile(kDejaVuSansPath), {"DejaVu Sans"}, 16);
+    }
+    // Each TextMesh destroys its own mesh: they go first, before the world
+    // destroys what is left.
+    void TearDown() override
+    {
+        for (TextMesh* t : made)
+            DestroySingleObject(t);
+        FontTest::TearDown();
+    }
+    TextMesh* Make(const char* text)
+    {
+        TextMesh* t = NewTestObject<TextMesh>();
+        made.push_back(t);
+        t->Reset();
+        t->m_Text = CoreString(text);
+        t->m_Font = PPtr<Font>(font->GetInstanceID());
+        return t;
+    }
+    static std::vector<Vector3f> Vertices(Mesh& mesh)
+    {
+        std::vector<Vector3f> v(mesh.GetVertexCount());
+        mesh.GetVertices(v.data());
+        return v;
+    }
+    Font* font = nullptr;
+    std::vector<TextMesh*> made;
+};
+} // namespace
+
+TEST_F(TextMeshComponent, MiddleCentreCentresTheBlockOnTheOrigin)
+{
+    TextMesh* t = Make("Centre\nlines");
+    t->m_Anchor = 4;
+    t->m_Alignment = 1;
+    t->ApplyToMesh();
+    Mesh* mesh = t->GetMesh();
+    ASSERT_EQ(mesh->GetVertexCount(), 4u * 13);
+    const AABB& b = mesh->GetBounds();
+    const float c = font->GetState().m_PixelScale;
+    // Centred within rounding of one layout unit.
+    EXPECT_NEAR(b.center.x, 0.0f, c);
+    EXPECT_NEAR(b.center.y, 0.0f, c);
+    EXPECT_GT(b.extent.x, 0.0f);
+    EXPECT_GT(b.extent.y, 0.0f);
+}
+
+TEST_F(TextMeshComponent, CharacterSizeScalesAndOffsetZMovesOnlyZ)
+{
+    TextMesh* one = Make("Size");
+    one->ApplyToMesh();
+    TextMesh* two = Make("Size");
+    two->m_CharacterSize = 2;
+    two->m_OffsetZ = 3;
+    two->ApplyToMesh();
+    const std::vector<Vector3f> a = Vertices(*one->GetMesh()), b = Vertices(*two->GetMesh());
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        EXPECT_FLOAT_EQ(b[i].x, 2 * a[i].x) << i;
+        EXPECT_FLOAT_EQ(b[i].y, 2 * a[i].y) << i;
+        EXPECT_FLOAT_EQ(b[i].z, a[i].z + 3) << i;
+    }
+    EXPECT_FLOAT_EQ(two->GetMesh()->GetBounds().extent.x, 2 * one->GetMesh()->GetBounds().extent.x);
+    EXPECT_FLOAT_EQ(two->GetMesh()->GetBounds().center.z, one->GetMesh()->GetBounds().center.z + 3);
+    // y is up: an upper-left text hangs below the origin.
+    EXPECT_LT(one->GetMesh()->GetBounds().center.y, 0.0f);
+}
+
+TEST_F(TextMeshComponent, UnchangedTextGeneratesOnceAndRebuildsRegenerate)
+{
+    TextMesh* a = Make("same");
+    TextMesh* b = Make("other");
+    a->ApplyToMesh();
+    b->ApplyToMesh();
+    const uint64_t before = TextMeshGenerator::GetGenerationCount();
+    a->ApplyToMesh();
+    EXPECT_EQ(TextMeshGenerator::GetGenerationCount(), before);
+    // A font rebuild flushes the cache and lays each TextMesh out again.
+    RefreshTextMeshes();
+    EXPECT_EQ(TextMeshGenerator::GetGenerationCount(), before + 2);
+    EXPECT_EQ(a->GetMesh()->GetVertexCount(), 4u * 5);
+}
+
+TEST_F(TextMeshComponent, ResetKeepsTextAndFont)
+{
+    TextMesh* t = Make("kept");
+    t->m_CharacterSize = 5;
+    t->m_Anchor = 8;
+    t->m_TabSize = 9;
+    t->m_FontSize = 30;
+    t->Reset();
+    EXPECT_EQ(t->m_CharacterSize, 1.0f);
+    EXPECT_EQ(t->m_Anchor, 0);
+    EXPECT_EQ(t->m_TabSize, 4.0f);
+    EXPECT_EQ(t->m_FontSize, 30);
+    EXPECT_STREQ(t->m_Text.c_str(), "kept");
+}
