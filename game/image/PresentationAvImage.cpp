@@ -243,6 +243,9 @@ void InstallPresentationAvAtStart()
     VfxServices::Install(&assets, nullptr);
     static IUnitVfx engineVfx;
     IUnitVfx::Install(&engineVfx);
+    // "BattleAudio: effect-hit KEY EFFECT at T s (frame F)", on the cues' clock.
+    HitVisuals::keyedHitShown = [](const std::string& key, const std::string& effect)
+    { LogSound("effect-hit", key + " " + effect); };
 }
 
 void InstallPresentationAvServices()

@@ -6,6 +6,7 @@
 #include "game/scene/HitRecord.h"
 #include "game/shared/TabRows.h"
 #include "game/simulation/presentation/EffectSpawners.h"
+#include "game/simulation/presentation/UnitVfx.h"
 #include "game/simulation/units/Unit.h"
 
 namespace zz::game
@@ -106,8 +107,16 @@ void HitVisuals::Play(Unit& unit)
     const HitVisualsRecord* entry = HitVisualsTable::Instance().Lookup(unit.GetBaseName(), KeyOf(*hit));
     if (entry == nullptr)
         return;
+    if (keyedHitShown != nullptr && !hit->GetFirstName().empty())
+        keyedHitShown(KeyOf(*hit), entry->effectName);
     if (auto* a = dynamic_cast<EffectSpawnerA*>(unit.GetEffectSpawnerA()))
         a->Spawn(entry->effectName, entry->attachName, false, false, false, 0, 0, 0);
+    else if (!entry->effectName.empty())
+        // A fighter made without the model's spawners (the battle's own
+        // object carries the plain one): the effect at the fighter itself,
+        // or the row's effect would never show.
+        IUnitVfx::Get().SpawnAttached(entry->effectName, unit.get_gameObject(), nullptr, ZazavEngine::Vector3{0, 0, 0},
+                                      1.0f);
     if (auto* b = dynamic_cast<EffectSpawnerB*>(unit.GetEffectSpawnerB()))
         b->Spawn(entry->effectName, entry->attachName, kSpawnerBValue, 0, 0, 0);
     ICuePlayer::Get().PlayAt(entry->cueName, unit.get_transform());

@@ -86,6 +86,10 @@ struct HitVisuals
     // The key of a hit in the table: its first name.
     static std::string KeyOf(const HitRecord& hit);
     static void Play(Unit& unit);
+    // Told of each shown hit that has a key (a status effect's damage hit
+    // in the sample: rare); the game's image logs it with the engine's
+    // clock, so a check of the frames can find it.
+    static inline void (*keyedHitShown)(const std::string& key, const std::string& effectName) = nullptr;
 };
 
 } // namespace zz::game

@@ -8,6 +8,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -183,11 +184,41 @@ bool ReadPng(const std::string& path, Frame& frame)
     return png_image_finish_read(&image, nullptr, frame.rgba.data(), 0, nullptr) != 0;
 }
 
-// Pixels of the hit effect's colour: strong red and blue, next to no green.
-int EffectPixels(const Frame& f)
+// A status effect's damage hit the run showed, logged beside the cues:
+// "BattleAudio: effect-hit KEY EFFECT at T s (frame F)".
+struct LoggedEffectHit
 {
-    const int r = int(kSampleHitEffectColor[0] * 255), g = int(kSampleHitEffectColor[1] * 255),
-              b = int(kSampleHitEffectColor[2] * 255);
+    std::string key, effect;
+    int frame = 0;
+};
+
+std::vector<LoggedEffectHit> LoggedEffectHits(const std::string& output)
+{
+    std::vector<LoggedEffectHit> found;
+    std::istringstream lines(output);
+    const std::string prefix = "BattleAudio: effect-hit ";
+    for (std::string line; std::getline(lines, line);)
+    {
+        const size_t at = line.find(prefix);
+        char key[64] = {}, effect[64] = {};
+        double seconds = 0;
+        LoggedEffectHit h;
+        if (at != std::string::npos && std::sscanf(line.c_str() + at + prefix.size(), "%63s %63s at %lf s (frame %d)",
+                                                   key, effect, &seconds, &h.frame) == 4)
+        {
+            h.key = key;
+            h.effect = effect;
+            found.push_back(h);
+        }
+    }
+    return found;
+}
+
+// Pixels of an effect's colour (by default the hit spark's: strong red and
+// blue, next to no green).
+int EffectPixels(const Frame& f, const float (&colour)[4] = kSampleHitEffectColor)
+{
+    const int r = int(colour[0] * 255), g = int(colour[1] * 255), b = int(colour[2] * 255);
     int n = 0;
     for (size_t i = 0; i + 3 < f.rgba.size(); i += 4)
         n += std::abs(f.rgba[i] - r) < 40 && std::abs(f.rgba[i + 1] - g) < 40 && std::abs(f.rgba[i + 2] - b) < 40;
@@ -315,16 +346,29 @@ TEST_F(BattleAvRun, TheMixHoldsTheStageMusicFromTheCountdownAndEachOfTheFirstHit
 
 // The fighters' attacks carry a sound frame event (the battle bank's tick,
 // which the preload loads): the animation player's sound sink plays it, and
-// the first five logged ones are heard within 50 ms, in their own band.
+// the first five logged ones clear of a logged hit's clip are heard within
+// 50 ms, in their own band (under a hit's clip the hit's band is louder).
 TEST_F(BattleAvRun, TheAttacksSoundEventsAreHeardFromTheBattleBank)
 {
     ASSERT_EQ(heard.status, 0) << heard.output;
     Mix mix;
     ASSERT_TRUE(ReadMix(wav, mix));
     const auto at = [&](double seconds) { return long(std::lround(seconds * mix.rate)); };
+    const double hitLength = double(SampleHitSamples().size()) / mix.rate;
+    std::vector<double> hitTimes;
+    for (const LoggedSound& c : Logged(heard.output, "cue"))
+        if (c.name == kSampleHitClip)
+            hitTimes.push_back(c.seconds);
+    const auto underAHit = [&](double seconds)
+    {
+        for (double h : hitTimes)
+            if (seconds > h - 0.1 && seconds < h + hitLength + 0.06)
+                return true;
+        return false;
+    };
     std::vector<LoggedSound> ticks;
     for (const LoggedSound& s : Logged(heard.output, "sound"))
-        if (s.name == kSampleBattleBankClip && ticks.size() < 5)
+        if (s.name == kSampleBattleBankClip && ticks.size() < 5 && !underAHit(s.seconds))
             ticks.push_back(s);
     ASSERT_EQ(ticks.size(), 5u) << heard.output;
     const long step = at(0.005);
@@ -376,6 +420,44 @@ TEST_F(BattleAvRun, ThePresentsJustAfterALoggedHitShowTheHitEffect)
     int most = 0;
     for (int p = hit - 1; p <= hit + 9; ++p)
         most = std::max(most, pixels(p));
+    EXPECT_GT(most, 50);
+}
+
+// The sample's status effects stack and strike: their damage hits reach
+// the hit visuals keyed by the effect's name and show the effect's own
+// burst (violet, not the moves' magenta spark) within a few presents.
+TEST_F(BattleAvRun, AStatusEffectsDamageHitShowsItsOwnBurst)
+{
+    ASSERT_EQ(heard.status, 0) << heard.output;
+    const std::vector<LoggedEffectHit> hits = LoggedEffectHits(heard.output);
+    ASSERT_FALSE(hits.empty()) << "no status effect struck in the battle";
+    for (const LoggedEffectHit& h : hits)
+    {
+        EXPECT_NE(std::find(std::begin(kSampleDamageEffects), std::end(kSampleDamageEffects), h.key),
+                  std::end(kSampleDamageEffects))
+            << h.key;
+        EXPECT_EQ(h.effect, kSampleBurnEffect) << h.key;
+    }
+    const int first = hits.front().frame;
+    std::string list;
+    for (int p = first - 2; p <= first + 12; ++p)
+        list += (list.empty() ? "" : ",") + std::to_string(p);
+    const ProgramRun seen = RunShell(Environment() + " ZZ_PRESENT_PNG=" + Quote(sandbox->File("effect-%d.png")) +
+                                     " ZZ_PRESENT_FRAMES=" + list + " " + Quote(kShellProgram) + " -frames " +
+                                     std::to_string(first + 30) + " -scenario " + Quote(scenario));
+    ASSERT_EQ(seen.status, 0) << seen.output;
+    const std::vector<LoggedEffectHit> again = LoggedEffectHits(seen.output);
+    ASSERT_FALSE(again.empty()) << seen.output;
+    const int hit = again.front().frame;
+    ASSERT_LE(std::abs(hit - first), 2) << "the replay's first effect hit is far from the first run's";
+    // A present shows the frame the engine counts next: from the one before.
+    int most = 0;
+    for (int p = hit - 1; p <= hit + 9; ++p)
+    {
+        Frame frame;
+        ASSERT_TRUE(ReadPng(sandbox->File("effect-" + std::to_string(p) + ".png"), frame)) << p;
+        most = std::max(most, EffectPixels(frame, kSampleBurnEffectColor));
+    }
     EXPECT_GT(most, 50);
 }
 } // namespace

@@ -157,6 +157,13 @@ TEST_F(TableToolTest, AFileModePassLoadsTheToolsRows) {
     EXPECT_NE(UnitVisualTable::get_Instance()->GetLevelVisual(u"Golem", 40), nullptr);
     EXPECT_EQ(TypeMatrixTable::get_Instance()->Lookup(0, 1, 1)->get_Id(), 1);
     EXPECT_NE(StatusEffectTable::get_Instance()->Get(u"Burn"), nullptr);
+    // A stack-mode effect adds a stack only below its MaxStacks: at 0 it
+    // never holds one and every amount it deals is 0.
+    for (const auto& [key, name] : {std::pair{u"Burn", "Burn"}, {u"Sunder", "Sunder"}, {u"Rally", "Rally"}}) {
+        const StatusEffectRecord* effect = StatusEffectTable::get_Instance()->Get(key);
+        ASSERT_NE(effect, nullptr) << name;
+        EXPECT_TRUE(effect->get_ChargeTrigger() != 0 || effect->get_MaxStacks() >= 1) << name;
+    }
     EXPECT_EQ(GroupedRowTable::get_Instance()->GetLevelForAmount(150), 1);
     EXPECT_EQ(GroupedRowTable::get_Instance()->GetLevelForAmount(50), 1);
     EXPECT_EQ(StageRewardTable::get_Instance()->GetGroup(0).size(), 1u);

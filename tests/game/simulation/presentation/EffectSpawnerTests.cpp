@@ -506,6 +506,22 @@ TEST_F(HitVisualsTest, AnEffectsHitShowsTheRowOfItsSourceAndAMoversHitTheEmptyKe
     EXPECT_EQ(cues.played[1].first, "thud");
 }
 
+// The battle's own fighter objects carry the plain spawner, not the
+// model's: the row's effect still shows, at the fighter's object.
+TEST_F(HitVisualsTest, AFighterWithoutTheModelsSpawnerShowsTheEffectAtItself)
+{
+    HitVisualsTable::Instance().Add("hero", "Burn", {"flame", "HandL", "sizzle"});
+    unit->SetEffectSpawnerA(Scene::Add<UnitEffectSpawner>(modelObject));
+    unit->SetEffectSpawnerB(nullptr);
+    Hit("Burn");
+    receiver->RecordHit(1);
+    ASSERT_EQ(vfx.Of("attached").size(), 1u);
+    EXPECT_EQ(vfx.Of("attached")[0].name, "flame");
+    EXPECT_EQ(vfx.Of("attached")[0].parent, modelObject);
+    ASSERT_EQ(cues.played.size(), 1u);
+    EXPECT_EQ(cues.played[0].first, "sizzle");
+}
+
 TEST_F(HitVisualsTest, TheTableReadsTabSeparatedRowsAndSkipsMalformedOnes)
 {
     HitVisualsTable& table = HitVisualsTable::Instance();
