@@ -107,6 +107,8 @@ public:
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
     void CheckConsistency() override;
     void Reset() override;
+    // Fits the kind to the renderer's bounds (script reset).
+    void ResetInEditMode() override;
     void Create(const Rigidbody2D* excluded) override;
     void SetPolygon(const Polygon2DPaths& polygon) override;
     void SetSize(const Vector2f& size);
@@ -127,6 +129,8 @@ public:
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
     void CheckConsistency() override;
     void Reset() override;
+    // Fits the kind to the renderer's bounds (script reset).
+    void ResetInEditMode() override;
     void Create(const Rigidbody2D* excluded) override;
 
     float m_Radius = 0.5f;
@@ -145,6 +149,8 @@ public:
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
     void CheckConsistency() override;
     void Reset() override;
+    // Fits the kind to the renderer's bounds (script reset).
+    void ResetInEditMode() override;
     void Create(const Rigidbody2D* excluded) override;
 
     Vector2f m_Size{0.5f, 1.0f};
@@ -161,6 +167,8 @@ public:
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
     void CheckConsistency() override;
     void Reset() override;
+    // Fits the kind to the renderer's bounds (script reset).
+    void ResetInEditMode() override;
     void Create(const Rigidbody2D* excluded) override;
     void SetPolygon(const Polygon2DPaths& polygon) override;
     bool SetPoints(const Vector2f* points, int count);
@@ -181,6 +189,8 @@ public:
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
     void CheckConsistency() override;
     void Reset() override;
+    // Fits the kind to the renderer's bounds (script reset).
+    void ResetInEditMode() override;
     void Create(const Rigidbody2D* excluded) override;
     void SetPolygon(const Polygon2DPaths& polygon) override;
     const Polygon2DPaths& GetPolygon() const { return m_Paths; }
