@@ -12,11 +12,11 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Memory/DynamicArray.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Terrain/TreeStore.h"
-
-class GameObject;
-class Texture2D;
+#include "Runtime/Textures/Texture2D.h"
 
 struct DetailPatch
 {

@@ -10,9 +10,9 @@
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Textures/Texture2D.h"
 
-class Object;
-class Texture2D;
 
 struct SplatPrototype
 {

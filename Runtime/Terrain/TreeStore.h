@@ -10,9 +10,9 @@
 
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Object.h"
-
-class GameObject;
+#include "Runtime/Serialize/ObjectTransfer.h"
 
 struct TreePrototype
 {

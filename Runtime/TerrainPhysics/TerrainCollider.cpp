@@ -113,6 +113,6 @@ void TerrainCollider::Create(Rigidbody* body)
 
 void TerrainCollider::RegisterClass()
 {
-    RegisterObjectClass<TerrainCollider, Collider>("TerrainCollider", "", 154, false, true,
+    RegisterObjectClass<TerrainCollider, Collider>("TerrainCollider", "", 154, false, false,
                                                    &InitializeTerrainColliderClass);
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/AnimationData/Blocks.h"
@@ -65,6 +66,11 @@
 #include "Runtime/Canvas/CanvasManager.h"
 #include "Runtime/Physics/PhysicsRendererQueries.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
+#include "Runtime/ParticleSystem/Modules/VelocityModules.h"
+#include "Runtime/Terrain/TerrainModule.h"
+#include "Runtime/TerrainPhysics/TerrainPhysicsModule.h"
+#include "Runtime/Terrain/WindManager.h"
+#include "Runtime/Terrain/WindZone.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Renderers/RenderTexture.h"
@@ -391,6 +397,29 @@ Vector3f PhysicsGravityForParticles()
     return physics != nullptr ? physics->GetGravity() : Vector3f(0.0f, -9.81f, 0.0f);
 }
 
+// Particles' external forces read the enabled wind zones, refreshed per call.
+ParticleWindZoneList WindZonesForParticles()
+{
+    static std::vector<ParticleWindZone> zones;
+    zones.clear();
+    ForEachWindZone([](WindZone& zone) {
+        ParticleWindZone z;
+        if (Transform* t = zone.GetGameObject().GetTransform())
+            t->GetLocalToWorldMatrix(z.localToWorld);
+        z.m_Mode = zone.m_Mode;
+        z.m_Radius = zone.m_Radius;
+        z.m_WindMain = zone.m_WindMain;
+        z.m_WindTurbulence = zone.m_WindTurbulence;
+        z.m_WindPulseMagnitude = zone.m_WindPulseMagnitude;
+        z.m_WindPulseFrequency = zone.m_WindPulseFrequency;
+        zones.push_back(z);
+    });
+    ParticleWindZoneList list;
+    list.zones = zones.data();
+    list.count = zones.size();
+    return list;
+}
+
 // Colliders, controllers and joints added from code fit the renderer's
 // bounds; a mesh collider takes the MeshFilter's mesh.
 bool RendererLocalBoundsForPhysics(GameObject& go, AABB& out)
@@ -453,6 +482,9 @@ void RegisterModuleClasses()
     RegisterParticleSystemModuleClasses();
     RegisterOlderParticleClasses();
     SetParticleGravitySource(&PhysicsGravityForParticles);
+    RegisterTerrainModuleClasses();
+    RegisterTerrainPhysicsModuleClasses();
+    SetParticleWindZoneSource(&WindZonesForParticles);
     PhysicsRendererQueries rendererQueries;
     rendererQueries.rendererLocalBounds = &RendererLocalBoundsForPhysics;
     rendererQueries.rendererDrawsStaticBatch = &RendererDrawsStaticBatchForPhysics;
@@ -552,6 +584,7 @@ void PlayerPreInitialize()
     g_EngineInitialized = true;
     GetMemoryManager().ThreadInitialize(1024 * 1024);
     CreateFileSystem();
+    RegisterWindModule();
     RunInitializeCallbacks();
 }
 

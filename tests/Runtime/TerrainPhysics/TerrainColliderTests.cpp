@@ -91,7 +91,7 @@ protected:
         map.m_Scale = scale;
         for (int x = 0; x < map.m_Width; ++x)
             for (int z = 0; z < map.m_Height; ++z)
-                map.SetSample(x, z, int16_t(8000 + 6000 * std::sin(x * 0.7f) + 5000 * std::cos(z * 1.3f) + 97 * x * z));
+                map.SetSample(x, z, int16_t(8000 + 6000 * std::sin(x * 0.7f) + 5000 * std::cos(z * 1.3f) + 40 * x * z));
         map.PrecomputeError(0, 0, map.m_Width, map.m_Height, false);
         return data;
     }

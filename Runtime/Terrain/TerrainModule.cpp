@@ -1,0 +1,10 @@
+#include "Runtime/Terrain/TerrainModule.h"
+
+#include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/WindManager.h"
+
+void RegisterTerrainModuleClasses()
+{
+    RegisterWindModuleClasses();
+    TerrainData::RegisterClass();
+}
