@@ -91,10 +91,13 @@ float Heightmap::GetInterpolatedHeight(float u, float w) const
     const int z1 = std::min(z0 + 1, m_Height - 1);
     const float a = fx - float(x0);
     const float b = fz - float(z0);
-    const float h00 = WorldSample(x0, z0);
-    const float h10 = WorldSample(x1, z0);
-    const float h01 = WorldSample(x0, z1);
-    const float h11 = WorldSample(x1, z1);
+    const float k = m_Scale.y / kFullHeight;
+    const int16_t* row0 = m_Heights.data() + size_t(x0) * size_t(m_Height);
+    const int16_t* row1 = m_Heights.data() + size_t(x1) * size_t(m_Height);
+    const float h00 = float(row0[z0]) * k;
+    const float h10 = float(row1[z0]) * k;
+    const float h01 = float(row0[z1]) * k;
+    const float h11 = float(row1[z1]) * k;
     // The cell splits along (x0, z0)-(x1, z1).
     if (a > b)
         return h00 + a * (h10 - h00) + b * (h11 - h10);
