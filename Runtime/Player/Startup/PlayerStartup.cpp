@@ -63,6 +63,7 @@
 #include "Runtime/Physics/Cloth/ClothModule.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
+#include "Runtime/Physics2D/Physics2DRendererQueries.h"
 #include "Runtime/Canvas/CanvasManager.h"
 #include "Runtime/Physics/PhysicsRendererQueries.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
@@ -448,6 +449,22 @@ bool RendererDrawsStaticBatchForPhysics(GameObject& go)
     return renderer != nullptr && renderer->GetStaticBatchInfo().subMeshCount != 0;
 }
 
+// A polygon collider's script reset outlines the sprite it is drawn with.
+bool SpriteOutlineForPhysics2D(GameObject& go, std::vector<std::vector<Vector2f>>& out)
+{
+    SpriteRenderer* renderer = go.QueryComponent<SpriteRenderer>();
+    if (renderer == nullptr)
+        return false;
+    Sprite* sprite = PPtr<Sprite>(renderer->GetSpriteID());
+    if (sprite == nullptr)
+        return false;
+    dynamic_array<dynamic_array<Vector2f>> paths(kMemTempAlloc);
+    sprite->GetPhysicsShape(200, true, paths, 0, 0.25f);
+    for (const dynamic_array<Vector2f>& path : paths)
+        out.emplace_back(path.begin(), path.end());
+    return !out.empty();
+}
+
 int32_t MeshFilterMeshForPhysics(GameObject& go)
 {
     MeshFilter* filter = go.QueryComponent<MeshFilter>();
@@ -490,6 +507,10 @@ void RegisterModuleClasses()
     rendererQueries.rendererDrawsStaticBatch = &RendererDrawsStaticBatchForPhysics;
     rendererQueries.meshFilterMesh = &MeshFilterMeshForPhysics;
     SetPhysicsRendererQueries(rendererQueries);
+    Physics2DRendererQueries renderer2DQueries;
+    renderer2DQueries.rendererLocalBounds = &RendererLocalBoundsForPhysics;
+    renderer2DQueries.spriteOutline = &SpriteOutlineForPhysics2D;
+    SetPhysics2DRendererQueries(renderer2DQueries);
     RegisterAudioClasses();
     BaseVideoTexture::RegisterClass();
     WebCamTexture::RegisterClass();
