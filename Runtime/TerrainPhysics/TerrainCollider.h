@@ -30,6 +30,12 @@ public:
     void ReleaseShape() override;
     Matrix4x4f CalculateShapeMatrix(const Transform& transform) const override;
     void RebuildShape(Heightmap& heightmap) override;
+    void TransformChanged(int flags) override;
+
+    // One static actor per grid cell of about 64 trees; null for a cell without trees.
+    void CreateTreeColliders();
+    void ReleaseTreeColliders();
+    const dynamic_array<physx::PxRigidStatic*>& GetTreeActors() const { return m_TreeActors; }
 
     TerrainData* GetTerrainData() const;
     void SetTerrainData(int32_t terrainDataID) { m_TerrainData = PPtr<TerrainData>(terrainDataID); }
@@ -40,6 +46,7 @@ public:
 private:
     PPtr<TerrainData> m_TerrainData;
     Vector3f m_ReciprocalSize{1, 1, 1};
+    dynamic_array<physx::PxRigidStatic*> m_TreeActors{kMemTerrainPhysics};
 };
 
 // Trees go into a square grid of about 64 a cell: the side for n trees,

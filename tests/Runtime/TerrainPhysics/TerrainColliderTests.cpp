@@ -12,8 +12,10 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsModule.h"
+#include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/TerrainPhysics/TerrainCollider.h"
 #include "Runtime/TerrainPhysics/TerrainPhysicsModule.h"
@@ -225,4 +227,69 @@ TEST_F(TerrainColliderTest, ModuleAddsAColliderWithTheData)
     EXPECT_NE(collider->GetShape(), nullptr);
     DestroyTerrainPhysicsModule();
     EXPECT_EQ(GetITerrainPhysics(), nullptr);
+}
+
+TEST_F(TerrainColliderTest, TreesGetTheirPrefabsBoxesInGridActorsWithThePrefabsLayer)
+{
+    const bool playing = GetPlayModeFlag();
+    SetPlayModeFlag(true);
+    // The prefab, far from the terrain: a box of height 1 standing on its
+    // root, and a mesh collider the trees cannot take.
+    BoxCollider* box = NewTestObject<BoxCollider>();
+    box->Reset();
+    GameObject* prefab = MakeTestGameObject("TreePrefab", nullptr, box);
+    prefab->GetTransform()->SetPosition(Vector3f(-500, 0, 0));
+    box->SetCenter(Vector3f(0, 0.5f, 0));
+    prefab->SetLayer(5);
+    MeshCollider* mesh = NewTestObject<MeshCollider>();
+    mesh->Reset();
+    prefab->AddComponentInternal(mesh);
+
+    const Vector3f scale(2, 40, 3);
+    TerrainData* data = MakeData(scale);
+    TreeStore& trees = data->GetTreeDatabase();
+    trees.m_TreePrototypes.resize(1);
+    trees.m_TreePrototypes[0].prefab = PPtr<GameObject>(prefab->GetInstanceID());
+    TreeInstance tree;
+    tree.widthScale = 2;
+    tree.heightScale = 3;
+    for (Vector3f p : {Vector3f(0.25f, 1, 0.25f), Vector3f(0.75f, 1, 1.0f), Vector3f(0.5f, 1, 0.5f)})
+    {
+        tree.position = p;
+        trees.m_TreeInstances.push_back(tree);
+    }
+    LogCapture log;
+    const Vector3f origin(100, 0, 0);
+    TerrainCollider* collider = MakeCollider(data, origin);
+    ASSERT_NE(collider->GetShape(), nullptr);
+    // One warning per unsupported collider per creation (tree positions above the terrain's highest point).
+    log.Clear();
+    collider->Create(nullptr);
+    EXPECT_EQ(log.Count("TerrainCollider: MeshCollider is not supported on terrain at the moment."), 1u);
+    ASSERT_EQ(collider->GetTreeActors().size(), 1u); // 3 trees: a 1 x 1 grid
+    const Vector3f size = data->GetHeightmap().GetSize();
+    // Each tree's box: half extents (1, 1.5, 1), standing on the tree's point.
+    for (const TreeInstance& t : trees.m_TreeInstances)
+    {
+        const float top = CastDown(origin.x + size.x * t.position.x, origin.z + size.z * t.position.z);
+        EXPECT_NEAR(top, origin.y + size.y * t.position.y + 3, 1e-3f);
+    }
+    PxShape* shapes[4] = {};
+    ASSERT_EQ(collider->GetTreeActors()[0]->getShapes(shapes, 4), 3u);
+    const PxFilterData terrain = collider->GetShape()->getSimulationFilterData();
+    EXPECT_EQ(shapes[0]->getSimulationFilterData().word0, (terrain.word0 & ~0xFFu) | 5u);
+    EXPECT_EQ(shapes[0]->getQueryFilterData().word0 & 0xFFu, 5u);
+    EXPECT_EQ(shapes[0]->getSimulationFilterData().word2, terrain.word2);
+    EXPECT_EQ(shapes[0]->userData, collider->GetShape()->userData);
+
+    // Moving the terrain moves the trees with it.
+    collider->GetGameObject().GetTransform()->SetPosition(origin + Vector3f(0, 10, 0));
+    const TreeInstance& first = trees.m_TreeInstances[0];
+    EXPECT_NEAR(CastDown(origin.x + size.x * first.position.x, origin.z + size.z * first.position.z),
+                10 + size.y * first.position.y + 3, 1e-3f);
+
+    // The data's destruction message takes the trees too.
+    data->NotifyUsers(256);
+    EXPECT_TRUE(collider->GetTreeActors().empty());
+    SetPlayModeFlag(playing);
 }
