@@ -1,6 +1,7 @@
 #include "platform/ios/CoreMotion.h"
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 #include "platform/ios/DeviceProfile.h"
@@ -17,17 +18,57 @@ struct CMMotionManager::Updates
 
 namespace
 {
+// One sample on its way to a handler. The queued block carries only a
+// pointer to it, small enough for std::function to hold without the heap;
+// the record goes back to the host's free list once the handler ran.
+struct Delivery
+{
+    std::shared_ptr<CMMotionManager::Updates> updates;
+    CMAccelerometerData data;
+};
+
 struct MotionHost
 {
     CMAcceleration acceleration;
     std::vector<std::weak_ptr<CMMotionManager::Updates>> running;
     int managers = 0;
+    // Handlers run on their queue's threads: the free list takes a lock.
+    std::mutex deliveriesLock;
+    std::vector<std::unique_ptr<Delivery>> deliveries;
+    std::vector<Delivery*> freeDeliveries;
 };
 
 MotionHost& Host()
 {
     static auto* host = new MotionHost();
     return *host;
+}
+
+Delivery* TakeDelivery(MotionHost& host)
+{
+    std::lock_guard<std::mutex> guard(host.deliveriesLock);
+    if (host.freeDeliveries.empty())
+    {
+        host.deliveries.push_back(std::make_unique<Delivery>());
+        host.freeDeliveries.reserve(host.deliveries.size());
+        return host.deliveries.back().get();
+    }
+    Delivery* d = host.freeDeliveries.back();
+    host.freeDeliveries.pop_back();
+    return d;
+}
+
+void Deliver(Delivery* d)
+{
+    // Taken out first: the handler may stop or restart the updates.
+    std::shared_ptr<CMMotionManager::Updates> updates = std::move(d->updates);
+    const CMAccelerometerData data = d->data;
+    {
+        MotionHost& host = Host();
+        std::lock_guard<std::mutex> guard(host.deliveriesLock);
+        host.freeDeliveries.push_back(d);
+    }
+    updates->handler(data);
 }
 } // namespace
 
@@ -102,9 +143,10 @@ void HostMotionTick(double now)
         // Small epsilon: the virtual clock adds 1/60 s steps.
         while (u->next <= now + 1e-9)
         {
-            CMAccelerometerData data{host.acceleration, u->next};
-            CMMotionManager::CMAccelerometerHandler handler = u->handler;
-            u->queue->addOperationWithBlock([handler, data] { handler(data); });
+            Delivery* d = TakeDelivery(host);
+            d->updates = u;
+            d->data = CMAccelerometerData{host.acceleration, u->next};
+            u->queue->addOperationWithBlock([d] { Deliver(d); });
             u->next += u->interval;
         }
     }

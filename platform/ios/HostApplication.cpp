@@ -166,28 +166,54 @@ void HostRunLoop::RunInputPass()
 
 void HostRunLoop::Tick()
 {
+    // The tick's working lists, kept between ticks so a steady vsync takes no
+    // heap. A tick run from inside a block or a link (a nested run loop) uses
+    // lists of its own rather than the ones the outer tick is walking.
+    struct TickLists
+    {
+        std::vector<std::function<void()>> ready;
+        std::vector<Event> posted;
+        std::vector<std::shared_ptr<CADisplayLink>> links;
+        int depth = 0;
+    };
+    thread_local TickLists kept;
+    TickLists nested;
+    TickLists& lists = kept.depth == 0 ? kept : nested;
+    ++kept.depth;
+    struct Leave
+    {
+        TickLists& kept;
+        TickLists& lists;
+        ~Leave()
+        {
+            lists.ready.clear();
+            lists.posted.clear();
+            lists.links.clear();
+            --kept.depth;
+        }
+    } leave{kept, lists};
+
     ++m_Tick;
-    std::vector<std::function<void()>> ready;
-    ready.swap(m_Queue);
+    // Swapping hands the queue the kept (empty) list, so neither regrows.
+    lists.ready.swap(m_Queue);
     for (auto it = m_Delayed.begin(); it != m_Delayed.end();)
     {
         if (it->due <= Now())
         {
-            ready.push_back(std::move(it->block));
+            lists.ready.push_back(std::move(it->block));
             it = m_Delayed.erase(it);
         }
         else
             ++it;
     }
-    for (auto& block : ready)
+    for (auto& block : lists.ready)
         block();
 
     while (m_NextEvent < m_Events.size() && m_Events[m_NextEvent].tick <= m_Tick)
         Deliver(m_Events[m_NextEvent++]);
     // Posted events may post more (a sink that answers one): those wait.
-    std::vector<Event> posted;
-    posted.swap(m_Posted);
-    for (const Event& e : posted)
+    lists.posted.swap(m_Posted);
+    for (const Event& e : lists.posted)
         Deliver(e);
     HostLayoutPass();
 
@@ -195,8 +221,8 @@ void HostRunLoop::Tick()
     HostMotionTick(Now());
 
     // A link's action may add or invalidate links: walk a copy.
-    std::vector<std::shared_ptr<CADisplayLink>> links = m_Links;
-    for (const auto& link : links)
+    lists.links.assign(m_Links.begin(), m_Links.end());
+    for (const auto& link : lists.links)
     {
         if (!link->m_Valid || link->paused || link->frameInterval < 1 || m_Tick % uint64_t(link->frameInterval) != 0)
             continue;

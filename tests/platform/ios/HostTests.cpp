@@ -10,13 +10,16 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/clock/Clock.h"
+#include "platform/ios/CoreMotion.h"
 #include "platform/ios/DeviceInfo.h"
 #include "platform/ios/DeviceProfile.h"
 #include "platform/ios/EAGLContext.h"
 #include "platform/ios/HostApplication.h"
 #include "platform/ios/NotificationCenter.h"
+#include "platform/ios/OperationQueue.h"
 #include "platform/ios/SandboxFolders.h"
 #include "platform/ios/SystemClasses.h"
 #include "platform/ios/UserDefaults.h"
@@ -230,6 +233,106 @@ TEST_F(HostTest, VsyncDrainsThenDeliversThenFiresLinksByInterval)
     loop.Tick();
     loop.Tick();
     EXPECT_EQ(every2->fireCount, 150);
+}
+
+TEST_F(HostTest, LinksAddedOrInvalidatedByALinkTakeEffectAsTheTickWalksThem)
+{
+    HostRunLoop& loop = HostRunLoop::main();
+    std::string order;
+    std::shared_ptr<CADisplayLink> added, later;
+    auto first = CADisplayLink::displayLinkWithTarget([&] {
+        order += "F";
+        if (!added)
+        {
+            // Added during the walk: fires from the next tick on.
+            added = CADisplayLink::displayLinkWithTarget([&] { order += "A"; });
+            added->addToRunLoop();
+            later->invalidate(); // still in this tick's walk: must not fire
+        }
+    });
+    later = CADisplayLink::displayLinkWithTarget([&] { order += "X"; });
+    first->addToRunLoop();
+    later->addToRunLoop();
+    loop.Tick();
+    EXPECT_EQ(order, "F");
+    for (int i = 0; i < 3; ++i)
+        loop.Tick();
+    EXPECT_EQ(order, "FFAFAFA");
+    EXPECT_EQ(later->fireCount, 0);
+    // Many ticks reuse the tick's lists: blocks queued from blocks keep to
+    // their own tick, whatever the queue held before.
+    int ran = 0;
+    for (int i = 0; i < 100; ++i)
+        for (int k = 0; k < (i % 7); ++k)
+            loop.DispatchAsync([&] { ++ran; });
+    EXPECT_EQ(loop.PendingBlocks(), size_t(295));
+    loop.Tick();
+    EXPECT_EQ(ran, 295);
+    EXPECT_EQ(loop.PendingBlocks(), size_t(0));
+}
+
+TEST_F(HostTest, ATickRunFromInsideATickRunsItsOwnWork)
+{
+    HostRunLoop& loop = HostRunLoop::main();
+    std::string order;
+    bool nested = false;
+    auto link = CADisplayLink::displayLinkWithTarget([&] {
+        order += "L";
+        if (!nested)
+        {
+            nested = true;
+            loop.DispatchAsync([&] { order += "b"; });
+            loop.Tick(); // a nested run loop: drains b and fires the link once more
+            order += "|";
+        }
+    });
+    link->addToRunLoop();
+    loop.DispatchAsync([&] { order += "a"; });
+    loop.Tick();
+    EXPECT_EQ(order, "aLbL|");
+    loop.Tick();
+    EXPECT_EQ(order, "aLbL|L");
+    EXPECT_EQ(link->fireCount, 3);
+}
+
+TEST_F(HostTest, AccelerometerSamplesReachTheHandlerInOrderEvenAfterAStop)
+{
+    HostRunLoop& loop = HostRunLoop::main();
+    NSOperationQueue queue("com.zazav.motion", 1);
+    std::vector<double> stamps;
+    std::vector<double> xs;
+    {
+        CMMotionManager manager;
+        manager.accelerometerUpdateInterval = 0.01;
+        manager.startAccelerometerUpdatesToQueue(&queue, [&](const CMAccelerometerData& d) {
+            stamps.push_back(d.timestamp);
+            xs.push_back(d.acceleration.x);
+        });
+        SetHostAcceleration(CMAcceleration{0.5, 0.0, -1.0});
+        const double start = loop.Now();
+        for (int i = 0; i < 30; ++i)
+            loop.Tick();
+        // 0.5 s at 100 Hz, samples stamped at their due time.
+        queue.waitUntilAllOperationsAreFinished();
+        ASSERT_EQ(stamps.size(), size_t(50));
+        for (size_t i = 0; i < stamps.size(); ++i)
+            EXPECT_NEAR(stamps[i], start + 0.01 * double(i + 1), 1e-9);
+        manager.stopAccelerometerUpdates();
+        for (int i = 0; i < 3; ++i)
+            loop.Tick();
+        queue.waitUntilAllOperationsAreFinished();
+        EXPECT_EQ(stamps.size(), size_t(50));
+        // Restarted: the records of the earlier samples serve the new ones.
+        manager.startAccelerometerUpdatesToQueue(&queue, [&](const CMAccelerometerData& d) { xs.push_back(-d.acceleration.x); });
+        for (int i = 0; i < 30; ++i)
+            loop.Tick();
+        manager.stopAccelerometerUpdates();
+    }
+    queue.waitUntilAllOperationsAreFinished();
+    ASSERT_EQ(xs.size(), size_t(100));
+    EXPECT_EQ(xs.front(), 0.5);
+    EXPECT_EQ(xs.back(), -0.5);
+    SetHostAcceleration(CMAcceleration{});
 }
 
 TEST_F(HostTest, ScenarioEventsArriveAtTheirTick)
