@@ -8,6 +8,9 @@
 #include "Runtime/Text/TextMesh.h"
 #include "Runtime/Text/TextMeshGenerator.h"
 #include "tests/Runtime/Text/FontTestWorld.h"
+#include "Runtime/Serialize/MemoryCacher.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Serialize/StreamTransfers.h"
 #include "tests/support/objects/TestObjectWorld.h"
 
 using namespace TextRendering;
@@ -118,4 +121,56 @@ TEST_F(TextMeshComponent, ResetKeepsTextAndFont)
     EXPECT_EQ(t->m_TabSize, 4.0f);
     EXPECT_EQ(t->m_FontSize, 30);
     EXPECT_STREQ(t->m_Text.c_str(), "kept");
+}
+
+TEST_F(TextMeshComponent, StoredFormRoundTripsAndHostileValuesStayFinite)
+{
+    TextMesh* t = Make("stored <b>text</b>");
+    t->m_OffsetZ = 1.5f;
+    t->m_CharacterSize = 0.25f;
+    t->m_LineSpacing = 2;
+    t->m_Anchor = 7;
+    t->m_Alignment = 2;
+    t->m_TabSize = 8;
+    t->m_FontSize = 20;
+    t->m_FontStyle = 1;
+    t->m_RichText = false;
+    t->m_Color = ColorRGBA32(1, 2, 3, 4);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    WriteObjectToBuffer(*t, bytes, 0);
+
+    TextMesh* back = NewTestObject<TextMesh>();
+    made.push_back(back);
+    {
+        MemoryCacheReader reader(bytes);
+        StreamReadTransfer transfer(0, back->GetMemoryLabel());
+        transfer.GetCachedReader().InitRead(reader, 0, bytes.size());
+        back->VirtualRedirectTransfer(transfer);
+        transfer.GetCachedReader().End();
+    }
+    EXPECT_STREQ(back->m_Text.c_str(), "stored <b>text</b>");
+    EXPECT_EQ(back->m_OffsetZ, 1.5f);
+    EXPECT_EQ(back->m_CharacterSize, 0.25f);
+    EXPECT_EQ(back->m_LineSpacing, 2.0f);
+    EXPECT_EQ(back->m_Anchor, 7);
+    EXPECT_EQ(back->m_Alignment, 2);
+    EXPECT_EQ(back->m_TabSize, 8.0f);
+    EXPECT_EQ(back->m_FontSize, 20);
+    EXPECT_EQ(back->m_FontStyle, 1);
+    EXPECT_FALSE(back->m_RichText);
+    EXPECT_EQ(back->m_Color, ColorRGBA32(1, 2, 3, 4));
+    EXPECT_EQ(back->m_Font.GetInstanceID(), font->GetInstanceID());
+
+    // Stored values no layout can use: NaN and huge tab sizes, an anchor
+    // out of range, a huge size.
+    back->m_TabSize = NAN;
+    back->m_Anchor = 300;
+    back->m_FontSize = INT32_MAX;
+    back->ApplyToMesh();
+    back->m_TabSize = 1e30f;
+    back->ApplyToMesh();
+    std::vector<Vector3f> v = Vertices(*back->GetMesh());
+    ASSERT_FALSE(v.empty());
+    for (const Vector3f& p : v)
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
 }
