@@ -71,8 +71,13 @@ TEST(ScriptingPlayer, ManagersLoadWithTheAssembliesAndGoAtCleanUp)
             // The sample's script component woke with the fields level0 stores.
             dynamic_array<Object*> behaviours(kMemTempAlloc);
             Object::FindAllDerivedObjects(TypeOf<MonoBehaviour>(), behaviours, false);
-            CHILD_CHECK(behaviours.size() == 1);
-            MonoBehaviour* hero = static_cast<MonoBehaviour*>(behaviours[0]);
+            // The hero on "Player" and the 2D sample's box script.
+            CHILD_CHECK(behaviours.size() == 2);
+            MonoBehaviour* hero = nullptr;
+            for (Object* b : behaviours)
+                if (std::string(static_cast<MonoBehaviour*>(b)->GetGameObject().GetName()) == "Player")
+                    hero = static_cast<MonoBehaviour*>(b);
+            CHILD_CHECK(hero != nullptr);
             std::string fields =
                 DescribeScriptFields(hero->GetInstance(), hero->ScriptCacheClass(), hero->GetScriptCache());
             CHILD_CHECK(fields.find("  health = 120\n  speed = 3.5\n  title = \"Sample hero\"\n") == 0);
