@@ -32,20 +32,26 @@ CanvasRenderer::~CanvasRenderer()
     ReleaseMesh();
 }
 
+Canvas* CanvasRenderer::GetCanvas() const
+{
+    return m_Canvas;
+}
+
 void CanvasRenderer::Raise(uint16_t bits)
 {
     m_Dirty |= bits;
-    if (m_Canvas == nullptr)
+    Canvas* canvas = GetCanvas();
+    if (canvas == nullptr)
         return;
-    GameObject* go = m_Canvas->GetGameObjectPtr();
+    GameObject* go = canvas->GetGameObjectPtr();
     if (go != nullptr && go->IsActive())
-        GetCanvasManager().AddDirtyRenderer(*m_Canvas, *this);
+        GetCanvasManager().AddDirtyRenderer(*canvas, *this);
 }
 
 void CanvasRenderer::LeaveDirtySet()
 {
-    if (m_Canvas != nullptr)
-        GetCanvasManager().RemoveDirtyRenderer(*m_Canvas, *this);
+    if (Canvas* canvas = GetCanvas())
+        GetCanvasManager().RemoveDirtyRenderer(*canvas, *this);
 }
 
 void CanvasRenderer::ReleaseMesh()
@@ -84,8 +90,8 @@ void CanvasRenderer::SetHasPopInstruction(bool v)
     if (v == m_HasPopInstruction)
         return;
     m_HasPopInstruction = v;
-    if (m_Canvas != nullptr)
-        m_Canvas->RaiseFlags(kCanvasRecollect);
+    if (Canvas* canvas = GetCanvas())
+        canvas->RaiseFlags(kCanvasRecollect);
 }
 
 void CanvasRenderer::SetCount(dynamic_array<int32_t>& list, int count)
@@ -219,9 +225,9 @@ Canvas* CanvasRenderer::FindCanvas()
     for (Transform* t = go != nullptr ? go->GetTransform() : nullptr; t != nullptr && found == nullptr; t = t->GetParent())
         if (GameObject* tgo = t->GetGameObjectPtr())
             found = static_cast<Canvas*>(tgo->QueryComponentExactType(TypeOf<Canvas>()));
-    if (found != m_Canvas)
+    if (found != GetCanvas())
         LeaveDirtySet();
-    m_Canvas = found;
+    m_Canvas = PPtr<Canvas>(found);
     if (found != nullptr)
         for (Canvas* c = found; c != nullptr; c = c->GetParentCanvas())
             c->RaiseFlags(kCanvasRecollect);
@@ -233,8 +239,9 @@ void CanvasRenderer::OnTransformChanged(int changeWord)
     if (m_CanvasMoved)
     {
         m_CanvasMoved = false;
+        Canvas* canvas = GetCanvas();
         const bool pixelPerfect =
-            m_Canvas != nullptr && m_Canvas->GetRenderMode() != kWorldSpace && m_Canvas->GetPixelPerfect();
+            canvas != nullptr && canvas->GetRenderMode() != kWorldSpace && canvas->GetPixelPerfect();
         if ((changeWord & 0x10) && !pixelPerfect)
         {
             Raise(0x013);
@@ -249,8 +256,9 @@ void CanvasRenderer::OnTransformChanged(int changeWord)
         m_MainSlot.list->flags |= kCanvasRecollect;
         full = false;
     }
-    if ((changeWord & 0x00B) && m_Canvas != nullptr && m_Canvas->GetRenderMode() != kWorldSpace &&
-        m_Canvas->GetPixelPerfect())
+    Canvas* canvas = GetCanvas();
+    if ((changeWord & 0x00B) && canvas != nullptr && canvas->GetRenderMode() != kWorldSpace &&
+        canvas->GetPixelPerfect())
     {
         MessageData none;
         GetGameObject().SendMessageAny(kOnRectTransformDimensionsChange, none);
@@ -261,12 +269,13 @@ void CanvasRenderer::OnTransformChanged(int changeWord)
 
 void CanvasRenderer::OnCanvasHierarchyChanged()
 {
-    if (m_Canvas == nullptr)
+    Canvas* canvas = GetCanvas();
+    if (canvas == nullptr)
         return;
-    for (Canvas* c = m_Canvas->GetParentCanvas(); c != nullptr; c = c->GetParentCanvas())
+    for (Canvas* c = canvas->GetParentCanvas(); c != nullptr; c = c->GetParentCanvas())
         c->RaiseFlags(kCanvasRecollect);
     LeaveDirtySet();
-    m_Canvas = nullptr;
+    m_Canvas = PPtr<Canvas>();
 }
 
 void CanvasRenderer::AfterLoad(int mode)
@@ -279,7 +288,7 @@ void CanvasRenderer::AfterLoad(int mode)
 void CanvasRenderer::WillDestroyWithGameObject()
 {
     LeaveDirtySet();
-    m_Canvas = nullptr;
+    m_Canvas = PPtr<Canvas>();
 }
 
 void CanvasRenderer::CleanupOnDestroy()

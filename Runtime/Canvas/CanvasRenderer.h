@@ -88,7 +88,7 @@ public:
     // For the canvas.
     void UpdateContributions(uint32_t& vertexTotal, uint32_t& indexTotal);
     Canvas* FindCanvas();
-    Canvas* GetCanvas() const { return m_Canvas; }
+    Canvas* GetCanvas() const;
     void SetCanvasMoved() { m_CanvasMoved = true; }
     void OnTransformChanged(int changeWord);
     void OnCanvasGroupChanged() { Raise(0x880); }
@@ -128,7 +128,8 @@ private:
     bool m_Clipping = false;
     float m_ClipRect[4] = {0, 0, 0, 0};
     bool m_HasPopInstruction = false;
-    Canvas* m_Canvas = nullptr;
+    // By id: a canvas destroyed while disabled sends no notification.
+    PPtr<Canvas> m_Canvas;
     int32_t m_VertexContribution = 0;
     int32_t m_IndexContribution = 0;
     bool m_CanvasMoved = false;

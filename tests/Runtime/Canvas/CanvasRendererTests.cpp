@@ -207,4 +207,20 @@ TEST_F(CanvasRendererTest, CanvasMoveMarksItsRenderersButNotANestedCanvasOnes)
     EXPECT_EQ(m_Renderer->GetDirtyFlags(), 0x013);
     EXPECT_EQ(inner->GetDirtyFlags(), 0x813);
 }
+
+TEST_F(CanvasRendererTest, CanvasDestroyedWhileDisabledIsForgotten)
+{
+    // A disabled canvas sends no hierarchy message when it goes away.
+    m_Canvas->SetEnabled(false);
+    m_Renderer->FindCanvas();
+    ASSERT_EQ(m_Renderer->GetCanvas(), m_Canvas);
+    GameObject& go = m_Canvas->GetGameObject();
+    go.RemoveComponentAtIndex(1);
+    DestroySingleObject(m_Canvas);
+    m_Canvas = nullptr;
+    EXPECT_EQ(m_Renderer->GetCanvas(), nullptr);
+    const float red[4] = {1, 0, 0, 1};
+    m_Renderer->SetColor(red);
+    EXPECT_EQ(m_Renderer->GetDirtyFlags(), 0x840);
+}
 } // namespace
