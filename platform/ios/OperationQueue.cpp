@@ -1,5 +1,7 @@
 #include "platform/ios/OperationQueue.h"
 
+#include <cstddef>
+
 #include "platform/threads/PlatformThread.h"
 
 NSOperationQueue::NSOperationQueue(std::string name, int maxConcurrentOperationCount)
@@ -32,13 +34,13 @@ void NSOperationQueue::addOperationWithBlock(std::function<void()> block)
 int NSOperationQueue::operationCount()
 {
     std::lock_guard<std::mutex> guard(m_Lock);
-    return int(m_Waiting.size()) + m_Running;
+    return int(m_Waiting.size() - m_Head) + m_Running;
 }
 
 void NSOperationQueue::waitUntilAllOperationsAreFinished()
 {
     std::unique_lock<std::mutex> guard(m_Lock);
-    m_Idle.wait(guard, [this] { return m_Waiting.empty() && m_Running == 0; });
+    m_Idle.wait(guard, [this] { return m_Head == m_Waiting.size() && m_Running == 0; });
 }
 
 void NSOperationQueue::Worker()
@@ -51,19 +53,29 @@ void NSOperationQueue::Worker()
     for (;;)
     {
         ++m_IdleThreads;
-        m_Wake.wait(guard, [this] { return m_Stopping || !m_Waiting.empty(); });
+        m_Wake.wait(guard, [this] { return m_Stopping || m_Head != m_Waiting.size(); });
         --m_IdleThreads;
-        if (m_Waiting.empty())
+        if (m_Head == m_Waiting.size())
             return; // stopping
-        std::function<void()> block = std::move(m_Waiting.front());
-        m_Waiting.pop_front();
+        std::function<void()> block = std::move(m_Waiting[m_Head++]);
+        if (m_Head == m_Waiting.size())
+        {
+            m_Waiting.clear();
+            m_Head = 0;
+        }
+        else if (m_Head >= 64 && m_Head * 2 >= m_Waiting.size())
+        {
+            // A backlog that never drains: drop the run blocks' slots.
+            m_Waiting.erase(m_Waiting.begin(), m_Waiting.begin() + std::ptrdiff_t(m_Head));
+            m_Head = 0;
+        }
         ++m_Running;
         guard.unlock();
         block();
         block = nullptr;
         guard.lock();
         --m_Running;
-        if (m_Waiting.empty() && m_Running == 0)
+        if (m_Head == m_Waiting.size() && m_Running == 0)
             m_Idle.notify_all();
     }
 }

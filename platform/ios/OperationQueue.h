@@ -8,7 +8,6 @@
 // bytes a thread name holds) and are joined when the queue is destroyed.
 
 #include <condition_variable>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -39,7 +38,10 @@ private:
     std::mutex m_Lock;
     std::condition_variable m_Wake;
     std::condition_variable m_Idle;
-    std::deque<std::function<void()>> m_Waiting;
+    // Waiting blocks from m_Head on: a list that keeps its storage, so a
+    // steady stream of operations (the motion samples) takes no heap.
+    std::vector<std::function<void()>> m_Waiting;
+    size_t m_Head = 0;
     std::vector<std::thread> m_Threads;
     int m_Running = 0;
     int m_IdleThreads = 0;

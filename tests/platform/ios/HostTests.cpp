@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -333,6 +334,38 @@ TEST_F(HostTest, AccelerometerSamplesReachTheHandlerInOrderEvenAfterAStop)
     EXPECT_EQ(xs.front(), 0.5);
     EXPECT_EQ(xs.back(), -0.5);
     SetHostAcceleration(CMAcceleration{});
+}
+
+TEST(OperationQueueTest, ABacklogRunsInOrderAndTheCountFollowsIt)
+{
+    NSOperationQueue queue("com.zazav.backlog", 1);
+    std::mutex gate;
+    std::unique_lock<std::mutex> held(gate);
+    std::vector<int> ran;
+    queue.addOperationWithBlock([&] { std::lock_guard<std::mutex> wait(gate); });
+    // Far more than the list's compaction step, added while the worker waits
+    // at the gate, then more from inside the blocks as they run.
+    for (int i = 0; i < 300; ++i)
+        queue.addOperationWithBlock([&, i] {
+            ran.push_back(i);
+            if (i % 50 == 0)
+                queue.addOperationWithBlock([&, i] { ran.push_back(1000 + i); });
+        });
+    EXPECT_EQ(queue.operationCount(), 301);
+    held.unlock();
+    queue.waitUntilAllOperationsAreFinished();
+    EXPECT_EQ(queue.operationCount(), 0);
+    ASSERT_EQ(ran.size(), size_t(306));
+    std::vector<int> plain, added;
+    for (int v : ran)
+        (v >= 1000 ? added : plain).push_back(v);
+    for (size_t i = 0; i < plain.size(); ++i)
+        EXPECT_EQ(plain[i], int(i));
+    EXPECT_EQ(added, (std::vector<int>{1000, 1050, 1100, 1150, 1200, 1250}));
+    // Drained and used again: the queue still runs what comes.
+    queue.addOperationWithBlock([&] { ran.push_back(-1); });
+    queue.waitUntilAllOperationsAreFinished();
+    EXPECT_EQ(ran.back(), -1);
 }
 
 TEST_F(HostTest, ScenarioEventsArriveAtTheirTick)
