@@ -7,6 +7,7 @@
 #include "game/services/assets/BundleAssetCache.h"
 #include "game/services/audio/AudioManager.h"
 #include "game/shared/TabRows.h"
+#include "game/simulation/presentation/HitVisuals.h"
 
 namespace zz::game
 {
@@ -138,6 +139,11 @@ std::optional<std::string> EnginePreloadServices::GetEffectPrefab(const std::str
     if (it == effectPrefabs_.end())
         return std::nullopt;
     return it->second;
+}
+
+std::vector<std::string> EnginePreloadServices::GetHitEffects()
+{
+    return HitVisualsTable::Instance().EffectNames();
 }
 
 int32_t EnginePreloadServices::LoadEffectDefinitions(std::string_view text)

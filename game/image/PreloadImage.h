@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "game/flow/scenes/PreloadServices.h"
 
@@ -47,6 +48,8 @@ public:
     // The definitions' resource, read once (on the first ask).
     void EnsureTables() override;
     std::optional<std::string> GetEffectPrefab(const std::string& key) override;
+    // Every effect the hit visuals' rows name.
+    std::vector<std::string> GetHitEffects() override;
     // Rows "key<TAB>prefab"; a line of another shape is skipped with a
     // warning, a later row of a key replaces the earlier one. The rows read.
     int32_t LoadEffectDefinitions(std::string_view text);

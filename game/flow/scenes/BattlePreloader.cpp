@@ -173,6 +173,8 @@ private:
             for (const char* key : BattlePreloader::kWarmUpKeys)
                 if (std::optional<std::string> prefab = services.GetEffectPrefab(key))
                     services.PreloadEffect(*prefab);
+            for (const std::string& effect : services.GetHitEffects())
+                services.PreloadEffect(effect);
             BattlePreloader::preloading = false;
             services.SetLoadingProgress(BattlePreloader::battleProgressEnd);
             finished = true;

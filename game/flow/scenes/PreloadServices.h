@@ -104,6 +104,9 @@ public:
     virtual void EnsureTables() {}
     // The prefab name of an effect definition; nullopt for an unknown key.
     virtual std::optional<std::string> GetEffectPrefab(const std::string&) { return std::nullopt; }
+    // The effects the battle's hits show (the hit visuals' rows): warmed
+    // with the fixed keys' prefabs, so none loads on its first hit.
+    virtual std::vector<std::string> GetHitEffects() { return {}; }
 
     // The battle.
     virtual int32_t GetParticipantCount() { return 0; }

@@ -1,5 +1,6 @@
 #include "game/simulation/presentation/HitVisuals.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "game/flow/GameDebug.h"
@@ -82,6 +83,18 @@ void ICuePlayer::Install(ICuePlayer* player)
         refused = player;
         GameDebug::LogWarning(kSecondInstallWarning);
     }
+}
+
+std::vector<std::string> HitVisualsTable::EffectNames()
+{
+    ReadResourceOnce();
+    std::vector<std::string> names;
+    for (const auto& [pair, record] : rows)
+        if (!record.effectName.empty())
+            names.push_back(record.effectName);
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
 }
 
 void HitVisualsTable::InstallResourceRead()

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace ZazavEngine
 {
@@ -56,6 +57,8 @@ public:
         resourceRead = false;
     }
     size_t Count() const { return rows.size(); }
+    // The distinct effects the rows name (the resource read first), sorted.
+    std::vector<std::string> EffectNames();
 
 private:
     void ReadResourceOnce();

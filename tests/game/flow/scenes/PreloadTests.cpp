@@ -55,6 +55,7 @@ public:
             return std::string("prefab_guard");
         return std::nullopt;
     }
+    std::vector<std::string> GetHitEffects() override { return {"hit_flare"}; }
     int32_t GetParticipantCount() override { return participants; }
     std::vector<PreloadUnit> GetUnits() override { return units; }
     bool PreloadEffect(const std::string& n) override
@@ -327,6 +328,8 @@ TEST_F(PreloadTest, BattlePreloaderCollectsAssetsByKindAndReportsUpToTheEnd)
     EXPECT_FALSE(BattlePreloader::warming);
     EXPECT_EQ(services.progress, (std::vector<float>{0.9f, 0.9f, 0.95f, 1.0f}));
     EXPECT_NE(std::find(services.warmed.begin(), services.warmed.end(), "prefab_guard"), services.warmed.end());
+    // The hits' own effects too, so a status effect's first hit loads nothing.
+    EXPECT_NE(std::find(services.warmed.begin(), services.warmed.end(), "hit_flare"), services.warmed.end());
     EXPECT_NE(std::find(services.warmed.begin(), services.warmed.end(), "row:row_punch"), services.warmed.end());
     EXPECT_NE(std::find(services.warmed.begin(), services.warmed.end(), "extra:ex_punch"), services.warmed.end());
 }

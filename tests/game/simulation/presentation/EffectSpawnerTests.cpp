@@ -542,6 +542,8 @@ TEST_F(HitVisualsTest, TheTableReadsTabSeparatedRowsAndSkipsMalformedOnes)
     EXPECT_EQ(r->attachName, "HandR");
     EXPECT_EQ(r->cueName, "");
     EXPECT_EQ(table.Lookup("hero", "kick"), nullptr);
+    // What the battle's preload warms: each named effect once.
+    EXPECT_EQ(table.EffectNames(), (std::vector<std::string>{"dust", "flare"}));
     int warnings = 0;
     for (const game_test::LogEntry& e : game_test::Log())
         warnings += e.type == 2 && e.text.find(HitVisualsTable::kBadLineWarning) != std::string::npos;
