@@ -44,8 +44,13 @@ TEST(JSONSerializePlayer, ModuleRunsFromEngineStartToCleanUp)
 
             dynamic_array<Object*> behaviours(kMemTempAlloc);
             Object::FindAllDerivedObjects(TypeOf<MonoBehaviour>(), behaviours, false);
-            CHILD_CHECK(behaviours.size() == 1);
-            MonoBehaviour* hero = static_cast<MonoBehaviour*>(behaviours[0]);
+            // The hero on "Player" and the 2D sample's box script.
+            CHILD_CHECK(behaviours.size() == 2);
+            MonoBehaviour* hero = nullptr;
+            for (Object* b : behaviours)
+                if (std::string(static_cast<MonoBehaviour*>(b)->GetGameObject().GetName()) == "Player")
+                    hero = static_cast<MonoBehaviour*>(b);
+            CHILD_CHECK(hero != nullptr);
             uint8_t warned = 0;
             CHILD_CHECK(GetSerializationCommands(hero->GetScriptCache(), kBackendJSONRead, warned) != nullptr);
             CHILD_CHECK(GetSerializationCommands(hero->GetScriptCache(), kBackendJSONWrite, warned) != nullptr);
