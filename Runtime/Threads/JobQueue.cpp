@@ -1,5 +1,6 @@
 #include "Runtime/Threads/JobQueue.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -413,20 +414,72 @@ void Wake(JobQueue* q, int32_t n)
         q->idleSemaphore.Signal(n < int32_t(q->workerCount) ? n : int32_t(q->workerCount));
 }
 
+JobInfo* MakeJobNode()
+{
+    void* p = AllocateAligned(sizeof(JobInfo), alignof(JobInfo), kMemThread, kAllocateOptionNone, __FILE__, __LINE__);
+    JobInfo* made = new (p) JobInfo();
+    JobInfo* before = __atomic_load_n(&g_AllJobs, __ATOMIC_RELAXED);
+    do
+        made->SetData(0, before);
+    while (!__atomic_compare_exchange_n(&g_AllJobs, &before, made, true, __ATOMIC_RELEASE, __ATOMIC_RELAXED));
+    return made;
+}
+
+AtomicNode* MakeGroupHandle()
+{
+    // A line of its own: the handle is written by whichever thread
+    // holds the group, and must not share a line with another group's.
+    void* hp = AllocateAligned(64, 64, kMemThread, kAllocateOptionNone, __FILE__, __LINE__);
+    AtomicNode* h = new (hp) AtomicNode();
+    void* gp = AllocateAligned(sizeof(JobGroup), alignof(JobGroup), kMemThread, kAllocateOptionNone, __FILE__, __LINE__);
+    std::memset(gp, 0, sizeof(JobGroup));
+    JobGroup* g = static_cast<JobGroup*>(gp);
+    h->SetData(0, g);
+    g->handle = h;
+    g->allocated = __atomic_load_n(&g_AllGroups, __ATOMIC_RELAXED);
+    while (!__atomic_compare_exchange_n(&g_AllGroups, &g->allocated, g, true, __ATOMIC_RELEASE, __ATOMIC_RELAXED))
+    {
+    }
+    return h;
+}
+
+// Nodes freed on a thread wait in its part-filled magazine, so the free
+// lists only stop growing once every thread's slack is covered: made up
+// front, steady frames find the nodes they need.
+void PrewarmFreeLists(uint32_t workerCount)
+{
+    const uint32_t magazines = std::min<uint32_t>(2 * (workerCount + 2), 64);
+    for (uint32_t m = 0; m < magazines; ++m)
+    {
+        Magazine* jobs = NewEmptyMagazine();
+        for (int i = 0; i < kMagazineSize; ++i)
+            jobs->items[i] = MakeJobNode();
+        jobs->count = kMagazineSize;
+        g_FreeJobs->Push(jobs);
+        Magazine* groups = NewEmptyMagazine();
+        for (int i = 0; i < kMagazineSize; ++i)
+            groups->items[i] = MakeGroupHandle();
+        groups->count = kMagazineSize;
+        g_FreeGroups->Push(groups);
+    }
+    // And empty magazines for the threads that free them to fill.
+    for (uint32_t m = 0; m < 2 * magazines; ++m)
+    {
+        void* p = AllocateAligned(sizeof(Magazine), alignof(Magazine), kMemThread, kAllocateOptionNone, __FILE__, __LINE__);
+        Magazine* e = new (p) Magazine();
+        e->allocated = __atomic_load_n(&g_AllMagazines, __ATOMIC_RELAXED);
+        while (!__atomic_compare_exchange_n(&g_AllMagazines, &e->allocated, e, true, __ATOMIC_RELEASE, __ATOMIC_RELAXED))
+        {
+        }
+        g_EmptyMagazines->Push(e);
+    }
+}
+
 JobInfo* AllocJob()
 {
     AtomicNode* n = TakeLocal(LocalFree().jobs, g_FreeJobs, false);
     if (n == nullptr)
-    {
-        void* p = AllocateAligned(sizeof(JobInfo), alignof(JobInfo), kMemThread, kAllocateOptionNone, __FILE__,
-                                  __LINE__);
-        JobInfo* made = new (p) JobInfo();
-        JobInfo* before = __atomic_load_n(&g_AllJobs, __ATOMIC_RELAXED);
-        do
-            made->SetData(0, before);
-        while (!__atomic_compare_exchange_n(&g_AllJobs, &before, made, true, __ATOMIC_RELEASE, __ATOMIC_RELAXED));
-        n = made;
-    }
+        n = MakeJobNode();
     JobInfo* j = static_cast<JobInfo*>(n);
     j->Link(nullptr);
     return j;
@@ -450,24 +503,9 @@ JobGroup* AllocGroup(int jobCount, JobGroup* dependency, uintptr_t dependencyTag
 {
     AtomicNode* h = TakeLocal(LocalFree().groups, g_FreeGroups, true);
     JobGroup* g;
-    if (h != nullptr)
-        g = static_cast<JobGroup*>(h->GetData(0));
-    else
-    {
-        // A line of its own: the handle is written by whichever thread
-        // holds the group, and must not share a line with another group's.
-        void* hp = AllocateAligned(64, 64, kMemThread, kAllocateOptionNone, __FILE__, __LINE__);
-        h = new (hp) AtomicNode();
-        void* gp = AllocateAligned(sizeof(JobGroup), alignof(JobGroup), kMemThread, kAllocateOptionNone, __FILE__,
-                                   __LINE__);
-        std::memset(gp, 0, sizeof(JobGroup));
-        g = static_cast<JobGroup*>(gp);
-        h->SetData(0, g);
-        g->allocated = __atomic_load_n(&g_AllGroups, __ATOMIC_RELAXED);
-        while (!__atomic_compare_exchange_n(&g_AllGroups, &g->allocated, g, true, __ATOMIC_RELEASE, __ATOMIC_RELAXED))
-        {
-        }
-    }
+    if (h == nullptr)
+        h = MakeGroupHandle();
+    g = static_cast<JobGroup*>(h->GetData(0));
     h->Link(nullptr);
     g->handle = h;
     JobInfo* first = nullptr;
@@ -1063,6 +1101,7 @@ JobQueue* NewQueue(uint32_t workerCount)
         g_FreeJobs = CreateAtomicStack();
         g_EmptyMagazines = CreateAtomicStack();
         __atomic_add_fetch(&g_FreeListGeneration, 1, __ATOMIC_RELEASE);
+        PrewarmFreeLists(workerCount);
     }
     JobQueue* q = new JobQueue(workerCount);
     q->readyJobs = CreateAtomicStack();
