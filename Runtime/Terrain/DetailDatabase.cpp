@@ -22,12 +22,11 @@ void DetailDatabase::RemoveInvalidLayers()
                 continue;
             }
             layers.push_back(index);
-            // Counts of a layer the stored array is too short for read as 0.
-            for (size_t k = 0; k < cells; ++k)
-            {
-                const size_t at = l * cells + k;
-                counts.push_back(at < patch.numberOfObjects.size() ? patch.numberOfObjects[at] : 0);
-            }
+            // Only stored counts are kept: a sample count from a file never
+            // makes the array grow.
+            const size_t stored = patch.numberOfObjects.size();
+            for (size_t k = 0; k < cells && l * cells + k < stored; ++k)
+                counts.push_back(patch.numberOfObjects[l * cells + k]);
         }
         if (layers.size() != patch.layerIndices.size() || counts.size() != patch.numberOfObjects.size())
         {

@@ -267,6 +267,13 @@ TEST_F(TerrainDatabaseTest, InvalidDetailLayersGoWithTheirCounts)
     ASSERT_EQ(log.Entries().size(), 2u);
     EXPECT_EQ(log.Entries()[0].message, "Detail removed: invalid detail layer 5");
     EXPECT_EQ(log.Entries()[1].message, "Detail removed: invalid detail layer 9");
+
+    // A vast stored sample count with few stored counts never grows the array.
+    detail.m_PatchSamples = 40000;
+    detail.m_Patches.assign(1, MakePatch({7, 0}, 1));
+    detail.RemoveInvalidLayers();
+    EXPECT_EQ(detail.m_Patches[0].layerIndices, (std::vector<uint8_t>{0}));
+    EXPECT_LE(detail.m_Patches[0].numberOfObjects.size(), 2u);
 }
 
 TEST_F(TerrainDatabaseTest, TreeValidationClampsAndRemoves)
