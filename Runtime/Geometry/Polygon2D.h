@@ -27,6 +27,8 @@ public:
     void SetPath(int index, const Path& points);
     void SetPath(int index, const Vector2f* points, size_t count);
     void Clear() { m_Paths.clear(); }
+    // Grows with empty paths or drops the last ones.
+    void SetPathCount(size_t count) { m_Paths.resize_initialized(count); }
     void GenerateFromSprite(const Sprite* sprite, const Vector2f& offset, float alphaTolerance, bool detectHoles,
                             float extrude, float detail);
     // n points on an ellipse of radii r around c, clockwise from the top.

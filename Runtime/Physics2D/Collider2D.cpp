@@ -1,5 +1,7 @@
 #include "Runtime/Physics2D/Collider2D.h"
 
+#include "Runtime/Geometry/Polygon2D.h"
+
 // Sections: helpers; the base (transfer, life, body choice, fixtures,
 // material, messages); polygon validity; box; circle; capsule; edge;
 // polygon; registration.
@@ -1002,8 +1004,15 @@ void OnColliderLayersChanged(Object* receiver, int, MessageData&)
 void OnColliderSetPolygon(Object* receiver, int, MessageData& data)
 {
     // A message without its polygon changes nothing.
-    if (const Polygon2D* polygon = data.GetPointer<Polygon2D>())
-        static_cast<Collider2D*>(receiver)->SetPolygon(polygon->paths);
+    // The "OnSetPolygon2D" data is the geometry polygon a sender (a sprite's
+    // physics shape, a tool) hands every collider of the game object.
+    const Polygon2D* polygon = data.GetPointer<Polygon2D>();
+    if (!polygon)
+        return;
+    Polygon2DPaths paths(polygon->GetPathCount());
+    for (size_t i = 0; i < paths.size(); ++i)
+        paths[i].assign(polygon->GetPath(i).begin(), polygon->GetPath(i).end());
+    static_cast<Collider2D*>(receiver)->SetPolygon(paths);
 }
 
 void InitializeCollider2DClass()

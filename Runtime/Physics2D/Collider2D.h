@@ -26,12 +26,6 @@ struct b2FixtureDef;
 class Rigidbody2D;
 
 typedef std::vector<std::vector<Vector2f>> Polygon2DPaths;
-// The "OnSetPolygon2D" message's data: the outline paths a sender (a sprite's
-// physics shape, a tool) hands every collider of the game object.
-struct Polygon2D
-{
-    Polygon2DPaths paths;
-};
 
 class Collider2D : public Behaviour
 {

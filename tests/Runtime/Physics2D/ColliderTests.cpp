@@ -12,6 +12,7 @@
 #include <box2d/b2_fixture.h>
 #include <box2d/b2_polygon_shape.h>
 
+#include "Runtime/Geometry/Polygon2D.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageRegistry.h"
@@ -243,8 +244,14 @@ TEST_F(Collider2DTest, MovingABodyWithItsOwnColliderKeepsTheFixture)
 // polygon changes nothing.
 TEST_F(Collider2DTest, SetPolygonMessageReachesEachKind)
 {
-    Polygon2D outline;
-    outline.paths = {{{-1, 0}, {3, 0}, {3, 2}, {NAN, 1}}, {{10, 10}, {11, 10}, {11, 11}}};
+    const auto outlineOf = [](const Polygon2DPaths& paths) {
+        Polygon2D polygon;
+        polygon.SetPathCount(paths.size());
+        for (size_t i = 0; i < paths.size(); ++i)
+            polygon.SetPath(int(i), paths[i].data(), paths[i].size());
+        return polygon;
+    };
+    Polygon2D outline = outlineOf({{{-1, 0}, {3, 0}, {3, 2}, {NAN, 1}}, {{10, 10}, {11, 10}, {11, 11}}});
     MessageData data(TypeOf<Polygon2D>(), intptr_t(&outline));
     MessageData empty(TypeOf<Polygon2D>(), 0);
 
@@ -256,8 +263,7 @@ TEST_F(Collider2DTest, SetPolygonMessageReachesEachKind)
     EXPECT_EQ(box->m_Size, Vector2f(12, 11));
     EXPECT_EQ(box->m_Offset, Vector2f(5, 5.5f));
 
-    Polygon2D finite;
-    finite.paths = {{{-1, 0}, {3, 0}, {3, 2}}, {{10, 10}, {11, 11}}};
+    Polygon2D finite = outlineOf({{{-1, 0}, {3, 0}, {3, 2}}, {{10, 10}, {11, 11}}});
     MessageData finiteData(TypeOf<Polygon2D>(), intptr_t(&finite));
     EdgeCollider2D* edge = Make<EdgeCollider2D>("edge", Vector3f(0, 0, 0), -1);
     edge->GetGameObject().SendMessageAny(kOnSetPolygon2D, finiteData);
