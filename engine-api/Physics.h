@@ -5,8 +5,8 @@
 // static queries of ZazavEngine.Physics with the defaults their overloads
 // fill in; the records the engine hands to contact and hit callbacks
 // (Collision, ContactPoint, ControllerColliderHit) and their 2D
-// counterparts, managed only until 2D physics lands (Physics2D,
-// Collision2D, ContactPoint2D). A record's transform and game object are
+// counterparts (Physics2D, Collision2D, ContactPoint2D), which the 2D
+// module's calls and messages fill. A record's transform and game object are
 // those of its rigid body while the body is alive, else its collider's.
 
 #include <cstdint>

@@ -6,7 +6,8 @@
 namespace zz::game {
 
 namespace {
-// Stands in for the user interface's text localiser until it lands: creates
+// The fallback before the toolkit installs its text localiser
+// (InstallTextLocalizer), and for programs without the toolkit: creates
 // the localisation table and, in bundle mode, merges the downloaded copy
 // once per pass.
 class TextLocalizerHooks final : public ITableTextLocalizer {
