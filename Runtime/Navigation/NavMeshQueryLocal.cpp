@@ -76,7 +76,7 @@ struct Interval
     int16_t tmin, tmax;
 };
 
-void InsertInterval(Interval* intervals, int& count, int tmin, int tmax, NavPolyRef ref)
+void insertInterval(Interval* intervals, int& count, int tmin, int tmax, NavPolyRef ref)
 {
     if (count >= 16)
         return;
@@ -586,10 +586,10 @@ NavStatus dtNavMeshQuery::polygonWallSegments(NavPolyRef ref, const dtQueryFilte
             if (!filter.passes(m_Mesh->polygonFlags(l->target)))
                 continue;
             if (ni < 14)
-                InsertInterval(intervals, ni, l->bmin, l->bmax, l->target);
+                insertInterval(intervals, ni, l->bmin, l->bmax, l->target);
         }
-        InsertInterval(intervals, ni, -1, 0, 0);
-        InsertInterval(intervals, ni, 255, 256, 0);
+        insertInterval(intervals, ni, -1, 0, 0);
+        insertInterval(intervals, ni, 255, 256, 0);
         const float s = 0.003921569f;
         for (int k = 1; k < ni; ++k)
         {
