@@ -1,6 +1,15 @@
 #include "Runtime/Physics2D/Collider2D.h"
 
+// The type registry forward-declares the polygon as a struct; clang warns
+// on the tag mismatch, harmless outside the Microsoft ABI.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wmismatched-tags"
+#endif
 #include "Runtime/Geometry/Polygon2D.h"
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 // Sections: helpers; the base (transfer, life, body choice, fixtures,
 // material, messages); polygon validity; box; circle; capsule; edge;

@@ -12,7 +12,16 @@
 #include <box2d/b2_fixture.h>
 #include <box2d/b2_polygon_shape.h>
 
+// The type registry forward-declares the polygon as a struct; clang warns
+// on the tag mismatch, harmless outside the Microsoft ABI.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wmismatched-tags"
+#endif
 #include "Runtime/Geometry/Polygon2D.h"
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageRegistry.h"
