@@ -1,5 +1,7 @@
 #include "engine-api/Font.h"
 
+#include "engine-api/Material.h"
+
 #include "platform/scriptruntime/ScriptRegistration.h"
 
 namespace ZazavEngine

@@ -6,6 +6,7 @@
 // non-flat element or a nested-canvas placeholder is a barrier that
 // everything before sorts ahead of and everything after behind.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
