@@ -23,13 +23,13 @@ std::vector<dynamic_array<uint8_t>> FloorTiles()
     for (int y = 0; y < kGrid; ++y)
         for (int x = 0; x < kGrid; ++x)
         {
-            NavFloorSpec spec;
-            spec.tileX = x;
-            spec.tileY = y;
-            spec.tileSize = kTileSize;
-            spec.cells = 2;
-            spec.height = [](float px, float pz) { return 0.01f * px + 0.02f * pz; };
-            tiles.push_back(MakeFloorTile(spec));
+            NavFloorPlan floorPlan;
+            floorPlan.tileX = x;
+            floorPlan.tileY = y;
+            floorPlan.tileSize = kTileSize;
+            floorPlan.cells = 2;
+            floorPlan.height = [](float px, float pz) { return 0.01f * px + 0.02f * pz; };
+            tiles.push_back(MakeFloorTile(floorPlan));
         }
     return tiles;
 }

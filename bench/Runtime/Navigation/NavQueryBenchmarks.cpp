@@ -31,12 +31,12 @@ struct Floor
         for (int y = 0; y < kGrid; ++y)
             for (int x = 0; x < kGrid; ++x)
             {
-                NavFloorSpec spec;
-                spec.tileX = x;
-                spec.tileY = y;
-                spec.tileSize = kTileSize;
-                spec.cells = 2;
-                tiles.push_back(MakeFloorTile(spec));
+                NavFloorPlan floorPlan;
+                floorPlan.tileX = x;
+                floorPlan.tileY = y;
+                floorPlan.tileSize = kTileSize;
+                floorPlan.cells = 2;
+                tiles.push_back(MakeFloorTile(floorPlan));
             }
         mesh = dtNavMesh::create();
         NavMeshParams p;

@@ -22,9 +22,9 @@ std::vector<NavLink> BorderLinks(const std::vector<NavLink>& links)
 
 TEST_F(NavMeshTest, PortalsCoverTheSharedPartOfAnEdge)
 {
-    NavFloorSpec one;
+    NavFloorPlan one;
     one.cells = 1;
-    NavFloorSpec two;
+    NavFloorPlan two;
     two.tileX = 1;
     two.cells = 2;
     dynamic_array<uint8_t> a = MakeFloorTile(one), b = MakeFloorTile(two);
@@ -72,7 +72,7 @@ TEST_F(NavMeshTest, HeightStepsLinkOnlyWithinOneCellSize)
     {
         dtNavMesh* local = dtNavMesh::create();
         local->initialize(mesh->params());
-        NavFloorSpec left, right;
+        NavFloorPlan left, right;
         left.cells = 1;
         right.cells = 1;
         right.tileX = 1;
@@ -92,14 +92,14 @@ TEST_F(NavMeshTest, HeightStepsLinkOnlyWithinOneCellSize)
 TEST_F(NavMeshTest, DiagonalCodesNeverLink)
 {
     // Every border edge of the first tile says "corner side 1".
-    NavFloorSpec spec;
-    spec.cells = 1;
-    NavTileInput in = MakeFloorInput(spec);
+    NavFloorPlan floorPlan;
+    floorPlan.cells = 1;
+    NavTileInput in = MakeFloorInput(floorPlan);
     for (uint16_t& n : in.polygons[0].neighbours)
         if (n & NAV_TILE_BORDER_EDGE)
             n = NAV_TILE_BORDER_EDGE | 1;
     dynamic_array<uint8_t> a = WriteNavTile(in, kMemDynamicArray);
-    NavFloorSpec corner = spec, beside = spec;
+    NavFloorPlan corner = floorPlan, beside = floorPlan;
     corner.tileX = 1;
     corner.tileY = 1;
     beside.tileX = 1;
@@ -125,9 +125,9 @@ TEST_F(NavMeshTest, OverlapsShorterThanTwoHundredthsNeverLink)
     {
         dtNavMesh* local = dtNavMesh::create();
         local->initialize(mesh->params());
-        NavFloorSpec spec;
-        spec.cells = 1;
-        dynamic_array<uint8_t> a = MakeFloorTile(spec);
+        NavFloorPlan floorPlan;
+        floorPlan.cells = 1;
+        dynamic_array<uint8_t> a = MakeFloorTile(floorPlan);
         // One polygon beside the tile whose -x edge reaches `overlap` into
         // the z range of the first tile's +x edge.
         const float z0 = 8.0f - c.overlap;
@@ -147,9 +147,9 @@ TEST_F(NavMeshTest, OverlapsShorterThanTwoHundredthsNeverLink)
 
 TEST_F(NavMeshTest, AnEdgeLinksToTheFirstFourOfFiveNeighbours)
 {
-    NavFloorSpec spec;
-    spec.cells = 1;
-    dynamic_array<uint8_t> a = MakeFloorTile(spec);
+    NavFloorPlan floorPlan;
+    floorPlan.cells = 1;
+    dynamic_array<uint8_t> a = MakeFloorTile(floorPlan);
     std::vector<std::vector<float>> strips;
     for (int i = 0; i < 5; ++i)
     {

@@ -28,12 +28,12 @@ std::vector<NavPolyRef> BendCorridor(NavPolyRef t)
     return {At(t, 3, 0, 0), At(t, 3, 1, 0), At(t, 3, 2, 0), At(t, 3, 2, 1), At(t, 3, 2, 2)};
 }
 
-NavFloorSpec NineCells()
+NavFloorPlan NineCells()
 {
-    NavFloorSpec spec;
-    spec.tileSize = 9.0f;
-    spec.cells = 3;
-    return spec;
+    NavFloorPlan floorPlan;
+    floorPlan.tileSize = 9.0f;
+    floorPlan.cells = 3;
+    return floorPlan;
 }
 
 TEST_F(NavQueryTest, FindCornersCases)
@@ -85,7 +85,7 @@ TEST_F(NavQueryTest, FindCornersCases)
 
 TEST_F(NavQueryTest, FindCornersEntersAConnectionAtOnce)
 {
-    NavFloorSpec left, right;
+    NavFloorPlan left, right;
     right.tileX = 3; // apart: only the connection joins them
     NavPolyRef a = Floor(left), b = Floor(right);
     OffMeshConnectionParams p;
@@ -119,8 +119,8 @@ TEST_F(NavQueryTest, FindCornersEntersAConnectionAtOnce)
 
 TEST_F(NavQueryTest, SlideAlongSurfaceStopsAtWalls)
 {
-    NavFloorSpec spec; // 8 × 8 in 2 × 2 cells, walls all round
-    NavPolyRef t = Floor(spec);
+    NavFloorPlan floorPlan; // 8 × 8 in 2 × 2 cells, walls all round
+    NavPolyRef t = Floor(floorPlan);
     const float start[3] = {2, 0, 2};
     const struct
     {
@@ -159,7 +159,7 @@ TEST_F(NavQueryTest, SlideAlongSurfaceStopsAtWalls)
 
 TEST_F(NavQueryTest, CastRayCases)
 {
-    NavTileInput in = MakeFloorInput(NavFloorSpec{});
+    NavTileInput in = MakeFloorInput(NavFloorPlan{});
     in.polygons[1].area = 1; // cell (1, 0) refused below
     NavPolyRef t = Tile(in);
     dtQueryFilter groundOnly;
@@ -222,8 +222,8 @@ TEST_F(NavQueryTest, CastRayThroughALinkCycleStops)
 
 TEST_F(NavQueryTest, CollectLocalPolygonsCases)
 {
-    NavFloorSpec spec;
-    NavPolyRef t = Floor(spec);
+    NavFloorPlan floorPlan;
+    NavPolyRef t = Floor(floorPlan);
     NavPolyRef refs[16], parents[16];
     int n = 0;
     const float centre[3] = {2, 0, 2};
@@ -271,7 +271,7 @@ TEST_F(NavQueryTest, CollectLocalPolygonsLeavesStackedFloorsOut)
 
 TEST_F(NavQueryTest, WallSegmentsOfAHalfCoveredBorder)
 {
-    NavFloorSpec wide;
+    NavFloorPlan wide;
     wide.cells = 1;
     NavPolyRef w = Floor(wide);
     // One polygon east of it covering z 0..4 of its 8-long +x edge.
@@ -308,7 +308,7 @@ TEST_F(NavQueryTest, WallSegmentsOfAHalfCoveredBorder)
     ASSERT_EQ(query->polygonWallSegments(w, filter, seg, nullptr, &n, 2), kNavSuccess | kNavBufferTooSmall);
     EXPECT_EQ(n, 2);
     // Inside a tile: an admitted neighbour is no wall, a refused one is.
-    NavFloorSpec grid;
+    NavFloorPlan grid;
     grid.tileY = 2;
     NavTileInput g = MakeFloorInput(grid);
     g.polygons[1].area = 1;
@@ -327,9 +327,9 @@ TEST_F(NavQueryTest, WallSegmentsOfAHalfCoveredBorder)
 // the segment's crossing of the passable union.
 TEST_F(NavQueryTest, CornersAndRaysMatchShapelyPeer)
 {
-    NavFloorSpec spec;
-    spec.cells = 4;
-    NavPolyRef t = Floor(spec);
+    NavFloorPlan floorPlan;
+    floorPlan.cells = 4;
+    NavPolyRef t = Floor(floorPlan);
     std::mt19937 rng(225);
     const std::string in = navtest::PeerOutput("local_in.txt"), out = navtest::PeerOutput("local_out.txt");
     struct Case
@@ -425,10 +425,10 @@ TEST_F(NavQueryTest, CornersAndRaysMatchShapelyPeer)
 
 TEST_F(NavQueryTest, WarmQueriesAllocateNothing)
 {
-    NavFloorSpec spec;
-    spec.cells = 4;
-    NavPolyRef t = Floor(spec);
-    NavFloorSpec next = spec;
+    NavFloorPlan floorPlan;
+    floorPlan.cells = 4;
+    NavPolyRef t = Floor(floorPlan);
+    NavFloorPlan next = floorPlan;
     next.tileX = 1;
     NavPolyRef u = Floor(next);
     const float a[3] = {1, 0, 1}, b[3] = {15, 0, 7}, ext[3] = {1, 1, 1};

@@ -87,11 +87,11 @@ NavMeshData SampleData()
     data.m_NavMeshParams = {32.0f, 2.0f, 0.5f, 0.4f, 0.25f};
     for (int x = 0; x < 2; ++x)
     {
-        NavFloorSpec spec;
-        spec.tileX = x;
-        spec.tileSize = 32.0f;
+        NavFloorPlan floorPlan;
+        floorPlan.tileX = x;
+        floorPlan.tileSize = 32.0f;
         data.m_NavMeshTiles.emplace_back();
-        data.m_NavMeshTiles.back().m_MeshData = MakeFloorTile(spec);
+        data.m_NavMeshTiles.back().m_MeshData = MakeFloorTile(floorPlan);
     }
     data.m_Heightmaps.push_back(HeightmapData{Vector3f(1, 2, 3), NavObjectRef{17}});
     data.m_Heightmaps.push_back(HeightmapData{Vector3f(4, 5, 6), NavObjectRef{-23}});

@@ -17,7 +17,7 @@ using navtest::NavMeshTest;
 
 TEST_F(NavMeshTest, RefusedTilesLeaveTheContainerUnchanged)
 {
-    dynamic_array<uint8_t> first = MakeFloorTile(NavFloorSpec{});
+    dynamic_array<uint8_t> first = MakeFloorTile(NavFloorPlan{});
     Insert(first);
     const int links = mesh->linkCapacity();
     struct Case
@@ -40,7 +40,7 @@ TEST_F(NavMeshTest, RefusedTilesLeaveTheContainerUnchanged)
     };
     for (const Case& c : cases)
     {
-        dynamic_array<uint8_t> blob = MakeFloorTile(NavFloorSpec{});
+        dynamic_array<uint8_t> blob = MakeFloorTile(NavFloorPlan{});
         c.breakIt(blob);
         NavPolyRef ref = 77;
         EXPECT_EQ(mesh->insertTile(blob.data(), int32_t(blob.size()), 0, c.surface, &ref), c.status) << c.name;
@@ -50,7 +50,7 @@ TEST_F(NavMeshTest, RefusedTilesLeaveTheContainerUnchanged)
     EXPECT_EQ(mesh->linkCapacity(), links);
 
     // Failing memory: the link array, then the tile slot.
-    dynamic_array<uint8_t> other = MakeFloorTile(NavFloorSpec{});
+    dynamic_array<uint8_t> other = MakeFloorTile(NavFloorPlan{});
     alloc.counts().failAllocateAfter = 0;
     EXPECT_EQ(mesh->insertTile(other.data(), int32_t(other.size()), 0, 2, nullptr), 0x80000004u);
     alloc.counts().failAllocateAfter = -1;
@@ -58,9 +58,9 @@ TEST_F(NavMeshTest, RefusedTilesLeaveTheContainerUnchanged)
     std::vector<dynamic_array<uint8_t>> fill;
     for (int i = 1; mesh->tileCount() < mesh->tileCapacity(); ++i)
     {
-        NavFloorSpec spec;
-        spec.tileX = 10 * i;
-        fill.push_back(MakeFloorTile(spec));
+        NavFloorPlan floorPlan;
+        floorPlan.tileX = 10 * i;
+        fill.push_back(MakeFloorTile(floorPlan));
         Insert(fill.back());
     }
     const int count = mesh->tileCount();
@@ -73,11 +73,11 @@ TEST_F(NavMeshTest, RefusedTilesLeaveTheContainerUnchanged)
 
 TEST_F(NavMeshTest, AnotherSurfaceAtTheSamePlaceIsAcceptedAndNotLinked)
 {
-    dynamic_array<uint8_t> a = MakeFloorTile(NavFloorSpec{});
-    NavFloorSpec right;
+    dynamic_array<uint8_t> a = MakeFloorTile(NavFloorPlan{});
+    NavFloorPlan right;
     right.tileX = 1;
     dynamic_array<uint8_t> b = MakeFloorTile(right);
-    dynamic_array<uint8_t> c = MakeFloorTile(NavFloorSpec{});
+    dynamic_array<uint8_t> c = MakeFloorTile(NavFloorPlan{});
     Insert(a, 1);
     Insert(b, 2); // the neighbour cell, but another surface
     NavPolyRef cRef = Insert(c, 2);
@@ -100,7 +100,7 @@ TEST_F(NavMeshTest, AnotherSurfaceAtTheSamePlaceIsAcceptedAndNotLinked)
 
 TEST_F(NavMeshTest, ErasedReferencesStopResolvingAndSaltsSkipZero)
 {
-    dynamic_array<uint8_t> blob = MakeFloorTile(NavFloorSpec{});
+    dynamic_array<uint8_t> blob = MakeFloorTile(NavFloorPlan{});
     NavPolyRef tile = Insert(blob);
     const NavPolyRef poly = tile | 3;
     ASSERT_TRUE(mesh->isValidRef(poly));
@@ -141,10 +141,10 @@ TEST_F(NavMeshTest, OwnedBlobsAreFreedWithTheirTile)
         std::memcpy(copy, blob.data(), blob.size());
         return copy;
     };
-    NavFloorSpec spec;
-    dynamic_array<uint8_t> first = MakeFloorTile(spec);
-    spec.tileX = 1;
-    dynamic_array<uint8_t> second = MakeFloorTile(spec);
+    NavFloorPlan floorPlan;
+    dynamic_array<uint8_t> first = MakeFloorTile(floorPlan);
+    floorPlan.tileX = 1;
+    dynamic_array<uint8_t> second = MakeFloorTile(floorPlan);
     NavPolyRef ref = 0;
     ASSERT_EQ(mesh->insertTile(owned(first), int32_t(first.size()), kNavTileFreeData, 1, &ref), kNavSuccess);
     ASSERT_EQ(mesh->insertTile(owned(second), int32_t(second.size()), kNavTileFreeData, 1, nullptr), kNavSuccess);
@@ -161,10 +161,10 @@ TEST_F(NavMeshTest, BoxQueriesBatchBy32AndStayInsideTheGrid)
     std::vector<dynamic_array<uint8_t>> blobs;
     for (bool tree : {false, true})
     {
-        NavFloorSpec spec;
-        spec.cells = 6; // 36 polygons, cut to 33
-        spec.tileX = tree ? 1 : 0;
-        NavTileInput in = MakeFloorInput(spec);
+        NavFloorPlan floorPlan;
+        floorPlan.cells = 6; // 36 polygons, cut to 33
+        floorPlan.tileX = tree ? 1 : 0;
+        NavTileInput in = MakeFloorInput(floorPlan);
         in.polygons.resize(33);
         for (NavTilePolygonInput& p : in.polygons)
             for (uint16_t& n : p.neighbours)
@@ -206,9 +206,9 @@ TEST_F(NavMeshTest, BoxQueriesBatchBy32AndStayInsideTheGrid)
 
 TEST_F(NavMeshTest, TheTreeWalkNeverReadsTheTrailingNode)
 {
-    NavFloorSpec spec;
-    spec.cells = 2;
-    NavTileInput in = MakeFloorInput(spec);
+    NavFloorPlan floorPlan;
+    floorPlan.cells = 2;
+    NavTileInput in = MakeFloorInput(floorPlan);
     in.buildTree = true;
     dynamic_array<uint8_t> blob = WriteNavTile(in, kMemDynamicArray);
     NavTileHeader& h = HeaderOf(blob);
@@ -223,7 +223,7 @@ TEST_F(NavMeshTest, TheTreeWalkNeverReadsTheTrailingNode)
     EXPECT_EQ(cb.seen.size(), 4u);
 
     // One stored node is no tree at all.
-    NavTileInput single = MakeFloorInput(spec);
+    NavTileInput single = MakeFloorInput(floorPlan);
     single.tileX = 1;
     single.buildTree = true;
     single.polygons.resize(1);
@@ -241,9 +241,9 @@ TEST_F(NavMeshTest, TheTreeWalkNeverReadsTheTrailingNode)
 
 TEST_F(NavMeshTest, NearestPolygonUsesTheDetailSurface)
 {
-    NavFloorSpec spec;
-    spec.height = [](float x, float) { return 0.5f * x; };
-    dynamic_array<uint8_t> blob = MakeFloorTile(spec);
+    NavFloorPlan floorPlan;
+    floorPlan.height = [](float x, float) { return 0.5f * x; };
+    dynamic_array<uint8_t> blob = MakeFloorTile(floorPlan);
     NavPolyRef tile = Insert(blob);
     struct Case
     {
@@ -274,11 +274,11 @@ TEST_F(NavMeshTest, BoxAndNearestQueriesAllocateNothing)
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 2; ++x)
         {
-            NavFloorSpec spec;
-            spec.tileX = x;
-            spec.tileY = y;
-            spec.cells = 4;
-            blobs.push_back(MakeFloorTile(spec));
+            NavFloorPlan floorPlan;
+            floorPlan.tileX = x;
+            floorPlan.tileY = y;
+            floorPlan.cells = 4;
+            blobs.push_back(MakeFloorTile(floorPlan));
             Insert(blobs.back());
         }
     const int64_t before = alloc.counts().allocations;
@@ -301,7 +301,7 @@ TEST_F(NavMeshTest, OutlinesKeepTheFirstLinksOfAnEdge)
 {
     // Five narrow polygons along the +x border of the neighbour meet one
     // edge of a single wide polygon.
-    NavFloorSpec wide;
+    NavFloorPlan wide;
     wide.cells = 1;
     dynamic_array<uint8_t> a = MakeFloorTile(wide);
     NavTileInput in;

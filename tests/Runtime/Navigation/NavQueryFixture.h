@@ -32,7 +32,7 @@ protected:
         blobs.push_back(std::make_unique<dynamic_array<uint8_t>>(std::move(blob)));
         return Insert(*blobs.back(), surface);
     }
-    NavPolyRef Floor(const NavFloorSpec& spec) { return Keep(MakeFloorTile(spec)); }
+    NavPolyRef Floor(const NavFloorPlan& floorPlan) { return Keep(MakeFloorTile(floorPlan)); }
     NavPolyRef Tile(const NavTileInput& input) { return Keep(WriteNavTile(input, kMemDynamicArray)); }
 
     // Runs a whole sliced search; the path in `out`, the copy's status.

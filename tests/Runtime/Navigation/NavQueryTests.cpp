@@ -24,10 +24,10 @@ NavPolyRef Cell(NavPolyRef tile, int n, int i, int j)
 
 TEST_F(NavQueryTest, PathSearchCases)
 {
-    NavFloorSpec a;
+    NavFloorPlan a;
     a.cells = 2;
     NavPolyRef t = Floor(a);
-    NavFloorSpec island;
+    NavFloorPlan island;
     island.tileX = 3;
     island.cells = 2;
     NavPolyRef far = Floor(island);
@@ -76,10 +76,10 @@ TEST_F(NavQueryTest, PathSearchCases)
 
 TEST_F(NavQueryTest, SmallNodePoolStillFinishes)
 {
-    NavFloorSpec spec;
-    spec.cells = 6;
-    spec.tileSize = 12;
-    NavPolyRef t = Floor(spec);
+    NavFloorPlan floorPlan;
+    floorPlan.cells = 6;
+    floorPlan.tileSize = 12;
+    NavPolyRef t = Floor(floorPlan);
     dtNavMeshQuery* small = dtNavMeshQuery::createQuery(mesh, 6);
     ASSERT_NE(small, nullptr);
     const float a[3] = {1, 0, 1}, b[3] = {11, 0, 11};
@@ -104,7 +104,7 @@ TEST_F(NavQueryTest, SmallNodePoolStillFinishes)
 
 TEST_F(NavQueryTest, ErasedStartFailsTheNextSlice)
 {
-    NavFloorSpec a, b;
+    NavFloorPlan a, b;
     a.cells = b.cells = 4;
     b.tileX = 1;
     NavPolyRef ta = Floor(a);
@@ -120,7 +120,7 @@ TEST_F(NavQueryTest, ErasedStartFailsTheNextSlice)
 
 TEST_F(NavQueryTest, FinishToCorridorClosesOnTheLastKnownPolygon)
 {
-    NavFloorSpec a, island;
+    NavFloorPlan a, island;
     a.cells = 3;
     island.tileX = 4;
     NavPolyRef t = Floor(a);
@@ -148,7 +148,7 @@ TEST_F(NavQueryTest, FinishToCorridorClosesOnTheLastKnownPolygon)
 
 TEST_F(NavQueryTest, PortalsOfInternalAndBorderLinks)
 {
-    NavFloorSpec wide, narrow;
+    NavFloorPlan wide, narrow;
     wide.cells = 1;
     narrow.tileX = 1;
     narrow.cells = 4;
@@ -184,10 +184,10 @@ TEST_F(NavQueryTest, PortalsOfInternalAndBorderLinks)
 
 TEST_F(NavQueryTest, HeightsOfPolygonsAndConnections)
 {
-    NavFloorSpec spec;
-    spec.cells = 2;
-    spec.height = [](float, float z) { return 0.25f * z; };
-    NavPolyRef t = Floor(spec);
+    NavFloorPlan floorPlan;
+    floorPlan.cells = 2;
+    floorPlan.height = [](float, float z) { return 0.25f * z; };
+    NavPolyRef t = Floor(floorPlan);
     // Outside every detail triangle: along the nearest edge (x = 0, z 0..4).
     const float outside[3] = {-1.0f, 0.0f, 1.0f};
     float h = 0.0f;
@@ -230,9 +230,9 @@ TEST_F(NavQueryTest, HeightsOfPolygonsAndConnections)
 
 TEST_F(NavQueryTest, PolygonWithoutDetailTrianglesHasNoHeight)
 {
-    NavFloorSpec spec;
-    spec.cells = 1;
-    dynamic_array<uint8_t> blob = MakeFloorTile(spec);
+    NavFloorPlan floorPlan;
+    floorPlan.cells = 1;
+    dynamic_array<uint8_t> blob = MakeFloorTile(floorPlan);
     NavTileLayout layout = ComputeNavTileLayout(HeaderOf(blob));
     reinterpret_cast<NavTilePolyDetail*>(blob.data() + layout.polyDetails)->triangleCount = 0;
     NavPolyRef t = Keep(std::move(blob));
@@ -248,7 +248,7 @@ TEST_F(NavQueryTest, PolygonWithoutDetailTrianglesHasNoHeight)
 
 TEST_F(NavQueryTest, FilteredNearestPolygonAndCosts)
 {
-    NavTileInput in = MakeFloorInput(NavFloorSpec{});
+    NavTileInput in = MakeFloorInput(NavFloorPlan{});
     in.polygons[0].area = 3; // cell (0, 0) in area 3
     NavPolyRef t = Tile(in);
     const float p[3] = {1.0f, 0.5f, 1.0f}, ext[3] = {4.0f, 1.0f, 4.0f};
@@ -317,9 +317,9 @@ TEST_F(NavQueryTest, SearchInternals)
     EXPECT_GE(lines, 8);
 
     // The heuristic: 0.999 × the distance from the start polygon to the end.
-    NavFloorSpec spec;
-    spec.cells = 2;
-    NavPolyRef t = Floor(spec);
+    NavFloorPlan floorPlan;
+    floorPlan.cells = 2;
+    NavPolyRef t = Floor(floorPlan);
     const float a[3] = {1, 0, 1}, b[3] = {7, 0, 7};
     ASSERT_EQ(query->beginPathSearch(t, Cell(t, 2, 1, 1), a, b, filter), kNavInProgress);
     const SearchNode* start = query->mainPool().existingNode(t);
@@ -337,11 +337,11 @@ TEST_F(NavQueryTest, PathsMatchReachabilityPeer)
     for (int ty = 0; ty < 2; ++ty)
         for (int tx = 0; tx < 2; ++tx)
         {
-            NavFloorSpec spec;
-            spec.tileX = tx;
-            spec.tileY = ty;
-            spec.cells = 4;
-            NavTileInput in = MakeFloorInput(spec);
+            NavFloorPlan floorPlan;
+            floorPlan.tileX = tx;
+            floorPlan.tileY = ty;
+            floorPlan.cells = 4;
+            NavTileInput in = MakeFloorInput(floorPlan);
             for (NavTilePolygonInput& p : in.polygons)
                 p.area = (rng() % 100) < 35 ? 1 : 0;
             NavPolyRef t = Tile(in);

@@ -13,11 +13,11 @@ namespace
 {
 dynamic_array<uint8_t> SampleTile(bool tree = true)
 {
-    NavFloorSpec spec;
-    spec.cells = 3;
-    spec.tree = tree;
-    spec.height = [](float x, float z) { return 0.25f * x - 0.125f * z; };
-    NavTileInput in = MakeFloorInput(spec);
+    NavFloorPlan floorPlan;
+    floorPlan.cells = 3;
+    floorPlan.tree = tree;
+    floorPlan.height = [](float x, float z) { return 0.25f * x - 0.125f * z; };
+    NavTileInput in = MakeFloorInput(floorPlan);
     // One polygon with its own detail points, so every section is present.
     in.polygons[0].detailVertices = {1.0f, 0.5f, 1.0f, 1.5f, 0.5f, 1.5f};
     in.polygons[0].detailTriangles = {{{0, 1, 4}, 1}, {{1, 2, 5}, 1}, {{2, 3, 4}, 1}, {{3, 0, 5}, 1}};

@@ -37,7 +37,7 @@ TEST_F(NavMeshTest, ConnectionReferencesAndRevisions)
 {
     EXPECT_EQ(mesh->addOffMeshConnection(Jump(1, 1, 6, 0, 6, true)), 0u) << "no tile yet";
     EXPECT_EQ(mesh->revision(), 1u);
-    dynamic_array<uint8_t> floor = MakeFloorTile(NavFloorSpec{});
+    dynamic_array<uint8_t> floor = MakeFloorTile(NavFloorPlan{});
     Insert(floor);
 
     NavPolyRef first = mesh->addOffMeshConnection(Jump(1, 1, 6, 0, 6, true));
@@ -88,7 +88,7 @@ TEST_F(NavMeshTest, ConnectionReferencesAndRevisions)
 
 TEST_F(NavMeshTest, OneWayConnectionsAreEnteredOnlyFromTheirStart)
 {
-    dynamic_array<uint8_t> floor = MakeFloorTile(NavFloorSpec{});
+    dynamic_array<uint8_t> floor = MakeFloorTile(NavFloorPlan{});
     NavPolyRef tile = Insert(floor);
     const NavPolyRef startPoly = tile | 0, endPoly = tile | 3;
     NavPolyRef oneWay = mesh->addOffMeshConnection(Jump(1, 1, 7, 0, 7, false));
@@ -119,13 +119,13 @@ TEST_F(NavMeshTest, EndpointsAttachWithinTheClimbAndFollowTheirTiles)
     NavMeshParams params = mesh->params();
     params.walkableClimb = 0.05f;
     mesh->initialize(params);
-    dynamic_array<uint8_t> a = MakeFloorTile(NavFloorSpec{});
-    NavFloorSpec lowSpec;
-    lowSpec.tileX = 1;
-    dynamic_array<uint8_t> low = MakeFloorTile(lowSpec);
-    NavFloorSpec highSpec = lowSpec;
-    highSpec.height = [](float, float) { return 0.1f; };
-    dynamic_array<uint8_t> high = MakeFloorTile(highSpec);
+    dynamic_array<uint8_t> a = MakeFloorTile(NavFloorPlan{});
+    NavFloorPlan lowPlan;
+    lowPlan.tileX = 1;
+    dynamic_array<uint8_t> low = MakeFloorTile(lowPlan);
+    NavFloorPlan highPlan = lowPlan;
+    highPlan.height = [](float, float) { return 0.1f; };
+    dynamic_array<uint8_t> high = MakeFloorTile(highPlan);
     NavPolyRef aRef = Insert(a);
 
     // The end lies over the next tile's place, 0.1 up.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-NavTileInput MakeFloorInput(const NavFloorSpec& s)
+NavTileInput MakeFloorInput(const NavFloorPlan& s)
 {
     NavTileInput in;
     in.tileX = s.tileX;
@@ -55,9 +55,9 @@ NavTileInput MakeFloorInput(const NavFloorSpec& s)
     return in;
 }
 
-dynamic_array<uint8_t> MakeFloorTile(const NavFloorSpec& spec)
+dynamic_array<uint8_t> MakeFloorTile(const NavFloorPlan& floorPlan)
 {
-    return WriteNavTile(MakeFloorInput(spec), kMemDynamicArray);
+    return WriteNavTile(MakeFloorInput(floorPlan), kMemDynamicArray);
 }
 
 NavTileInput MakePolygonsInput(int32_t tileX, int32_t tileY, const std::vector<std::vector<float>>& polygons, bool tree)

@@ -13,7 +13,7 @@
 #include "Runtime/Navigation/NavMesh.h"
 #include "Runtime/Navigation/NavTileWriter.h"
 
-struct NavFloorSpec
+struct NavFloorPlan
 {
     int32_t tileX = 0;
     int32_t tileY = 0;
@@ -28,8 +28,8 @@ struct NavFloorSpec
     float quantFactor = 0.0f; // 0: 255 / tileSize
 };
 
-NavTileInput MakeFloorInput(const NavFloorSpec& spec);
-dynamic_array<uint8_t> MakeFloorTile(const NavFloorSpec& spec);
+NavTileInput MakeFloorInput(const NavFloorPlan& floorPlan);
+dynamic_array<uint8_t> MakeFloorTile(const NavFloorPlan& floorPlan);
 
 // A tile of the given polygons (vertex lists in the container's winding),
 // without borders; each polygon's edges are walls.
