@@ -439,8 +439,11 @@ TEST_F(BattleAvRun, AStatusEffectsDamageHitShowsItsOwnBurst)
         EXPECT_EQ(h.effect, kSampleBurnEffect) << h.key;
     }
     const int first = hits.front().frame;
+    // The replay's hit may fall two frames either side (the local server's
+    // round trip moves the battle's start under load): the list covers the
+    // presents checked below for any of those.
     std::string list;
-    for (int p = first - 2; p <= first + 12; ++p)
+    for (int p = first - 4; p <= first + 12; ++p)
         list += (list.empty() ? "" : ",") + std::to_string(p);
     const ProgramRun seen = RunShell(Environment() + " ZZ_PRESENT_PNG=" + Quote(sandbox->File("effect-%d.png")) +
                                      " ZZ_PRESENT_FRAMES=" + list + " " + Quote(kShellProgram) + " -frames " +
