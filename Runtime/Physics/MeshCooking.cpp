@@ -374,63 +374,27 @@ void* CreateMeshFromCookedData(bool convex, const uint8_t* bytes, uint32_t lengt
 
 void* CreateHeightField(const HeightFieldDesc& desc)
 {
-    // The kit's cooked meshes take at most this many points.
-    constexpr uint64_t kMaxSamples = 1u << 24;
-    const uint64_t rows = desc.rows, columns = desc.columns;
-    if (desc.samples == nullptr || rows < 2 || columns < 2 || rows * columns > kMaxSamples ||
-        !std::isfinite(desc.rowScale) || !std::isfinite(desc.columnScale) || !std::isfinite(desc.heightScale))
+    physx::PxPhysics* sdk = GetPhysicsSDK();
+    if (sdk == nullptr || desc.samples == nullptr || desc.format != HeightFieldDesc::kFormatS16WithMaterials)
         return nullptr;
-    physx::PxCooking* cooking = GetPhysicsCooking();
-    if (cooking == nullptr)
+    static_assert(sizeof(HeightFieldSample) == sizeof(physx::PxHeightFieldSample), "the kit's sample layout");
+    physx::PxHeightFieldDesc kit;
+    kit.nbRows = desc.rows;
+    kit.nbColumns = desc.columns;
+    kit.samples = {desc.rows * desc.columns, uint32_t(sizeof(HeightFieldSample)), desc.samples};
+    kit.thickness = desc.thickness;
+    kit.convexEdgeThreshold = desc.convexEdgeThreshold;
+    kit.flags = desc.flags;
+    // Checked here too: a description the kit refuses is no kit error.
+    if (!kit.isValid())
         return nullptr;
-    dynamic_array<Vector3f> points(kMemTempAlloc);
-    points.resize_uninitialized(size_t(rows * columns));
-    for (uint64_t r = 0; r < rows; ++r)
-        for (uint64_t c = 0; c < columns; ++c)
-        {
-            const size_t k = size_t(r * columns + c);
-            points[k] = Vector3f(float(r) * desc.rowScale, float(desc.samples[k].height) * desc.heightScale,
-                                 float(c) * desc.columnScale);
-        }
-    dynamic_array<uint32_t> triangles(kMemTempAlloc);
-    triangles.reserve(size_t((rows - 1) * (columns - 1) * 6));
-    auto add = [&](uint32_t a, uint32_t b, uint32_t c, uint8_t material)
-    {
-        if ((material & 0x7F) == HeightFieldDesc::kHoleMaterial)
-            return;
-        triangles.push_back(a);
-        triangles.push_back(b);
-        triangles.push_back(c);
-    };
-    for (uint32_t r = 0; r + 1 < desc.rows; ++r)
-        for (uint32_t c = 0; c + 1 < desc.columns; ++c)
-        {
-            // a (r, c), b (r + 1, c), d (r, c + 1), e (r + 1, c + 1); x along
-            // rows and z along columns, so (a, d, b) faces up.
-            const uint32_t a = r * desc.columns + c, b = a + desc.columns, d = a + 1, e = b + 1;
-            const HeightFieldSample& first = desc.samples[a];
-            // The flag splits along (r, c)-(r + 1, c + 1), as the terrain's
-            // own height queries do.
-            if ((first.materialIndex0 & HeightFieldDesc::kTessellationFlag) != 0)
-            {
-                add(a, d, e, first.materialIndex0);
-                add(a, e, b, first.materialIndex1);
-            }
-            else
-            {
-                add(a, d, b, first.materialIndex0);
-                add(b, d, e, first.materialIndex1);
-            }
-        }
-    if (triangles.empty())
-        return nullptr;
-    physx::PxTriangleMeshDesc mesh;
-    mesh.points = {uint32_t(points.size()), 12, points.data()};
-    mesh.triangles = {uint32_t(triangles.size() / 3), 12, triangles.data()};
-    MemoryStream stream(nullptr, 0);
-    if (!cooking->cookTriangleMesh(mesh, stream))
-        return nullptr;
-    return CreateKitMesh(false, stream);
+    return sdk->createHeightField(kit);
+}
+
+void ReleaseHeightField(void* heightField)
+{
+    if (heightField != nullptr)
+        static_cast<physx::PxHeightField*>(heightField)->release();
 }
 
 void ReleaseKitMesh(void* kitMesh, bool convex)

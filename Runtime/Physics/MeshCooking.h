@@ -86,8 +86,8 @@ void CookMeshToMemory(const Mesh& mesh, bool convex, bool inflate, bool otherTar
 // null.
 void* CreateMeshFromCookedData(bool convex, const uint8_t* bytes, uint32_t length);
 struct HeightFieldDesc;
-// A height field's cells as a kit triangle mesh (see HeightFieldDesc), or
-// null.
+// The kit's height field of the description (see HeightFieldDesc), or null.
 void* CreateHeightField(const HeightFieldDesc& desc);
+void ReleaseHeightField(void* heightField);
 // Drops the creator's reference of a kit mesh.
 void ReleaseKitMesh(void* kitMesh, bool convex);

@@ -53,12 +53,13 @@ struct ColliderShapeData
 };
 
 // A terrain's collision heights as the kit takes them: rows x columns
-// samples, row r and column c at (r * rowScale, height * heightScale,
-// c * columnScale). The cell from sample (r, c) to (r + 1, c + 1) makes two
-// triangles facing up, split from (r + 1, c) to (r, c + 1), or from
-// (r, c) to (r + 1, c + 1) when bit 7 of the first sample's materialIndex0
-// (the tessellation flag) is set; materialIndex0 and materialIndex1 (low 7
-// bits) are the two triangles' materials, kHoleMaterial leaving one out.
+// samples in the kit's 4-byte layout (PxHeightFieldSample), row after row.
+// The cell from sample (r, c) to (r + 1, c + 1) makes two triangles facing
+// up, split from (r + 1, c) to (r, c + 1), or from (r, c) to (r + 1, c + 1)
+// when bit 7 of the first sample's materialIndex0 (the tessellation flag) is
+// set; materialIndex0 and materialIndex1 (low 7 bits) are the two
+// triangles' materials, kHoleMaterial leaving one out. The scales are the
+// geometry's, given where a shape is made of the field.
 struct HeightFieldSample
 {
     int16_t height = 0;
@@ -72,12 +73,17 @@ struct HeightFieldDesc
         kTessellationFlag = 0x80,
         kHoleMaterial = 0x7F,
     };
+    enum : uint32_t
+    {
+        kFormatS16WithMaterials = 1,
+    };
     uint32_t rows = 0;
     uint32_t columns = 0;
+    uint32_t format = kFormatS16WithMaterials;
     const HeightFieldSample* samples = nullptr; // row after row
-    float rowScale = 1;
-    float columnScale = 1;
-    float heightScale = 1;
+    float thickness = -1;
+    float convexEdgeThreshold = 0;
+    uint32_t flags = 0;
 };
 
 class IPhysics : public NonCopyable
@@ -110,11 +116,12 @@ public:
     virtual void CookMeshToMemory(const Mesh& mesh, bool convex, bool inflate, bool otherTarget,
                                   dynamic_array<uint8_t>& out) = 0;
     virtual void* CreateMeshFromCookedData(bool convex, const uint8_t* bytes, uint32_t length) = 0;
-    // The kit's collision form of a height field (a triangle mesh of the
-    // cells, released as one), or null for fewer than 2 x 2 samples, no
-    // samples, more samples than a kit mesh takes, scales that are not
-    // finite, or nothing but holes.
+    // The kit's height field (a physx::PxHeightField), or null for fewer
+    // than 2 x 2 samples, no samples, more than 2^24 samples, another format
+    // or a kit that cannot make one. Released by ReleaseHeightField.
     virtual void* CreateHeightField(const HeightFieldDesc& desc) = 0;
+    // Drops the creator's reference of a height field; null is ignored.
+    virtual void ReleaseHeightField(void* heightField) = 0;
     virtual void ReleaseKitMesh(void* kitMesh, bool convex) = 0;
     // Frees a block of the global allocator; null is ignored.
     virtual void FreeBlock(void* block) = 0;

@@ -219,6 +219,11 @@ void* PhysicsModule::CreateHeightField(const HeightFieldDesc& desc)
     return ::CreateHeightField(desc);
 }
 
+void PhysicsModule::ReleaseHeightField(void* heightField)
+{
+    ::ReleaseHeightField(heightField);
+}
+
 void PhysicsModule::ReleaseKitMesh(void* kitMesh, bool convex)
 {
     ::ReleaseKitMesh(kitMesh, convex);

@@ -29,6 +29,7 @@ public:
                           dynamic_array<uint8_t>& out) override;
     void* CreateMeshFromCookedData(bool convex, const uint8_t* bytes, uint32_t length) override;
     void* CreateHeightField(const HeightFieldDesc& desc) override;
+    void ReleaseHeightField(void* heightField) override;
     void ReleaseKitMesh(void* kitMesh, bool convex) override;
     void FreeBlock(void* block) override;
 };

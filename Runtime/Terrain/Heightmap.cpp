@@ -330,7 +330,7 @@ void Heightmap::ReleaseHeightField()
     if (m_HeightField == nullptr)
         return;
     if (IPhysics* physics = GetIPhysics())
-        physics->ReleaseKitMesh(m_HeightField, false);
+        physics->ReleaseHeightField(m_HeightField);
     m_HeightField = nullptr;
 }
 
@@ -361,7 +361,9 @@ void Heightmap::CreatePhysicsHeightField()
     desc.rows = uint32_t(m_Width);
     desc.columns = uint32_t(m_Height);
     desc.samples = reinterpret_cast<const HeightFieldSample*>(words);
-    // Unit scales: each collider applies its terrain's scale.
+    desc.thickness = -m_Thickness;
+    desc.convexEdgeThreshold = 4.0f;
+    // The scales are each collider's geometry's.
     m_HeightField = physics->CreateHeightField(desc);
     FreeWithLabel(words, kMemTerrain);
 }

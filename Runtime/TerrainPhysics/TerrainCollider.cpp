@@ -182,10 +182,10 @@ void TerrainCollider::Create(Rigidbody* body)
     m_ReciprocalSize = Vector3f(1.0f / size.x, 1.0f / size.y, 1.0f / size.z);
     const Vector3f& scale = heightmap.m_Scale;
     // Rows run along x, columns along z; heights are samples / 32766 of scale.y.
-    const PxMeshScale meshScale(PxVec3(scale.x, scale.y / 32766.0f, scale.z));
-    if (!meshScale.isValid())
+    const PxHeightFieldGeometry geometry(static_cast<PxHeightField*>(field), 0, scale.y / 32766.0f, scale.x, scale.z);
+    if (!geometry.isValid())
         return;
-    FinalizeCreate(PxTriangleMeshGeometry(static_cast<PxTriangleMesh*>(field), meshScale, 0), body);
+    FinalizeCreate(geometry, body);
     if (m_Shape == nullptr)
         return;
     heightmap.AddUser(*this);

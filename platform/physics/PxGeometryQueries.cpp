@@ -34,7 +34,8 @@ struct RayEntry
 
 bool IsMesh(const PxGeometryHolder& g)
 {
-    return g.getType() == PxGeometryType::eCONVEXMESH || g.getType() == PxGeometryType::eTRIANGLEMESH;
+    return g.getType() == PxGeometryType::eCONVEXMESH || g.getType() == PxGeometryType::eTRIANGLEMESH ||
+           g.getType() == PxGeometryType::eHEIGHTFIELD;
 }
 
 // The ray against one triangle from its front side (a, b, c wound
@@ -333,6 +334,7 @@ bool GrownRay(const PxVec3& o, const PxVec3& d, const PxGeometryHolder& g, const
     }
     case PxGeometryType::eCONVEXMESH:
     case PxGeometryType::eTRIANGLEMESH:
+    case PxGeometryType::eHEIGHTFIELD:
         // Grown meshes are swept by GJK instead.
         return r == 0 && RayMesh(o, d, g, pose, out);
     case PxGeometryType::eBOX:

@@ -132,6 +132,57 @@ public:
     std::vector<PxU32> triangles;
 };
 
+std::atomic<PxU32> g_HeightFields{0};
+
+class HeightFieldImpl final : public RefCounted<PxHeightField>
+{
+public:
+    HeightFieldImpl() { ++g_HeightFields; }
+    ~HeightFieldImpl() override
+    {
+        --g_HeightFields;
+        mesh.release();
+    }
+    void release() override
+    {
+        if (Drop())
+            delete this;
+    }
+    PxU32 getNbRows() const override { return rows; }
+    PxU32 getNbColumns() const override { return columns; }
+    PxHeightFieldFormat getFormat() const override { return PxHeightFieldFormat::eS16_TM; }
+    float getThickness() const override { return thickness; }
+    float getConvexEdgeThreshold() const override { return edgeThreshold; }
+    PxU32 getFlags() const override { return flags; }
+    const PxHeightFieldSample& getSample(PxU32 row, PxU32 column) const override
+    {
+        row = row < rows ? row : rows - 1;
+        column = column < columns ? column : columns - 1;
+        return samples[size_t(row) * columns + column];
+    }
+    float getHeight(PxU32 row, PxU32 column) const override { return float(getSample(row, column).height); }
+    const PxTriangleMesh& getCollisionMesh() const override { return mesh; }
+
+    PxU32 rows = 0, columns = 0, flags = 0;
+    float thickness = -1, edgeThreshold = 0;
+    std::vector<PxHeightFieldSample> samples;
+    // Owned, never shared: it is not counted among the live triangle meshes.
+    class OwnedMesh final : public PxTriangleMesh
+    {
+    public:
+        void release() override {}
+        void acquireReference() override {}
+        PxU32 getReferenceCount() const override { return 1; }
+        PxU32 getNbVertices() const override { return PxU32(vertices.size()); }
+        const PxVec3* getVertices() const override { return vertices.data(); }
+        PxU32 getNbTriangles() const override { return PxU32(triangles.size() / 3); }
+        const PxU32* getTriangles() const override { return triangles.data(); }
+        bool getFlipsNormals() const override { return false; }
+        std::vector<PxVec3> vertices;
+        std::vector<PxU32> triangles;
+    } mesh;
+};
+
 // The hull of the mesh's points becomes its vertices and outward triangles;
 // false when they span no volume.
 bool TriangulateHull(ConvexMeshImpl& mesh)
@@ -414,6 +465,63 @@ PxConvexMesh* ReadConvexMesh(PxInputStream& stream)
     return mesh;
 }
 
+PxHeightField* MakeHeightField(const PxHeightFieldDesc& desc)
+{
+    if (!desc.isValid())
+        return nullptr;
+    auto* field = new HeightFieldImpl();
+    field->rows = desc.nbRows;
+    field->columns = desc.nbColumns;
+    field->flags = desc.flags;
+    field->thickness = desc.thickness;
+    field->edgeThreshold = desc.convexEdgeThreshold;
+    const size_t count = size_t(desc.nbRows) * desc.nbColumns;
+    field->samples.resize(count);
+    const uint8_t* in = static_cast<const uint8_t*>(desc.samples.data);
+    for (size_t k = 0; k < count; ++k)
+        std::memcpy(&field->samples[k], in + k * desc.samples.stride, sizeof(PxHeightFieldSample));
+    std::vector<PxVec3>& points = field->mesh.vertices;
+    points.resize(count);
+    for (PxU32 r = 0; r < desc.nbRows; ++r)
+        for (PxU32 c = 0; c < desc.nbColumns; ++c)
+        {
+            const size_t k = size_t(r) * desc.nbColumns + c;
+            points[k] = PxVec3(float(r), float(field->samples[k].height), float(c));
+        }
+    std::vector<PxU32>& triangles = field->mesh.triangles;
+    triangles.reserve(size_t(desc.nbRows - 1) * (desc.nbColumns - 1) * 6);
+    auto add = [&](PxU32 a, PxU32 b, PxU32 c, uint8_t material)
+    {
+        if ((material & 0x7F) == kPxHeightFieldHoleMaterial)
+            return;
+        triangles.insert(triangles.end(), {a, b, c});
+    };
+    for (PxU32 r = 0; r + 1 < desc.nbRows; ++r)
+        for (PxU32 c = 0; c + 1 < desc.nbColumns; ++c)
+        {
+            // a (r, c), b (r + 1, c), d (r, c + 1), e (r + 1, c + 1): with x
+            // along rows and z along columns (a, d, b) faces up.
+            const PxU32 a = r * desc.nbColumns + c, b = a + desc.nbColumns, d = a + 1, e = b + 1;
+            const PxHeightFieldSample& first = field->samples[a];
+            if (first.tessFlag())
+            {
+                add(a, d, e, first.materialIndex0);
+                add(a, e, b, first.materialIndex1);
+            }
+            else
+            {
+                add(a, d, b, first.materialIndex0);
+                add(b, d, e, first.materialIndex1);
+            }
+        }
+    return field;
+}
+
+PxU32 LiveHeightFields()
+{
+    return g_HeightFields.load();
+}
+
 PxU32 LiveTriangleMeshes()
 {
     return g_TriangleMeshes.load();
@@ -423,4 +531,13 @@ PxU32 LiveConvexMeshes()
     return g_ConvexMeshes.load();
 }
 } // namespace detail
+
+bool PxHeightFieldDesc::isValid() const
+{
+    constexpr uint64_t kMaxSamples = uint64_t(1) << 24;
+    return format == PxHeightFieldFormat::eS16_TM && nbRows >= 2 && nbColumns >= 2 &&
+           uint64_t(nbRows) * nbColumns <= kMaxSamples && samples.data != nullptr &&
+           samples.stride >= sizeof(PxHeightFieldSample) && std::isfinite(thickness) &&
+           std::isfinite(convexEdgeThreshold);
+}
 } // namespace physx

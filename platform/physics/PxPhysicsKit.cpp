@@ -57,6 +57,20 @@ void PxGeometryHolder::storeAny(const PxGeometry& g)
     case PxGeometryType::eTRIANGLEMESH:
         mTriangles = static_cast<const PxTriangleMeshGeometry&>(g);
         break;
+    case PxGeometryType::eHEIGHTFIELD:
+    {
+        mHeightField = static_cast<const PxHeightFieldGeometry&>(g);
+        if (mHeightField.heightField == nullptr)
+        {
+            mType = PxGeometryType::eINVALID;
+            break;
+        }
+        const PxTriangleMesh& cells = mHeightField.heightField->getCollisionMesh();
+        mTriangles = PxTriangleMeshGeometry(
+            const_cast<PxTriangleMesh*>(&cells),
+            PxMeshScale(PxVec3(mHeightField.rowScale, mHeightField.heightScale, mHeightField.columnScale)));
+        break;
+    }
     default:
         mType = PxGeometryType::eINVALID;
         break;
@@ -75,6 +89,8 @@ const PxGeometry& PxGeometryHolder::any() const
         return mConvex;
     case PxGeometryType::eTRIANGLEMESH:
         return mTriangles;
+    case PxGeometryType::eHEIGHTFIELD:
+        return mHeightField;
     default:
         return mBox;
     }
@@ -114,6 +130,8 @@ bool IsValidGeometry(const PxGeometry& g)
         return static_cast<const PxConvexMeshGeometry&>(g).isValid();
     case PxGeometryType::eTRIANGLEMESH:
         return static_cast<const PxTriangleMeshGeometry&>(g).isValid();
+    case PxGeometryType::eHEIGHTFIELD:
+        return static_cast<const PxHeightFieldGeometry&>(g).isValid();
     default:
         return false;
     }
@@ -182,6 +200,12 @@ btCollisionShape* MakeBulletShape(const PxGeometryHolder& g)
     }
     case PxGeometryType::eTRIANGLEMESH:
         return new OwningTriangleMeshShape(g.triangleMesh());
+    case PxGeometryType::eHEIGHTFIELD:
+        // Its cells as triangles, so that each cell's flag picks its
+        // diagonal and holes stay open.
+        if (g.triangleMesh().triangleMesh->getNbTriangles() == 0)
+            return new btEmptyShape();
+        return new OwningTriangleMeshShape(g.triangleMesh());
     default:
         return new btEmptyShape();
     }
@@ -191,6 +215,19 @@ btCollisionShape* MakeBulletShape(const PxGeometryHolder& g)
 PxPhysicsImpl* g_PhysicsObject = nullptr;
 bool g_FailFoundation = false;
 bool g_FailPhysics = false;
+// Creations left before the test switch makes them fail; -1 never.
+int g_ActorsBeforeFailure = -1;
+int g_ShapesBeforeFailure = -1;
+int g_HeightFieldsBeforeFailure = -1;
+bool CreationFails(int& left)
+{
+    if (left < 0)
+        return false;
+    if (left == 0)
+        return true;
+    --left;
+    return false;
+}
 
 class FoundationImpl;
 FoundationImpl* g_Foundation = nullptr;
@@ -276,6 +313,8 @@ public:
             g.convexMesh().convexMesh->acquireReference();
         else if (g.getType() == PxGeometryType::eTRIANGLEMESH)
             g.triangleMesh().triangleMesh->acquireReference();
+        else if (g.getType() == PxGeometryType::eHEIGHTFIELD)
+            g.heightField().heightField->acquireReference();
     }
     static void ReleaseMesh(const PxGeometryHolder& g)
     {
@@ -283,6 +322,8 @@ public:
             g.convexMesh().convexMesh->release();
         else if (g.getType() == PxGeometryType::eTRIANGLEMESH)
             g.triangleMesh().triangleMesh->release();
+        else if (g.getType() == PxGeometryType::eHEIGHTFIELD)
+            g.heightField().heightField->release();
     }
 
     PxGeometryType getGeometryType() const override { return mGeometry.getType(); }
@@ -746,6 +787,11 @@ public:
             KitError(eINVALID_PARAMETER, __LINE__, "PxRigidActor::createShape: invalid geometry");
             return nullptr;
         }
+        if (CreationFails(g_ShapesBeforeFailure))
+        {
+            KitError(eOUT_OF_MEMORY, __LINE__, "PxRigidActor::createShape: out of memory");
+            return nullptr;
+        }
         ShapeImpl* s = new ShapeImpl(mCore, geometry, material, flags);
         mCore.shapes.push_back(s);
         mCore.RebuildCompound();
@@ -1173,6 +1219,7 @@ float BoundingRadius(const PxGeometryHolder& g)
         return g.box().halfExtents.magnitude();
     case PxGeometryType::eCONVEXMESH:
     case PxGeometryType::eTRIANGLEMESH:
+    case PxGeometryType::eHEIGHTFIELD:
     {
         const bool convex = g.getType() == PxGeometryType::eCONVEXMESH;
         const PxMeshScale& scale = convex ? g.convexMesh().scale : g.triangleMesh().scale;
@@ -1916,6 +1963,11 @@ public:
             KitError(eINVALID_PARAMETER, __LINE__, "PxPhysics::createRigidStatic: invalid pose");
             return nullptr;
         }
+        if (CreationFails(g_ActorsBeforeFailure))
+        {
+            KitError(eOUT_OF_MEMORY, __LINE__, "PxPhysics::createRigidStatic: out of memory");
+            return nullptr;
+        }
         PxRigidStatic* a = new RigidStaticImpl(pose);
         mActors.insert(a);
         return a;
@@ -1975,6 +2027,21 @@ public:
     PxConvexMesh* createConvexMesh(PxInputStream& stream) override { return detail::ReadConvexMesh(stream); }
     PxU32 getNbTriangleMeshes() const override { return detail::LiveTriangleMeshes(); }
     PxU32 getNbConvexMeshes() const override { return detail::LiveConvexMeshes(); }
+    PxHeightField* createHeightField(const PxHeightFieldDesc& desc) override
+    {
+        if (!desc.isValid())
+        {
+            KitError(eINVALID_PARAMETER, __LINE__, "PxPhysics::createHeightField: invalid height field description");
+            return nullptr;
+        }
+        if (CreationFails(g_HeightFieldsBeforeFailure))
+        {
+            KitError(eOUT_OF_MEMORY, __LINE__, "PxPhysics::createHeightField: out of memory");
+            return nullptr;
+        }
+        return detail::MakeHeightField(desc);
+    }
+    PxU32 getNbHeightFields() const override { return detail::LiveHeightFields(); }
     void ReleaseMaterial(PxMaterial* m)
     {
         mMaterials[m->mIndex] = nullptr;
@@ -2095,6 +2162,14 @@ void PxSetCreationFailsForTesting(bool foundation, bool physics)
 {
     g_FailFoundation = foundation;
     g_FailPhysics = physics;
+}
+
+void PxSetObjectCreationFailsForTesting(int actorsBeforeFailure, int shapesBeforeFailure,
+                                        int heightFieldsBeforeFailure)
+{
+    g_ActorsBeforeFailure = actorsBeforeFailure;
+    g_ShapesBeforeFailure = shapesBeforeFailure;
+    g_HeightFieldsBeforeFailure = heightFieldsBeforeFailure;
 }
 
 // ---- extensions ----
@@ -2345,6 +2420,7 @@ PxBounds3 getWorldBounds(const PxGeometry& geometry, const PxTransform& pose, fl
         break;
     case PxGeometryType::eCONVEXMESH:
     case PxGeometryType::eTRIANGLEMESH:
+    case PxGeometryType::eHEIGHTFIELD:
     {
         const bool convex = g.getType() == PxGeometryType::eCONVEXMESH;
         const PxMeshScale& scale = convex ? g.convexMesh().scale : g.triangleMesh().scale;

@@ -313,7 +313,95 @@ public:
     PxTriangleMesh* triangleMesh = nullptr;
 };
 
-// One of the supported geometries by value.
+// ---- height fields ----
+// Strided points, triangles or samples handed to cooking and creation.
+struct PxBoundedData
+{
+    PxU32 count = 0;
+    PxU32 stride = 0;
+    const void* data = nullptr;
+};
+
+// One sample: a signed height and the materials of the cell's two triangles
+// (low 7 bits; 127 leaves the triangle out, a hole). Bit 7 of the first is
+// the cell's tessellation flag: set, the cell from (r, c) to (r + 1, c + 1)
+// splits along that diagonal; clear, along (r + 1, c)-(r, c + 1).
+struct PxHeightFieldSample
+{
+    int16_t height = 0;
+    uint8_t materialIndex0 = 0;
+    uint8_t materialIndex1 = 0;
+    bool tessFlag() const { return (materialIndex0 & 0x80) != 0; }
+};
+static_assert(sizeof(PxHeightFieldSample) == 4, "the 4-byte sample layout");
+constexpr uint8_t kPxHeightFieldHoleMaterial = 0x7F;
+
+enum class PxHeightFieldFormat : PxU32
+{
+    eS16_TM = 1, // 16-bit height with material indices
+};
+
+struct PxHeightFieldDesc
+{
+    PxU32 nbRows = 0;
+    PxU32 nbColumns = 0;
+    PxHeightFieldFormat format = PxHeightFieldFormat::eS16_TM;
+    PxBoundedData samples; // row after row; stride at least 4 bytes
+    float thickness = -1.0f;
+    float convexEdgeThreshold = 0.0f;
+    PxU32 flags = 0;
+    // At least 2 x 2 samples, at most 2^24 of them, and their data.
+    bool isValid() const;
+};
+
+// Shared by every shape that uses it: each shape holds a reference,
+// release() drops the creator's. Its collision form is a triangle mesh of
+// the cells in sample units (x along rows, z along columns).
+class PxHeightField
+{
+public:
+    virtual ~PxHeightField() = default;
+    virtual void release() = 0;
+    virtual void acquireReference() = 0;
+    virtual PxU32 getReferenceCount() const = 0;
+    virtual PxU32 getNbRows() const = 0;
+    virtual PxU32 getNbColumns() const = 0;
+    virtual PxHeightFieldFormat getFormat() const = 0;
+    virtual float getThickness() const = 0;
+    virtual float getConvexEdgeThreshold() const = 0;
+    virtual PxU32 getFlags() const = 0;
+    // Clamped to the grid.
+    virtual const PxHeightFieldSample& getSample(PxU32 row, PxU32 column) const = 0;
+    virtual float getHeight(PxU32 row, PxU32 column) const = 0;
+    virtual const PxTriangleMesh& getCollisionMesh() const = 0;
+};
+
+// Kind 6: a height field with its height, row and column scales; a
+// sample's point is (row * rowScale, height * heightScale, column * columnScale).
+class PxHeightFieldGeometry : public PxGeometry
+{
+public:
+    PxHeightFieldGeometry() : PxGeometry(PxGeometryType::eHEIGHTFIELD) {}
+    PxHeightFieldGeometry(PxHeightField* field, PxU32 flags, float heightScale_, float rowScale_, float columnScale_)
+        : PxGeometry(PxGeometryType::eHEIGHTFIELD), heightField(field), heightScale(heightScale_),
+          rowScale(rowScale_), columnScale(columnScale_), heightFieldFlags(flags)
+    {
+    }
+    bool isValid() const
+    {
+        return heightField != nullptr && std::isfinite(heightScale) && std::isfinite(rowScale) &&
+               std::isfinite(columnScale) && heightScale != 0 && rowScale != 0 && columnScale != 0;
+    }
+    PxHeightField* heightField = nullptr;
+    float heightScale = 1;
+    float rowScale = 1;
+    float columnScale = 1;
+    PxU32 heightFieldFlags = 0;
+};
+
+// One of the supported geometries by value. A height field is also held as
+// the triangle mesh geometry of its collision form with its scales, which
+// the queries and the Bullet shape read.
 class PxGeometryHolder
 {
 public:
@@ -332,9 +420,11 @@ public:
     const PxBoxGeometry& box() const { return mBox; }
     const PxSphereGeometry& sphere() const { return mSphere; }
     const PxCapsuleGeometry& capsule() const { return mCapsule; }
+    const PxHeightFieldGeometry& heightField() const { return mHeightField; }
 
 private:
     PxGeometryType mType = PxGeometryType::eINVALID;
+    PxHeightFieldGeometry mHeightField;
     PxBoxGeometry mBox;
     PxSphereGeometry mSphere;
     PxCapsuleGeometry mCapsule;
@@ -920,13 +1010,6 @@ public:
 };
 
 // ---- meshes and cooking ----
-// Strided points or triangles handed to cooking.
-struct PxBoundedData
-{
-    PxU32 count = 0;
-    PxU32 stride = 0;
-    const void* data = nullptr;
-};
 
 namespace PxMeshFlag
 {
@@ -1128,6 +1211,9 @@ PxTriangleMesh* ReadTriangleMesh(PxInputStream& stream);
 PxConvexMesh* ReadConvexMesh(PxInputStream& stream);
 PxU32 LiveTriangleMeshes();
 PxU32 LiveConvexMeshes();
+// The cells of a valid description as a height field (PxMeshCooking.cpp).
+PxHeightField* MakeHeightField(const PxHeightFieldDesc& desc);
+PxU32 LiveHeightFields();
 } // namespace detail
 
 // ---- joints ----
@@ -1382,6 +1468,10 @@ public:
     virtual PxConvexMesh* createConvexMesh(PxInputStream& stream) = 0;
     virtual PxU32 getNbTriangleMeshes() const = 0;
     virtual PxU32 getNbConvexMeshes() const = 0;
+    // Null (and an error reported) for a description that is not valid, or
+    // with the failure switch below set.
+    virtual PxHeightField* createHeightField(const PxHeightFieldDesc& desc) = 0;
+    virtual PxU32 getNbHeightFields() const = 0;
     // The kit version in use offers no debugger connection manager.
     virtual void* getPvdConnectionManager() { return nullptr; }
 };
@@ -1400,6 +1490,11 @@ void PxCloseExtensions();
 // Makes the next foundation or physics creations fail, as a kit that
 // cannot start would: a test's switch for the start-up's failure path.
 void PxSetCreationFailsForTesting(bool foundation, bool physics);
+// Makes static actor, shape and height-field creations fail after that many
+// more succeed (-1: never), as a kit out of memory would: a test's switch
+// for its callers' failure paths.
+void PxSetObjectCreationFailsForTesting(int actorsBeforeFailure, int shapesBeforeFailure,
+                                        int heightFieldsBeforeFailure);
 
 // ---- extensions ----
 namespace PxRigidBodyExt

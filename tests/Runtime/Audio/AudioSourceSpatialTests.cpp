@@ -523,6 +523,7 @@ public:
     void* CreateMeshFromCookedData(bool, const uint8_t*, uint32_t) override { return nullptr; }
     void* CreateHeightField(const HeightFieldDesc&) override { return nullptr; }
     void ReleaseKitMesh(void*, bool) override {}
+    void ReleaseHeightField(void*) override {}
     void FreeBlock(void*) override {}
 };
 

@@ -343,6 +343,8 @@ public:
     PxConvexMesh* createConvexMesh(PxInputStream& s) override { return m_Real.createConvexMesh(s); }
     PxU32 getNbTriangleMeshes() const override { return 0; }
     PxU32 getNbConvexMeshes() const override { return 0; }
+    PxHeightField* createHeightField(const PxHeightFieldDesc& d) override { return m_Real.createHeightField(d); }
+    PxU32 getNbHeightFields() const override { return 0; }
     void* getPvdConnectionManager() override { return this; }
 
 private:

@@ -206,11 +206,9 @@ TEST_F(PhysicsModuleTest, AHeightFieldBecomesUpFacingCellsSplitByTheirFlagWithHo
     desc.rows = 3;
     desc.columns = 3;
     desc.samples = samples;
-    desc.rowScale = 2;
-    desc.columnScale = 3;
-    desc.heightScale = 0.5f;
     physx::PxPhysics* sdk = GetPhysicsSDK();
     physx::PxMaterial* material = sdk->createMaterial(0.5f, 0.5f, 0);
+    const physx::PxU32 fieldsBefore = sdk->getNbHeightFields();
 
     struct Case
     {
@@ -234,15 +232,22 @@ TEST_F(PhysicsModuleTest, AHeightFieldBecomesUpFacingCellsSplitByTheirFlagWithHo
         samples[0].materialIndex1 = c.firstMaterial1;
         samples[4].materialIndex0 = c.holeMaterial;
         samples[4].materialIndex1 = c.holeMaterial;
-        auto* mesh = static_cast<physx::PxTriangleMesh*>(physics->CreateHeightField(desc));
-        ASSERT_NE(mesh, nullptr) << c.name;
-        EXPECT_EQ(mesh->getNbVertices(), 9u) << c.name;
-        EXPECT_EQ(mesh->getNbTriangles(), c.triangles) << c.name;
+        auto* field = static_cast<physx::PxHeightField*>(physics->CreateHeightField(desc));
+        ASSERT_NE(field, nullptr) << c.name;
+        EXPECT_EQ(field->getNbRows(), 3u) << c.name;
+        EXPECT_EQ(field->getHeight(1, 1), 4.0f) << c.name;
+        EXPECT_EQ(field->getSample(0, 0).tessFlag(), c.firstMaterial0 != 0) << c.name;
+        EXPECT_EQ(field->getCollisionMesh().getNbTriangles(), c.triangles) << c.name;
         physx::PxRigidStatic* actor = sdk->createRigidStatic(physx::PxTransform());
-        actor->createShape(physx::PxTriangleMeshGeometry(mesh), *material,
-                           physx::PxShapeFlag::eSIMULATION_SHAPE | physx::PxShapeFlag::eSCENE_QUERY_SHAPE);
+        physx::PxShape* shape =
+            actor->createShape(physx::PxHeightFieldGeometry(field, 0, 0.5f, 2, 3), *material,
+                               physx::PxShapeFlag::eSIMULATION_SHAPE | physx::PxShapeFlag::eSCENE_QUERY_SHAPE);
+        ASSERT_NE(shape, nullptr) << c.name;
+        EXPECT_EQ(shape->getGeometryType(), physx::PxGeometryType::eHEIGHTFIELD) << c.name;
+        EXPECT_EQ(shape->getGeometry().heightField().rowScale, 2.0f) << c.name;
         GetPhysicsScene()->addActor(*actor);
-        physics->ReleaseKitMesh(mesh, false); // the shape keeps its own reference
+        physics->ReleaseHeightField(field); // the shape keeps its own reference
+        EXPECT_EQ(sdk->getNbHeightFields(), fieldsBefore + 1) << c.name;
 
         EXPECT_NEAR(HeightBelow(1, 1.5f), c.centre, 1e-4f) << c.name;
         // Along the raised corner's edges the diagonal does not matter.
@@ -253,6 +258,7 @@ TEST_F(PhysicsModuleTest, AHeightFieldBecomesUpFacingCellsSplitByTheirFlagWithHo
         const float hole = HeightBelow(3.2f, 4.5f);
         EXPECT_EQ(std::isnan(hole), c.holed) << c.name << " " << hole;
         actor->release();
+        EXPECT_EQ(sdk->getNbHeightFields(), fieldsBefore) << c.name;
     }
 
     // Descriptions that make no field.
@@ -263,19 +269,22 @@ TEST_F(PhysicsModuleTest, AHeightFieldBecomesUpFacingCellsSplitByTheirFlagWithHo
     bad.samples = nullptr;
     EXPECT_EQ(physics->CreateHeightField(bad), nullptr);
     bad = desc;
-    bad.heightScale = std::nanf("");
+    bad.format = 2;
     EXPECT_EQ(physics->CreateHeightField(bad), nullptr);
     bad = desc;
     bad.rows = 1u << 13;
-    bad.columns = (1u << 11) + 1; // past the kit's points
+    bad.columns = (1u << 11) + 1; // past 2^24 samples
     EXPECT_EQ(physics->CreateHeightField(bad), nullptr);
-    HeightFieldSample holes[4];
-    for (HeightFieldSample& h : holes)
-        h.materialIndex0 = h.materialIndex1 = HeightFieldDesc::kHoleMaterial;
-    bad = desc;
-    bad.rows = bad.columns = 2;
-    bad.samples = holes;
-    EXPECT_EQ(physics->CreateHeightField(bad), nullptr);
+    // A geometry of no field, or of a zero or non-finite scale, makes no shape.
+    auto* field = static_cast<physx::PxHeightField*>(physics->CreateHeightField(desc));
+    ASSERT_NE(field, nullptr);
+    physx::PxRigidStatic* actor = sdk->createRigidStatic(physx::PxTransform());
+    EXPECT_EQ(actor->createShape(physx::PxHeightFieldGeometry(nullptr, 0, 1, 1, 1), *material, 3), nullptr);
+    EXPECT_EQ(actor->createShape(physx::PxHeightFieldGeometry(field, 0, 0, 1, 1), *material, 3), nullptr);
+    EXPECT_EQ(actor->createShape(physx::PxHeightFieldGeometry(field, 0, 1, std::nanf(""), 1), *material, 3), nullptr);
+    actor->release();
+    physics->ReleaseHeightField(field);
+    EXPECT_EQ(sdk->getNbHeightFields(), fieldsBefore);
     material->release();
 }
 } // namespace

@@ -87,16 +87,18 @@ public:
         columns = desc.columns;
         words.assign(reinterpret_cast<const uint32_t*>(desc.samples),
                      reinterpret_cast<const uint32_t*>(desc.samples) + size_t(desc.rows) * desc.columns);
-        scales = Vector3f(desc.rowScale, desc.heightScale, desc.columnScale);
+        thickness = desc.thickness;
+        edgeThreshold = desc.convexEdgeThreshold;
         return &token;
     }
-    void ReleaseKitMesh(void* mesh, bool) override { released += mesh == &token ? 1 : 0; }
+    void ReleaseKitMesh(void*, bool) override {}
+    void ReleaseHeightField(void* field) override { released += field == &token ? 1 : 0; }
     void FreeBlock(void*) override {}
 
     int created = 0, released = 0;
     uint32_t rows = 0, columns = 0;
     std::vector<uint32_t> words;
-    Vector3f scales{0, 0, 0};
+    float thickness = 0, edgeThreshold = 0;
     int token = 0;
 };
 
@@ -354,7 +356,9 @@ TEST_F(HeightmapTest, PhysicsHeightFieldWordsUsersAndOutOfMemory)
         EXPECT_EQ(physics.words[1], 0x807FFEu);
         EXPECT_EQ(physics.words[2 * 17], 0x808000u);
         EXPECT_EQ(physics.words[5], 0x800000u);
-        EXPECT_EQ(physics.scales.x, 1.0f);
+        // The collision thickness reaches down; the kit's edge threshold 4.
+        EXPECT_EQ(physics.thickness, -1.0f);
+        EXPECT_EQ(physics.edgeThreshold, 4.0f);
         EXPECT_EQ(a.rebuilds, 1);
         EXPECT_EQ(b.sawField, map.GetPhysicsHeightField());
         // A rebuild releases the previous field first.

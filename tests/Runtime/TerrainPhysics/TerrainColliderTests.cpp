@@ -177,6 +177,14 @@ TEST_F(TerrainColliderTest, RayCastsMeetTheHeightmapsInterpolatedHeights)
     TerrainCollider* collider = MakeCollider(data, origin);
     ASSERT_NE(collider->GetShape(), nullptr);
     EXPECT_EQ(data->GetHeightmap().CountUsers(), 1u);
+    // The kit's height field geometry, its heights scale.y / 32766 a unit.
+    ASSERT_EQ(collider->GetShape()->getGeometryType(), PxGeometryType::eHEIGHTFIELD);
+    const PxHeightFieldGeometry geometry = collider->GetShape()->getGeometry().heightField();
+    EXPECT_EQ(geometry.heightField, data->GetHeightmap().GetPhysicsHeightField());
+    EXPECT_EQ(geometry.heightScale, scale.y / 32766.0f);
+    EXPECT_EQ(geometry.rowScale, scale.x);
+    EXPECT_EQ(geometry.columnScale, scale.z);
+    EXPECT_EQ(geometry.heightField->getNbRows(), 17u);
     const Heightmap& map = data->GetHeightmap();
     const float tolerance = 1e-4f * scale.y;
     int checked = 0;
@@ -291,5 +299,60 @@ TEST_F(TerrainColliderTest, TreesGetTheirPrefabsBoxesInGridActorsWithThePrefabsL
     // The data's destruction message takes the trees too.
     data->NotifyUsers(256);
     EXPECT_TRUE(collider->GetTreeActors().empty());
+    SetPlayModeFlag(playing);
+}
+
+TEST_F(TerrainColliderTest, KitFailuresReleaseTheTreesAndKeepTheHeightField)
+{
+    const bool playing = GetPlayModeFlag();
+    SetPlayModeFlag(true);
+    BoxCollider* box = NewTestObject<BoxCollider>();
+    box->Reset();
+    GameObject* prefab = MakeTestGameObject("TreePrefab", nullptr, box);
+    prefab->GetTransform()->SetPosition(Vector3f(-500, 0, 0));
+    TerrainData* data = MakeData(Vector3f(1, 10, 1));
+    TreeStore& trees = data->GetTreeDatabase();
+    trees.m_TreePrototypes.resize(1);
+    trees.m_TreePrototypes[0].prefab = PPtr<GameObject>(prefab->GetInstanceID());
+    // 80 trees over the whole terrain: a 2 x 2 grid, every cell used.
+    TreeInstance tree;
+    tree.widthScale = tree.heightScale = 1;
+    for (int i = 0; i < 80; ++i)
+    {
+        tree.position = Vector3f(float(i % 9) / 8.0f, 0, float(i / 9) / 8.0f);
+        trees.m_TreeInstances.push_back(tree);
+    }
+    TerrainCollider* collider = MakeCollider(data, Vector3f(0, 0, 0));
+    ASSERT_EQ(collider->GetTreeActors().size(), 4u);
+
+    struct Case
+    {
+        const char* name;
+        int actorsBefore, shapesBefore; // the terrain's own actor and shape first
+        const char* message;
+    } cases[] = {
+        {"first tree actor", 1, -1, "Could not create tree colliders. Maybe there are more trees than PhysX can handle?"},
+        {"third tree actor", 3, -1, "Could not create tree colliders. Maybe there are more trees than PhysX can handle?"},
+        {"first tree shape", -1, 1, "Could not create tree colliders. Maybe there are more Trees than PhysX can handle?"},
+        {"a later tree shape", -1, 30,
+         "Could not create tree colliders. Maybe there are more Trees than PhysX can handle?"},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        PxSetObjectCreationFailsForTesting(c.actorsBefore, c.shapesBefore, -1);
+        collider->Create(nullptr);
+        PxSetObjectCreationFailsForTesting(-1, -1, -1);
+        EXPECT_EQ(log.Count(c.message), 1u) << c.name;
+        // Every tree actor made so far is gone; the terrain still collides.
+        EXPECT_TRUE(collider->GetTreeActors().empty()) << c.name;
+        ASSERT_NE(collider->GetShape(), nullptr) << c.name;
+        // The terrain's actor and the prefab's own box.
+        EXPECT_EQ(GetPhysicsScene()->getNbActors(PxActorTypeFlag::eRIGID_STATIC), 2u) << c.name;
+        EXPECT_FALSE(std::isnan(CastDown(8.5f, 8.5f))) << c.name;
+    }
+    // Without the failure the trees come back.
+    collider->Create(nullptr);
+    EXPECT_EQ(collider->GetTreeActors().size(), 4u);
     SetPlayModeFlag(playing);
 }
