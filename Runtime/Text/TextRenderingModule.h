@@ -55,5 +55,7 @@ void InitializeTextModule();
 void CleanupTextModule();
 // Registers the two above with the module callback registry.
 void RegisterTextModuleCallbacks();
-// The Font type (and later the text components) in the type registry.
+// Font and TextMesh in the type registry.
 void RegisterTextModuleClasses();
+// GUIText, whose base the camera module's classes register first.
+void RegisterGUITextClass();

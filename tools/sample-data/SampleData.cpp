@@ -1074,6 +1074,7 @@ bool WriteSampleDataFolder(const std::string& folder, std::string& error, const 
     Texture::RegisterClass(); // the splash images
     Texture2D::RegisterClass();
     RegisterTextModuleClasses(); // the built-in font
+    RegisterGUITextClass();
     RegisterSpriteClasses();
     RegisterPhysicsModuleClasses();
     RegisterPhysics2DModuleClasses();
