@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the readers of the line and trail renderers,
 // reflection probes, skyboxes, projectors, lens flares, halos, canvases,
-// canvas groups and canvas renderers. The first byte picks the class (low
+// canvas groups, canvas renderers, text meshes and GUI texts. The first byte picks the class (low
 // bits) and the byte order (bit 7); the rest is the stored object. A lone
 // selector byte round-trips the class's defaults. Whatever loads must pass
 // its consistency check and write again.
@@ -29,6 +29,9 @@
 #include "Runtime/Serialize/MemoryCacher.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/StreamTransfers.h"
+#include "Runtime/Text/GUIText.h"
+#include "Runtime/Text/TextMesh.h"
+#include "Runtime/Text/TextRenderingModule.h"
 #include "Runtime/Transform/Transform.h"
 
 static bool Quiet(int, const char*, va_list)
@@ -51,6 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         RegisterLineRendererClasses();
         RegisterTrailRendererClasses();
         UI::RegisterCanvasModuleClasses();
+        RegisterTextModuleClasses();
+        RegisterGUITextClass();
         TypeRegistry::Initialize();
         NullGfxDevice* d = new NullGfxDevice;
         SetGfxDevice(d);
@@ -63,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const TypeRecord* types[] = {TypeOf<LineRenderer>(), TypeOf<TrailRenderer>(), TypeOf<ReflectionProbe>(),
                                  TypeOf<Skybox>(),       TypeOf<Projector>(),     TypeOf<LensFlare>(),
                                  TypeOf<Halo>(),         TypeOf<UI::Canvas>(),    TypeOf<UI::CanvasGroup>(),
-                                 TypeOf<UI::CanvasRenderer>()};
+                                 TypeOf<UI::CanvasRenderer>(), TypeOf<TextRenderingPrivate::TextMesh>(),
+                                 TypeOf<TextRenderingPrivate::GUIText>()};
     const TypeRecord* type = types[(data[0] & 0x7F) % (sizeof(types) / sizeof(types[0]))];
     Object* object = Object::CreateByType(type, 0, kMemBaseObject, kCreateObjectDefault);
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
