@@ -21,6 +21,8 @@ uint64_t g_Generations = 0;
 // 4 x 16383 + 4: the most a layout can use, whatever the text's length.
 const size_t kMaxLayoutVertices = 4 * (size_t(kMaxLayoutCharacters) + 1) + 4;
 const uint32_t kMaxMeshVertices = 65532;
+// Under 2000 bytes of indices: 6 for each of up to 166 characters.
+const size_t kStackTriangleIndices = 999;
 
 dynamic_array<TextMeshGenerator*>& Cache()
 {
@@ -129,8 +131,22 @@ void TextMeshGenerator::Generate()
     settings.alignment = m_Alignment;
     settings.tabSize = SaturatingInt(m_TabSize);
     settings.pixelRounding = m_PixelCorrect;
+    // The first material's triangles of a short text live on the stack; the
+    // layout only grows the list, so a wrapped buffer is never freed by it.
+    uint16_t stackIndices[kStackTriangleIndices];
     TextLayout layout(m_Text.data(), int32_t(m_Text.size()), settings, vertices);
     layout.Prepare();
+    const size_t indexCount = 6 * size_t(std::max(layout.GetCharacterCount(), 0));
+    if (indexCount * sizeof(uint16_t) < 2000)
+    {
+        layout.triangles[0] = dynamic_array<uint16_t>(stackIndices, kStackTriangleIndices, kMemTempAlloc);
+        layout.triangles[0].clear();
+    }
+    else
+    {
+        layout.triangles[0] = dynamic_array<uint16_t>(kMemTempAlloc);
+        layout.triangles[0].reserve(indexCount);
+    }
     layout.Run(nullptr);
     m_TextRect = layout.GetTextRect();
     FillMesh(layout, vertices);

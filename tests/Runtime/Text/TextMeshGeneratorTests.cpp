@@ -100,6 +100,40 @@ TEST_F(TextMeshCache, MeshHoldsTheLayout)
     EXPECT_EQ(log.Count("String too long for TextMeshGenerator. Cutting off characters."), 1u);
 }
 
+// Short texts keep their first triangle list on the stack, long ones in a
+// temporary block: every glyph keeps its two triangles on either side of
+// the boundary, and the colours carry the device's byte-order flag.
+TEST_F(TextMeshCache, TriangleListsHoldEveryGlyphAcrossTheStackBoundary)
+{
+    for (bool deviceOrder : {false, true})
+    {
+        GetMeshDeviceCaps().colorsInDeviceOrder = deviceOrder;
+        for (size_t n : {size_t(1), size_t(150), size_t(165), size_t(166), size_t(167), size_t(400)})
+        {
+            SCOPED_TRACE(testing::Message() << n << " glyphs, device order " << deviceOrder);
+            TextMeshGenerator* g = Get(std::string(n, deviceOrder ? 'b' : 'a'));
+            Mesh* mesh = g->GetMesh();
+            ASSERT_NE(mesh, nullptr);
+            ASSERT_EQ(mesh->GetSubMesh(0).indexCount, 6u * n);
+            std::vector<int32_t> indices;
+            mesh->GetIndices(indices, 0);
+            ASSERT_EQ(indices.size(), 6 * n);
+            // Glyph i's quad is vertices 4i .. 4i + 3.
+            for (size_t i = 0; i < n; ++i)
+                for (size_t k = 0; k < 6; ++k)
+                    ASSERT_EQ(size_t(indices[6 * i + k]) / 4, i) << i;
+            EXPECT_EQ((mesh->GetChangeFlags() & kMeshColorsInDeviceOrder) != 0, deviceOrder);
+        }
+    }
+    GetMeshDeviceCaps().colorsInDeviceOrder = false;
+
+    // A second material's list beside a short first one.
+    TextMeshGenerator* two = Get("ab<material=1>cd</material>e");
+    ASSERT_EQ(two->GetMesh()->GetSubMeshCount(), 2);
+    EXPECT_EQ(two->GetMesh()->GetSubMesh(0).indexCount, 6u * 3);
+    EXPECT_EQ(two->GetMesh()->GetSubMesh(1).indexCount, 6u * 2);
+}
+
 TEST_F(TextMeshCache, UnusedEntriesDieAfterFiveFrames)
 {
     ToFrame(10);
