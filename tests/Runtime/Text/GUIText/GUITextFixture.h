@@ -2,8 +2,8 @@
 
 // GUIText's world on a recording device that also keeps every view and
 // projection matrix set: transforms, the GUI element classes, fonts on
-// FreeType, an 800 x 600 screen and a GUI layer, with a dynamic DejaVu Sans
-// whose material has a two-pass shader.
+// FreeType, mesh renderers and TextMesh, an 800 x 600 screen and a GUI
+// layer, with a dynamic DejaVu Sans whose material has a two-pass shader.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +17,10 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Renderers/LODGroupManager.h"
+#include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Renderers/Renderer.h"
+#include "Runtime/Renderers/RendererScene.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
@@ -27,6 +31,7 @@
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/FontFaces.h"
 #include "Runtime/Text/GUIText.h"
+#include "Runtime/Text/TextMesh.h"
 #include "Runtime/Text/TextMeshGenerator.h"
 #include "Runtime/Text/TextRenderingModule.h"
 #include "Runtime/Textures/ScreenManager.h"
@@ -84,12 +89,16 @@ protected:
         Material::RegisterClass();
         Texture::RegisterClass();
         Texture2D::RegisterClass();
-        Mesh::RegisterClass();
+        RegisterMeshModuleClasses();
+        RegisterRenderersModuleClasses();
+        RegisterRendererSceneModuleClasses();
         RegisterGUIElementClasses();
-        Font::RegisterClass();
+        RegisterTextModuleClasses();
         RegisterGUITextClass();
         FinishTestObjectWorld();
         InitializeTextureState();
+        CreateRendererScene();
+        CreateLODGroupManager();
 
         SerializedShader parsed = GlslOnePassShader("GUI/Text Shader");
         const GlslVariantDesc color{GlslColorText("_Color"), {}, ""};
@@ -109,8 +118,11 @@ protected:
     {
         TextRendering::TextMeshGenerator::Flush();
         TextRendering::SetBuiltinFontProvider(nullptr);
+        Renderer::ProcessPendingRenderers(true);
         DestroyRootHierarchies();
         DestroyAllTestObjects();
+        DestroyRendererScene();
+        DestroyLODGroupManager();
         EndTestObjectWorld();
         CleanupTextureState();
         SetScreenManager(nullptr);
