@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/Vector2.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Objects/Object.h"
@@ -116,6 +117,47 @@ Vector3f Heightmap::ComputeSampleNormal(int x, int z) const
     const float dz = (WorldSample(xm, zp) + 2 * WorldSample(x, zp) + WorldSample(xp, zp) - WorldSample(xm, zm) -
                       2 * WorldSample(x, zm) - WorldSample(xp, zm)) /
                      m_Scale.z;
+    return Normalize(Vector3f(-dx, 8.0f, -dz));
+}
+
+float Heightmap::GetSampleHeightWithNeighbors(int x, int z, const HeightmapNeighbors* neighbors) const
+{
+    const Heightmap* map = this;
+    // Which side first along x, then along z within this map's range.
+    if (x < 0 && neighbors != nullptr && neighbors->left != nullptr)
+    {
+        map = neighbors->left;
+        x += map->m_Width - 1;
+    }
+    else if (x > m_Width - 1 && neighbors != nullptr && neighbors->right != nullptr)
+    {
+        map = neighbors->right;
+        x -= m_Width - 1;
+    }
+    else if (z < 0 && neighbors != nullptr && neighbors->bottom != nullptr)
+    {
+        map = neighbors->bottom;
+        z += map->m_Height - 1;
+    }
+    else if (z > m_Height - 1 && neighbors != nullptr && neighbors->top != nullptr)
+    {
+        map = neighbors->top;
+        z -= m_Height - 1;
+    }
+    if (map->m_Width <= 0 || map->m_Height <= 0 || map->m_Heights.size() != size_t(map->m_Width) * size_t(map->m_Height))
+        return 0.0f;
+    return map->WorldSample(Clamp(x, 0, map->m_Width - 1), Clamp(z, 0, map->m_Height - 1));
+}
+
+Vector3f Heightmap::ComputeSampleNormalWithNeighbors(int x, int z, const HeightmapNeighbors* neighbors) const
+{
+    auto H = [&](int i, int j) { return GetSampleHeightWithNeighbors(i, j, neighbors); };
+    const float dx =
+        (H(x + 1, z - 1) + 2 * H(x + 1, z) + H(x + 1, z + 1) - H(x - 1, z - 1) - 2 * H(x - 1, z) - H(x - 1, z + 1)) /
+        m_Scale.x;
+    const float dz =
+        (H(x - 1, z + 1) + 2 * H(x, z + 1) + H(x + 1, z + 1) - H(x - 1, z - 1) - 2 * H(x, z - 1) - H(x + 1, z - 1)) /
+        m_Scale.z;
     return Normalize(Vector3f(-dx, 8.0f, -dz));
 }
 
@@ -288,6 +330,34 @@ void Heightmap::FillPatchPositions(Vector3f* positions, size_t stride, int px, i
                          m_Scale.y / kFullHeight * float(GetSample(X * step, Z * step)),
                          float(step) * m_Scale.z * float(Z));
             out += stride;
+        }
+}
+
+void Heightmap::FillPatchVertices(int px, int pz, int level, Vector3f* positions, size_t positionStride,
+                                  Vector2f* uvs, size_t uvStride, Vector3f* normals, size_t normalStride,
+                                  const HeightmapNeighbors* neighbors) const
+{
+    if (positions != nullptr)
+        FillPatchPositions(positions, positionStride, px, pz, level);
+    const int step = 1 << level;
+    uint8_t* uvOut = reinterpret_cast<uint8_t*>(uvs);
+    uint8_t* normalOut = reinterpret_cast<uint8_t*>(normals);
+    const float du = m_Width > 1 ? 1.0f / float(m_Width - 1) : 0.0f;
+    const float dw = m_Height > 1 ? 1.0f / float(m_Height - 1) : 0.0f;
+    for (int i = 0; i <= 16; ++i)
+        for (int j = 0; j <= 16; ++j)
+        {
+            const int gx = (px * 16 + i) * step, gz = (pz * 16 + j) * step;
+            if (uvOut != nullptr)
+            {
+                *reinterpret_cast<Vector2f*>(uvOut) = Vector2f(float(gx) * du, float(gz) * dw);
+                uvOut += uvStride;
+            }
+            if (normalOut != nullptr)
+            {
+                *reinterpret_cast<Vector3f*>(normalOut) = ComputeSampleNormalWithNeighbors(gx, gz, neighbors);
+                normalOut += normalStride;
+            }
         }
 }
 

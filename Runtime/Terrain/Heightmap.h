@@ -19,6 +19,17 @@
 
 class Object;
 class Heightmap;
+struct Vector2f;
+
+// A terrain's neighbours as its patch renderer knows them: left and right
+// along x, bottom and top along z; null for none.
+struct HeightmapNeighbors
+{
+    const Heightmap* left = nullptr;
+    const Heightmap* right = nullptr;
+    const Heightmap* bottom = nullptr;
+    const Heightmap* top = nullptr;
+};
 
 // A collider built on a heightmap: rebuilt after the height field is.
 class HeightmapUser
@@ -63,6 +74,11 @@ public:
     float GetInterpolatedHeight(float u, float w) const;
     Vector3f GetInterpolatedNormal(float u, float w) const;
     Vector3f ComputeSampleNormal(int x, int z) const;
+    // The same across the borders: samples past an edge come from the
+    // neighbour on that side (in its own world units), or are clamped
+    // without one. Null neighbours is none on every side.
+    float GetSampleHeightWithNeighbors(int x, int z, const HeightmapNeighbors* neighbors) const;
+    Vector3f ComputeSampleNormalWithNeighbors(int x, int z, const HeightmapNeighbors* neighbors) const;
 
     void CheckConsistency();
     void PrecomputeError(int x, int z, int width, int height, bool forceInfinite);
@@ -72,6 +88,12 @@ public:
     AABB GetPatchBounds(int px, int pz, int level) const;
     // The patch's 17 x 17 positions, i-major; `stride` bytes apart.
     void FillPatchPositions(Vector3f* positions, size_t stride, int px, int pz, int level) const;
+    // Its positions, uvs (0..1 over the terrain) and normals (across the
+    // neighbours' borders), i-major, each output `...Stride` bytes apart; a
+    // null output is skipped.
+    void FillPatchVertices(int px, int pz, int level, Vector3f* positions, size_t positionStride, Vector2f* uvs,
+                           size_t uvStride, Vector3f* normals, size_t normalStride,
+                           const HeightmapNeighbors* neighbors) const;
 
     // Rebuilds the height field, then every user's shape.
     void AfterLoad();

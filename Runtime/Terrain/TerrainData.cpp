@@ -17,6 +17,7 @@ namespace
 {
 // Set while DestroyAll runs: its destructions notify no one.
 bool g_DestroyingAll = false;
+TerrainDataChangedHandler g_ChangedHandler = nullptr;
 
 void NotifyOwner(Object* owner, int flags)
 {
@@ -41,6 +42,13 @@ void CleanupTerrainDataClass()
     GetGlobalCallbacks().engineCleanupBegin.Unregister(&TerrainData::DestroyAll);
 }
 } // namespace
+
+TerrainDataChangedHandler SetTerrainDataChangedHandler(TerrainDataChangedHandler handler)
+{
+    TerrainDataChangedHandler previous = g_ChangedHandler;
+    g_ChangedHandler = handler;
+    return previous;
+}
 
 TerrainData::TerrainData(MemLabelIdentifier label, ObjectCreationMode mode)
     : NamedObject(label, mode), m_SplatDatabase(this), m_TreeDatabase(this), m_DetailDatabase(this, &m_TreeDatabase),
@@ -117,6 +125,8 @@ void TerrainData::NotifyUsers(int flags)
         GameObject* go = dynamic_cast<GameObject*>(static_cast<Object*>(PPtr<Object>(id)));
         if (go == nullptr)
             continue;
+        if (g_ChangedHandler != nullptr)
+            g_ChangedHandler(*go, flags);
         MessageData data(TypeOf<int>(), flags);
         go->SendMessageAny(kOnTerrainChanged, data);
     }

@@ -26,6 +26,15 @@ enum TerrainChangedFlags : int
     kTerrainChangedWillBeDestroyed = 256,
 };
 
+class GameObject;
+
+// How NotifyUsers reaches a user's Terrain component before the message:
+// the terrain component's module installs its Terrain::OnTerrainDataChanged
+// here (it sits above this module); the handler finds the component itself.
+typedef void (*TerrainDataChangedHandler)(GameObject& gameObject, int flags);
+// The previous handler; null uninstalls.
+TerrainDataChangedHandler SetTerrainDataChangedHandler(TerrainDataChangedHandler handler);
+
 class TerrainData : public NamedObject
 {
     DECLARE_OBJECT_CLASS(TerrainData)
@@ -45,7 +54,9 @@ public:
     void AddUser(int32_t gameObjectID);
     void RemoveUser(int32_t gameObjectID);
     const dynamic_array<int32_t>& GetUsers() const { return m_Users; }
-    // Ascending id order; ids that resolve to nothing are skipped.
+    // Ascending id order; ids that resolve to nothing are skipped. Each
+    // game object's terrain hears of it (the handler above), then every
+    // component gets "OnTerrainChanged".
     void NotifyUsers(int flags);
 
     // Shutdown: destroys every live terrain data without notifying anyone.

@@ -7,11 +7,13 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Physics/PhysicsInterface.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
+#include "Runtime/Math/Vector2.h"
 #include "Runtime/Terrain/Heightmap.h"
 #include "tests/Runtime/Serialize/ObjectRoundTrip.h"
 #include "tests/support/LogCapture.h"
@@ -330,6 +332,75 @@ TEST_F(HeightmapTest, NormalsFlatAndSloped)
     EXPECT_NEAR(n.y, std::sqrt(0.5f), 1e-6f);
     const Vector3f blended = map.GetInterpolatedNormal(0.5f, 0.5f);
     EXPECT_NEAR(blended.x, n.x, 1e-6f);
+}
+
+TEST_F(HeightmapTest, NeighboursLendTheirSamplesAcrossTheBorders)
+{
+    // Three terrains in a row along x, and one above the middle along z:
+    // heights 2x (left), 2(x + 16) (middle), 2(x + 32) (right): one slope
+    // across all, so a border sample's normal equals an inner one's.
+    Heightmap left, middle, right, top;
+    Heightmap* maps[] = {&left, &middle, &right, &top};
+    const int offsets[] = {0, 16, 32, 16};
+    for (int m = 0; m < 4; ++m)
+    {
+        maps[m]->Resize(0);
+        maps[m]->m_Scale = Vector3f(2, 32766, 2);
+        for (int x = 0; x < 17; ++x)
+            for (int z = 0; z < 17; ++z)
+                maps[m]->SetSample(x, z, int16_t(2 * (x + offsets[m])));
+    }
+    HeightmapNeighbors all;
+    all.left = &left;
+    all.right = &right;
+    all.top = &top;
+    EXPECT_EQ(middle.GetSampleHeightWithNeighbors(-1, 5, &all), 2.0f * 15);  // left's x 15
+    EXPECT_EQ(middle.GetSampleHeightWithNeighbors(17, 5, &all), 2.0f * 33);  // right's x 1
+    EXPECT_EQ(middle.GetSampleHeightWithNeighbors(4, 17, &all), 2.0f * 20);  // top's (4, 1)
+    EXPECT_EQ(middle.GetSampleHeightWithNeighbors(4, -1, &all), 2.0f * 20);  // no bottom: clamped
+    EXPECT_EQ(middle.GetSampleHeightWithNeighbors(-1, 5, nullptr), 2.0f * 16);
+
+    const Vector3f inner = middle.ComputeSampleNormal(8, 8);
+    for (auto [x, z] : {std::pair{0, 8}, std::pair{16, 8}})
+    {
+        const Vector3f n = middle.ComputeSampleNormalWithNeighbors(x, z, &all);
+        EXPECT_NEAR(n.x, inner.x, 1e-6f) << x;
+        EXPECT_NEAR(n.y, inner.y, 1e-6f) << x;
+        // Alone, the clamped edge sees half the slope.
+        EXPECT_GT(middle.ComputeSampleNormalWithNeighbors(x, z, nullptr).y, inner.y + 0.1f) << x;
+    }
+
+    // A level-1 patch's vertices: every other grid sample, i-major, with
+    // uvs over the whole terrain and the normals above; strided outputs.
+    Heightmap big;
+    big.Resize(1); // 33 x 33, two patches a side at level 0, one at level 1
+    big.m_Scale = Vector3f(2, 32766, 3);
+    for (int x = 0; x < 33; ++x)
+        for (int z = 0; z < 33; ++z)
+            big.SetSample(x, z, int16_t(x * z));
+    struct Vertex
+    {
+        Vector3f position;
+        Vector2f uv;
+        Vector3f normal;
+    };
+    std::vector<Vertex> vertices(17 * 17);
+    big.FillPatchVertices(0, 0, 1, &vertices[0].position, sizeof(Vertex), &vertices[0].uv, sizeof(Vertex),
+                          &vertices[0].normal, sizeof(Vertex), nullptr);
+    const Vertex& v = vertices[3 * 17 + 5]; // i 3, j 5: grid sample (6, 10)
+    EXPECT_EQ(v.position.x, 2.0f * 2.0f * 3.0f);
+    EXPECT_EQ(v.position.z, 2.0f * 3.0f * 5.0f);
+    EXPECT_EQ(v.position.y, 60.0f);
+    EXPECT_FLOAT_EQ(v.uv.x, 6.0f / 32.0f);
+    EXPECT_FLOAT_EQ(v.uv.y, 10.0f / 32.0f);
+    const Vector3f n = big.ComputeSampleNormal(6, 10);
+    EXPECT_EQ(v.normal.x, n.x);
+    EXPECT_EQ(v.normal.z, n.z);
+    EXPECT_FLOAT_EQ(vertices.back().uv.x, 1.0f);
+    // Only the normals asked: the other outputs are left alone.
+    std::vector<Vector3f> normals(17 * 17);
+    big.FillPatchVertices(1, 1, 0, nullptr, 0, nullptr, 0, normals.data(), sizeof(Vector3f), nullptr);
+    EXPECT_EQ(normals[0].x, big.ComputeSampleNormal(16, 16).x);
 }
 
 TEST_F(HeightmapTest, PhysicsHeightFieldWordsUsersAndOutOfMemory)

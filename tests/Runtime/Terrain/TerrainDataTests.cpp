@@ -129,6 +129,17 @@ TEST_F(TerrainDataTest, UsersSortedAndNotifiedInAscendingOrder)
     data->NotifyUsers(5);
     const bool aFirst = a->GetInstanceID() < b->GetInstanceID();
     EXPECT_EQ(g_Events, (std::vector<std::string>{aFirst ? "A 5" : "B 5", aFirst ? "B 5" : "A 5"}));
+
+    // Each user's terrain hears first, then the object's components.
+    g_Events.clear();
+    const TerrainDataChangedHandler previous = SetTerrainDataChangedHandler(
+        [](GameObject& go, int flags) { g_Events.push_back(std::string("terrain ") + go.GetName() + " " + std::to_string(flags)); });
+    data->NotifyUsers(1);
+    SetTerrainDataChangedHandler(previous);
+    const char* first = aFirst ? "A" : "B";
+    const char* second = aFirst ? "B" : "A";
+    EXPECT_EQ(g_Events, (std::vector<std::string>{std::string("terrain ") + first + " 1", std::string(first) + " 1",
+                                                  std::string("terrain ") + second + " 1", std::string(second) + " 1"}));
 }
 
 TEST_F(TerrainDataTest, AfterLoadNotifiesTwiceBeforeCollidersRebuild)
