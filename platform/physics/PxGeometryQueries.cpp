@@ -13,6 +13,7 @@
 #include <btBulletCollisionCommon.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <memory>
 
@@ -108,6 +109,104 @@ bool RayMesh(const PxVec3& o, const PxVec3& d, const PxGeometryHolder& g, const 
         return true;
     }
     return hit;
+}
+
+// A ray against a height field: the cells under the ray's path, walked in
+// order from where it enters the grid, each cell's two triangles split by
+// its flag and holes left out; the first cell hit holds the nearest hit.
+// Face index 2 x (row x (columns - 1) + column) + the triangle of the cell.
+bool RayHeightField(const PxVec3& o, const PxVec3& d, const PxHeightFieldGeometry& g, const PxTransform& pose,
+                    RayEntry& out)
+{
+    const PxHeightField& field = *g.heightField;
+    const int rows = int(field.getNbRows()), columns = int(field.getNbColumns());
+    const PxVec3 lo = pose.q.rotateInv(o - pose.p), ld = pose.q.rotateInv(d);
+    // In cell units along the grid.
+    const float gx = lo.x / g.rowScale, gz = lo.z / g.columnScale;
+    const float dx = ld.x / g.rowScale, dz = ld.z / g.columnScale;
+    float t0 = 0, t1 = kInf;
+    auto clip = [&](float origin, float dir, float extent)
+    {
+        if (dir == 0)
+            return origin >= 0 && origin <= extent;
+        float a = (0 - origin) / dir, b = (extent - origin) / dir;
+        if (a > b)
+            std::swap(a, b);
+        t0 = std::max(t0, a);
+        t1 = std::min(t1, b);
+        return t0 <= t1;
+    };
+    if (!clip(gx, dx, float(rows - 1)) || !clip(gz, dz, float(columns - 1)))
+        return false;
+    const bool flip = g.rowScale * g.heightScale * g.columnScale < 0;
+    auto point = [&](int r, int c)
+    {
+        return PxVec3(float(r) * g.rowScale, field.getHeight(PxU32(r), PxU32(c)) * g.heightScale,
+                      float(c) * g.columnScale);
+    };
+    auto cellHit = [&](int r, int c)
+    {
+        const PxHeightFieldSample& first = field.getSample(PxU32(r), PxU32(c));
+        const PxVec3 a = point(r, c), b = point(r + 1, c), dd = point(r, c + 1), e = point(r + 1, c + 1);
+        PxVec3 tri[2][3];
+        if (first.tessFlag())
+        {
+            tri[0][0] = a, tri[0][1] = dd, tri[0][2] = e;
+            tri[1][0] = a, tri[1][1] = e, tri[1][2] = b;
+        }
+        else
+        {
+            tri[0][0] = a, tri[0][1] = dd, tri[0][2] = b;
+            tri[1][0] = b, tri[1][1] = dd, tri[1][2] = e;
+        }
+        const uint8_t materials[2] = {first.materialIndex0, first.materialIndex1};
+        bool hit = false;
+        for (int k = 0; k < 2; ++k)
+        {
+            if ((materials[k] & 0x7F) == kPxHeightFieldHoleMaterial)
+                continue;
+            float t = 0;
+            PxVec3 normal;
+            const PxVec3& p1 = flip ? tri[k][2] : tri[k][1];
+            const PxVec3& p2 = flip ? tri[k][1] : tri[k][2];
+            if (RayTriangle(lo, ld, tri[k][0], p1, p2, t, normal) && t < out.t)
+            {
+                out.t = t;
+                out.normal = pose.q.rotate(normal);
+                out.face = PxU32(2 * (r * (columns - 1) + c) + k);
+                hit = true;
+            }
+        }
+        return hit;
+    };
+    auto cellOf = [](float v, int cells) { return std::clamp(int(std::floor(v)), 0, cells - 1); };
+    int r = cellOf(gx + dx * t0, rows - 1), c = cellOf(gz + dz * t0, columns - 1);
+    const int stepR = dx > 0 ? 1 : -1, stepC = dz > 0 ? 1 : -1;
+    // The ray's t at the next row and column lines.
+    float nextR = dx != 0 ? (float(stepR > 0 ? r + 1 : r) - gx) / dx : kInf;
+    float nextC = dz != 0 ? (float(stepC > 0 ? c + 1 : c) - gz) / dz : kInf;
+    const float deltaR = dx != 0 ? std::fabs(1.0f / dx) : kInf, deltaC = dz != 0 ? std::fabs(1.0f / dz) : kInf;
+    for (int steps = 0; steps <= rows + columns; ++steps)
+    {
+        if (cellHit(r, c))
+            return true;
+        // A hit within a neighbour on the shared line would be this cell's.
+        if (std::min(nextR, nextC) > t1)
+            return false;
+        if (nextR < nextC)
+        {
+            r += stepR;
+            nextR += deltaR;
+        }
+        else
+        {
+            c += stepC;
+            nextC += deltaC;
+        }
+        if (r < 0 || r >= rows - 1 || c < 0 || c >= columns - 1)
+            return false;
+    }
+    return false;
 }
 
 PxVec3 Normalised(const PxVec3& v, const PxVec3& fallback)
@@ -332,9 +431,10 @@ bool GrownRay(const PxVec3& o, const PxVec3& d, const PxGeometryHolder& g, const
         CapsuleEnds(g.capsule(), pose, a, b);
         return RayCapsule(o, d, a, b, g.capsule().radius + r, out);
     }
+    case PxGeometryType::eHEIGHTFIELD:
+        return r == 0 && RayHeightField(o, d, g.heightField(), pose, out);
     case PxGeometryType::eCONVEXMESH:
     case PxGeometryType::eTRIANGLEMESH:
-    case PxGeometryType::eHEIGHTFIELD:
         // Grown meshes are swept by GJK instead.
         return r == 0 && RayMesh(o, d, g, pose, out);
     case PxGeometryType::eBOX:

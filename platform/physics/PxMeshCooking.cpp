@@ -161,10 +161,13 @@ public:
         return samples[size_t(row) * columns + column];
     }
     float getHeight(PxU32 row, PxU32 column) const override { return float(getSample(row, column).height); }
+    float getMinHeight() const override { return lowest; }
+    float getMaxHeight() const override { return highest; }
     const PxTriangleMesh& getCollisionMesh() const override { return mesh; }
 
     PxU32 rows = 0, columns = 0, flags = 0;
     float thickness = -1, edgeThreshold = 0;
+    float lowest = 0, highest = 0;
     std::vector<PxHeightFieldSample> samples;
     // Owned, never shared: it is not counted among the live triangle meshes.
     class OwnedMesh final : public PxTriangleMesh
@@ -480,6 +483,14 @@ PxHeightField* MakeHeightField(const PxHeightFieldDesc& desc)
     const uint8_t* in = static_cast<const uint8_t*>(desc.samples.data);
     for (size_t k = 0; k < count; ++k)
         std::memcpy(&field->samples[k], in + k * desc.samples.stride, sizeof(PxHeightFieldSample));
+    int lowest = 32767, highest = -32768;
+    for (const PxHeightFieldSample& sample : field->samples)
+    {
+        lowest = std::min(lowest, int(sample.height));
+        highest = std::max(highest, int(sample.height));
+    }
+    field->lowest = float(lowest);
+    field->highest = float(highest);
     std::vector<PxVec3>& points = field->mesh.vertices;
     points.resize(count);
     for (PxU32 r = 0; r < desc.nbRows; ++r)

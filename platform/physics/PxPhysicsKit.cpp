@@ -1217,9 +1217,17 @@ float BoundingRadius(const PxGeometryHolder& g)
         return g.capsule().radius + g.capsule().halfHeight;
     case PxGeometryType::eBOX:
         return g.box().halfExtents.magnitude();
+    case PxGeometryType::eHEIGHTFIELD:
+    {
+        // The farthest corner of its box: no walk over the samples.
+        PxVec3 lo, hi;
+        g.heightField().getLocalBounds(lo, hi);
+        const PxVec3 far(std::max(std::fabs(lo.x), std::fabs(hi.x)), std::max(std::fabs(lo.y), std::fabs(hi.y)),
+                         std::max(std::fabs(lo.z), std::fabs(hi.z)));
+        return far.magnitude();
+    }
     case PxGeometryType::eCONVEXMESH:
     case PxGeometryType::eTRIANGLEMESH:
-    case PxGeometryType::eHEIGHTFIELD:
     {
         const bool convex = g.getType() == PxGeometryType::eCONVEXMESH;
         const PxMeshScale& scale = convex ? g.convexMesh().scale : g.triangleMesh().scale;
@@ -2418,9 +2426,26 @@ PxBounds3 getWorldBounds(const PxGeometry& geometry, const PxTransform& pose, fl
         for (int i = 0; i < 3; ++i)
             extents[i] = std::fabs(c0[i]) * g.capsule().halfHeight + g.capsule().radius;
         break;
+    case PxGeometryType::eHEIGHTFIELD:
+    {
+        // The eight corners of its box in the pose.
+        PxVec3 a, b, lo(1e30f, 1e30f, 1e30f), hi(-1e30f, -1e30f, -1e30f);
+        g.heightField().getLocalBounds(a, b);
+        for (int corner = 0; corner < 8; ++corner)
+        {
+            const PxVec3 p = pose.transform(PxVec3((corner & 1) ? b.x : a.x, (corner & 2) ? b.y : a.y,
+                                                   (corner & 4) ? b.z : a.z));
+            for (int k = 0; k < 3; ++k)
+            {
+                lo[k] = std::min(lo[k], p[k]);
+                hi[k] = std::max(hi[k], p[k]);
+            }
+        }
+        const PxVec3 centre = (lo + hi) * 0.5f, half = (hi - lo) * (0.5f * inflation);
+        return PxBounds3{centre - half, centre + half};
+    }
     case PxGeometryType::eCONVEXMESH:
     case PxGeometryType::eTRIANGLEMESH:
-    case PxGeometryType::eHEIGHTFIELD:
     {
         const bool convex = g.getType() == PxGeometryType::eCONVEXMESH;
         const PxMeshScale& scale = convex ? g.convexMesh().scale : g.triangleMesh().scale;

@@ -12,6 +12,7 @@
 // Sections: maths; errors, memory and tasks; geometry and materials; shapes;
 // actors; scene; physics object and creation functions; extensions.
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstddef>
@@ -373,6 +374,9 @@ public:
     // Clamped to the grid.
     virtual const PxHeightFieldSample& getSample(PxU32 row, PxU32 column) const = 0;
     virtual float getHeight(PxU32 row, PxU32 column) const = 0;
+    // The lowest and highest sample heights.
+    virtual float getMinHeight() const = 0;
+    virtual float getMaxHeight() const = 0;
     virtual const PxTriangleMesh& getCollisionMesh() const = 0;
 };
 
@@ -391,6 +395,16 @@ public:
     {
         return heightField != nullptr && std::isfinite(heightScale) && std::isfinite(rowScale) &&
                std::isfinite(columnScale) && heightScale != 0 && rowScale != 0 && columnScale != 0;
+    }
+    // The field's box in the shape's space: rows by columns by the height
+    // range, scaled (a negative scale turns its axis over).
+    void getLocalBounds(PxVec3& lo, PxVec3& hi) const
+    {
+        const PxVec3 a(0, heightField->getMinHeight() * heightScale, 0);
+        const PxVec3 b(float(heightField->getNbRows() - 1) * rowScale, heightField->getMaxHeight() * heightScale,
+                       float(heightField->getNbColumns() - 1) * columnScale);
+        lo = PxVec3(std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z));
+        hi = PxVec3(std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z));
     }
     PxHeightField* heightField = nullptr;
     float heightScale = 1;
