@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-NavMeshData::NavMeshData() = default;
 
 bool sameBakeSettings(const NavMeshParams& a, const NavMeshParams& b)
 {

@@ -15,6 +15,7 @@
 #include "Runtime/Memory/DynamicArray.h"
 #include "Runtime/Memory/LabelAllocator.h"
 #include "Runtime/Navigation/NavMeshParams.h"
+#include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Navigation/NavTileData.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 
@@ -122,14 +123,20 @@ static_assert(sizeof(AutoOffMeshLinkData) == 32, "link record is copied bytewise
 
 template <class T> using NavAIVector = std::vector<T, LabelAllocator<T, kMemAI>>;
 
-// The asset's fields after the named-object part (here just its name: the
-// type record and object base come with the navigation manager).
-class NavMeshData
+// The baked navigation asset (persistent type id 238). Loading it puts
+// nothing into the world: a scene that references it hands it to the
+// navigation manager, which uses its tile blobs in place until the scene
+// goes or the asset is destroyed (its destruction unloads it).
+class NavMeshData : public NamedObject
 {
+    DECLARE_OBJECT_CLASS(NavMeshData)
+    DECLARE_OBJECT_SERIALIZE()
 public:
-    NavMeshData();
+    explicit NavMeshData(MemLabelIdentifier label = kMemAI, ObjectCreationMode mode = kCreateObjectDefault);
+    ~NavMeshData() override;
+    static void RegisterClass();
+    void CleanupOnDestroy() override;
 
-    std::string m_Name;
     NavMeshParams m_NavMeshParams;
     NavAIVector<NavMeshTileData> m_NavMeshTiles;
     dynamic_array<HeightmapData> m_Heightmaps{kMemDynamicArray};
@@ -139,7 +146,7 @@ public:
     static const char* GetTypeString() { return "NavMeshData"; }
     template <class TF> void Transfer(TF& transfer)
     {
-        transfer.Transfer(m_Name, "m_Name");
+        NamedObject::Transfer(transfer);
         transfer.Transfer(m_NavMeshTiles, "m_NavMeshTiles");
         transfer.Transfer(m_NavMeshParams, "m_NavMeshParams");
         transfer.Transfer(m_Heightmaps, "m_Heightmaps");

@@ -80,10 +80,9 @@ int32_t Int32At(const dynamic_array<uint8_t>& bytes, size_t offset)
 // Name "nav" (4 bytes + 3 + 1 padding = 8), then the tiles.
 const size_t kTilesAt = 8;
 
-NavMeshData SampleData()
+void FillSample(NavMeshData& data)
 {
-    NavMeshData data;
-    data.m_Name = "nav";
+    data.SetName("nav");
     data.m_NavMeshParams = {32.0f, 2.0f, 0.5f, 0.4f, 0.25f};
     for (int x = 0; x < 2; ++x)
     {
@@ -113,13 +112,14 @@ NavMeshData SampleData()
     link.m_Area = 2;
     link.m_LinkDirection = 1;
     data.m_OffMeshLinks.push_back(link);
-    return data;
 }
 
 // The same asset as written on a machine of the other byte order: every
 // value reversed by the stored tree, and the tile blobs reversed inside.
-dynamic_array<uint8_t> WriteOtherOrder(NavMeshData data, TypeTree& tree)
+dynamic_array<uint8_t> WriteOtherOrder(TypeTree& tree)
 {
+    NavMeshData data;
+    FillSample(data);
     for (NavMeshTileData& tile : data.m_NavMeshTiles)
     {
         EXPECT_TRUE(dtNavMeshDataSwapEndian(tile.m_MeshData.data(), tile.m_MeshData.size()));
@@ -132,10 +132,11 @@ dynamic_array<uint8_t> WriteOtherOrder(NavMeshData data, TypeTree& tree)
 
 TEST(NavMeshDataTransfer, EveryReaderRestoresTheAssetInMachineOrder)
 {
-    NavMeshData original = SampleData();
+    NavMeshData original;
+    FillSample(original);
     dynamic_array<uint8_t> bytes = Write(original);
     TypeTree tree = TreeOf(original);
-    dynamic_array<uint8_t> swapped = WriteOtherOrder(original, tree);
+    dynamic_array<uint8_t> swapped = WriteOtherOrder(tree);
     LogCapture log;
     for (Reader reader : kReaders)
     {
@@ -159,13 +160,13 @@ TEST(NavMeshDataTransfer, EveryReaderRestoresTheAssetInMachineOrder)
 TEST(NavMeshDataTransfer, StreamLayoutOfTilesAndLinks)
 {
     NavMeshData empty;
-    empty.m_Name = "nav";
+    empty.SetName("nav");
     dynamic_array<uint8_t> bytes = Write(empty);
     EXPECT_EQ(Int32At(bytes, kTilesAt), 0);
     EXPECT_EQ(bytes.size(), kTilesAt + 4 + 20 + 4 + 4 + 4); // counts and parameters only
 
     NavMeshData five;
-    five.m_Name = "nav";
+    five.SetName("nav");
     five.m_NavMeshTiles.emplace_back();
     const uint8_t tile[5] = {1, 2, 3, 4, 5};
     for (uint8_t b : tile)
@@ -205,7 +206,8 @@ TEST(NavMeshDataTransfer, StreamLayoutOfTilesAndLinks)
 
 TEST(NavMeshDataTransfer, AShorterStoredArrayShrinksTheHeldOne)
 {
-    NavMeshData stored = SampleData();
+    NavMeshData stored;
+    FillSample(stored);
     stored.m_NavMeshTiles.resize(1);
     stored.m_Heightmaps.resize_initialized(1);
     stored.m_OffMeshLinks.clear();
@@ -213,7 +215,8 @@ TEST(NavMeshDataTransfer, AShorterStoredArrayShrinksTheHeldOne)
     TypeTree tree = TreeOf(stored);
     for (Reader reader : {kPlain, kConverting})
     {
-        NavMeshData held = SampleData();
+        NavMeshData held;
+    FillSample(held);
         ASSERT_TRUE(Read(bytes, &tree, reader, held));
         EXPECT_EQ(held.m_NavMeshTiles.size(), 1u);
         EXPECT_EQ(held.m_Heightmaps.size(), 1u);
@@ -223,7 +226,8 @@ TEST(NavMeshDataTransfer, AShorterStoredArrayShrinksTheHeldOne)
 
 TEST(NavMeshDataTransfer, CountsBeyondTheDataAreRefusedBeforeAllocating)
 {
-    NavMeshData data = SampleData();
+    NavMeshData data;
+    FillSample(data);
     dynamic_array<uint8_t> bytes = Write(data);
     TypeTree tree = TreeOf(data);
     struct Case
@@ -264,7 +268,8 @@ public:
 
 TEST(NavMeshDataTransfer, TheReferencePassSeesOneReferencePerHeightmap)
 {
-    NavMeshData data = SampleData();
+    NavMeshData data;
+    FillSample(data);
     CollectIDs ids;
     RemapReferencesTransfer remap(ids, true);
     remap.TransferRoot(data, "NavMeshData");
@@ -311,20 +316,19 @@ TEST(NavMeshParamsCompare, TheFirstFourMustAgreeWithin1e5)
 
 // ---- settings ------------------------------------------------------------
 
-NavMeshProjectSettings SampleAreas()
+void FillAreas(NavMeshProjectSettings& s)
 {
-    NavMeshProjectSettings s;
     for (int i = 0; i < kNavAreaCount; ++i)
     {
         s.m_Areas[i].name = "Area" + std::to_string(i);
         s.m_Areas[i].cost = float(i) + 0.5f;
     }
-    return s;
 }
 
 TEST(NavMeshSettingsTransfer, AreaZeroNamedDefaultBecomesWalkableInEveryTransfer)
 {
-    NavMeshProjectSettings stored = SampleAreas();
+    NavMeshProjectSettings stored;
+    FillAreas(stored);
     stored.m_Areas[0].name = "Default";
     stored.m_Areas[3].name = "Default";
     dynamic_array<uint8_t> bytes = Write(stored); // the writer renames too
@@ -352,7 +356,8 @@ TEST(NavMeshSettingsTransfer, AreaZeroNamedDefaultBecomesWalkableInEveryTransfer
 
 TEST(NavMeshSettingsTransfer, NamesAreLengthBytesAndPadding)
 {
-    NavMeshProjectSettings s = SampleAreas();
+    NavMeshProjectSettings s;
+    FillAreas(s);
     s.m_Areas[0].name = "Water";
     s.m_Areas[0].cost = 3.0f;
     dynamic_array<uint8_t> bytes = Write(s);
@@ -397,7 +402,8 @@ TEST(NavMeshSettingsTransfer, StoredTablesLongerOrShorterThan32)
         TypeTree tree = TreeOf(table);
         for (Reader reader : {kPlain, kConverting})
         {
-            NavMeshProjectSettings held = SampleAreas();
+            NavMeshProjectSettings held;
+    FillAreas(held);
             ASSERT_TRUE(Read(bytes, &tree, reader, held));
             EXPECT_EQ(held.m_Areas[0].name, "Stored0");
             int copied = c.stored < 32 ? c.stored : 32;
@@ -416,12 +422,13 @@ TEST(NavMeshSettingsTransfer, AbsentAreasLeaveTheTableAndTheSceneReferenceIsOne)
     NoAreas nothing;
     dynamic_array<uint8_t> bytes = Write(nothing);
     TypeTree tree = TreeOf(nothing);
-    NavMeshProjectSettings held = SampleAreas();
+    NavMeshProjectSettings held;
+    FillAreas(held);
     ASSERT_TRUE(Read(bytes, &tree, kConverting, held));
     EXPECT_EQ(held.m_Areas[5].name, "Area5");
 
     NavMeshSettings scene;
-    scene.m_NavMeshData.instanceID = 42;
+    scene.m_NavMeshData = PPtr<NavMeshData>(42);
     dynamic_array<uint8_t> written = Write(scene);
     EXPECT_EQ(written.size(), 12u);
     EXPECT_EQ(Int32At(written, 0), 42);
@@ -429,6 +436,6 @@ TEST(NavMeshSettingsTransfer, AbsentAreasLeaveTheTableAndTheSceneReferenceIsOne)
     RemapReferencesTransfer remap(ids, true);
     remap.TransferRoot(scene, "NavMeshSettings");
     EXPECT_EQ(ids.seen, (std::vector<int32_t>{42}));
-    EXPECT_EQ(scene.m_NavMeshData.instanceID, 1042);
+    EXPECT_EQ(scene.m_NavMeshData.GetInstanceID(), 1042);
 }
 } // namespace

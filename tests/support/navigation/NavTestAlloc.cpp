@@ -50,6 +50,11 @@ void* Reallocate(void* p, size_t size)
 const NavAllocFunctions kCounting = {Allocate, Release, Allocate, Release, Reallocate};
 } // namespace
 
+const NavAllocFunctions& GetCountingNavAllocFunctions()
+{
+    return kCounting;
+}
+
 NavAllocCounts& GetNavAllocCounts()
 {
     return g_Counts;

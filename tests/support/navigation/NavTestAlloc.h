@@ -18,6 +18,10 @@ struct NavAllocCounts
 
 NavAllocCounts& GetNavAllocCounts();
 
+struct NavAllocFunctions;
+// The counting entry points themselves, for a navigation manager to install.
+const NavAllocFunctions& GetCountingNavAllocFunctions();
+
 class ScopedNavCountingAlloc
 {
 public:
