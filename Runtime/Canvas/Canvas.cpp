@@ -3,8 +3,13 @@
 #include <algorithm>
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Canvas/CanvasGroup.h"
 #include "Runtime/Canvas/CanvasManager.h"
 #include "Runtime/Canvas/CanvasRenderer.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Renderers/RectTransform.h"
+#include "Runtime/Textures/ScreenManager.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageRegistry.h"
 #include "Runtime/Objects/TagManager.h"
@@ -243,7 +248,7 @@ void Canvas::SetScaleFactor(float x)
     if (x == root.m_ScaleFactor)
         return;
     root.m_ScaleFactor = x;
-    // The rect fitting to the screen arrives with the manager's frame flow.
+    root.UpdateCanvasRectTransform(true);
     root.SendToHierarchy(kOnRectTransformDimensionsChange);
 }
 
@@ -321,7 +326,10 @@ void Canvas::AfterLoad(int mode)
     Behaviour::AfterLoad(mode);
     RaiseFlags(kCanvasStructureChanged);
     if ((mode & (1 | 4)) && IsAddedToManager())
+    {
+        UpdateCanvasRectTransform(true);
         SendToHierarchy(kOnRectTransformDimensionsChange);
+    }
     if (mode & (1 | 4 | 8))
         RecomputeSortingLayerValue();
     if (mode & 16)
@@ -402,18 +410,210 @@ void Canvas::RemoveFromManager()
 void Canvas::ReleaseRecords()
 {
     GetCanvasManager().RemoveDirtyRenderers(*this);
-    m_Records.vertexTotal = m_Records.indexTotal = 0;
+    CompleteCanvasBatchJobs(m_BatchData);
+    m_Records.Release(m_BatchData.batchFence);
 }
 
 void Canvas::CleanupOnDestroy()
 {
-    ReleaseRecords();
+    GetCanvasManager().RemoveDirtyRenderers(*this);
+    CompleteCanvasBatchJobs(m_BatchData);
+    m_Records.Reset(m_BatchData.batchFence);
+    ReleaseBatchData(m_BatchData);
+    m_Users.ReleaseAll();
     Behaviour::CleanupOnDestroy();
 }
 
 void Canvas::ReleaseBatches()
 {
+    ReleaseBatchData(m_BatchData);
     RaiseFlags(kCanvasStructureChanged);
+}
+
+// ---- batching ----
+
+int32_t Canvas::GetMinimumBucketSize() const
+{
+    GameObject* go = GetGameObjectPtr();
+    RectTransform* rect = go != nullptr ? go->QueryComponent<RectTransform>() : nullptr;
+    if (rect == nullptr)
+        return 120;
+    const float s = GetRootCanvas().m_SortingBucketNormalizedSize;
+    const Vector2f size = rect->GetSizeDelta();
+    const float m = std::max(size.x, size.y) * (s == 0 ? 0.1f : s);
+    // A size that is not finite would truncate to nothing defined.
+    if (!std::isfinite(m))
+        return 120;
+    const int32_t truncated = int32_t(std::clamp(m, -2147483648.0f, 2147483520.0f));
+    return truncated < 2 ? 1 : truncated;
+}
+
+void Canvas::ScheduleBatchJobs()
+{
+    CanvasBatchInputs in;
+    const float alpha = GetCanvasGroupAlphaOfCanvas(*this);
+    in.records = m_Records.records.data();
+    in.recordCount = alpha > 0 && m_Records.vertexTotal != 0 && m_Records.indexTotal != 0
+                         ? int32_t(m_Records.records.size())
+                         : 0;
+    in.cullEmpty = GetRenderMode() != kWorldSpace;
+    const float s = GetRootCanvas().m_SortingBucketNormalizedSize;
+    in.bucketScale = s == 0 ? 0.1f : s;
+    in.minimumBucket = GetMinimumBucketSize();
+    in.groupAlpha = float(int(std::clamp(alpha, 0.0f, 1.0f) * 255.0f + 0.5f)) / 255.0f;
+    in.linearColorSpace = GetActiveColorSpace() == 1;
+    ScheduleCanvasBatchJobs(m_BatchData, in);
+    m_Records.flags &= uint16_t(~kCanvasRebuildBatches);
+    SetBoundsDirtyUpward();
+}
+
+// ---- fitting to the screen ----
+
+namespace
+{
+// Two floats match when of one sign and at most 10 apart as bit patterns,
+// or equal across signs (0 and -0).
+bool FloatsMatch(float a, float b)
+{
+    if ((a < 0) != (b < 0) || std::signbit(a) != std::signbit(b))
+        return a == b;
+    int32_t ia, ib;
+    std::memcpy(&ia, &a, 4);
+    std::memcpy(&ib, &b, 4);
+    return std::abs(int64_t(ia) - int64_t(ib)) <= 10;
+}
+bool Matches(const Vector2f& a, const Vector2f& b)
+{
+    return FloatsMatch(a.x, b.x) && FloatsMatch(a.y, b.y);
+}
+void SetIfDifferent(RectTransform& t, const Vector2f& v, const Vector2f& (RectTransform::*get)() const,
+                    void (RectTransform::*set)(const Vector2f&))
+{
+    if (!Matches((t.*get)(), v))
+        (t.*set)(v);
+}
+bool SameVector(const Vector3f& a, const Vector3f& b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+} // namespace
+
+void GetCanvasScreenSize(int display, float& width, float& height)
+{
+    // Displays past the first report the main screen's size: no display of
+    // ours renders at another.
+    (void)display;
+    ScreenManager& screen = GetScreenManager();
+    width = float(screen.GetWidth());
+    height = float(screen.GetHeight());
+}
+
+int Canvas::PlaceInFrontOfCamera()
+{
+    if (!IsRootCanvas() || GetRenderMode() != kScreenSpaceCamera)
+        return 0;
+    Camera* camera = m_Camera;
+    GameObject* go = GetGameObjectPtr();
+    Transform* own = go != nullptr ? go->GetTransform() : nullptr;
+    Transform* c = camera != nullptr && camera->GetGameObjectPtr() != nullptr ? camera->GetGameObject().GetTransform()
+                                                                              : nullptr;
+    // A camera below the canvas would follow it.
+    if (own == nullptr || c == nullptr || c == own || c->IsChildOf(own))
+        return 0;
+    int bits = 0;
+    const Quaternionf rotation = c->GetRotation();
+    const Vector3f p = c->GetPosition() + RotateVectorByQuat(rotation, Vector3f(0, 0, m_PlaneDistance));
+    if (!SameVector(own->GetPosition(), p))
+    {
+        own->SetPosition(p);
+        bits |= 1;
+    }
+    const Quaternionf mine = own->GetRotation();
+    if (!(mine.x == rotation.x && mine.y == rotation.y && mine.z == rotation.z && mine.w == rotation.w))
+    {
+        own->SetRotation(rotation);
+        bits |= 2;
+    }
+    return bits;
+}
+
+void Canvas::UpdateCanvasRectTransform(bool place)
+{
+    if (!IsRootCanvas() || (m_RenderMode != kScreenSpaceOverlay && m_RenderMode != kScreenSpaceCamera))
+        return;
+    GameObject* go = GetGameObjectPtr();
+    RectTransform* t = go != nullptr ? go->QueryComponent<RectTransform>() : nullptr;
+    if (t == nullptr)
+        return;
+    const float s = m_ScaleFactor;
+    int change = 0;
+    if (m_RenderMode == kScreenSpaceOverlay)
+    {
+        Vector3f local = t->GetLocalPosition();
+        if (std::fabs(local.z) > 0.000001f)
+        {
+            local.z = 0;
+            t->SetLocalPosition(local);
+            change = 1;
+        }
+    }
+    SetIfDifferent(*t, Vector2f(0, 0), &RectTransform::GetAnchorMin, &RectTransform::SetAnchorMin);
+    SetIfDifferent(*t, Vector2f(0, 0), &RectTransform::GetAnchorMax, &RectTransform::SetAnchorMax);
+    SetIfDifferent(*t, Vector2f(0.5f, 0.5f), &RectTransform::GetPivot, &RectTransform::SetPivot);
+    const int32_t mode = GetRenderMode();
+    float w = 0, h = 0, f = s;
+    if (mode == kScreenSpaceCamera)
+    {
+        Camera* camera = m_Camera;
+        float rect[4];
+        camera->GetCameraTargetRect(rect);
+        w = rect[2], h = rect[3];
+        f = 1;
+        if (!std::isnan(h) && h != 0)
+        {
+            const float extent = camera->GetOrthographic()
+                                     ? 2 * camera->GetOrthographicSize()
+                                     : 2 * m_PlaneDistance * std::tan(camera->GetFov() * 0.5f * 3.14159265358979f / 180);
+            f = extent / h;
+        }
+        f *= s;
+    }
+    else
+        GetCanvasScreenSize(m_TargetDisplay, w, h);
+    SetIfDifferent(*t, Vector2f(w / s, h / s), &RectTransform::GetSizeDelta, &RectTransform::SetSizeDelta);
+    if (mode == kScreenSpaceOverlay)
+    {
+        t->SetAnchoredPosition(Vector2f(w / 2, h / 2));
+        const Vector3f scale(f, f, f), at(w / 2, h / 2, 0);
+        if (!SameVector(t->GetLocalScale(), scale))
+            change |= 8;
+        const Quaternionf q = t->GetRotation();
+        if (!(q.x == 0 && q.y == 0 && q.z == 0 && q.w == 1))
+            change |= 2;
+        if (!SameVector(t->GetPosition(), at))
+            change |= 1;
+        t->SetPositionAndRotation(at, Quaternionf(0, 0, 0, 1));
+        Vector3f local = scale;
+        if (Transform* parent = t->GetParent())
+        {
+            const Vector3f ps = parent->GetWorldScaleLossy();
+            local = Vector3f(ps.x != 0 ? f / ps.x : f, ps.y != 0 ? f / ps.y : f, ps.z != 0 ? f / ps.z : f);
+        }
+        t->SetLocalScale(local);
+    }
+    else
+    {
+        const Vector3f scale(f, f, f);
+        if (!SameVector(t->GetLocalScale(), scale))
+        {
+            t->SetLocalScale(scale);
+            change |= 8;
+        }
+        if (place)
+            change |= PlaceInFrontOfCamera();
+    }
+    if (change != 0)
+        t->MarkChanged(change);
 }
 
 // ---- default materials ----

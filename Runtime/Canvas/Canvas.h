@@ -12,8 +12,11 @@
 #include <vector>
 
 #include "Runtime/Behaviours/Behaviour.h"
+#include "Runtime/Canvas/CanvasBatching.h"
+#include "Runtime/Canvas/CanvasRenderRecords.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Renderers/IntermediateRenderer.h"
 
 class Camera;
 class Material;
@@ -26,22 +29,6 @@ enum CanvasRenderMode : int32_t
     kScreenSpaceOverlay = 0,
     kScreenSpaceCamera = 1,
     kWorldSpace = 2,
-};
-
-enum CanvasRecordFlags : uint16_t
-{
-    kCanvasRebuildBatches = 2,
-    kCanvasRecollect = 4,
-    kCanvasStructureChanged = 6,
-};
-
-// The canvas's render records; only the matrix and the flags for now.
-struct CanvasRenderRecordList
-{
-    Matrix4x4f canvasMatrix;
-    uint32_t vertexTotal = 0;
-    uint32_t indexTotal = 0;
-    uint16_t flags = 0;
 };
 
 class Canvas : public Behaviour
@@ -98,6 +85,19 @@ public:
     void RecomputeCanvasMatrix();
     void RecomputeSortingLayerValue();
 
+    // Fits a screen-space root canvas's RectTransform to the screen or its
+    // camera; with `place`, a camera canvas also stands in front of it.
+    void UpdateCanvasRectTransform(bool place);
+    // Moves a camera canvas to its plane distance in front of the camera;
+    // answers the transform change bits.
+    int PlaceInFrontOfCamera();
+    // The canvas's batching chain over its records, with the inputs the
+    // canvas derives (group alpha, bucket sizes, cull switch).
+    void ScheduleBatchJobs();
+    int32_t GetMinimumBucketSize() const;
+    CanvasBatchData& GetBatchData() { return m_BatchData; }
+    ObjectUserList& GetUserList() { return m_Users; }
+
     CanvasRenderRecordList m_Records;
 
     int32_t m_RenderMode = kWorldSpace;
@@ -132,7 +132,13 @@ private:
     float m_AppliedBucketSize = 0;
     int16_t m_SortingLayerValue = 0;
     std::vector<Canvas*> m_ChildCanvases;
+    CanvasBatchData m_BatchData;
+    // Batch renderers drawing our groups; told first when we clean up.
+    ObjectUserList m_Users;
 };
+
+// The screen size a canvas of this target display is fitted to.
+void GetCanvasScreenSize(int display, float& width, float& height);
 
 template <class TransferFunction> void Canvas::Transfer(TransferFunction& transfer)
 {

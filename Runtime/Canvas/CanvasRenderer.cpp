@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Runtime/Canvas/Canvas.h"
+#include "Runtime/Canvas/CanvasGroup.h"
 #include "Runtime/Canvas/CanvasManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Objects/MessageHandler.h"
@@ -28,8 +29,18 @@ CanvasRenderer::CanvasRenderer(MemLabelIdentifier label, ObjectCreationMode mode
 
 CanvasRenderer::~CanvasRenderer()
 {
+    // The canvas's table must not keep pointing at our slots.
+    ReleaseSlots();
     LeaveDirtySet();
     ReleaseMesh();
+}
+
+void CanvasRenderer::ReleaseSlots()
+{
+    if (m_PopSlot.list != nullptr)
+        m_PopSlot.list->ReleaseSlot(m_PopSlot);
+    if (m_MainSlot.list != nullptr)
+        m_MainSlot.list->ReleaseSlot(m_MainSlot);
 }
 
 Canvas* CanvasRenderer::GetCanvas() const
@@ -228,9 +239,23 @@ Canvas* CanvasRenderer::FindCanvas()
     if (found != GetCanvas())
         LeaveDirtySet();
     m_Canvas = PPtr<Canvas>(found);
-    if (found != nullptr)
-        for (Canvas* c = found; c != nullptr; c = c->GetParentCanvas())
-            c->RaiseFlags(kCanvasRecollect);
+    if (found == nullptr)
+    {
+        if (m_MainSlot.list != nullptr)
+            m_MainSlot.list->flags |= kCanvasRecollect;
+        return nullptr;
+    }
+    found->RaiseFlags(kCanvasRecollect);
+    if (m_MainSlot.list != nullptr && m_MainSlot.list != &found->m_Records)
+        m_MainSlot.list->flags |= kCanvasRecollect;
+    // Up to the first enclosing canvas that already holds records: that one
+    // collects everything below it again.
+    for (Canvas* c = found; c != nullptr; c = c->GetParentCanvas())
+    {
+        c->RaiseFlags(kCanvasRecollect);
+        if (!c->m_Records.records.empty())
+            break;
+    }
     return found;
 }
 
@@ -273,7 +298,11 @@ void CanvasRenderer::OnCanvasHierarchyChanged()
     if (canvas == nullptr)
         return;
     for (Canvas* c = canvas->GetParentCanvas(); c != nullptr; c = c->GetParentCanvas())
+    {
         c->RaiseFlags(kCanvasRecollect);
+        if (!c->m_Records.records.empty())
+            break;
+    }
     LeaveDirtySet();
     m_Canvas = PPtr<Canvas>();
 }
@@ -293,9 +322,134 @@ void CanvasRenderer::WillDestroyWithGameObject()
 
 void CanvasRenderer::CleanupOnDestroy()
 {
+    Canvas* canvas = GetCanvas();
+    if (canvas != nullptr && (m_MainSlot.list != nullptr || m_PopSlot.list != nullptr))
+        CompleteCanvasBatchJobs(canvas->GetBatchData()); // the workers read the records
+    ReleaseSlots();
     Clear();
     LeaveDirtySet();
     Zazav::Component::CleanupOnDestroy();
+}
+
+void CanvasRenderer::CheckConsistency()
+{
+    Zazav::Component::CheckConsistency();
+    if (m_MainSlot.list != nullptr)
+        m_MainSlot.list->flags |= kCanvasRecollect;
+}
+
+// ---- records ----
+
+void CanvasRenderer::RegisterWithCanvas(Canvas* canvas, bool pop)
+{
+    if (canvas == nullptr)
+        return;
+    if (canvas != GetCanvas())
+    {
+        LeaveDirtySet();
+        m_Canvas = PPtr<Canvas>(canvas);
+    }
+    canvas->m_Records.AddSlot(pop ? m_PopSlot : m_MainSlot);
+    m_VertexContribution = m_IndexContribution = 0;
+    Raise(0xBFF);
+}
+
+void CanvasRenderer::SynchroniseRecords()
+{
+    CanvasRenderRecordList* list = m_MainSlot.list;
+    if (list == nullptr || m_Dirty == 0)
+        return;
+    GameObject* go = GetGameObjectPtr();
+    if ((go == nullptr || !go->IsActive()) && (m_Dirty & kDirtyEvenInactive) == 0)
+        return;
+    // Contributions count both records (a pop instruction doubles them).
+    if (m_Dirty & (kDirtyCull | kDirtyMesh))
+        UpdateContributions(list->vertexTotal, list->indexTotal);
+    if (CanvasRenderRecord* main = list->RecordOf(m_MainSlot))
+        SynchroniseRecord(*main, *list, false);
+    if (m_PopSlot.list != nullptr)
+        if (CanvasRenderRecord* pop = m_PopSlot.list->RecordOf(m_PopSlot))
+            SynchroniseRecord(*pop, *m_PopSlot.list, true);
+    m_Dirty = 0;
+}
+
+void CanvasRenderer::SynchroniseRecord(CanvasRenderRecord& r, CanvasRenderRecordList& list, bool pop)
+{
+    const uint16_t d = m_Dirty;
+    const bool rebuildOnMove = (d & kDirtyRequestsRebuild) != 0;
+    uint16_t listFlags = 0;
+    const dynamic_array<int32_t>& materials = pop ? m_PopMaterials : m_Materials;
+    const int drawCount = int(std::min({m_Submeshes.size(), materials.size(), size_t(kMaxSubmeshes)}));
+    if (d & kDirtyRecordIndex)
+        listFlags |= kCanvasRebuildBatches;
+    if (d & kDirtyTransform)
+    {
+        Matrix4x4f toWorld;
+        GetGameObject().GetTransform()->GetLocalToWorldMatrix(toWorld);
+        MultiplyMatrices3x4(list.canvasMatrix, toWorld, r.matrix);
+        if (rebuildOnMove)
+            listFlags |= kCanvasRebuildBatches;
+    }
+    if (d & kDirtyCull)
+    {
+        r.cull = m_Cull;
+        listFlags |= kCanvasRebuildBatches;
+    }
+    if (d & kDirtyMesh)
+    {
+        if (m_MeshData != nullptr)
+            m_MeshData->AddRef();
+        r.ReleaseMeshData();
+        r.meshData = m_MeshData;
+        const size_t n = std::min(m_Submeshes.size(), size_t(kMaxSubmeshes));
+        for (size_t i = 0; i < size_t(kMaxSubmeshes); ++i)
+            r.submeshes[i] = i < n ? m_Submeshes[i] : SubMesh();
+        r.drawCount = drawCount;
+        listFlags |= kCanvasRebuildBatches;
+    }
+    if (d & kDirtyLocalBounds)
+    {
+        std::memcpy(r.localBounds, m_LocalBounds, sizeof r.localBounds);
+        listFlags |= kCanvasRebuildBatches;
+    }
+    if (d & kDirtyCanvasBounds)
+    {
+        r.UpdateCanvasBounds();
+        if (rebuildOnMove)
+            listFlags |= kCanvasRebuildBatches;
+    }
+    if (d & kDirtyClipping)
+    {
+        r.clipping = m_Clipping;
+        std::memcpy(r.clipRect, m_ClipRect, sizeof r.clipRect);
+        if (rebuildOnMove)
+            listFlags |= kCanvasRebuildBatches;
+    }
+    if (d & kDirtyColor)
+    {
+        std::memcpy(r.color, m_Color, sizeof r.color);
+        listFlags |= kCanvasRebuildBatches;
+    }
+    if (d & kDirtyInheritedAlpha)
+    {
+        Canvas* canvas = GetCanvas();
+        GameObject* cgo = canvas != nullptr ? canvas->GetGameObjectPtr() : nullptr;
+        r.inheritedAlpha = GetCanvasGroupAlpha(GetGameObject().GetTransform(),
+                                               cgo != nullptr ? cgo->GetTransform() : nullptr, 1);
+        listFlags |= kCanvasRebuildBatches;
+    }
+    if (d & kDirtyMaterials)
+    {
+        for (size_t i = 0; i < size_t(kMaxSubmeshes); ++i)
+            r.materialIDs[i] = i < materials.size() ? materials[i] : 0;
+        r.drawCount = drawCount;
+        r.textureID = m_TextureID;
+        r.alphaTextureID = m_AlphaTextureID;
+        std::memcpy(r.textureInfo, m_TextureInfo, sizeof r.textureInfo);
+        r.alphaOnlyTexture = m_AlphaOnlyTexture;
+        listFlags |= kCanvasRebuildBatches;
+    }
+    list.flags |= listFlags;
 }
 
 namespace

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "Runtime/Canvas/CanvasRenderRecords.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Memory/DynamicArray.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -20,7 +21,6 @@ class Texture;
 namespace UI
 {
 class Canvas;
-struct CanvasRenderRecordList;
 
 enum CanvasRendererDirty : uint16_t
 {
@@ -38,14 +38,6 @@ enum CanvasRendererDirty : uint16_t
     kDirtyRequestsRebuild = 0x800,
 };
 
-struct CanvasRenderSlot
-{
-    CanvasRenderRecordList* list = nullptr;
-    int32_t recordIndex = -1;
-    int32_t tableIndex = -1;
-    int32_t absoluteDepth = -1;
-};
-
 class CanvasRenderer : public Zazav::Component
 {
     DECLARE_OBJECT_CLASS(CanvasRenderer)
@@ -60,6 +52,7 @@ public:
 
     void CleanupOnDestroy() override;
     void AfterLoad(int mode) override;
+    void CheckConsistency() override;
     void WillDestroyWithGameObject() override;
 
     // Script operations.
@@ -93,6 +86,15 @@ public:
     void OnTransformChanged(int changeWord);
     void OnCanvasGroupChanged() { Raise(0x880); }
     void OnCanvasHierarchyChanged();
+    // A record of the given kind in the canvas's list; raises every dirty
+    // bit but 0x400, so the next synchronisation fills it.
+    void RegisterWithCanvas(Canvas* canvas, bool pop);
+    // Copies the dirty state into the main record (and the pop record) and
+    // clears the flags; list flag 2 where batches must be rebuilt.
+    void SynchroniseRecords();
+    const CanvasRenderSlot& GetMainSlot() const { return m_MainSlot; }
+    const CanvasRenderSlot& GetPopSlot() const { return m_PopSlot; }
+    void SetAbsoluteDepth(int32_t depth) { m_MainSlot.absoluteDepth = depth; }
 
     uint16_t GetDirtyFlags() const { return m_Dirty; }
     void ClearDirtyFlags() { m_Dirty = 0; }
@@ -112,6 +114,8 @@ private:
     void ReleaseMesh();
     void SetCount(dynamic_array<int32_t>& list, int count);
     void SetMaterialAt(dynamic_array<int32_t>& list, Material* material, int index);
+    void SynchroniseRecord(CanvasRenderRecord& record, CanvasRenderRecordList& list, bool pop);
+    void ReleaseSlots();
 
     float m_Color[4] = {1, 1, 1, 1};
     SharedMeshData* m_MeshData = nullptr;

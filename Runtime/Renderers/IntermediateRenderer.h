@@ -104,6 +104,8 @@ public:
 private:
     dynamic_array<CanvasBatchIntermediateRenderer*> m_Users{kMemRenderer};
 };
+// The canvas's name for it.
+using ObjectUserList = CanvasBatchUsers;
 
 class CanvasBatchIntermediateRenderer final : public IntermediateRenderer
 {
