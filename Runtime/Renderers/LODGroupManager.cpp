@@ -1,7 +1,6 @@
 #include "Runtime/Renderers/LODGroupManager.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -10,6 +9,7 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Renderers/LODGroup.h"
 #include "Runtime/Renderers/QualitySettings.h"
+#include "platform/clock/Clock.h"
 
 namespace
 {
@@ -17,12 +17,14 @@ LODGroupManager* g_Manager = nullptr;
 dynamic_array<LODGroupManager*> g_Managers(kMemRenderer);
 TerrainLODManagerCollector g_TerrainCollector = nullptr;
 
-double SteadyNow()
+// Seconds since start-up on the platform clock, which the host drives:
+// a slow frame under load is still one vsync, so a camera rendered every
+// frame is never taken for idle and its state is not dropped and remade.
+double PlatformNow()
 {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
+    return GetTimeSinceStartup();
 }
-double (*g_Now)() = &SteadyNow;
+double (*g_Now)() = &PlatformNow;
 
 inline uint32_t FloatBits(float f)
 {
@@ -395,7 +397,7 @@ void LODGroupManager::PurgeIdleCameras()
 
 void LODGroupManager::SetTimeSource(double (*now)())
 {
-    g_Now = now != nullptr ? now : &SteadyNow;
+    g_Now = now != nullptr ? now : &PlatformNow;
 }
 
 LODGroupManager* GetLODGroupManager()

@@ -91,8 +91,8 @@ public:
     int GetRegistryIndex() const { return m_RegistryIndex; }
     float GetFadeAnimationDuration() const { return m_FadeAnimationDuration; }
 
-    // The clock selections are timed with (seconds since start-up); tests
-    // and the player install theirs.
+    // The clock selections are timed with (seconds since start-up, the
+    // platform clock's by default); tests install theirs, null restores it.
     static void SetTimeSource(double (*now)());
 
 private:

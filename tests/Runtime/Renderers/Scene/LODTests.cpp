@@ -18,6 +18,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/objects/TestHierarchy.h"
 #include "tests/support/objects/TestObjectWorld.h"
+#include "platform/clock/Clock.h"
 
 namespace
 {
@@ -218,6 +219,35 @@ TEST_F(LODTest, SecondRequestWithinAMillisecondReturnsTheSameArrays)
     g_Clock += 0.6;
     m.PurgeIdleCameras();
     EXPECT_EQ(m.GetCameraStateCount(), 0);
+}
+
+// Without a test clock, selections are timed on the platform clock the host
+// drives: frames a vsync apart keep a camera's state however long each takes
+// on the wall clock, and a camera left for longer than the fade drops it.
+TEST_F(LODTest, TheDefaultClockIsThePlatformsSecondsSinceStartUp)
+{
+    VirtualClock platform(100.0);
+    SetPlatformClock(&platform);
+    LODGroupManager::SetTimeSource(nullptr);
+    LODGroupManager& m = *GetLODGroupManager();
+    MakeGroup({0.5f, 0.25f}, {});
+    CameraLODParameters p;
+    p.lodPosition = Vector3f(0, 0, 0.5f);
+    p.fieldOfView = 90;
+    const uint8_t* masks;
+    const float* fades;
+    int count;
+    for (int frame = 0; frame < 60; ++frame)
+    {
+        platform.Advance(1.0 / 60);
+        m.ComputeCameraLOD(p, this, 1.0f / 60, masks, fades, count);
+        m.PurgeIdleCameras();
+        ASSERT_EQ(m.GetCameraStateCount(), 1) << frame;
+    }
+    platform.Advance(0.6);
+    m.PurgeIdleCameras();
+    EXPECT_EQ(m.GetCameraStateCount(), 0);
+    SetPlatformClock(nullptr);
 }
 
 TEST_F(LODTest, FadeBandsPercentageAndAnimatedFadeOut)
