@@ -10,6 +10,7 @@
 
 #include "Runtime/Behaviours/Behaviour.h"
 #include "Runtime/Canvas/Canvas.h"
+#include "Runtime/Canvas/CanvasGroup.h"
 #include "Runtime/Canvas/CanvasManager.h"
 #include "Runtime/Canvas/CanvasRenderer.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -222,5 +223,91 @@ TEST_F(CanvasRendererTest, CanvasDestroyedWhileDisabledIsForgotten)
     const float red[4] = {1, 0, 0, 1};
     m_Renderer->SetColor(red);
     EXPECT_EQ(m_Renderer->GetDirtyFlags(), 0x840);
+}
+
+// ---- records ----
+
+TEST_F(CanvasRendererTest, RegistrationFillsTheRecordAtTheNextSynchronisation)
+{
+    Mesh* mesh = MakeMesh(2, 4);
+    Material* material = NewTestObject<Material>();
+    m_Renderer->SetMesh(mesh);
+    m_Renderer->SetMaterialCount(1);
+    m_Renderer->SetMaterial(material, 0);
+    const float red[4] = {1, 0, 0, 0.5f};
+    m_Renderer->SetColor(red);
+    m_Renderer->ClearDirtyFlags();
+
+    m_Renderer->RegisterWithCanvas(m_Canvas, false);
+    UI::CanvasRenderRecordList& list = m_Canvas->m_Records;
+    ASSERT_EQ(list.records.size(), 1u);
+    EXPECT_EQ(m_Renderer->GetDirtyFlags(), 0xBFF);
+    EXPECT_TRUE(InDirtySet());
+    EXPECT_EQ(m_Renderer->GetAbsoluteDepth(), -1); // numbered only by a collection
+    list.flags = 0;
+    m_Renderer->SynchroniseRecords();
+
+    const UI::CanvasRenderRecord& r = list.records[0];
+    EXPECT_EQ(r.drawCount, 1); // two submeshes, one material
+    EXPECT_EQ(r.materialIDs[0], material->GetInstanceID());
+    EXPECT_EQ(r.meshData, mesh->GetSharedMeshData());
+    EXPECT_FLOAT_EQ(r.color[3], 0.5f);
+    EXPECT_EQ(list.vertexTotal, 8u); // every submesh counts, drawn or not
+    EXPECT_EQ(list.indexTotal, 12u);
+    EXPECT_EQ(list.flags & UI::kCanvasRebuildBatches, UI::kCanvasRebuildBatches);
+    EXPECT_EQ(m_Renderer->GetDirtyFlags(), 0);
+
+    // A moved renderer refreshes its matrix and bounds; without 0x800 the
+    // batches stay.
+    m_Renderer->GetGameObject().GetTransform()->SetLocalPosition(Vector3f(10, 0, 0));
+    m_Renderer->ClearDirtyFlags();
+    m_Canvas->OnTransformChanged(0x10);
+    m_Renderer->OnTransformChanged(0x10);
+    list.flags = 0;
+    m_Renderer->SynchroniseRecords();
+    EXPECT_EQ(list.flags, 0);
+    EXPECT_FLOAT_EQ(r.canvasBounds[0], mesh->GetBounds().GetMin().x + 10);
+}
+
+TEST_F(CanvasRendererTest, APopRecordDoublesTheTotalsAndReleasedSlotsLeaveTheTable)
+{
+    Mesh* mesh = MakeMesh(1, 4);
+    m_Renderer->SetMesh(mesh);
+    m_Renderer->SetHasPopInstruction(true);
+    m_Renderer->RegisterWithCanvas(m_Canvas, false);
+    m_Renderer->RegisterWithCanvas(m_Canvas, true);
+    m_Renderer->SynchroniseRecords();
+    UI::CanvasRenderRecordList& list = m_Canvas->m_Records;
+    EXPECT_EQ(list.records.size(), 2u);
+    EXPECT_EQ(list.vertexTotal, 8u);
+    EXPECT_EQ(list.records[1].meshData, list.records[0].meshData);
+
+    // Each record holds a reference of its own.
+    SharedMeshData* data = mesh->GetSharedMeshData();
+    const int before = data->GetRefCount();
+    m_Renderer->GetGameObject().RemoveComponentAtIndex(1);
+    DestroySingleObject(m_Renderer);
+    m_Renderer = nullptr;
+    EXPECT_EQ(list.rendererTable[0], nullptr);
+    EXPECT_EQ(list.rendererTable[1], nullptr);
+    EXPECT_EQ(list.records[0].meshData, nullptr);
+    EXPECT_LE(data->GetRefCount(), before - 2);
+}
+
+TEST_F(CanvasRendererTest, InheritedAlphaTakesTheGroupsBetweenRendererAndCanvas)
+{
+    // 0.5 on the canvas, 0.5 on the element's parent: the canvas's own group
+    // reaches the element through the canvas colour, not twice.
+    UI::CanvasGroup* onCanvas = NewTestObject<UI::CanvasGroup>();
+    m_Canvas->GetGameObject().AddComponentInternal(onCanvas);
+    onCanvas->m_Alpha = 0.5f;
+    UI::CanvasGroup* between = NewTestObject<UI::CanvasGroup>();
+    GameObject* parent = MakeTestGameObject("parent", &m_Canvas->GetGameObject(), between);
+    between->m_Alpha = 0.5f;
+    m_Renderer->GetGameObject().GetTransform()->SetParent(parent->GetTransform(), 0);
+    m_Renderer->RegisterWithCanvas(m_Canvas, false);
+    m_Renderer->SynchroniseRecords();
+    EXPECT_FLOAT_EQ(m_Canvas->m_Records.records[0].inheritedAlpha, 0.5f);
+    EXPECT_FLOAT_EQ(UI::GetCanvasGroupAlphaOfCanvas(*m_Canvas), 0.5f);
 }
 } // namespace
