@@ -8,8 +8,11 @@
 #include "engine-api/Texture.h"
 #include "ui-toolkit/KiteTools.h"
 #include "ui-toolkit/EngineSpriteWidget.h"
+#include "ui-toolkit/UIAnchor.h"
 #include "ui-toolkit/UIAtlas.h"
 #include "ui-toolkit/UISpriteAnimation.h"
+#include "ui-toolkit/UISpriteArray.h"
+#include "ui-toolkit/WidgetSpriteMirror.h"
 
 namespace zz::ui
 {
@@ -816,6 +819,11 @@ void RegisterSpriteClasses(script::ImageBuilder& image)
     image.Class<UISpriteFilled>("", "UIFilledSprite").Parent<UISprite>();
     script::ClassBuilder engineSprite = image.Class<UIZazav2DSprite>("", "UIZazav2DSprite").Parent<UIWidget>();
     UIZazav2DSprite::RegisterMembers(engineSprite);
+    RegisterSpriteArrayClasses(image);
+    script::ClassBuilder mirror =
+        image.Class<WidgetSpriteMirror>("", "WidgetSpriteMirror").Parent<ZazavEngine::MonoBehaviour>();
+    WidgetSpriteMirror::RegisterMembers(mirror);
+    UIAnchor::Register(image);
     script::ClassBuilder animation =
         image.Class<UISpriteAnimation>("", "UISpriteAnimation").Parent<ZazavEngine::MonoBehaviour>();
     UISpriteAnimation::RegisterMembers(animation);

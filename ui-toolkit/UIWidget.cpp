@@ -578,7 +578,7 @@ void UIWidget::FlagDrawCall()
 {
     if (Alive(ownerDrawCall))
         ownerDrawCall->isDirty = true;
-    else if (isDisplayed() && hasGeometry())
+    else if (hasGeometry() && isDisplayed()) // the cheap test first: no engine call without geometry
         AttachToPanel();
 }
 
