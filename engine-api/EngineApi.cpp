@@ -17,6 +17,9 @@
 #include "engine-api/Attributes.h"
 #include "engine-api/Behaviour.h"
 #include "engine-api/Camera.h"
+#include "engine-api/Canvas.h"
+#include "engine-api/CanvasGroup.h"
+#include "engine-api/CanvasRenderer.h"
 #include "engine-api/SendMouseEvents.h"
 #include "engine-api/CommonClasses.h"
 #include "engine-api/Component.h"
@@ -39,6 +42,7 @@
 #include "engine-api/Mesh.h"
 #include "engine-api/ParticleSystem.h"
 #include "engine-api/Physics.h"
+#include "engine-api/RectTransformUtility.h"
 #include "engine-api/Renderer.h"
 #include "engine-api/Sprite.h"
 #include "engine-api/GUILayer.h"
@@ -181,6 +185,10 @@
     CLASS(ZazavEngine::UILineInfo, "ZazavEngine", "UILineInfo", ZazavEngine::RegisterUILineInfo) \
     CLASS(ZazavEngine::TextGenerationSettings, "ZazavEngine", "TextGenerationSettings", ZazavEngine::RegisterTextGenerationSettings) \
     CLASS(ZazavEngine::TextGenerator, "ZazavEngine", "TextGenerator", ZazavEngine::RegisterTextGenerator) \
+    CLASS(ZazavEngine::Canvas, "ZazavEngine", "Canvas", ZazavEngine::RegisterCanvas) \
+    CLASS(ZazavEngine::CanvasGroup, "ZazavEngine", "CanvasGroup", ZazavEngine::RegisterCanvasGroup) \
+    CLASS(ZazavEngine::CanvasRenderer, "ZazavEngine", "CanvasRenderer", ZazavEngine::RegisterCanvasRenderer) \
+    CLASS(ZazavEngine::RectTransformUtility, "ZazavEngine", "RectTransformUtility", ZazavEngine::RegisterRectTransformUtility) \
     CLASS(ZazavEngine::GL, "ZazavEngine", "GL", ZazavEngine::RegisterGL)                                               \
     CLASS(ZazavEngine::Gizmos, "ZazavEngine", "Gizmos", ZazavEngine::RegisterGizmos)                                   \
     CLASS(ZazavEngine::GeometryUtility, "ZazavEngine", "GeometryUtility", ZazavEngine::RegisterGeometryUtility)        \

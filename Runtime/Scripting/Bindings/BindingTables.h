@@ -49,4 +49,6 @@
     TABLE(GetAndroidJNIBindings)     /* AndroidJNIBindings.cpp */                                                      \
     TABLE(GetParticleSystemBindings) /* ParticleSystemBindings.cpp */                                                  \
     TABLE(GetFontBindings)           /* FontBindings.cpp */                                                            \
-    TABLE(GetTextGeneratorBindings)  /* TextGeneratorBindings.cpp */
+    TABLE(GetTextGeneratorBindings)  /* TextGeneratorBindings.cpp */                                                   \
+    TABLE(GetGUIBindings)            /* GUIBindings.cpp */                                                             \
+    TABLE(GetCanvasBindings)         /* CanvasBindings.cpp */
