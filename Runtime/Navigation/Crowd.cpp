@@ -54,7 +54,7 @@ void Copy3(float* to, const float* from)
 
 // ---- slicing ----
 
-int CountCrowdSlices(uint32_t workers, int members)
+int CrowdSystem::CountSlices(uint32_t workers, int members)
 {
     if (workers == 0 || members < kCrowdMinSliceMembers)
         return 1;
@@ -63,7 +63,7 @@ int CountCrowdSlices(uint32_t workers, int members)
     return int(std::min<int64_t>(std::min<int64_t>(kCrowdMaxSlices, byWorkers), bySize));
 }
 
-void SplitCrowdSlices(int members, int slices, int32_t* outCounts)
+void CrowdSystem::SplitSlices(int members, int slices, int32_t* outCounts)
 {
     int remaining = members;
     for (int k = 0; k < slices; ++k)
@@ -90,8 +90,8 @@ CrowdSystem::CrowdSystem() = default;
 
 CrowdSystem::~CrowdSystem()
 {
-    dtNavMeshQuery::destroyQuery(m_PathQuery);
-    m_PathQuery = nullptr;
+    dtNavMeshQuery::destroyQuery(m_Requests.query);
+    m_Requests.query = nullptr;
     ReleaseAll();
 }
 
@@ -105,31 +105,30 @@ void CrowdSystem::ReleaseAll()
     navRelease(m_Obstacles);
     navRelease(m_ActiveMembers);
     navRelease(m_ActiveObstacles);
-    navRelease(m_RequestQueue);
-    navRelease(m_Grid);
+    navRelease(m_Requests.handles);
+    navRelease(m_Grid.storage);
     navRelease(m_Scratch);
     navRelease(m_InUse);
-    navRelease(m_PathBuffer);
-    m_PathBuffer = nullptr;
+    navRelease(m_Requests.pathBuffer);
+    m_Requests.pathBuffer = nullptr;
     m_Members = nullptr;
     m_Traversals = nullptr;
     m_Filters = nullptr;
     m_Obstacles = nullptr;
     m_ActiveMembers = nullptr;
     m_ActiveObstacles = nullptr;
-    m_RequestQueue = nullptr;
-    m_Grid = nullptr;
+    m_Requests.handles = nullptr;
+    m_Grid = SpatialBucketGrid();
     m_Scratch = nullptr;
     m_InUse = nullptr;
     m_MemberCapacity = m_FirstFreeMember = 0;
     m_ObstacleCapacity = m_FirstFreeObstacle = 0;
     m_ActiveMemberCount = m_ActiveObstacleCount = 0;
     m_InUseCount = m_InUseCapacity = 0;
-    m_RequestCount = 0;
+    m_Requests.count = 0;
     m_ScratchCapacity = 0;
-    m_GridCapacity = 0;
-    m_RunningRequest = 0;
-    m_RunningMember = -1;
+    m_Requests.runningRequest = 0;
+    m_Requests.runningMember = -1;
     dtNavMeshQuery::destroyQuery(m_Query);
     m_Query = nullptr;
     DestroyJobQueries();
@@ -154,11 +153,11 @@ bool CrowdSystem::Init(int capacity)
 
 bool CrowdSystem::InitQueries(const dtNavMesh* mesh, const HeightMeshQuery* heightQuery, int nodes, float extent)
 {
-    dtNavMeshQuery::destroyQuery(m_PathQuery);
-    m_PathQuery = dtNavMeshQuery::createQuery(mesh, nodes);
-    navRelease(m_PathBuffer);
-    m_PathBuffer = static_cast<NavPolyRef*>(navAllocate(32 * sizeof(NavPolyRef)));
-    if (m_PathQuery == nullptr || m_PathBuffer == nullptr)
+    dtNavMeshQuery::destroyQuery(m_Requests.query);
+    m_Requests.query = dtNavMeshQuery::createQuery(mesh, nodes);
+    navRelease(m_Requests.pathBuffer);
+    m_Requests.pathBuffer = static_cast<NavPolyRef*>(navAllocate(32 * sizeof(NavPolyRef)));
+    if (m_Requests.query == nullptr || m_Requests.pathBuffer == nullptr)
         return false;
     dtNavMeshQuery::destroyQuery(m_Query);
     m_Query = dtNavMeshQuery::createQuery(mesh, std::min(nodes, 512));
@@ -219,9 +218,9 @@ void CrowdSystem::ApplyParams(CrowdMember& member, dtQueryFilter& filter, const 
     if (member.cornerCount > 0 || member.corridor.pathCount > 1 || (member.corridor.flags & kCorridorPartial) != 0)
         member.corridor.stamp = 0;
     // (the running search was planned under the old mask too)
-    if (m_RunningRequest != 0 && m_RunningMember == int32_t(&member - m_Members) &&
+    if (m_Requests.runningRequest != 0 && m_Requests.runningMember == int32_t(&member - m_Members) &&
         member.targetState == kCrowdTargetSearching)
-        m_PathQueueStamp = 0;
+        m_Requests.stamp = 0;
 }
 
 bool CrowdSystem::AddMember(int32_t& handle, const float* position, const CrowdMemberParams& params)
@@ -282,10 +281,10 @@ bool CrowdSystem::AddMember(int32_t& handle, const float* position, const CrowdM
 void CrowdSystem::RemoveFromRequestQueue(int32_t handle)
 {
     int32_t kept = 0;
-    for (int32_t i = 0; i < m_RequestCount; ++i)
-        if (m_RequestQueue[i] != handle)
-            m_RequestQueue[kept++] = m_RequestQueue[i];
-    m_RequestCount = kept;
+    for (int32_t i = 0; i < m_Requests.count; ++i)
+        if (m_Requests.handles[i] != handle)
+            m_Requests.handles[kept++] = m_Requests.handles[i];
+    m_Requests.count = kept;
 }
 
 void CrowdSystem::RemoveMember(int32_t& handle)
@@ -296,11 +295,8 @@ void CrowdSystem::RemoveMember(int32_t& handle)
         handle = -1;
         return;
     }
+    CompleteLinkTraversal(handle);
     CrowdMember& member = m_Members[handle];
-    // The traversal ends where the member stands.
-    m_Traversals[handle].connection = 0;
-    if (member.state == kCrowdMemberOnLink || member.state == kCrowdMemberWaitingAtLink)
-        member.state = kCrowdMemberMoving;
     member.flags = uint8_t(member.flags & ~kCrowdMemberActive);
     navRelease(member.corridor.path);
     member.corridor.path = nullptr;
@@ -311,10 +307,10 @@ void CrowdSystem::RemoveMember(int32_t& handle)
     if (member.targetState != kCrowdTargetNone)
     {
         RemoveFromRequestQueue(handle);
-        if (member.targetState == kCrowdTargetSearching && m_RunningMember == handle)
+        if (member.targetState == kCrowdTargetSearching && m_Requests.runningMember == handle)
         {
-            m_RunningRequest = 0;
-            m_RunningMember = -1;
+            m_Requests.runningRequest = 0;
+            m_Requests.runningMember = -1;
         }
     }
     member.targetState = kCrowdTargetNone;
@@ -322,18 +318,26 @@ void CrowdSystem::RemoveMember(int32_t& handle)
     handle = -1;
 }
 
+void CrowdSystem::CompleteLinkTraversal(int32_t handle)
+{
+    CrowdMember& member = m_Members[handle];
+    m_Traversals[handle].connection = 0;
+    if (member.state == kCrowdMemberOnLink || member.state == kCrowdMemberWaitingAtLink)
+        member.state = kCrowdMemberMoving;
+}
+
 void CrowdSystem::QueueRequestForTest(int32_t handle, uint8_t targetState)
 {
     if (!IsActiveMember(handle))
         return;
-    m_RequestQueue[m_RequestCount++] = handle;
+    m_Requests.handles[m_Requests.count++] = handle;
     m_Members[handle].targetState = targetState;
     m_Members[handle].flags |= kCrowdMemberQueued;
     if (targetState == kCrowdTargetSearching)
     {
-        m_RunningRequest = m_NextRequestId++;
-        m_RunningMember = handle;
-        m_PathQueueStamp = 1;
+        m_Requests.runningRequest = m_Requests.nextRequestId++;
+        m_Requests.runningMember = handle;
+        m_Requests.stamp = 1;
     }
 }
 
@@ -495,7 +499,7 @@ bool CrowdSystem::GrowMembers(int capacity)
         return false;
     // Each array keeps the old block on failure; the capacity moves only
     // once all five are in place, so a failure leaves the crowd as it was.
-    if (!Reallocate(m_Members, capacity) || !Reallocate(m_RequestQueue, capacity) ||
+    if (!Reallocate(m_Members, capacity) || !Reallocate(m_Requests.handles, capacity) ||
         !Reallocate(m_Filters, capacity) || !Reallocate(m_Traversals, capacity) ||
         !Reallocate(m_ActiveMembers, capacity))
         return false;
@@ -539,9 +543,9 @@ void CrowdSystem::RebuildGrid()
     void* grid = navAllocate(size_t(items) * sizeof(int32_t));
     if (grid == nullptr)
         return;
-    navRelease(m_Grid);
-    m_Grid = grid;
-    m_GridCapacity = items;
+    navRelease(m_Grid.storage);
+    m_Grid.storage = grid;
+    m_Grid.capacity = items;
 }
 
 // ---- update ----
@@ -606,9 +610,9 @@ void CrowdSystem::Update(float dt)
     context.jobQueries = g_JobQueries;
     context.crowd = this;
     context.dt = dt;
-    context.sliceCount = CountCrowdSlices(GetJobWorkerCount(), m_ActiveMemberCount);
+    context.sliceCount = CountSlices(GetJobWorkerCount(), m_ActiveMemberCount);
     int32_t counts[kCrowdMaxSlices];
-    SplitCrowdSlices(m_ActiveMemberCount, context.sliceCount, counts);
+    SplitSlices(m_ActiveMemberCount, context.sliceCount, counts);
     const int32_t* next = m_ActiveMembers;
     for (int s = 0; s < context.sliceCount; ++s)
     {

@@ -193,13 +193,31 @@ enum
     kCrowdJobQueryNodes = 500,
 };
 
-// 1 without workers or with fewer than 50 members, else
-// min(16, 4 (workers + 1), members / 50).
-int CountCrowdSlices(uint32_t workers, int members);
-// Slice k of `slices` takes floor(remaining / (slices - k)) entries.
-void SplitCrowdSlices(int members, int slices, int32_t* outCounts);
 // Whether phase i (0-based) runs as a job.
 bool IsCrowdJobPhase(int phase);
+
+// The member path requests: their own query and path buffer, the ids, and
+// the queue of member handles (room for every member).
+struct PathRequestQueue
+{
+    dtNavMeshQuery* query = nullptr;
+    NavPolyRef* pathBuffer = nullptr;
+    dtQueryFilter filter;
+    uint32_t nextRequestId = 1;
+    uint32_t stamp = 0;          // revision stamp of the running search
+    uint32_t runningRequest = 0; // 0: none
+    int32_t runningMember = -1;
+    int32_t* handles = nullptr;
+    int32_t count = 0;
+};
+
+// The neighbour search's bucket grid; its storage, with room for eight
+// items per member and obstacle.
+struct SpatialBucketGrid
+{
+    void* storage = nullptr;
+    int32_t capacity = 0;
+};
 
 class CrowdSystem;
 
@@ -267,19 +285,25 @@ public:
     // Corridor helpers the phases and the registry share.
     static void ResetCorridor(PolygonCorridor& corridor, NavPolyRef ref, const float* position);
 
+    // 1 without workers or with fewer than 50 members, else
+    // min(16, 4 (workers + 1), members / 50).
+    static int CountSlices(uint32_t workers, int members);
+    // Slice k of `slices` takes floor(remaining / (slices - k)) entries.
+    static void SplitSlices(int members, int slices, int32_t* outCounts);
+
     int memberCapacity() const { return m_MemberCapacity; }
     int obstacleCapacity() const { return m_ObstacleCapacity; }
     int activeMemberCount() const { return m_ActiveMemberCount; }
     int activeObstacleCount() const { return m_ActiveObstacleCount; }
     int lastSliceCount() const { return m_LastSliceCount; }
-    int gridCapacity() const { return m_GridCapacity; }
+    int gridCapacity() const { return m_Grid.capacity; }
     const float* placementExtent() const { return m_Extent; }
     const dtNavMeshQuery* crowdQuery() const { return m_Query; }
-    const dtNavMeshQuery* pathQuery() const { return m_PathQuery; }
+    const dtNavMeshQuery* pathQuery() const { return m_Requests.query; }
     int inUseCount() const { return m_InUseCount; }
     bool isConnectionInUse(NavPolyRef ref) const;
-    uint32_t runningRequest() const { return m_RunningRequest; }
-    uint32_t& pathQueueStamp() { return m_PathQueueStamp; }
+    uint32_t runningRequest() const { return m_Requests.runningRequest; }
+    uint32_t pathQueueStamp() const { return m_Requests.stamp; }
 
     // The two values the manager writes before InitQueries.
     float predictionTime = 2.0f;
@@ -292,7 +316,7 @@ public:
     // queue's end with the target state given (searching makes it the
     // running request, with `stamp` as the search's revision stamp).
     void QueueRequestForTest(int32_t handle, uint8_t targetState);
-    int requestQueueCount() const { return m_RequestCount; }
+    int requestQueueCount() const { return m_Requests.count; }
 
 private:
     bool GrowMembers(int capacity);
@@ -303,6 +327,8 @@ private:
     void ApplyParams(CrowdMember& member, dtQueryFilter& filter, const CrowdMemberParams& params);
     bool EnsureInUseCapacity(int capacity);
     void InsertInUse(NavPolyRef ref);
+    // Ends a member's off-mesh traversal where it stands.
+    void CompleteLinkTraversal(int32_t handle);
 
     int32_t m_MemberCapacity = 0;
     int32_t m_FirstFreeMember = 0;
@@ -312,16 +338,9 @@ private:
     LinkTraversal* m_Traversals = nullptr;
     dtQueryFilter* m_Filters = nullptr;
 
-    // The path request queue: its query, path buffer, filter copy and ids.
-    dtNavMeshQuery* m_PathQuery = nullptr;
-    NavPolyRef* m_PathBuffer = nullptr;
-    dtQueryFilter m_PathFilter;
-    uint32_t m_NextRequestId = 1;
-    uint32_t m_PathQueueStamp = 0;
-
+    PathRequestQueue m_Requests;
     AvoidanceSettings m_Avoidance[5];
-    int32_t m_GridCapacity = 0;
-    void* m_Grid = nullptr;
+    SpatialBucketGrid m_Grid;
 
     NavPolyRef* m_Scratch = nullptr;
     int32_t m_ScratchCapacity = 0;
@@ -341,10 +360,6 @@ private:
     CrowdObstacle* m_Obstacles = nullptr;
 
     float m_Extent[3] = {0.0f, 0.0f, 0.0f};
-    uint32_t m_RunningRequest = 0;
-    int32_t m_RunningMember = -1;
-    int32_t* m_RequestQueue = nullptr;
-    int32_t m_RequestCount = 0;
 
     dtNavMeshQuery* m_Query = nullptr;
     const HeightMeshQuery* m_HeightQuery = nullptr;

@@ -337,6 +337,18 @@ void NavMeshAgent::UpdateRotation(float dt)
     t->SetRotationSilently(Quaternionf(0.0f, std::sin(m_Heading * 0.5f), 0.0f, std::cos(m_Heading * 0.5f)));
 }
 
+uint64_t NavMeshAgent::GetCurrentOffMeshConnection() const
+{
+    CrowdSystem* crowd = CrowdOf();
+    return m_CrowdHandle != -1 && crowd != nullptr ? crowd->GetLinkTraversal(m_CrowdHandle).connection : 0;
+}
+
+void NavMeshAgent::SetCurrentOffMeshConnection(uint64_t ref)
+{
+    if (CrowdSystem* crowd = CrowdOf(); crowd != nullptr && m_CrowdHandle != -1)
+        crowd->SetLinkConnectionRef(m_CrowdHandle, ref);
+}
+
 void NavMeshAgent::ApplyWriteBack(float dt)
 {
     const int mask = WriteBack(dt);

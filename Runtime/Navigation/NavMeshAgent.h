@@ -47,6 +47,10 @@ public:
     // placed, bit 1 turned) or 0 without a crowd member.
     int WriteBack(float dt);
     void UpdateRotation(float dt);
+    // The connection the member is crossing (0: none or no member), and its
+    // replacement after a link rebuilt its connection.
+    uint64_t GetCurrentOffMeshConnection() const;
+    void SetCurrentOffMeshConnection(uint64_t ref);
     // WriteBack, then the transform is marked changed (the manager's step).
     void ApplyWriteBack(float dt);
 

@@ -141,7 +141,7 @@ TEST(CrowdSlices, SliceCountsAndSizes)
         {0, 5000, 1}, {7, 49, 1}, {3, 100, 2}, {3, 130, 2}, {7, 5000, 16}, {1, 1000, 8}, {100, 100000, 16},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CountCrowdSlices(c.workers, c.members), c.slices) << c.workers << " workers, " << c.members;
+        EXPECT_EQ(CrowdSystem::CountSlices(c.workers, c.members), c.slices) << c.workers << " workers, " << c.members;
 
     struct Split
     {
@@ -158,7 +158,7 @@ TEST(CrowdSlices, SliceCountsAndSizes)
     for (const Split& c : splits)
     {
         std::vector<int32_t> sizes(c.sizes.size(), -1);
-        SplitCrowdSlices(c.members, c.slices, sizes.data());
+        CrowdSystem::SplitSlices(c.members, c.slices, sizes.data());
         EXPECT_EQ(sizes, c.sizes) << c.members << " in " << c.slices;
     }
 }
