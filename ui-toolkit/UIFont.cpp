@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine-api/Debug.h"
+#include "engine-api/Font.h"
 #include "engine-api/Material.h"
 #include "engine-api/TextGenerator.h"
 #include "engine-api/Texture.h"
@@ -215,8 +217,199 @@ void UIFont::MarkAsChanged()
 {
     UIFont* f = Resolved();
     f->tableBuilt = false;
+    f->spriteSet = false;
+    f->spriteCache = nullptr;
     for (GlyphSymbol& s : f->symbols)
         s.MarkAsChanged();
+}
+
+namespace
+{
+std::u16string_view View(script::String* s)
+{
+    return s ? std::u16string_view(script::StringChars(s), size_t(script::StringLength(s))) : std::u16string_view();
+}
+} // namespace
+
+void UIFont::set_dynamicFont(Font* value)
+{
+    UIFont* f = Resolved();
+    if (f->dynamicFontValue == value)
+        return;
+    if (Alive(f->dynamicFontValue))
+        f->set_material(nullptr);
+    f->dynamicFontValue = value;
+    f->MarkAsChanged();
+}
+
+Texture* UIFont::get_dynamicTexture()
+{
+    UIFont* f = Resolved();
+    if (!Alive(f->dynamicFontValue))
+        return nullptr;
+    Material* m = f->dynamicFontValue->get_material();
+    return Alive(m) ? m->GetDefaultTexture() : nullptr;
+}
+
+void UIFont::set_dynamicFontStyle(int32_t value)
+{
+    UIFont* f = Resolved();
+    if (f->dynamicFontStyle != value)
+    {
+        f->dynamicFontStyle = value;
+        f->MarkAsChanged();
+    }
+}
+
+bool UIFont::WouldLoop(UIFont* value)
+{
+    UIFont* f = value;
+    for (int32_t i = 0; i <= kMaxChain && Alive(f); ++i, f = f->replacementValue)
+        if (f == this)
+            return true;
+    return Alive(f); // a chain too long to follow counts as a loop as well
+}
+
+void UIFont::set_replacement(UIFont* value)
+{
+    if (value == this)
+        value = nullptr;
+    if (replacementValue == value)
+        return;
+    if (Alive(value) && value->replacementValue == this)
+        value->replacementValue = nullptr; // two fonts naming each other: the older link goes
+    if (Alive(value) && WouldLoop(value))
+    {
+        Debug::LogWarning(script::StringNew(kLoopRefused), this);
+        return;
+    }
+    if (Alive(replacementValue))
+        MarkAsChanged();
+    replacementValue = value;
+    MarkAsChanged();
+}
+
+void UIFont::set_atlas(UIAtlas* value)
+{
+    UIFont* f = Resolved();
+    if (f->atlasValue == value)
+        return;
+    if (!Alive(value) && Alive(f->atlasValue))
+    {
+        // Without the atlas the font keeps drawing from its texture.
+        f->material = f->atlasValue->get_spriteMaterial();
+        if (f->get_sprite() != nullptr)
+            f->uvRectValue = f->get_uvRect();
+    }
+    f->pmaState = -1;
+    f->atlasValue = value;
+    f->spriteSet = false;
+    f->spriteCache = nullptr;
+    f->MarkAsChanged();
+}
+
+void UIFont::set_material(Material* value)
+{
+    UIFont* f = Resolved();
+    if (f->material == value)
+        return;
+    f->pmaState = -1;
+    f->material = value;
+    f->MarkAsChanged();
+}
+
+void UIFont::set_pixelSize(float value)
+{
+    UIFont* f = Resolved();
+    if (Alive(f->atlasValue))
+    {
+        f->atlasValue->set_pixelSize(value);
+        return;
+    }
+    const float v = !(value == value) ? 1.0f : (value < 0.25f ? 0.25f : (value > 4.0f ? 4.0f : value));
+    if (f->pixelSizeValue != v)
+    {
+        f->pixelSizeValue = v;
+        f->MarkAsChanged();
+    }
+}
+
+void UIFont::set_uvRect(Rect value)
+{
+    UIFont* f = Resolved();
+    if (Alive(f->atlasValue) && f->get_sprite() != nullptr)
+        return;
+    const Rect r = f->uvRectValue;
+    if (r.m_XMin != value.m_XMin || r.m_YMin != value.m_YMin || r.m_Width != value.m_Width ||
+        r.m_Height != value.m_Height)
+    {
+        f->uvRectValue = value;
+        f->MarkAsChanged();
+    }
+}
+
+script::String* UIFont::get_spriteName()
+{
+    const std::u16string& name = get_bitmapData()->spriteName;
+    return script::StringNewUTF16(name.data(), int32_t(name.size()));
+}
+
+void UIFont::set_spriteName(script::String* value)
+{
+    GlyphTable* t = get_bitmapData();
+    if (t->spriteName != View(value))
+    {
+        t->spriteName = std::u16string(View(value));
+        Resolved()->MarkAsChanged();
+    }
+}
+
+UISpriteRecord* UIFont::get_sprite()
+{
+    UIFont* f = Resolved();
+    if (!f->spriteSet)
+        f->spriteCache = nullptr;
+    else if (f->spriteCache != nullptr)
+        return f->spriteCache;
+    GlyphTable* t = f->get_bitmapData();
+    if (Alive(f->atlasValue) && !t->spriteName.empty())
+    {
+        f->spriteCache = f->atlasValue->GetSprite(
+            script::StringNewUTF16(t->spriteName.data(), int32_t(t->spriteName.size())));
+        if (f->spriteCache == nullptr)
+        {
+            f->spriteCache = f->atlasValue->GetSprite(f->get_name());
+            if (f->spriteCache == nullptr)
+                t->spriteName.clear();
+        }
+        f->spriteSet = true;
+    }
+    for (GlyphSymbol& s : f->symbols)
+        s.MarkAsChanged();
+    return f->spriteCache;
+}
+
+bool UIFont::References(UIFont* font)
+{
+    UIFont* f = this;
+    for (int32_t i = 0; i <= kMaxChain && Alive(f); ++i, f = f->replacementValue)
+        if (f == font)
+            return font != nullptr;
+    return false;
+}
+
+bool UIFont::CheckIfRelated(UIFont* a, UIFont* b)
+{
+    if (!Alive(a) || !Alive(b))
+        return false;
+    if (a->isDynamic() && b->isDynamic())
+    {
+        script::ArrayOf<script::String*> na = a->get_dynamicFont()->get_fontNames();
+        script::ArrayOf<script::String*> nb = b->get_dynamicFont()->get_fontNames();
+        if (na && nb && na.Length() > 0 && nb.Length() > 0 && View(na[0]) == View(nb[0]))
+            return true;
+    }
+    return a == b || a->References(b) || b->References(a);
 }
 
 void FontGlyphRecord::RegisterMembers(script::ClassBuilder& b)
@@ -256,14 +449,24 @@ void UIFont::Register(script::ImageBuilder& image)
         .Field("mDynamicFontSize", &F::dynamicFontSize, script::kFieldPublic)
         .Field("mDynamicFontStyle", &F::dynamicFontStyle, script::kFieldPublic)
         .Field("mPMA", &F::pmaState, script::kFieldPublic)
-        .Property("material", &F::get_material)
-        .Property("pixelSize", &F::get_pixelSize)
+        .Field("mSprite", &F::spriteCache, script::kFieldPrivate | script::kFieldNotSerialized)
+        .Field("mSpriteSet", &F::spriteSet, script::kFieldPrivate | script::kFieldNotSerialized)
+        .Property("material", &F::get_material, &F::set_material)
+        .Property("pixelSize", &F::get_pixelSize, &F::set_pixelSize)
+        .Property("atlas", &F::get_atlas, &F::set_atlas)
+        .Property("dynamicFont", &F::get_dynamicFont, &F::set_dynamicFont)
+        .Property("dynamicTexture", &F::get_dynamicTexture)
+        .Property("dynamicFontStyle", &F::get_dynamicFontStyle, &F::set_dynamicFontStyle)
+        .Property("spriteName", &F::get_spriteName, &F::set_spriteName)
+        .Property("sprite", &F::get_sprite)
         .Property("premultipliedAlpha", &F::premultipliedAlpha)
         .Property("defaultSize", &F::get_defaultSize)
         .Property("isDynamic", &F::isDynamic)
         .Property("texWidth", &F::get_textureWidth)
         .Property("texHeight", &F::get_textureHeight)
-        .Property("replacement", &F::get_replacement)
+        .Property("replacement", &F::get_replacement, &F::set_replacement)
+        .Method("References", &F::References)
+        .Method("CheckIfRelated", &F::CheckIfRelated)
         .Method("MarkAsChanged", &F::MarkAsChanged);
 }
 } // namespace zz::ui

@@ -23,6 +23,7 @@ namespace zz::ui
 {
 template <class T> class GrowableList;
 class UIAtlas;
+class UISpriteRecord;
 
 // One stored glyph ("UIFont/Glyph"): its cell in the texture (y from the top),
 // offsets, advance and channel.
@@ -35,10 +36,15 @@ public:
     static void RegisterMembers(script::ClassBuilder& b);
 };
 
+// The names other code gives the glyph set and the symbol.
+using BitmapFontData = GlyphTable;
+using FontSymbol = GlyphSymbol;
+
 class UIFont : public ZazavEngine::MonoBehaviour
 {
 public:
     static constexpr int32_t kMaxChain = 64;
+    static constexpr const char* kLoopRefused = "UIFont: replacement refused, it would close a replacement loop";
     static constexpr const char* kDefaultSizeObsolete = "Use UIFont.defaultSize instead";
 
     ZazavEngine::Material* material = nullptr;
@@ -54,6 +60,9 @@ public:
     int32_t dynamicFontSize = 16;
     int32_t dynamicFontStyle = 0;
     int32_t pmaState = -1;
+    // The atlas sprite holding the glyphs, valid while spriteSet.
+    UISpriteRecord* spriteCache = nullptr;
+    bool spriteSet = false;
 
     // Runtime: the text engine's view of this font, built from the records once.
     GlyphTable table;
@@ -76,8 +85,30 @@ public:
     int32_t get_defaultSize();
     bool isDynamic();
     ZazavEngine::Font* get_dynamicFont() { return Resolved()->dynamicFontValue; }
+    // Dropping an engine font drops the material it lent.
+    void set_dynamicFont(ZazavEngine::Font* value);
+    ZazavEngine::Texture* get_dynamicTexture();
     int32_t get_dynamicFontStyle() { return Resolved()->dynamicFontStyle; }
+    void set_dynamicFontStyle(int32_t value);
+    void set_defaultSize(int32_t value) { Resolved()->dynamicFontSize = value; }
     UIFont* get_replacement() const { return replacementValue; }
+    // A replacement that would close a loop of any length is refused with a warning.
+    void set_replacement(UIFont* value);
+    UIAtlas* get_atlas() { return Resolved()->atlasValue; }
+    // Dropping the atlas keeps its material and the glyphs' rectangle in it.
+    void set_atlas(UIAtlas* value);
+    void set_material(ZazavEngine::Material* value);
+    // Forwards to the atlas when there is one.
+    void set_pixelSize(float value);
+    // Ignored while an atlas sprite holds the glyphs.
+    void set_uvRect(ZazavEngine::Rect value);
+    script::String* get_spriteName();
+    void set_spriteName(script::String* value);
+    // The atlas sprite of the glyph texture (the font's own name as a
+    // fallback; a sprite found by neither clears the glyph set's name).
+    UISpriteRecord* get_sprite();
+    bool References(UIFont* font);
+    static bool CheckIfRelated(UIFont* a, UIFont* b);
     bool hasSymbols();
     // The chain's: BmFont, Symbols, Atlas.
     GlyphTable* BmFont() { return get_bitmapData(); }
@@ -98,5 +129,6 @@ public:
 
 private:
     void BuildTable();
+    bool WouldLoop(UIFont* value);
 };
 } // namespace zz::ui
