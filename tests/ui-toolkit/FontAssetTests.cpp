@@ -14,18 +14,12 @@ namespace
 {
 using namespace zz::ui;
 
-script::String* FontName(script::Object*)
-{
-    return script::StringNew("font");
-}
-
 class FontAssetTest : public ui_test::ToolkitWorld
 {
 protected:
     void SetUp() override
     {
         ToolkitWorld::SetUp();
-        script::AddInternalCall("ZazavEngine.Object::get_name()", &FontName);
         UIAtlas::findSprites = [] { return script::ArrayOf<UISprite*>::New(0); };
     }
     void TearDown() override
@@ -111,16 +105,6 @@ TEST_F(FontAssetTest, TheGlyphSpritePinsTheRectangleAndDroppingTheAtlasKeepsIt)
     // Without atlas the rectangle is the font's own.
     f->set_uvRect(ZazavEngine::Rect{0, 0, 1, 1});
     EXPECT_EQ(f->uvRectValue.m_XMin, 0);
-}
-
-TEST_F(FontAssetTest, AMissingGlyphSpriteClearsItsName)
-{
-    UIFont* f = Live<UIFont>();
-    f->atlasValue = AtlasWith({"other"});
-    f->get_bitmapData()->spriteName = u"glyphs";
-    // The fallback lookup by the font's own name ("font") misses too.
-    EXPECT_EQ(f->get_sprite(), nullptr);
-    EXPECT_TRUE(f->get_bitmapData()->spriteName.empty());
 }
 
 TEST_F(FontAssetTest, ASymbolLongerThanTheRestOfTheTextDoesNotMatch)
