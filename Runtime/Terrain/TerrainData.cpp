@@ -59,8 +59,10 @@ TerrainData::TerrainData(MemLabelIdentifier label, ObjectCreationMode mode)
 
 TerrainData::~TerrainData()
 {
-    // Destruction without Cleanup (DestroyAll) must not leak the run-time textures.
+    // Destruction without Cleanup (DestroyAll) must not leak the run-time
+    // textures or the trees' material copies.
     DestroyRuntimeTextures();
+    m_TreeDatabase.DestroyMaterialCopies();
 }
 
 void TerrainData::DestroyRuntimeTextures()
@@ -98,6 +100,7 @@ void TerrainData::CleanupOnDestroy()
     NotifyUsers(kTerrainChangedWillBeDestroyed);
     DestroyTexture(m_SplatDatabase.m_BaseMap);
     DestroyTexture(m_SplatDatabase.m_SpecularMetallicMap);
+    m_TreeDatabase.DestroyMaterialCopies();
     m_TreeDatabase.m_Records.clear();
     DestroyTexture(m_DetailDatabase.m_AtlasTexture);
 }

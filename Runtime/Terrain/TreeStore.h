@@ -10,9 +10,12 @@
 
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Memory/DynamicArray.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
+
+class Material;
 
 struct TreePrototype
 {
@@ -60,8 +63,20 @@ enum TreePrototypeKind : int32_t
     kTreePrototypeLOD = 2,
 };
 
+// How a prototype is drawn, set up from its prefab. Owns its material
+// copies: DestroyMaterialCopies (or the store's) frees them.
 struct TreePrototypeRecord
 {
+    // Looks the prefab over (warnings name it); kind stays invalid when it
+    // cannot be drawn.
+    void Setup(GameObject* prefab, bool oldData, float bendFactor);
+    // The i-th material's colour, cutoff and copies; false when its shader
+    // has no billboard shader (the copies stay).
+    bool SetupMaterial(int index, Material& material);
+    // False (with the warning) for no materials or a missing one.
+    static bool CheckTreeMaterials(const dynamic_array<int32_t>& materials, GameObject& prefab);
+    void DestroyMaterialCopies();
+
     int32_t prefab = 0;
     TreePrototypeKind kind = kTreePrototypeInvalid;
     int32_t lodGroup = 0;
@@ -70,6 +85,10 @@ struct TreePrototypeRecord
     Vector3f centre{0, 0, 0};
     Vector3f extents{0, 0, 0};
     Vector3f scale{1, 1, 1};
+    dynamic_array<float> halfOverCutoff{kMemDynamicArray};
+    dynamic_array<Material*> meshMaterials{kMemDynamicArray};
+    dynamic_array<ColorRGBAf> colors{kMemDynamicArray};
+    dynamic_array<Material*> billboardMaterials{kMemDynamicArray};
     float height = 1, top = 1, width = 1, aspect = 1;
     float bendFactor = 0;
 };
@@ -85,6 +104,8 @@ public:
     // Clamps positions to 0..1 and removes instances whose index names no
     // prototype, reporting each distinct non-negative index once.
     void ValidateTrees();
+    // Every record's material copies (the owner's clean-up).
+    void DestroyMaterialCopies();
 
     // The owner's users are told through this (the terrain data installs it).
     typedef void (*Notifier)(Object* owner, int flags);

@@ -320,9 +320,8 @@ TEST_F(TerrainDatabaseTest, RefreshReportsMissingPrefabsAndNotifies)
     EXPECT_EQ(log.Count("A tree couldn't be loaded because the prefab is missing."), 1u);
     EXPECT_EQ(store.m_Records[0].kind, kTreePrototypeInvalid);
     EXPECT_EQ(store.m_Records[1].prefab, prefab->GetInstanceID());
-    EXPECT_EQ(store.m_Records[1].scale.y, 3.0f);
+    // A prefab with nothing to draw is set up no further (TreePrototypeTests).
+    EXPECT_EQ(store.m_Records[1].kind, kTreePrototypeInvalid);
+    EXPECT_EQ(log.Count("The tree Tree couldn't be instanced because the prefab contains no valid mesh renderer."), 1u);
     EXPECT_EQ(notified, 8);
-    store.m_OldData = true;
-    store.RefreshPrototypes();
-    EXPECT_EQ(store.m_Records[1].scale.y, 1.0f);
 }
