@@ -6,6 +6,8 @@
 #include <mutex>
 
 #include "engine-api/Camera.h"
+#include "engine-api/Canvas.h"
+#include "engine-api/CanvasRenderer.h"
 #include "engine-api/Color.h"
 #include "engine-api/Font.h"
 #include "engine-api/CommonClasses.h"
@@ -14,8 +16,10 @@
 #include "engine-api/Material.h"
 #include "engine-api/Physics.h"
 #include "engine-api/Quaternion.h"
+#include "engine-api/RectTransformUtility.h"
 #include "engine-api/Renderer.h"
 #include "engine-api/Resources.h"
+#include "engine-api/Texture.h"
 #include "engine-api/TimeScreen.h"
 #include "engine-api/Transform.h"
 #include "engine-api/TypedObjects.h"
@@ -63,6 +67,7 @@ public:
         FindScene();
         ReadCamera();
         ReadFont();
+        ReadCanvas();
     }
     void OnEnable() { Say("SampleHero.OnEnable"); }
     script::IEnumerator Start()
@@ -115,6 +120,48 @@ public:
             Say("SampleHero: font %s has no 'Z' at 32", family != nullptr ? family : "?");
         std::free(family);
     }
+    // The run's canvas: Badge gets a quad of its size, the default UI
+    // material and the white texture; the screen-point test and the pixel
+    // snapping run on its centre.
+    void ReadCanvas()
+    {
+        ZazavEngine::GameObject* hud = ZazavEngine::GameObject::Find(script::StringNew("Hud"));
+        ZazavEngine::GameObject* badge = ZazavEngine::GameObject::Find(script::StringNew("Badge"));
+        auto* canvas = ZazavEngine::Object::op_Implicit(hud) ? hud->GetComponent<ZazavEngine::Canvas>() : nullptr;
+        auto* renderer =
+            ZazavEngine::Object::op_Implicit(badge) ? badge->GetComponent<ZazavEngine::CanvasRenderer>() : nullptr;
+        if (canvas == nullptr || renderer == nullptr)
+            return Say("SampleHero: no canvas");
+        auto* quad = script::New<ZazavEngine::Mesh>();
+        quad->Construct();
+        auto vertices = script::ArrayOf<ZazavEngine::Vector3>::New(4);
+        vertices[0] = {0, 0, 0}, vertices[1] = {0, kBadgeHeight, 0};
+        vertices[2] = {kBadgeWidth, kBadgeHeight, 0}, vertices[3] = {kBadgeWidth, 0, 0};
+        quad->set_vertices(vertices);
+        auto uv = script::ArrayOf<ZazavEngine::Vector2>::New(4);
+        uv[0] = {0, 0}, uv[1] = {0, 1}, uv[2] = {1, 1}, uv[3] = {1, 0};
+        quad->set_uv(uv);
+        auto triangles = script::ArrayOf<int32_t>::New(6);
+        const int32_t order[6] = {0, 1, 2, 2, 3, 0};
+        for (int32_t i = 0; i < 6; ++i)
+            triangles[i] = order[i];
+        quad->set_triangles(triangles);
+        renderer->SetMesh(quad);
+        renderer->SetMaterial(ZazavEngine::Canvas::GetDefaultCanvasMaterial(),
+                              ZazavEngine::Texture2D::get_whiteTexture());
+        Say("SampleHero: canvas Hud %s mode %d sorting %d, badge %d material",
+            canvas->get_isRootCanvas() ? "root" : "nested", canvas->get_renderMode(), canvas->get_sortingOrder(),
+            renderer->get_materialCount());
+        const ZazavEngine::Vector3 corner = badge->get_transform()->get_position();
+        const ZazavEngine::Vector2 centre{corner.x + 0.5f * kBadgeWidth, corner.y + 0.5f * kBadgeHeight};
+        const bool inside =
+            ZazavEngine::RectTransformUtility::RectangleContainsScreenPoint(badge->get_transform(), centre, nullptr);
+        const ZazavEngine::Vector2 snapped =
+            ZazavEngine::RectTransformUtility::PixelAdjustPoint(centre, badge->get_transform(), canvas);
+        Say("SampleHero: the badge holds its centre (%g, %g): %s, pixel-adjusted (%g, %g)", double(centre.x),
+            double(centre.y), inside ? "yes" : "no", double(snapped.x), double(snapped.y));
+    }
+    static constexpr float kBadgeWidth = 150.0f, kBadgeHeight = 90.0f;
     void DriveScene()
     {
         if (!ZazavEngine::Object::op_Implicit(cube))

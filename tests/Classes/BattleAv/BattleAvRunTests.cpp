@@ -402,7 +402,7 @@ TEST_F(BattleAvRun, ThePresentsJustAfterALoggedHitShowTheHitEffect)
         list += (list.empty() ? "" : ",") + std::to_string(p);
     const ProgramRun seen = RunShell(Environment() + " ZZ_PRESENT_PNG=" + Quote(sandbox->File("frame-%d.png")) +
                                      " ZZ_PRESENT_FRAMES=" + list + " " + Quote(kShellProgram) + " -frames " +
-                                     std::to_string(first + 60) + " -scenario " + Quote(scenario));
+                                     std::to_string(first + 90) + " -scenario " + Quote(scenario));
     ASSERT_EQ(seen.status, 0) << seen.output;
     const std::vector<LoggedSound> again = Logged(seen.output, "cue");
     ASSERT_FALSE(again.empty()) << seen.output;
@@ -441,13 +441,15 @@ TEST_F(BattleAvRun, AStatusEffectsDamageHitShowsItsOwnBurst)
     const int first = hits.front().frame;
     // The replay's hit may fall two frames either side (the local server's
     // round trip moves the battle's start under load): the list covers the
-    // presents checked below for any of those.
+    // presents checked below for any of those. "-frames" counts vsyncs, and
+    // the frames lag them by the load's vsyncs, more of them under load:
+    // the run goes on well past the last present read.
     std::string list;
     for (int p = first - 4; p <= first + 12; ++p)
         list += (list.empty() ? "" : ",") + std::to_string(p);
     const ProgramRun seen = RunShell(Environment() + " ZZ_PRESENT_PNG=" + Quote(sandbox->File("effect-%d.png")) +
                                      " ZZ_PRESENT_FRAMES=" + list + " " + Quote(kShellProgram) + " -frames " +
-                                     std::to_string(first + 30) + " -scenario " + Quote(scenario));
+                                     std::to_string(first + 90) + " -scenario " + Quote(scenario));
     ASSERT_EQ(seen.status, 0) << seen.output;
     const std::vector<LoggedEffectHit> again = LoggedEffectHits(seen.output);
     ASSERT_FALSE(again.empty()) << seen.output;
@@ -458,7 +460,8 @@ TEST_F(BattleAvRun, AStatusEffectsDamageHitShowsItsOwnBurst)
     for (int p = hit - 1; p <= hit + 9; ++p)
     {
         Frame frame;
-        ASSERT_TRUE(ReadPng(sandbox->File("effect-" + std::to_string(p) + ".png"), frame)) << p;
+        ASSERT_TRUE(ReadPng(sandbox->File("effect-" + std::to_string(p) + ".png"), frame))
+            << p << " (first " << first << ", hit " << hit << ")";
         most = std::max(most, EffectPixels(frame, kSampleBurnEffectColor));
     }
     EXPECT_GT(most, 50);
