@@ -6,10 +6,12 @@
 #include "Runtime/Behaviours/DelayedCallManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/IMGUIInterface.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Objects/TypeRegistry.h"
@@ -38,6 +40,7 @@ MonoBehaviour::MonoBehaviour(MemLabelIdentifier label, ObjectCreationMode mode) 
 
 MonoBehaviour::~MonoBehaviour()
 {
+    DeleteObjectWithLabel(m_GUIState, kMemEditorGui);
     m_GUIState = nullptr;
     // A produced component destroyed unread never ran its clean-up.
     ForgetPendingScriptReferences(GetInstanceID());
@@ -512,10 +515,18 @@ void MonoBehaviour::AddToManager()
     if (GetMethod(kSlotLateUpdate).method != nullptr)
         if (LateBehaviourManager* m = GetLateBehaviourManager())
             m->AddToList(m_LateUpdateNode, order);
-    // No render-object pass and no immediate-mode GUI module in this build.
+    // No render-object pass in this build.
     if (GetMethod(kSlotOnGUI).method != nullptr)
-        PrintConsole("%s", "OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is "
-                           "stripped.\n");
+    {
+        if (IIMGUI* imgui = GetIIMGUI())
+        {
+            m_GUIDisplayMask = imgui->GetGUITargetDisplayMask(ScriptCacheClass());
+            imgui->AddGUIBehaviour(m_GUINode);
+        }
+        else
+            PrintConsole("%s", "OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is "
+                               "stripped.\n");
+    }
     if (!m_DidAwake)
     {
         CallAwake();
@@ -562,6 +573,26 @@ void MonoBehaviour::SetScriptFilterBypass(bool bypass)
     if (IAudio* audio = GetIAudio())
         if (FMOD::DSP* dsp = GetOrCreateScriptFilterDSP())
             audio->SetDSPBypass(dsp, bypass);
+}
+
+ObjectGUIState& MonoBehaviour::GetOrCreateObjectGUIState()
+{
+    if (m_GUIState == nullptr)
+        m_GUIState = NewWithLabel<ObjectGUIState>(kMemEditorGui);
+    return *m_GUIState;
+}
+
+bool MonoBehaviour::DoGUI(int layoutType, int skinMode, int display)
+{
+    IIMGUI* imgui = GetIIMGUI();
+    ScriptingMethodRef onGUI = GetMethod(kSlotOnGUI);
+    if (imgui == nullptr || GetInstance() == nullptr || onGUI.method == nullptr)
+        return false;
+    const int32_t id = GetInstanceID();
+    CallStart();
+    if (!IsStillAlive(id))
+        return false;
+    return imgui->DoGUI(display, GetOrCreateObjectGUIState(), layoutType, skinMode, onGUI.method, nullptr, id);
 }
 
 void MonoBehaviour::RemoveFromManager()

@@ -27,6 +27,7 @@ class DSP;
 
 class MonoScript;
 class MonoScriptCache;
+class ObjectGUIState;
 class ConvertingReadTransfer;
 struct MessageData;
 class RemapReferencesTransfer;
@@ -109,6 +110,15 @@ public:
     bool DidStart() const { return m_DidStart != 0; }
     bool GetUseGUILayout() const { return m_UseGUILayout != 0; }
     void SetUseGUILayout(bool flag) { m_UseGUILayout = flag ? 1 : 0; }
+    // The GUI entry the GUI module calls: false without an instance or
+    // "OnGUI"; otherwise the start steps, then the module's DoGUI with this
+    // behaviour's GUI state. Whether the event was used.
+    bool DoGUI(int layoutType, int skinMode, int display);
+    // Made on first use, freed with the behaviour.
+    ObjectGUIState& GetOrCreateObjectGUIState();
+    ObjectGUIState* GetObjectGUIState() const { return m_GUIState; }
+    // Bit i: the behaviour's OnGUI takes events of display i.
+    int GetGUIDisplayMask() const { return m_GUIDisplayMask; }
     // The object with this id is still this behaviour with its instance.
     bool IsStillAlive(int32_t id) const;
 
@@ -182,8 +192,9 @@ private:
     BehaviourListNode m_LateUpdateNode{this};
     BehaviourListNode m_RenderObjectNode{this};
     BehaviourListNode m_GUINode{this};
-    // Owned immediate-mode GUI state; none is made here yet.
-    void* m_GUIState = nullptr;
+    // Owned immediate-mode GUI state (control ids, Tab focus).
+    ObjectGUIState* m_GUIState = nullptr;
+    int m_GUIDisplayMask = 1;
     [[maybe_unused]] uint32_t m_AwakeState = 0; // part of the behaviour's state; nothing reads it yet
     uint8_t m_DidAwake = 0;
     uint8_t m_DidStart = 0;

@@ -62,6 +62,7 @@ struct GUIStyle
     float fixedHeight = 0.0f;
     bool stretchWidth = true;
     bool stretchHeight = false;
+    Vector2f clipOffset{0.0f, 0.0f}; // text fields' content offset; not stored
 
     // The nine references in stored order.
     int32_t& Reference(int index) { return index < kStateCount ? states[index].background : font; }

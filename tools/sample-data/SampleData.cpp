@@ -61,6 +61,7 @@
 #include "tools/sample-data/DeferredShaders.h"
 #include "tools/sample-data/OverlayAssets.h"
 #include "tools/sample-data/UiShaders.h"
+#include "tools/sample-data/SampleGui.h"
 #include "tools/sample-data/PrimitiveMeshes.h"
 #include "tools/sample-data/SampleActions.h"
 #include "Runtime/Animation/AnimationModule.h"
@@ -567,6 +568,7 @@ bool WriteManagers(const std::string& path)
     AddDeferredShaders(w, kPassShaderFirstLocalID + 100, mapper, graphics);
     AddOverlayShaders(w, mapper, graphics);
     AddUiShaders(w, mapper, graphics);
+    AddGUIClipShaders(w, mapper, graphics);
     if (mapper != nullptr)
         w.AddObject(kManagerScriptMapper + 1, *mapper);
     if (graphics != nullptr)

@@ -104,6 +104,7 @@
 #include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/ShaderVariantCollection.h"
 #include "Runtime/Text/TextRenderingModule.h"
+#include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Textures/AsyncUploadManager.h"
 #include "Runtime/Threads/JobQueue.h"
 #include "Runtime/Threads/ThreadUtility.h"
@@ -138,7 +139,8 @@ const ModuleRegistrationRoutine kStaticModules[] = {&RegisterBindingFrameModuleC
                                                      &RegisterParticleSystemModuleCallbacks,
                                                      &OlderParticlesModule::Register,
                                                      &RegisterAudioModuleCallbacks,
-                                                     &RegisterTextModuleCallbacks};
+                                                     &RegisterTextModuleCallbacks,
+                                                     &RegisterIMGUIModuleCallbacks};
 // The first scene goes through a scene load operation, completed at once, as
 // every later scene load does.
 bool LoadSceneThroughOperation(const char* scenePath, const char* sharedAssetsPath)
