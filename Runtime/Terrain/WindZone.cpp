@@ -45,7 +45,9 @@ void WindZone::RemoveFromManager()
 
 Vector3f WindZone::GetZonePosition() const
 {
-    Transform* t = GetGameObject().GetTransform();
+    // A zone not yet on a game object (read alone) stands at the origin.
+    GameObject* go = GetGameObjectPtr();
+    Transform* t = go != nullptr ? go->GetTransform() : nullptr;
     return t != nullptr ? t->GetPosition() : Vector3f(0, 0, 0);
 }
 

@@ -1,16 +1,26 @@
 // Feeds arbitrary bytes to the terrain data's stored record (name, splat
-// database, detail database with the trees inside, heightmap). The first
-// byte picks the reader (stream, swapped stream, converting read over the
-// stored tree in either order); what reads is then checked as a load
-// checks it (levels out of range, wrong sizes, bad tree and layer indices
-// repaired) and woken: height and normal queries at the corners, the
-// centre and a NaN point, the patch bounds of every level.
+// database, detail database with the trees inside, heightmap), to a
+// TerrainCollider or to a WindZone. The first byte picks the reader (low two
+// bits: stream, swapped stream, converting read over the stored tree in
+// either order) and the record (the rest, modulo 3); what reads is then
+// checked as a load checks it (levels out of range, wrong sizes, bad tree
+// and layer indices repaired) and woken: height and normal queries at the
+// corners, the centre and a NaN point, the patch bounds of every level; the
+// collider's shape creation without a game object, its trigger refusal and
+// its stored form again; the zone's force and direction at a box.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
+#include "Runtime/Behaviours/Behaviour.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Objects/EditorExtension.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/MemoryCacher.h"
 #include "Runtime/Serialize/StreamTransfers.h"
@@ -19,7 +29,13 @@
 #include "Runtime/Terrain/DetailDatabase.h"
 #include "Runtime/Terrain/Heightmap.h"
 #include "Runtime/Terrain/SplatDatabase.h"
+#include "Runtime/Terrain/TerrainModule.h"
 #include "Runtime/Terrain/TreeStore.h"
+#include "Runtime/Terrain/WindZone.h"
+#include "Runtime/TerrainPhysics/TerrainCollider.h"
+#include "Runtime/TerrainPhysics/TerrainPhysicsModule.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Transform/Transform.h"
 
 namespace
 {
@@ -78,6 +94,66 @@ void Exercise(TerrainRecord& record)
     Vector3f positions[17 * 17];
     map.FillPatchPositions(positions, sizeof(Vector3f), 0, 0, 0);
 }
+// A collider or zone read by the chosen reader, checked, woken and
+// written again.
+void ReadComponent(const TypeRecord* type, uint8_t mode, const dynamic_array<uint8_t>& bytes)
+{
+    Object* object = Object::CreateByType(type, 0, kMemBaseObject, kCreateObjectDefault);
+    object->Reset();
+    MemoryCacheReader cache(bytes);
+    if (mode == 0)
+    {
+        StreamReadTransfer t(0, object->GetMemoryLabel());
+        t.GetCachedReader().InitRead(cache, 0, bytes.size());
+        object->VirtualRedirectTransfer(t);
+        t.GetCachedReader().End();
+    }
+    else if (mode == 1)
+    {
+        SwappedStreamReadTransfer t(kSwapEndianess, object->GetMemoryLabel());
+        t.GetCachedReader().InitRead(cache, 0, bytes.size());
+        object->VirtualRedirectTransfer(t);
+        t.GetCachedReader().End();
+    }
+    else
+    {
+        // The class's own stored tree.
+        Object* sample = Object::CreateByType(type, 0, kMemBaseObject, kCreateObjectDefault);
+        sample->Reset();
+        TypeTree tree;
+        TypeTreeBuildTransfer builder(tree, 0, nullptr, 0);
+        sample->VirtualRedirectTransfer(builder);
+        DestroySingleObject(sample);
+        ConvertingReadTransfer t(cache, 0, bytes.size(), tree.Root(), mode == 3 ? uint32_t(kSwapEndianess) : 0u);
+        object->VirtualRedirectTransfer(t);
+    }
+    object->CheckConsistency();
+    if (TerrainCollider* collider = dynamic_cast<TerrainCollider*>(object))
+    {
+        // No game object and no data in memory: no shape, silently.
+        collider->Create(nullptr);
+        if (collider->GetShape() != nullptr)
+            __builtin_trap();
+        collider->SetIsTrigger(true);
+        (void)collider->GetTerrainData();
+    }
+    else if (WindZone* zone = dynamic_cast<WindZone*>(object))
+    {
+        const AABB boxes[] = {AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1)),
+                              AABB(Vector3f(1e30f, -5, 3), Vector3f(0, 0, 0)),
+                              AABB(Vector3f(std::nanf(""), 0, 0), Vector3f(1, 1, 1))};
+        for (const AABB& box : boxes)
+        {
+            Vector3f direction;
+            float weight = 0;
+            (void)zone->ComputeWindDirection(box, direction, weight);
+            (void)zone->ComputeWindForce(box, 12.5f);
+        }
+    }
+    dynamic_array<uint8_t> again(kMemTempAlloc);
+    WriteObjectToBuffer(*object, again, 0);
+    DestroySingleObject(object);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -85,6 +161,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static TypeTree* tree = []
     {
         SetConsoleHook(Quiet);
+        InitializeObjectSystem();
+        EditorExtension::RegisterClass();
+        NamedObject::RegisterClass();
+        GameObject::RegisterClass();
+        Transform::RegisterClass();
+        Behaviour::RegisterClass();
+        Texture::RegisterClass();
+        Texture2D::RegisterClass();
+        RegisterPhysicsModuleClasses();
+        RegisterTerrainModuleClasses();
+        RegisterTerrainPhysicsModuleClasses();
+        TypeRegistry::Initialize();
+        TypeRegistry::CallInitializeClass();
         TypeTree* t = new TypeTree;
         TerrainRecord sample;
         sample.trees.m_TreePrototypes.resize(1);
@@ -94,10 +183,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
     const uint8_t mode = data[0] % 4;
+    const int kind = (data[0] / 4) % 3;
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
     bytes.resize_uninitialized(size - 1);
     if (size > 1)
         std::memcpy(bytes.data(), data + 1, size - 1);
+    if (kind != 0)
+    {
+        ReadComponent(kind == 1 ? TypeOf<TerrainCollider>() : TypeOf<WindZone>(), mode, bytes);
+        return 0;
+    }
     MemoryCacheReader cache(bytes);
     TerrainRecord record;
     if (mode == 0)

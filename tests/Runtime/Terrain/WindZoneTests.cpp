@@ -160,6 +160,13 @@ TEST_F(WindZoneTest, ForceCases)
     spherical->m_Radius = 0;
     EXPECT_FALSE(spherical->ComputeWindDirection(around, direction, weight));
     ExpectVector(spherical->ComputeWindForce(around, 0), Vector4f(0, 0, 0, 0), 0);
+    // A zone on no game object (read alone) stands at the origin.
+    WindZone* loose = NewTestObject<WindZone>();
+    loose->Reset();
+    loose->m_Mode = 1;
+    loose->m_Radius = 10;
+    loose->m_WindPulseMagnitude = 0;
+    ExpectVector(loose->ComputeWindForce(half, 0), Vector4f(0.75f, 0, 0, 0.75f), 1e-6f);
 }
 
 TEST_F(WindZoneTest, PulseFollowsItsFormula)
