@@ -1,6 +1,7 @@
 #include "Runtime/Canvas/Canvas.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Canvas/CanvasGroup.h"
@@ -465,6 +466,151 @@ void Canvas::ScheduleBatchJobs()
     ScheduleCanvasBatchJobs(m_BatchData, in);
     m_Records.flags &= uint16_t(~kCanvasRebuildBatches);
     SetBoundsDirtyUpward();
+}
+
+void Canvas::UpdateBatches()
+{
+    CompleteCanvasBatchJobs(m_BatchData);
+    if (m_Records.flags & kCanvasRecollect)
+        CollectRecords();
+    GetCanvasManager().SynchroniseDirtyRenderers(*this);
+    if (m_Records.flags & kCanvasRebuildBatches)
+        ScheduleBatchJobs();
+    for (size_t i = 0; i < m_ChildCanvases.size(); ++i)
+        m_ChildCanvases[i]->UpdateBatches();
+}
+
+namespace
+{
+// Whether x goes before y among a canvas's children. A child does not
+// override sorting (else it is top level), so its effective order is its
+// parent's and would tie every time: its own stored order decides.
+bool CompareChildCanvases(const Canvas* x, const Canvas* y)
+{
+    if (x->GetRenderMode() != kScreenSpaceOverlay && x->GetSortingLayerValue() != y->GetSortingLayerValue())
+        return x->GetSortingLayerValue() < y->GetSortingLayerValue();
+    if (x->m_SortingOrder != y->m_SortingOrder)
+        return x->m_SortingOrder < y->m_SortingOrder;
+    if (x->m_HierarchyOrder == -1)
+        return false;
+    return y->m_HierarchyOrder == -1 || x->m_HierarchyOrder < y->m_HierarchyOrder;
+}
+
+Canvas* NearestCanvas(Transform* t)
+{
+    for (; t != nullptr; t = t->GetParent())
+        if (GameObject* go = t->GetGameObjectPtr())
+            if (Zazav::Component* c = go->QueryComponentExactType(TypeOf<Canvas>()))
+                return static_cast<Canvas*>(c);
+    return nullptr;
+}
+} // namespace
+
+void Canvas::CollectRecords()
+{
+    CompleteCanvasBatchJobs(m_BatchData);
+    m_Records.Reset(m_BatchData.batchFence);
+    for (Canvas* child : m_ChildCanvases)
+        child->m_HierarchyOrder = -1;
+    GameObject* go = GetGameObjectPtr();
+    if (Transform* t = go != nullptr ? go->GetTransform() : nullptr)
+    {
+        int32_t placeholders = 0;
+        CollectHierarchy(*t, placeholders);
+    }
+    if (!m_ChildCanvases.empty())
+        std::stable_sort(m_ChildCanvases.begin(), m_ChildCanvases.end(), &CompareChildCanvases);
+    AssignDepths();
+    m_Records.flags = uint16_t((m_Records.flags & ~kCanvasRecollect) | kCanvasRebuildBatches);
+}
+
+void Canvas::CollectHierarchy(Transform& node, int32_t& placeholders)
+{
+    GameObject* go = node.GetGameObjectPtr();
+    CanvasRenderer* renderer = go != nullptr ? go->QueryComponent<CanvasRenderer>() : nullptr;
+    bool registered = false;
+    if (renderer != nullptr && go->IsActive())
+    {
+        Canvas* nearest = NearestCanvas(&node);
+        if (nearest == this)
+        {
+            renderer->RegisterWithCanvas(this, false);
+            registered = true;
+        }
+        else if (nearest != nullptr)
+        {
+            // Everything below belongs to the nested canvas: one placeholder
+            // stands for it, at its first renderer's place.
+            Canvas* k = nearest;
+            while (k->m_ParentCanvas != nullptr && k->m_ParentCanvas != this)
+                k = k->m_ParentCanvas;
+            if (k->m_ParentCanvas == this && k->m_HierarchyOrder == -1)
+            {
+                AppendPlaceholder(*k);
+                k->m_HierarchyOrder = float(placeholders++);
+            }
+            return;
+        }
+    }
+    for (int i = 0; i < node.GetChildCount(); ++i)
+        if (Transform* child = node.GetChild(i))
+            CollectHierarchy(*child, placeholders);
+    if (registered && renderer->GetHasPopInstruction() && go->IsActive())
+        renderer->RegisterWithCanvas(this, true);
+}
+
+void Canvas::AppendPlaceholder(Canvas& nested)
+{
+    CanvasRenderRecord& r = m_Records.records.emplace_back();
+    r.nestedCanvas = true;
+    GameObject* go = nested.GetGameObjectPtr();
+    Transform* t = go != nullptr ? go->GetTransform() : nullptr;
+    if (t == nullptr)
+        return;
+    Matrix4x4f toWorld;
+    t->GetLocalToWorldMatrix(toWorld);
+    MultiplyMatrices3x4(nested.m_Records.canvasMatrix, toWorld, r.matrix);
+    RectTransform* rect = go->QueryComponent<RectTransform>();
+    const Rectf area = rect != nullptr ? rect->GetRect() : Rectf();
+    const float local[6] = {area.x, area.y, 0, area.x + area.width, area.y + area.height, 0};
+    std::memcpy(r.localBounds, local, sizeof local);
+    r.UpdateCanvasBounds();
+    // A placeholder draws nothing itself: only its edges take part in the sort.
+    const float empty[6] = {INFINITY, INFINITY, INFINITY, -INFINITY, -INFINITY, -INFINITY};
+    std::memcpy(r.canvasBounds, empty, sizeof empty);
+}
+
+namespace
+{
+// Every renderer below the sorting canvas in hierarchy order; a placeholder
+// position takes the whole numbering of the next child canvas.
+void NumberRenderers(Canvas& x, int32_t& counter)
+{
+    const std::vector<Canvas*>& children = x.GetChildCanvases();
+    size_t cursor = 0;
+    int32_t j = 0;
+    for (CanvasRenderSlot* slot : x.m_Records.rendererTable)
+    {
+        if (slot != nullptr)
+        {
+            while (j < slot->recordIndex && cursor < children.size())
+            {
+                NumberRenderers(*children[cursor++], counter);
+                ++j;
+            }
+            slot->absoluteDepth = counter++;
+        }
+        ++j;
+    }
+    while (cursor < children.size())
+        NumberRenderers(*children[cursor++], counter);
+}
+} // namespace
+
+void Canvas::AssignDepths()
+{
+    int32_t counter = 0;
+    NumberRenderers(const_cast<Canvas&>(GetSortingCanvas()), counter);
 }
 
 // ---- fitting to the screen ----

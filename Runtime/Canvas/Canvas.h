@@ -94,6 +94,11 @@ public:
     // The canvas's batching chain over its records, with the inputs the
     // canvas derives (group alpha, bucket sizes, cull switch).
     void ScheduleBatchJobs();
+    // The per-frame update of this canvas and its child canvases: collect
+    // the records again when flag 4 is set, synchronise the dirty
+    // renderers, and start the batching chain when flag 2 is set.
+    void UpdateBatches();
+    void CollectRecords();
     int32_t GetMinimumBucketSize() const;
     CanvasBatchData& GetBatchData() { return m_BatchData; }
     ObjectUserList& GetUserList() { return m_Users; }
@@ -123,6 +128,9 @@ private:
     void SetBoundsDirtyUpward();
     void LeaveCurrentPlace();
     void ReleaseRecords();
+    void CollectHierarchy(Transform& node, int32_t& placeholders);
+    void AppendPlaceholder(Canvas& nested);
+    void AssignDepths();
 
     Canvas* m_ParentCanvas = nullptr;
     bool m_BoundsDirty = true;

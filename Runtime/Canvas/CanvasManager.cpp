@@ -5,6 +5,7 @@
 #include "Runtime/Canvas/Canvas.h"
 #include "Runtime/Canvas/CanvasGroup.h"
 #include "Runtime/Canvas/CanvasRenderer.h"
+#include "Runtime/Player/PlayerLoop.h"
 
 namespace UI
 {
@@ -102,15 +103,52 @@ const std::vector<CanvasRenderer*>* CanvasManager::GetDirtyRenderers(const Canva
     return it != m_DirtyRenderers.end() ? &it->second : nullptr;
 }
 
+void CanvasManager::SynchroniseDirtyRenderers(Canvas& canvas)
+{
+    auto it = m_DirtyRenderers.find(&canvas);
+    if (it == m_DirtyRenderers.end())
+        return;
+    // Synchronising never enters a renderer again; the set is taken whole.
+    std::vector<CanvasRenderer*> renderers;
+    renderers.swap(it->second);
+    for (CanvasRenderer* renderer : renderers)
+        renderer->SynchroniseRecords();
+    it = m_DirtyRenderers.find(&canvas);
+    if (it != m_DirtyRenderers.end() && it->second.empty())
+    {
+        // Keep the set's storage for the next frame.
+        renderers.clear();
+        it->second.swap(renderers);
+    }
+}
+
+void CanvasManager::UpdateCanvases()
+{
+    // A canvas's update never adds or removes top-level canvases; indexed,
+    // so a frame copies nothing.
+    for (size_t i = 0; i < m_TopLevel.size(); ++i)
+        m_TopLevel[i]->UpdateBatches();
+}
+
 CanvasManager& GetCanvasManager()
 {
     static CanvasManager* manager = new CanvasManager();
     return *manager;
 }
 
+namespace
+{
+void CanvasWillRender()
+{
+    GetCanvasManager().UpdateCanvases();
+}
+} // namespace
+
 void RegisterCanvasModuleClasses()
 {
     GetCanvasManager();
+    ResolveCanvasPropertyNames();
+    CanvasWillRenderHook = &CanvasWillRender;
     Canvas::RegisterClass();
     CanvasGroup::RegisterClass();
     CanvasRenderer::RegisterClass();

@@ -29,6 +29,11 @@ public:
     void RemoveDirtyRenderer(Canvas& canvas, CanvasRenderer& renderer);
     void RemoveDirtyRenderers(Canvas& canvas);
     const std::vector<CanvasRenderer*>* GetDirtyRenderers(const Canvas& canvas) const;
+    // Each renderer of the canvas's set copies its state into its records,
+    // in set order; then the set is empty.
+    void SynchroniseDirtyRenderers(Canvas& canvas);
+    // Canvas::UpdateBatches for every top-level canvas, in list order.
+    void UpdateCanvases();
 
     const std::vector<Canvas*>& GetTopLevelCanvases() const { return m_TopLevel; }
 

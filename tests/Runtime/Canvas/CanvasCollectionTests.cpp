@@ -1,0 +1,124 @@
+// A canvas's record collection and per-frame update: one placeholder per
+// nested canvas at its first renderer's place, child canvases ordered by
+// sorting order, depths numbered through the placeholders, pop records after
+// the renderer's children, and an unchanged canvas scheduling nothing.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Runtime/Behaviours/Behaviour.h"
+#include "Runtime/Canvas/Canvas.h"
+#include "Runtime/Canvas/CanvasManager.h"
+#include "Runtime/Canvas/CanvasRenderer.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Transform/Transform.h"
+#include "tests/support/objects/TestHierarchy.h"
+#include "tests/support/objects/TestObjectWorld.h"
+
+namespace
+{
+using UI::Canvas;
+using UI::CanvasRenderer;
+
+class CanvasCollectionTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        BeginTestObjectWorld();
+        Transform::RegisterClass();
+        Behaviour::RegisterClass();
+        GameManager::RegisterClass();
+        NamedObject::RegisterClass();
+        RegisterMeshModuleClasses();
+        Material::RegisterClass();
+        UI::RegisterCanvasModuleClasses();
+        FinishTestObjectWorld();
+        m_Root = NewTestObject<Canvas>();
+        m_Root->m_RenderMode = UI::kScreenSpaceOverlay;
+        m_RootGo = MakeTestGameObject("root", nullptr, m_Root);
+    }
+    void TearDown() override
+    {
+        DestroyRootHierarchies();
+        DestroyAllTestObjects();
+        EndTestObjectWorld();
+    }
+    CanvasRenderer* Element(const char* name, GameObject* parent)
+    {
+        CanvasRenderer* r = NewTestObject<CanvasRenderer>();
+        MakeTestGameObject(name, parent, r);
+        return r;
+    }
+    Canvas* Nested(const char* name, GameObject* parent, int16_t order)
+    {
+        Canvas* c = NewTestObject<Canvas>();
+        c->m_SortingOrder = order;
+        c->m_OverrideSorting = false;
+        MakeTestGameObject(name, parent, c);
+        return c;
+    }
+
+    Canvas* m_Root = nullptr;
+    GameObject* m_RootGo = nullptr;
+};
+
+TEST_F(CanvasCollectionTest, NestedCanvasesStandInAsOnePlaceholderAndNumberInSortedOrder)
+{
+    CanvasRenderer* first = Element("first", m_RootGo);
+    Canvas* a = Nested("a", m_RootGo, 5);
+    std::vector<CanvasRenderer*> inA;
+    for (const char* name : {"a0", "a1", "a2"})
+        inA.push_back(Element(name, &a->GetGameObject()));
+    Canvas* b = Nested("b", m_RootGo, 1);
+    CanvasRenderer* inB = Element("b0", &b->GetGameObject());
+    CanvasRenderer* last = Element("last", m_RootGo);
+    ASSERT_EQ(a->GetParentCanvas(), m_Root);
+    ASSERT_EQ(b->GetParentCanvas(), m_Root);
+
+    m_Root->CollectRecords();
+    // first, a's placeholder, b's placeholder, last.
+    ASSERT_EQ(m_Root->m_Records.records.size(), 4u);
+    EXPECT_TRUE(m_Root->m_Records.records[1].nestedCanvas);
+    EXPECT_TRUE(m_Root->m_Records.records[2].nestedCanvas);
+    EXPECT_EQ(m_Root->GetChildCanvases(), (std::vector<Canvas*>{b, a})); // by sorting order
+    a->CollectRecords();
+    b->CollectRecords();
+    m_Root->CollectRecords();
+    // B's renderer takes the first placeholder's depths, A's the second's.
+    EXPECT_EQ(first->GetAbsoluteDepth(), 0);
+    EXPECT_EQ(inB->GetAbsoluteDepth(), 1);
+    EXPECT_EQ(inA[0]->GetAbsoluteDepth(), 2);
+    EXPECT_EQ(inA[2]->GetAbsoluteDepth(), 4);
+    EXPECT_EQ(last->GetAbsoluteDepth(), 5);
+}
+
+TEST_F(CanvasCollectionTest, APopRecordFollowsTheRenderersChildren)
+{
+    CanvasRenderer* parent = Element("parent", m_RootGo);
+    parent->SetHasPopInstruction(true);
+    Element("child", &parent->GetGameObject());
+    m_Root->CollectRecords();
+    ASSERT_EQ(m_Root->m_Records.records.size(), 3u);
+    EXPECT_EQ(parent->GetMainSlot().recordIndex, 0);
+    EXPECT_EQ(parent->GetPopSlot().recordIndex, 2);
+}
+
+TEST_F(CanvasCollectionTest, AnUnchangedCanvasSchedulesNothing)
+{
+    Element("one", m_RootGo);
+    m_Root->UpdateBatches();
+    EXPECT_EQ(m_Root->m_Records.flags & UI::kCanvasStructureChanged, 0);
+    EXPECT_EQ(UI::GetCanvasManager().GetDirtyRenderers(*m_Root)->size(), 0u);
+    CanvasRenderer* two = Element("two", m_RootGo);
+    two->FindCanvas();
+    EXPECT_NE(m_Root->m_Records.flags & UI::kCanvasRecollect, 0);
+    m_Root->UpdateBatches();
+    EXPECT_EQ(m_Root->m_Records.records.size(), 2u);
+    EXPECT_EQ(m_Root->m_Records.flags & UI::kCanvasStructureChanged, 0);
+}
+} // namespace
