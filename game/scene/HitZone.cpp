@@ -75,6 +75,13 @@ void HitZoneScene::Install(IHitZoneScene* scene)
     installed = scene;
 }
 
+bool HitZoneScene::IsInstalled()
+{
+    return installed != nullptr;
+}
+
+void IHitZoneScene::OnApplied(HitZone&, Hurtbox*) {}
+
 void HitZone::Awake()
 {
     IHitZoneScene& scene = HitZoneScene::Get();
@@ -93,14 +100,10 @@ void HitZone::SetActive(bool on, const std::string* stepKey)
     if (on)
     {
         armed = false;
-        attackKey = stepKey != nullptr ? *stepKey : std::string();
+        SetAttackKey(stepKey != nullptr ? *stepKey : std::string());
         attackData = unit != nullptr ? unit->FindAttackData(attackKey) : nullptr;
         if (attackData == nullptr)
-        {
-            fallback = std::make_unique<HitZoneAttack>();
-            fallback->fallbackMarker = 1;
-            attackData = fallback.get();
-        }
+            attackData = Fallback();
         scene.SetEnabled(*this, true);
         if (body != nullptr)
         {
@@ -161,9 +164,29 @@ void HitZone::UnregisterBody()
         body->UnregisterBody();
 }
 
+void HitZone::SetAttackKey(const std::string& key)
+{
+    attackKey = key;
+    Rehash();
+}
+
+void HitZone::Rehash()
+{
+    if (keyHashValid && hashedKey == attackKey)
+        return;
+    hashedKey = attackKey;
+    Text wide = Widen(attackKey);
+    keyHash = StableHash(TextView(wide));
+    keyHashValid = true;
+    // A snapshot read turns the hash back into the key through the table.
+    if (!wide.empty() && !NameHashTable::Contains(TextView(wide)))
+        NameHashTable::Register(TextView(wide));
+}
+
 void HitZone::WriteState(GameBinaryWriter& writer)
 {
-    writer.WriteInt32(StableHash(TextView(Widen(attackKey))));
+    Rehash();
+    writer.WriteInt32(keyHash);
     writer.WriteBoolean(HitZoneScene::Get().IsEnabled(*this));
 }
 
@@ -171,14 +194,29 @@ void HitZone::ReadState(GameBinaryReader& reader)
 {
     int32_t hash = reader.ReadInt32();
     bool enabled = reader.ReadBoolean();
-    // The empty key needs no registration: a fresh zone has it.
-    attackKey = hash == StableHash(TextView()) ? std::string() : Narrow(NameHashTable::Get(hash));
+    Rehash();
+    if (hash != keyHash)
+    {
+        // The empty key needs no registration: a fresh zone has it.
+        SetAttackKey(hash == StableHash(TextView()) ? std::string() : Narrow(NameHashTable::Get(hash)));
+    }
     HitZoneScene::Get().SetEnabled(*this, enabled);
 }
 
 void HitZone::ResolveAttack()
 {
     attackData = unit != nullptr ? unit->FindAttackData(attackKey) : nullptr;
+    // A zone switched on with the default record must come back with one:
+    // a restored tick would otherwise drop the hit the first run landed.
+    if (attackData == nullptr && HitZoneScene::Get().IsEnabled(*this))
+        attackData = Fallback();
+}
+
+HitZoneAttack* HitZone::Fallback()
+{
+    fallback = std::make_unique<HitZoneAttack>();
+    fallback->fallbackMarker = 1;
+    return fallback.get();
 }
 
 void HitZone::OnContact(void* other)
@@ -198,12 +236,16 @@ void HitZone::OnContact(void* other)
         if (unit != nullptr)
         {
             attackData->kindValue = unit->GetKind();
-            attackData->info.attackKind = attackData->kindValue;
+            // A record with a kind of its own (the fighter's hit row) keeps
+            // it; the default one, or one without, takes the unit's.
+            if (attackData->fallbackMarker == 1 || attackData->info.attackKind == 0)
+                attackData->info.attackKind = attackData->kindValue;
             attackData->teamValue = unit->GetTeamAttackValue();
         }
         if (body != nullptr)
             attackData->contactValue = body->GetContactValue();
         CombatExchange::Apply(&attackData->info, part);
+        HitZoneScene::Get().OnApplied(*this, part);
     }
     SetActive(false, nullptr);
 }

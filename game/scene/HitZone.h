@@ -92,12 +92,15 @@ public:
     virtual void SetEnabled(HitZone& zone, bool enabled);
     virtual bool IsEnabled(HitZone& zone);
     virtual int32_t PropertyToId(const char* name);
+    // After the exchange took a zone's attack on the part.
+    virtual void OnApplied(HitZone& zone, Hurtbox* part);
 };
 
 struct HitZoneScene
 {
     static IHitZoneScene& Get();
     static void Install(IHitZoneScene* scene);
+    static bool IsInstalled();
     // The unit part on a contact's game object; the units install it.
     static inline Hurtbox* (*unitPartOf)(void* gameObject) = nullptr;
 };
@@ -139,6 +142,13 @@ public:
     int32_t tintProperty = 0;
 
 private:
+    // The key with its hash, kept so a snapshot write makes no text.
+    void SetAttackKey(const std::string& key);
+    void Rehash();
+    HitZoneAttack* Fallback();
+    std::string hashedKey;
+    int32_t keyHash = 0;
+    bool keyHashValid = false;
     std::unique_ptr<HitZoneAttack> fallback;
 };
 

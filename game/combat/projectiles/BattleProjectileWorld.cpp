@@ -14,6 +14,7 @@
 #include "game/data/actions/DataObjects.h"
 #include "game/scene/AbilityExchangeRules.h"
 #include "game/scene/HitResolver.h"
+#include "game/scene/HitZoneSet.h"
 #include "game/scene/MoverEngine.h"
 #include "game/scene/MoverPool.h"
 #include "game/scene/SceneQuery.h"
@@ -176,6 +177,8 @@ void BattleProjectileWorld::RegisterMessageKinds()
     if (DataObjectRegistry::GetId(TextView(kMoverMessageKind)) == DataObjectRegistry::kNoId)
         DataObjectRegistry::Register(1, kMoverMessageId, TextView(kMoverMessageKind), &typeid(MoverMessage),
                                      &MakeMoverMessage);
+    // The clips' other frame event of the battle: a hit zone on or off.
+    HitZoneSet::RegisterMessageKind();
 }
 
 BattleProjectileWorld& BattleProjectileWorld::Instance()

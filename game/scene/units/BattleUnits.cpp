@@ -14,7 +14,9 @@
 #include "game/flow/GameDebug.h"
 #include "game/flow/TableAccess.h"
 #include "game/flow/root/GameRoot.h"
+#include "game/scene/HitZoneSet.h"
 #include "game/scene/MoverPool.h"
+#include "game/scene/units/BattleHitZones.h"
 #include "game/simulation/collision/BoxCollisionBody.h"
 #include "game/simulation/collision/CollisionWorld.h"
 #include "game/simulation/teams/Team.h"
@@ -47,6 +49,31 @@ ActionSetAsset* DataActionSet()
 {
     auto* asset = ZazavEngine::Resources::Load<ActionSetAsset>(script::StringNew(FighterFactory::kDataActionSetPath));
     return ZazavEngine::Object::op_Implicit(asset) ? asset : nullptr;
+}
+
+// The zones the data's fighter set names (none without the set).
+const std::vector<HitZoneSpec>& DataZones()
+{
+    static const std::vector<HitZoneSpec> none;
+    static std::vector<HitZoneSpec> zones;
+    static const ActionSetAsset* read = nullptr;
+    ActionSetAsset* asset = DataActionSet();
+    if (asset == nullptr)
+        return none;
+    if (asset == read)
+        return zones;
+    zones.clear();
+    try
+    {
+        if (std::shared_ptr<ActionSet> set = ActionSetCache::Instance().GetOrLoad(asset))
+            zones = BattleHitZones::FromActionSet(*set);
+    }
+    catch (const std::exception& e)
+    {
+        Warn(std::string("FighterFactory: the fighters' action set does not load: ") + e.what());
+    }
+    read = asset;
+    return zones;
 }
 
 const ActionStateSetReference& SampleSet()
@@ -128,6 +155,9 @@ ZazavEngine::GameObject* FighterFactory::Instantiate(const UnitSpawnRecord& reco
     Unit* unit = go->AddComponent<Unit>();
     if (hurtbox != nullptr)
         ShapeHurtbox(*hurtbox, unit);
+    // The zones after the hurtbox: their bodies take the next slots.
+    if (unit != nullptr)
+        BattleHitZones::AddZones(*go, *unit, DataZones());
     return go;
 }
 
@@ -195,6 +225,9 @@ void BattleUnit::SetSide(int32_t side)
     unit_->SetSide(side);
     if (parts_.hurtbox != nullptr && Alive(parts_.hurtbox))
         parts_.hurtbox->SetSide(side);
+    // The zones' bodies take the side too: a fighter never strikes its own.
+    if (unit_->hitZones != nullptr)
+        unit_->hitZones->Bind(nullptr);
 }
 
 int32_t BattleUnit::GetSide() const
@@ -476,6 +509,7 @@ void BattleUnits::Install()
     SceneSetupServices services = SceneSetupServices::Get();
     services.units = &Instance();
     SceneSetupServices::Install(services);
+    BattleHitZones::Install();
 }
 
 } // namespace zz::game

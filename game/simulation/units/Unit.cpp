@@ -15,6 +15,7 @@
 #include "game/flow/TableAccess.h"
 #include "game/network/encoding/GameBinary.h"
 #include "game/network/encoding/KernelErrors.h"
+#include "game/scene/HitZoneSet.h"
 #include "game/simulation/SimObjectTable.h"
 #include "game/simulation/collision/BoxCollisionBody.h"
 #include "game/simulation/units/UnitRegistry.h"
@@ -446,6 +447,8 @@ bool Unit::HandleMessage(uint32_t id, DataObject* argument)
         return true;
     if (effectSpawnerB != nullptr && effectSpawnerB->HandleMessage(id, argument))
         return true;
+    if (hitZones != nullptr && id == HitZoneSet::MessageId())
+        return hitZones->HandleMessage(argument);
     return UnitMessageTable::handle != nullptr && UnitMessageTable::handle(*this, id, argument);
 }
 
@@ -759,6 +762,11 @@ void Unit::WriteState(GameBinaryWriter& writer)
     // The actor's hook and alias lists: without them a restored fighter
     // keeps the hooks of the tick it was restored on.
     Need(actor, "Unit.WriteState: no actor").WriteState(writer);
+    if (hitZones != nullptr)
+    {
+        hitZones->RunBodyHooks();
+        hitZones->WriteState(writer);
+    }
 }
 
 void Unit::ReadState(GameBinaryReader& reader)
@@ -769,6 +777,8 @@ void Unit::ReadState(GameBinaryReader& reader)
     Need(hitReceiver, "Unit.ReadState: no hit receiver").ReadState(reader);
     Need(attachmentGroup, "Unit.ReadState: no attachment group").Read(reader);
     Need(actor, "Unit.ReadState: no actor").ReadState(reader);
+    if (hitZones != nullptr)
+        hitZones->ReadState(reader);
     RestoreReferences();
 }
 

@@ -24,6 +24,7 @@ namespace zz::game
 {
 
 class CollisionBody;
+class HitZoneSet;
 
 class Unit : public FixedTransform,
              public IStatSource,
@@ -347,6 +348,9 @@ public:
     ZazavEngine::Transform* renderRoot = nullptr;
     UnitEffectSpawner* effectSpawnerA = nullptr;
     UnitEffectSpawner* effectSpawnerB = nullptr;
+    // The zones its moves switch on; null for a fighter without any. Their
+    // records follow the actor's in the unit's snapshot.
+    std::unique_ptr<HitZoneSet> hitZones;
     ToggledObjectsHolder* toggledObjects = nullptr;
     std::unique_ptr<UnitPresentationHooks> presentation;
     int32_t animationSpeedPercent = 100;

@@ -13,6 +13,7 @@
 #include "game/flow/EventBus.h"
 #include "game/flow/GameDebug.h"
 #include "game/network/encoding/GameBinary.h"
+#include "game/scene/HitZoneSet.h"
 #include "game/scene/InputState.h"
 #include "game/shared/ComponentLookup.h"
 #include "game/network/encoding/KernelErrors.h"
@@ -258,6 +259,9 @@ void Unit::ResetActionState()
     state_.flagB = 0;
     if (attachmentGroup != nullptr)
         attachmentGroup->Reset();
+    // A zone is on only within the move that switched it on.
+    if (hitZones != nullptr)
+        hitZones->SwitchAllOff();
 }
 
 // Freezes.

@@ -3,6 +3,7 @@
 #include "engine-api/GameObject.h"
 #include "game/scene/HitZone.h"
 #include "game/simulation/units/AttachmentSet.h"
+#include "game/simulation/units/HitZoneCollider.h"
 #include "game/simulation/units/PreviewTickLoop.h"
 #include "game/simulation/units/Unit.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
@@ -43,6 +44,7 @@ void RegisterUnitClasses(script::ImageBuilder& image)
         auto* object = static_cast<ZazavEngine::GameObject*>(other);
         return object != nullptr ? object->GetComponent<UnitHitReceiver>() : nullptr;
     };
+    image.Class<HitZoneCollider>("", "HitZoneCollider").Parent<BoxCollisionBody>();
     image.Class<UnitEffectSpawner>("", "UnitEffectSpawner").Parent<ZazavEngine::MonoBehaviour>();
     RegisterCharacterModelClasses(image);
     image.Class<UnitViewChild>("", "UnitViewChild").Parent<ZazavEngine::MonoBehaviour>();

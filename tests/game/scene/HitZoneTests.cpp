@@ -9,6 +9,8 @@
 #include "game/flow/kernel/StableHash.h"
 #include "game/network/encoding/GameBinary.h"
 #include "game/scene/HitZone.h"
+#include "game/scene/HitZoneSet.h"
+#include "game/data/actions/DataObjectKinds.h"
 #include "game/simulation/kernel/FrameState.h"
 #include "game/simulation/kernel/SimRandom.h"
 #include "tests/game/shared/GameTestWorld.h"
@@ -248,6 +250,102 @@ TEST_F(HitZoneTest, AContactHitsOnceThroughTheExchange)
     EXPECT_EQ(used.teamValue, 33);
     EXPECT_EQ(used.contactValue[0], 9);
     EXPECT_FALSE(scene.IsEnabled(zone)); // off after the hit
+}
+
+// ---- The set of one fighter's zones.
+
+class HitZoneSetTest : public HitZoneTest
+{
+protected:
+    void SetUp() override
+    {
+        HitZoneTest::SetUp();
+        // Each zone its own body, so both can be told apart.
+        scene.body = nullptr;
+        left.Awake();
+        right.Awake();
+        set.Add(&left, "Left");
+        set.Add(&right, "Right");
+        set.Add(&left, "Again"); // a zone is listed once
+        auto owned = std::make_unique<FakeZoneUnit>();
+        owned->attacks["Slash"].info.damage = 30;
+        fighter = owned.get();
+        set.Bind(std::move(owned));
+    }
+    HitZone left, right;
+    HitZoneSet set;
+    FakeZoneUnit* fighter = nullptr;
+};
+
+TEST_F(HitZoneSetTest, ZonesSwitchByNameAndAMoveLeavesNoneOn)
+{
+    EXPECT_EQ(set.Count(), 2);
+    EXPECT_EQ(set.Find("Right"), &right);
+    EXPECT_EQ(set.Find("Again"), nullptr);
+    EXPECT_EQ(left.unit, fighter);
+
+    EXPECT_TRUE(set.SetActive("Right", true, &slashKey));
+    EXPECT_FALSE(scene.IsEnabled(left));
+    EXPECT_TRUE(scene.IsEnabled(right));
+    EXPECT_EQ(right.GetAttackData(), &fighter->attacks["Slash"]);
+    EXPECT_FALSE(set.SetActive("Tail", true, &slashKey)); // warned, nothing changes
+    EXPECT_EQ(set.ActiveCount(), 1);
+
+    set.SetActive("Left", true, &slashKey);
+    set.SwitchAllOff();
+    EXPECT_EQ(set.ActiveCount(), 0);
+}
+
+TEST_F(HitZoneSetTest, FrameEventsCarryTheZoneTheSwitchAndTheStep)
+{
+    HitZoneSet::RegisterMessageKind();
+    HitZoneSet::RegisterMessageKind(); // once in the registry
+    int rows = 0;
+    for (const DataObjectKind& row : DataObjectRegistry::Rows())
+        rows += row.Name == HitZoneSet::kMessageKind ? 1 : 0;
+    EXPECT_EQ(rows, 1);
+    const Text onText = u"zone:Left,on:True,step:Slash", offText = u"zone:Left,on:False", emptyText = u"on:True";
+    DataObjectPtr on = DataObjectRegistry::Create(HitZoneSet::kMessageKind, &onText);
+    ASSERT_NE(on, nullptr);
+    EXPECT_TRUE(set.HandleMessage(on.get()));
+    EXPECT_TRUE(scene.IsEnabled(left));
+    EXPECT_EQ(left.GetAttackKey(), "Slash");
+
+    DataObjectPtr off = DataObjectRegistry::Create(HitZoneSet::kMessageKind, &offText);
+    EXPECT_TRUE(set.HandleMessage(off.get()));
+    EXPECT_FALSE(scene.IsEnabled(left));
+
+    // No zone named, another kind's payload, or none: refused.
+    DataObjectPtr empty = DataObjectRegistry::Create(HitZoneSet::kMessageKind, &emptyText);
+    BoxData other;
+    for (DataObject* bad : {empty.get(), static_cast<DataObject*>(&other), static_cast<DataObject*>(nullptr)})
+        EXPECT_FALSE(set.HandleMessage(bad));
+    EXPECT_EQ(set.ActiveCount(), 0);
+}
+
+TEST_F(HitZoneSetTest, TheSnapshotHoldsEveryZoneInListOrderAndFindsTheAttacksAgain)
+{
+    const std::string kick = "Kick"; // the fighter has no row for it
+    set.SetActive("Left", true, &kick);
+    set.SetActive("Right", true, &slashKey);
+    MemoryStream stream(32);
+    GameBinaryWriter writer(stream);
+    set.WriteState(writer);
+    EXPECT_EQ(stream.Position(), 10u);
+
+    set.SwitchAllOff();
+    left.attackKey.clear();
+    stream.SetPosition(0);
+    GameBinaryReader reader(stream);
+    set.ReadState(reader);
+    EXPECT_EQ(left.GetAttackKey(), "Kick");
+    EXPECT_EQ(right.GetAttackKey(), "Slash");
+    EXPECT_EQ(set.ActiveCount(), 2);
+    EXPECT_EQ(right.GetAttackData(), &fighter->attacks["Slash"]);
+    // A zone that was on with the default attack lands it after the read as
+    // it would have without: the restored tick must not drop the hit.
+    ASSERT_NE(left.GetAttackData(), nullptr);
+    EXPECT_EQ(left.GetAttackData()->fallbackMarker, 1);
 }
 
 TEST(AnimationEventRelayTest, HandsTheFourValuesOnInOrder)

@@ -25,6 +25,8 @@
 #include "game/scene/FixedBoxVolume.h"
 #include "game/scene/Gauge.h"
 #include "game/scene/SceneQuery.h"
+#include "game/data/actions/ActionSet.h"
+#include "game/scene/units/BattleHitZones.h"
 #include "game/scene/units/BattleUnits.h"
 #include "game/scene/units/SampleArena.h"
 #include "game/simulation/SimObjectTable.h"
@@ -399,3 +401,37 @@ TEST_F(BattleUnitsTest, ARawUnitOfASpawnPointsXChangesTheStateHashOfEveryTick)
         EXPECT_NE(moved[tick], base[tick]) << "tick " << tick + 1;
 }
 } // namespace
+
+TEST_F(BattleUnitsTest, TheFighterSetsZonesAreSixWholeNumbersWithSizesAboveZero)
+{
+    struct Case
+    {
+        const char16_t* name;
+        const char16_t* text;
+        bool kept;
+    } cases[] = {
+        {u"HitZone.Swing", u"0,100,500,100,60,800", true},
+        {u"HitZone.Low", u"-5,0,-20,1,1,1", true},
+        {u"HitZone.Short", u"0,100,500,100,60", false},
+        {u"HitZone.Long", u"0,100,500,100,60,800,1", false},
+        {u"HitZone.Flat", u"0,100,500,100,0,800", false},
+        {u"HitZone.Word", u"0,100,far,100,60,800", false},
+        {u"HitZone.", u"0,0,0,1,1,1", false}, // no name
+        {u"Clip.Swing", u"0,0,0,1,1,1", false},  // not a zone
+    };
+    ActionSet set;
+    for (const Case& c : cases)
+    {
+        auto parameter = std::make_shared<ActionParameter>(TextView(c.name));
+        parameter->SetText(TextView(c.text));
+        set.AddParameter(parameter);
+    }
+    std::vector<HitZoneSpec> zones = BattleHitZones::FromActionSet(set);
+    ASSERT_EQ(zones.size(), 2u);
+    EXPECT_EQ(zones[0].name, "Swing");
+    EXPECT_EQ(zones[0].centre, FixedVector3::FromRaw(0, 100, 500));
+    EXPECT_EQ(zones[0].size, FixedVector3::FromRaw(100, 60, 800));
+    EXPECT_EQ(zones[1].name, "Low");
+    EXPECT_EQ(zones[1].centre, FixedVector3::FromRaw(-5, 0, -20));
+}
+
