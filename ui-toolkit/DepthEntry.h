@@ -13,4 +13,11 @@ struct DepthEntry
     int32_t depth = 0;
     ZazavEngine::RaycastHit hit{};
 };
+
+// The native form has no copy of the hit's collider reference: both
+// directions raise the runtime's MarshalDirectiveException and copy nothing.
+struct DepthEntryNative;
+[[noreturn]] void DepthEntryToNative(const DepthEntry& managed, DepthEntryNative* native);
+[[noreturn]] void DepthEntryFromNative(const DepthEntryNative* native, DepthEntry& managed);
+inline void DepthEntryCleanup(DepthEntryNative*) {}
 } // namespace zz::ui

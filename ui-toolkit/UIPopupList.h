@@ -56,9 +56,9 @@ public:
     static constexpr const char* kListName = "Drop-down List";
     static constexpr const char* kDefaultMessage = "OnSelectionChange";
     static constexpr const char* kValueObsolete = "Use 'value' instead";
-    static constexpr const char* kSelectionChangedObsolete =
-        "Use EventDelegate.Add(popup.onChange, YourCallback) instead, and UIPopupList.current.value to determine the "
-        "state";
+    // clang-format off
+    static constexpr const char* kSelectionChangedObsolete = "Use EventDelegate.Add(popup.onChange, YourCallback) instead, and UIPopupList.current.value to determine the state";
+    // clang-format on
     static constexpr float kTweenTime = 0.15f;
 
     UIAtlas* atlas = nullptr;

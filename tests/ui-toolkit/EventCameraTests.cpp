@@ -11,6 +11,7 @@
 #include "engine-api/Camera.h"
 #include "engine-api/Physics.h"
 #include "tests/ui-toolkit/EventWorld.h"
+#include "ui-toolkit/DepthEntry.h"
 #include "ui-toolkit/TextureWidgets.h"
 #include "ui-toolkit/UICamera.h"
 #include "ui-toolkit/UIPanel.h"
@@ -458,6 +459,19 @@ TEST_F(EventCameraTest, TheSelectionChangesAtTheEndOfTheFrameToTheLastObject)
     Frame();
     EXPECT_EQ(UICamera::get_selection(), a);
     EXPECT_EQ(Sent(), "A.OnSelect(false) A.OnHover(true) A.OnSelect(true)");
+}
+
+TEST_F(EventCameraTest, ADepthEntryIsNeverMarshalled)
+{
+    zz::ui::DepthEntry entry{3, {}};
+    for (auto marshal : {+[](zz::ui::DepthEntry* e) { zz::ui::DepthEntryToNative(*e, nullptr); },
+                         +[](zz::ui::DepthEntry* e) { zz::ui::DepthEntryFromNative(nullptr, *e); }})
+    {
+        script::Object* e = game_test::Raised([&] { marshal(&entry); });
+        EXPECT_EQ(game_test::ClassNameOf(e), "System.Runtime.InteropServices.MarshalDirectiveException");
+        EXPECT_EQ(game_test::MessageOf(e), "Cannot marshal field 'hit' of type 'DepthEntry'.");
+    }
+    EXPECT_EQ(entry.depth, 3);
 }
 
 TEST_F(EventCameraTest, TheViewportEdgesCountAndNoCameraMeansNoHit)

@@ -403,26 +403,26 @@ void ClientSessionState::RequestShopState(std::function<void(bool)> callback)
     });
 }
 
+int64_t ClientSessionState::GetCurrencyMargin(int32_t kind, int64_t amount)
+{
+    switch (kind) {
+    case 0:
+        return Services().FirstBalance() - amount;
+    case 1:
+        return Services().SecondBalance() - amount;
+    case 3:
+        return 0;
+    default:
+        return -1;
+    }
+}
+
 void ClientSessionState::BuyWithCurrency(const ShopItemRef& item, std::function<void(bool)> callback)
 {
     if (!item)
         throw NullReferenceError("ClientSessionState.BuyWithCurrency: no item");
     ShopServices& services = Services();
-    int64_t left = -1;
-    switch (item->priceKind) {
-    case 0:
-        left = services.FirstBalance() - item->cost;
-        break;
-    case 1:
-        left = services.SecondBalance() - item->cost;
-        break;
-    case 3:
-        left = 0;
-        break;
-    default:
-        left = -1;
-        break;
-    }
+    const int64_t left = GetCurrencyMargin(item->priceKind, item->cost);
     if (left < 0) {
         services.ShowShortfall(item->priceKind, -left);
         return;

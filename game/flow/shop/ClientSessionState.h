@@ -167,6 +167,11 @@ public:
     void RequestItemLists(std::function<void()> callback);
     void RequestShopState(std::function<void(bool)> callback);
     void BuyWithCurrency(const ShopItemRef& item, std::function<void(bool)> callback);
+    // What is left of the player's balance after paying amount in a currency
+    // kind: kinds 0 and 1 their wallet balance minus the amount, kind 3
+    // (paid outside the game) 0, any other kind -1.
+    static int64_t GetCurrencyMargin(int32_t kind, int64_t amount);
+    static int64_t CheckBalance(int32_t kind, int64_t amount) { return GetCurrencyMargin(kind, amount); }
     void DumpTimedItems(std::string& text, int32_t depth) const;
     void PickShowcaseItem(ShopItemRef& target) const;
     // The shop's reads of a full player update.

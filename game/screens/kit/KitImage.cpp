@@ -7,7 +7,9 @@
 #include "engine-api/GameObject.h"
 #include "game/data/client/SmallComponents.h"
 #include "game/data/tables/DataTables.h"
+#include "game/screens/kit/CostButtonView.h"
 #include "game/screens/kit/KitCheckPanel.h"
+#include "game/screens/kit/PrefabEventSpawner.h"
 #include "game/screens/kit/TextLocalizer.h"
 #include "ui-toolkit/UIPopupList.h"
 #include "game/services/GameSettings.h"
@@ -81,6 +83,8 @@ void RegisterKitClasses(script::ImageBuilder& image)
     ui::RegisterToolkitClasses(image);
     KitCheckPanel::Register(image); // level0's check panel
     LocalizedLabel::Register(image);
+    CostButtonView::Register(image);
+    PrefabEventSpawner::Register(image);
     // The table load merges the localisation texts through the localiser.
     InstallTextLocalizer(&TextLocalizer::TableHooks());
     // Localised popup items show their keys' texts.

@@ -3,6 +3,7 @@
 #include "engine-api/Component.h"
 #include "ui-toolkit/Buttons.h"
 #include "ui-toolkit/EventDelegate.h"
+#include "ui-toolkit/UIPopupList.h"
 #include "ui-toolkit/UIToggle.h"
 
 namespace zz::game
@@ -45,6 +46,13 @@ void UiEventLists::SetToggleChangeHandler(ui::UIToggle* toggle, script::Delegate
     ui::EventDelegate* entry = ui::EventDelegate::New(callback);
     toggle->onChange->Clear();
     toggle->onChange->Add(entry);
+}
+
+void UiEventLists::AddPopupChangeHandler(ui::UIPopupList* popup, script::Delegate* callback)
+{
+    if (popup == nullptr || popup->onChange == nullptr)
+        script::RaiseNullReference(nullptr);
+    popup->onChange->Add(ui::EventDelegate::New(callback));
 }
 
 void UiEventLists::SetMessageTarget(ui::UIButtonMessage* button, ZazavEngine::Component* target,

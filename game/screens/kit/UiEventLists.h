@@ -13,6 +13,7 @@ namespace zz::ui
 {
 class UIButton;
 class UIButtonMessage;
+class UIPopupList;
 class UIToggle;
 } // namespace zz::ui
 
@@ -26,6 +27,8 @@ struct UiEventLists
     static void SetClickHandler(ui::UIButton* button, ZazavEngine::MonoBehaviour* target, script::String* methodName);
     static void ClearClickHandlers(ui::UIButton* button);
     static void SetToggleChangeHandler(ui::UIToggle* toggle, script::Delegate* callback);
+    // Adds beside the entries already there (twice is two entries).
+    static void AddPopupChangeHandler(ui::UIPopupList* popup, script::Delegate* callback);
     // A message button sends methodName to the component's object.
     static void SetMessageTarget(ui::UIButtonMessage* button, ZazavEngine::Component* target,
                                  script::String* methodName);

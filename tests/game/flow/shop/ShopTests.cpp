@@ -236,4 +236,16 @@ TEST_F(ShopTest, APurchaseChecksTheWalletThenTheLockThenSends)
     EXPECT_EQ(shop.bought, (std::vector<int32_t>{43, 41}));
 }
 
+TEST_F(ShopTest, TheCurrencyMarginIsTheBalanceLeftForWalletKindsOnly)
+{
+    // The wallet holds 50 of the first currency and 5 of the second.
+    const struct
+    {
+        int32_t kind;
+        int64_t amount, margin;
+    } cases[] = {{0, 20, 30}, {0, 51, -1}, {1, 5, 0}, {1, 6, -1}, {3, 1000, 0}, {2, 0, -1}, {4, 0, -1}, {-1, 0, -1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ClientSessionState::GetCurrencyMargin(c.kind, c.amount), c.margin) << c.kind << " " << c.amount;
+}
+
 } // namespace

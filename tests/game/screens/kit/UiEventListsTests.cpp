@@ -4,6 +4,7 @@
 #include "tests/ui-toolkit/ToolkitWorld.h"
 #include "ui-toolkit/Buttons.h"
 #include "ui-toolkit/EventDelegate.h"
+#include "ui-toolkit/UIPopupList.h"
 #include "ui-toolkit/UIToggle.h"
 
 namespace ui_event_lists_test
@@ -49,6 +50,16 @@ TEST_F(UiEventListsTest, EachSetLeavesExactlyOneEntry)
     UiEventLists::SetToggleChangeHandler(toggle, EventDelegate::NewCallback(&CallA));
     UiEventLists::SetToggleChangeHandler(toggle, EventDelegate::NewCallback(&CallA));
     EXPECT_EQ(toggle->onChange->get_Count(), 1);
+
+    // A popup's change list keeps what was there.
+    g_A = 0;
+    auto* popup = Live<UIPopupList>();
+    popup->Construct();
+    UiEventLists::AddPopupChangeHandler(popup, EventDelegate::NewCallback(&CallA));
+    UiEventLists::AddPopupChangeHandler(popup, EventDelegate::NewCallback(&CallA));
+    ASSERT_EQ(popup->onChange->get_Count(), 2);
+    EventDelegate::Execute(popup->onChange);
+    EXPECT_EQ(g_A, 2);
 }
 
 TEST_F(UiEventListsTest, NullsFault)
@@ -56,6 +67,7 @@ TEST_F(UiEventListsTest, NullsFault)
     EXPECT_NE(game_test::Raised([] { UiEventLists::SetClickHandler(nullptr, nullptr); }), nullptr);
     EXPECT_NE(game_test::Raised([] { UiEventLists::ClearClickHandlers(nullptr); }), nullptr);
     EXPECT_NE(game_test::Raised([] { UiEventLists::SetToggleChangeHandler(nullptr, nullptr); }), nullptr);
+    EXPECT_NE(game_test::Raised([] { UiEventLists::AddPopupChangeHandler(nullptr, nullptr); }), nullptr);
     auto* button = Live<UIButton>(); // no list: not constructed
     EXPECT_NE(game_test::Raised([&] { UiEventLists::SetClickHandler(button, nullptr); }), nullptr);
 }
