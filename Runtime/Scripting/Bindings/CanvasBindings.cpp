@@ -260,6 +260,8 @@ struct ManagedUIVertex
 };
 static_assert(sizeof(ManagedUIVertex) == 60);
 
+uint64_t g_ArraysMade = 0;
+
 // A managed List<T> seen from here: its backing array, count and version.
 class ListAccess
 {
@@ -292,12 +294,17 @@ public:
 
     // n elements: a new array of exactly n when the list's is shorter (the
     // old contents go), else the same array; count n, version + 1.
-    void* Prepare(int32_t n, ScriptingClassPtr elementClass, int32_t elementSize)
+    void* Prepare(int32_t n, const char* assembly, const char* nameSpace, const char* className, int32_t elementSize)
     {
         ScriptingArrayPtr items = Items();
         if (ScriptingArrayLength(items) < n)
         {
+            // The element class is looked up only when an array is made.
+            ScriptingClassPtr elementClass = GetScriptingClassByName(assembly, nameSpace, className);
+            if (elementClass == nullptr)
+                RaiseArgumentException("The list's element class %s is not loaded", className);
             items = ScriptingArrayNew(elementClass, uint32_t(elementSize), n);
+            ++g_ArraysMade;
             std::memcpy(m_List + ScriptingFieldGetOffset(m_Items), &items, sizeof items);
         }
         std::memcpy(m_List + ScriptingFieldGetOffset(m_Size), &n, sizeof n);
@@ -318,17 +325,12 @@ private:
     ScriptingFieldPtr m_Version = nullptr;
 };
 
-ScriptingClassPtr EngineClass(const char* name)
-{
-    return GetScriptingClassByName(kAssembly, kNamespace, name);
-}
-
 // One field of every vertex into its list, as one pass.
 void SplitField(const ManagedUIVertex* vertices, int32_t n, ScriptingObjectPtr list, const char* className,
                 size_t offset, int32_t size)
 {
     ListAccess out(list);
-    char* to = static_cast<char*>(out.Prepare(n, EngineClass(className), size));
+    char* to = static_cast<char*>(out.Prepare(n, kAssembly, kNamespace, className, size));
     for (int32_t i = 0; i < n; ++i)
         std::memcpy(to + size_t(i) * size_t(size), reinterpret_cast<const char*>(vertices + i) + offset, size_t(size));
 }
@@ -358,7 +360,7 @@ void CanvasRenderer_SplitIndiciesStreamsInternal(ScriptingObjectPtr vertices, Sc
     const ListAccess in(vertices);
     ListAccess out(indices);
     const int32_t n = in.Count();
-    int32_t* to = static_cast<int32_t*>(out.Prepare(n, GetMonoManager()->GetCommonClasses().int32, 4));
+    int32_t* to = static_cast<int32_t*>(out.Prepare(n, "mscorlib.dll", "System", "Int32", 4));
     for (int32_t i = 0; i < n; ++i)
         to[i] = i;
 }
@@ -391,7 +393,7 @@ void CanvasRenderer_CreateUIVertexStreamInternal(ScriptingObjectPtr vertices, Sc
         std::memcpy(v.uv1, t1.Element(e, 8), 8);
         std::memcpy(v.tangent, tg.Element(e, 16), 16);
     }
-    void* to = out.Prepare(n, EngineClass("UIVertex"), int32_t(sizeof(ManagedUIVertex)));
+    void* to = out.Prepare(n, kAssembly, kNamespace, "UIVertex", int32_t(sizeof(ManagedUIVertex)));
     if (n > 0)
         std::memcpy(to, built.data(), size_t(n) * sizeof(ManagedUIVertex));
 }
@@ -484,6 +486,11 @@ void RectTransformUtility_PixelAdjustRect(ScriptingObjectPtr rect, ScriptingObje
 namespace
 {
 ZZ_DEFINE_BINDING_TABLE(GetCanvasBindingRows, ZZ_CANVAS_BINDINGS)
+}
+
+uint64_t GetCanvasStreamArraysMade()
+{
+    return g_ArraysMade;
 }
 
 const BindingTable& GetCanvasBindings()
