@@ -222,7 +222,12 @@ void NavMeshAgent::CreateCrowdMember()
     float costs[32];
     NavMeshProjectSettings* areas = GetNavMeshProjectSettings();
     for (uint32_t i = 0; i < 32; ++i)
+    {
+        // A project file's NaN or infinite cost would poison every search.
         costs[i] = areas != nullptr ? areas->GetAreaCost(i) : 1.0f;
+        if (!std::isfinite(costs[i]))
+            costs[i] = 1.0f;
+    }
     crowd->SetMemberAreaCosts(m_CrowdHandle, costs, 32);
 }
 

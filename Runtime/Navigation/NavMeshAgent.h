@@ -26,6 +26,7 @@ class NavMeshAgent : public Behaviour
 public:
     explicit NavMeshAgent(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault);
     static void RegisterClass();
+    static const char* GetTypeString() { return "NavMeshAgent"; }
     template <class TF> void Transfer(TF& transfer);
 
     void AfterLoad(int mode) override;

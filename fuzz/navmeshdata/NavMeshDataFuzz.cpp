@@ -3,7 +3,8 @@
 // over the stored tree in either order); every tile that reads is inserted,
 // queried and erased, the links are added, and heights are asked for; a
 // query object then searches and runs the local queries between the tile
-// centres and the links' (fuzzed, NaN included) end points.
+// centres and the links' (fuzzed, NaN included) end points; last, a
+// navigation manager loads and unloads the data.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "Runtime/Navigation/NavAlloc.h"
 #include "Runtime/Navigation/NavMesh.h"
 #include "Runtime/Navigation/NavMeshData.h"
+#include "Runtime/Navigation/NavMeshManager.h"
 #include "Runtime/Navigation/NavMeshQuery.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/MemoryCacher.h"
@@ -181,6 +183,22 @@ void Exercise(NavMeshData& data)
     for (int i = 0; i < inserted; ++i)
         mesh->eraseTile(refs[i], nullptr, nullptr);
     dtNavMesh::destroy(mesh);
+
+    // The same data through a navigation manager: loaded (every refusal
+    // with its message), loaded again as a second surface, and unloaded.
+    // The manager installs the entry points it is given and clears them.
+    {
+        NavMeshManager manager(&kHeap);
+        const uint32_t first = manager.LoadData(&data);
+        if (first != 0 && manager.GetNavMesh() == nullptr)
+            __builtin_trap();
+        manager.AddDataForOwner(7, &data);
+        manager.RemoveDataOfOwner(7);
+        manager.UnloadData(&data);
+        if (manager.GetSurfaceCount() != 0 || manager.GetNavMesh() != nullptr)
+            __builtin_trap();
+    }
+    SetNavAllocFunctions(&kHeap);
 }
 } // namespace
 

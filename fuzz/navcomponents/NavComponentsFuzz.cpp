@@ -1,0 +1,225 @@
+// Feeds arbitrary bytes to the readers of NavMeshSettings,
+// NavMeshProjectSettings and NavMeshAgent. The first byte picks the class
+// (low bits), the byte order (bit 7) and the converting read over the
+// class's stored tree (bit 6); the rest is the stored object. Whatever reads
+// is checked, written again and used: project settings become the project's
+// areas and an agent on a floor takes their costs; an agent joins the crowd
+// on that floor and is stepped and written back. No NaN or infinity may
+// reach the crowd or the transform.
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+#include "Runtime/Behaviours/Behaviour.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Navigation/Crowd.h"
+#include "Runtime/Navigation/NavMeshAgent.h"
+#include "Runtime/Navigation/NavMeshData.h"
+#include "Runtime/Navigation/NavMeshManager.h"
+#include "Runtime/Navigation/NavMeshSettings.h"
+#include "Runtime/Navigation/NavTileWriter.h"
+#include "Runtime/Objects/EditorExtension.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Serialize/ConvertingReadTransfer.h"
+#include "Runtime/Serialize/MemoryCacher.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Serialize/StreamTransfers.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Serialize/TypeTreeBuildTransfer.h"
+#include "Runtime/Transform/Transform.h"
+
+namespace
+{
+bool Quiet(int, const char*, va_list)
+{
+    return false;
+}
+
+void Require(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+bool Finite3(const float* v)
+{
+    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+}
+
+// One 8 x 8 square polygon at the origin, y 0.
+NavMeshData* MakeFloor()
+{
+    NavMeshData* data = static_cast<NavMeshData*>(
+        Object::CreateByType(TypeOf<NavMeshData>(), 0, kMemBaseObject, kCreateObjectDefault));
+    data->m_NavMeshParams = {8.0f, 2.0f, 0.5f, 0.25f, 0.2f};
+    NavTileInput in;
+    in.vertices = {0, 0, 0, 0, 0, 8, 8, 0, 8, 8, 0, 0};
+    NavTilePolygonInput p;
+    p.vertexCount = 4;
+    for (uint16_t i = 0; i < 4; ++i)
+        p.vertices[i] = i;
+    in.polygons.push_back(p);
+    in.boundsMax[0] = in.boundsMax[2] = 8.0f;
+    in.treeQuantFactor = 255.0f / 8.0f;
+    in.buildTree = true;
+    data->m_NavMeshTiles.emplace_back();
+    data->m_NavMeshTiles.back().m_MeshData = WriteNavTile(in, kMemDynamicArray);
+    return data;
+}
+
+void CheckAgent(NavMeshAgent& agent)
+{
+    Require(agent.avoidancePriority >= 0 && agent.avoidancePriority <= 99);
+    Require(agent.m_Speed >= 0.0f && agent.m_Speed <= 1e15f);
+    Require(agent.m_Radius >= 1e-5f && std::isfinite(agent.m_Radius));
+    Require(agent.m_Height >= 1e-5f && std::isfinite(agent.m_Height));
+    Require(std::isfinite(agent.m_BaseOffset) && std::isfinite(agent.m_Acceleration));
+    Require(std::isfinite(agent.m_AngularSpeed) && std::isfinite(agent.m_StoppingDistance));
+    CrowdMemberParams params;
+    agent.BuildCrowdParameters(params);
+    Require(std::isfinite(params.radius) && params.radius > 0.0f && std::isfinite(params.height));
+    Require(std::isfinite(params.maxSpeed) && std::isfinite(params.maxAcceleration));
+    Require(params.avoidanceType <= 4);
+}
+
+// Puts the agent on a game object over the floor, steps the crowd and
+// writes it back; the member and the transform stay finite.
+void Walk(NavMeshAgent& agent)
+{
+    GameObject* go = static_cast<GameObject*>(
+        Object::CreateByType(TypeOf<GameObject>(), 0, kMemBaseObject, kCreateObjectDefault));
+    Transform* t = static_cast<Transform*>(
+        Object::CreateByType(TypeOf<Transform>(), 0, kMemBaseObject, kCreateObjectDefault));
+    t->Reset();
+    go->AddComponentInternal(t);
+    t->SetPosition(Vector3f(4.0f, agent.m_BaseOffset, 4.0f));
+    go->AddComponentInternal(&agent);
+    go->Activate();
+    NavMeshManager& manager = GetNavMeshManager();
+    if (agent.GetCrowdHandle() >= 0)
+    {
+        const CrowdMember& m = manager.GetCrowd()->GetMember(agent.GetCrowdHandle());
+        Require(Finite3(m.position) && std::isfinite(m.params.radius) && std::isfinite(m.params.height));
+        Require(std::isfinite(m.params.maxSpeed) && std::isfinite(m.params.maxAcceleration));
+        const dtQueryFilter& f = manager.GetCrowd()->GetMemberFilter(agent.GetCrowdHandle());
+        for (float c : f.areaCosts)
+            Require(std::isfinite(c));
+    }
+    manager.Update(0.1f);
+    const Vector3f p = t->GetPosition();
+    Require(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+    go->Deactivate(0);
+    Require(agent.GetCrowdHandle() == -1 && agent.GetManagerIndex() == -1);
+    DestroySingleObject(&agent);
+    DestroySingleObject(t);
+    DestroySingleObject(go);
+}
+
+
+template <class T> void BuildTree(TypeTree& tree)
+{
+    T* o = static_cast<T*>(Object::CreateByType(TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
+    o->Reset();
+    BuildTypeTreeOf(*o, T::GetTypeString(), tree, 0);
+    DestroySingleObject(o);
+}
+
+template <class T>
+void Read(T& object, const dynamic_array<uint8_t>& bytes, TypeTree& tree, bool swapped, bool converting)
+{
+    MemoryCacheReader reader(bytes);
+    if (converting)
+    {
+        ConvertingReadTransfer transfer(reader, 0, bytes.size(), tree.Root(),
+                                        swapped ? uint32_t(kSwapEndianess) : 0u);
+        transfer.TransferRoot(object, T::GetTypeString());
+    }
+    else if (swapped)
+    {
+        SwappedStreamReadTransfer transfer(kSwapEndianess, object.GetMemoryLabel());
+        transfer.GetCachedReader().InitRead(reader, 0, bytes.size());
+        transfer.TransferRoot(object, T::GetTypeString());
+    }
+    else
+    {
+        StreamReadTransfer transfer(0, object.GetMemoryLabel());
+        transfer.GetCachedReader().InitRead(reader, 0, bytes.size());
+        transfer.TransferRoot(object, T::GetTypeString());
+    }
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static TypeTree* trees[3] = {};
+    static bool started = []
+    {
+        SetConsoleHook(Quiet);
+        InitializeObjectSystem();
+        EditorExtension::RegisterClass();
+        NamedObject::RegisterClass();
+        GameObject::RegisterClass();
+        Transform::RegisterClass();
+        Behaviour::RegisterClass();
+        GameManager::RegisterClass();
+        RegisterNavigationModuleClasses();
+        TypeRegistry::Initialize();
+        InitializeNavigationModule();
+        GetNavMeshManager().LoadData(MakeFloor());
+        for (TypeTree*& t : trees)
+            t = new TypeTree;
+        BuildTree<NavMeshSettings>(*trees[0]);
+        BuildTree<NavMeshProjectSettings>(*trees[1]);
+        BuildTree<NavMeshAgent>(*trees[2]);
+        return true;
+    }();
+    (void)started;
+    if (size < 1)
+        return 0;
+    const int kind = (data[0] & 0x3F) % 3;
+    const bool swapped = (data[0] & 0x80) != 0, converting = (data[0] & 0x40) != 0;
+    const TypeRecord* types[3] = {TypeOf<NavMeshSettings>(), TypeOf<NavMeshProjectSettings>(),
+                                  TypeOf<NavMeshAgent>()};
+    Object* object = Object::CreateByType(types[kind], 0, kMemBaseObject, kCreateObjectDefault);
+    object->Reset();
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    if (size == 1)
+        WriteObjectToBuffer(*object, bytes, 0);
+    else
+        bytes.assign(data + 1, data + size);
+    if (kind == 0)
+        Read(*static_cast<NavMeshSettings*>(object), bytes, *trees[0], swapped, converting);
+    else if (kind == 1)
+        Read(*static_cast<NavMeshProjectSettings*>(object), bytes, *trees[1], swapped, converting);
+    else
+        Read(*static_cast<NavMeshAgent*>(object), bytes, *trees[2], swapped, converting);
+    object->CheckConsistency();
+    dynamic_array<uint8_t> again(kMemTempAlloc);
+    WriteObjectToBuffer(*object, again, 0);
+    if (kind == 0)
+    {
+        // Whatever the reference names, nothing here can load it.
+        (void)static_cast<NavMeshSettings*>(object)->HasNavMeshData();
+        DestroySingleObject(object);
+    }
+    else if (kind == 1)
+    {
+        SetManagerInSlot(kManagerNavMeshProjectSettings, static_cast<GameManager*>(object));
+        NavMeshAgent* agent = static_cast<NavMeshAgent*>(
+            Object::CreateByType(TypeOf<NavMeshAgent>(), 0, kMemBaseObject, kCreateObjectDefault));
+        agent->Reset();
+        Walk(*agent);
+        SetManagerInSlot(kManagerNavMeshProjectSettings, nullptr);
+        DestroySingleObject(object);
+    }
+    else
+    {
+        NavMeshAgent& agent = *static_cast<NavMeshAgent*>(object);
+        CheckAgent(agent);
+        Walk(agent);
+    }
+    return 0;
+}
