@@ -79,6 +79,8 @@
 #include "tools/sample-data/SampleParticles.h"
 #include "tools/sample-data/SamplePhysics.h"
 #include "tools/sample-data/SamplePhysics2D.h"
+#include "tools/sample-data/SampleCanvas.h"
+#include "Runtime/Canvas/CanvasManager.h"
 #include "tools/sample-data/SampleHitEffects.h"
 #include "tools/sample-data/SampleSoundBank.h"
 #include "tools/sample-data/SampleSoundSets.h"
@@ -568,6 +570,7 @@ bool WriteManagers(const std::string& path)
     AddDeferredShaders(w, kPassShaderFirstLocalID + 100, mapper, graphics);
     AddOverlayShaders(w, mapper, graphics);
     AddUiShaders(w, mapper, graphics);
+    AddCanvasShaders(w, mapper, graphics);
     AddGUIClipShaders(w, mapper, graphics);
     if (mapper != nullptr)
         w.AddObject(kManagerScriptMapper + 1, *mapper);
@@ -970,6 +973,7 @@ bool WriteScene(const std::string& path)
     AddSamplePhysicsObjects(w, *cubeObject, *transforms[kSampleCrateIndex]->GetGameObjectPtr(), meshRef->GetInstanceID(),
                             sharedAssets);
     AddSamplePhysics2DObjects(w, *transforms[0], managerAssets, meshRef->GetInstanceID(), sharedAssets);
+    AddSampleCanvasObjects(w, *transforms[0]);
     AddSampleMoverObjects(w, *transforms[kSampleMoverIndex]->GetGameObjectPtr(), meshRef->GetInstanceID(),
                           sharedAssets);
     AddSampleAnimatorObjects(w, *transforms[kSampleSliderIndex]->GetGameObjectPtr(), meshRef->GetInstanceID(), sharedAssets);
@@ -1076,6 +1080,7 @@ bool WriteSampleDataFolder(const std::string& folder, std::string& error, const 
     Texture::RegisterClass(); // the splash images
     Texture2D::RegisterClass();
     RegisterTextModuleClasses(); // the built-in font
+    UI::RegisterCanvasModuleClasses(); // the run's canvas
     RegisterGUITextClass();
     RegisterSpriteClasses();
     RegisterPhysicsModuleClasses();

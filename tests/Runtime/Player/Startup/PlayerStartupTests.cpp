@@ -60,6 +60,7 @@
 #include "tools/sample-data/SampleData.h"
 #include "tools/sample-data/SampleHumanoid.h"
 #include "tools/sample-data/SamplePhysics2D.h"
+#include "tools/sample-data/SampleCanvas.h"
 
 namespace
 {
@@ -203,7 +204,7 @@ TEST_F(PlayerStartupTest, SampleFolderBootsRunsFramesAndShutsDownClean)
         dynamic_array<int32_t> ids(kMemTempAlloc);
         CollectSceneGameObjects(ids);
         CHILD_CHECK(int(ids.size()) ==
-                    kSampleSceneObjectCount + kSampleHumanoidGameObjectCount + kSamplePhysics2DGameObjectCount);
+                    kSampleSceneObjectCount + kSampleHumanoidGameObjectCount + kSamplePhysics2DGameObjectCount + kSampleCanvasGameObjectCount);
         int roots = 0;
         for (int32_t id : ids)
         {
@@ -217,8 +218,8 @@ TEST_F(PlayerStartupTest, SampleFolderBootsRunsFramesAndShutsDownClean)
                 CHILD_CHECK(std::string(go->GetName()) == kSampleSceneObjectNames[0]);
                 // Ground, Player, the crate, the animated cube, the
                 // particle emitter, the older emitter, the Animator's cube,
-                // the humanoid and the 2D sample's objects.
-                CHILD_CHECK(t->GetChildCount() == 8 + kSamplePhysics2DGameObjectCount);
+                // the humanoid, the canvas "Hud" and the 2D sample's objects.
+                CHILD_CHECK(t->GetChildCount() == 9 + kSamplePhysics2DGameObjectCount);
             }
             else
             {
@@ -345,7 +346,7 @@ TEST_F(PlayerStartupTest, StartUpWiresWhatShutdownTakesBack)
         dynamic_array<int32_t> ids(kMemTempAlloc);
         CollectSceneGameObjects(ids);
         CHILD_CHECK(int(ids.size()) ==
-                    kSampleSceneObjectCount + kSampleHumanoidGameObjectCount + kSamplePhysics2DGameObjectCount);
+                    kSampleSceneObjectCount + kSampleHumanoidGameObjectCount + kSamplePhysics2DGameObjectCount + kSampleCanvasGameObjectCount);
         CHILD_CHECK(g_AfterLoadCalls == 1);
         // The bundles' side of scene loads: no bundle scene is known, and a
         // preload list comes back in file order whatever order it came in.
