@@ -330,10 +330,15 @@ Matrix4x4f Collider::CalculateShapeMatrix(const Transform& transform) const
 
 bool Collider::CalculateLocalPose(const Transform& bodyTransform, Matrix4x4f& out) const
 {
-    Matrix4x4f worldToBody;
-    bodyTransform.GetWorldToLocalMatrixNoScale(worldToBody);
+    return GetRelativeMatrix(bodyTransform, out);
+}
+
+bool Collider::GetRelativeMatrix(const Transform& relativeTo, Matrix4x4f& out) const
+{
+    Matrix4x4f worldToRelative;
+    relativeTo.GetWorldToLocalMatrixNoScale(worldToRelative);
     const Matrix4x4f shape = CalculateShapeMatrix(*GetGameObject().GetTransform());
-    MultiplyMatrices4x4(worldToBody, shape, out);
+    MultiplyMatrices4x4(worldToRelative, shape, out);
     if (IsFiniteMatrix(out))
         return true;
     const std::string text = std::string(kNonFinitePose) + PhysicsObjectDescription(*this);

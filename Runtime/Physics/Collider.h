@@ -59,6 +59,10 @@ public:
     // "ForceRecreateCollider": a fresh shape when active and enabled.
     void ForceRecreate();
     virtual Matrix4x4f CalculateShapeMatrix(const Transform& transform) const;
+    // The shape's matrix (position and rotation) relative to `relativeTo`'s
+    // position and rotation; false, with the non-finite matrix error naming
+    // the collider, when it is not finite.
+    bool GetRelativeMatrix(const Transform& relativeTo, Matrix4x4f& out) const;
     virtual void TransformChanged(int flags);
     virtual void SetStaticActorPose();
 

@@ -163,6 +163,15 @@ Vector3f BoxCollider::GetWorldCenter() const
     return WorldPointOf(*this, m_Center);
 }
 
+Vector3f BoxCollider::GetScaledHalfExtents(const Vector3f& extra) const
+{
+    const Vector3f s = Scale(LossyScaleOf(*this), extra);
+    Vector3f h = Scale(m_Size, s) * 0.5f;
+    for (int axis = 0; axis < 3; ++axis)
+        h[axis] = std::max(std::fabs(h[axis]), 1.0f / 8388608.0f);
+    return h;
+}
+
 void BoxCollider::Create(Rigidbody* ignored)
 {
     if (m_Shape != nullptr)
@@ -268,6 +277,13 @@ void SphereCollider::SmartReset()
 float SphereCollider::GetWorldRadius() const
 {
     const Vector3f s = LossyScaleOf(*this);
+    const float r = m_Radius * std::max(std::fabs(s.x), std::max(std::fabs(s.y), std::fabs(s.z)));
+    return std::max(std::fabs(r), 1e-5f);
+}
+
+float SphereCollider::GetScaledRadius(const Vector3f& extra) const
+{
+    const Vector3f s = Scale(LossyScaleOf(*this), extra);
     const float r = m_Radius * std::max(std::fabs(s.x), std::max(std::fabs(s.y), std::fabs(s.z)));
     return std::max(std::fabs(r), 1e-5f);
 }
@@ -416,6 +432,17 @@ void CapsuleCollider::GetWorldRadiusAndLength(float& radius, float& length) cons
     const float h = std::max(std::fabs(m_Height * s[d]), 1e-5f);
     const float r = m_Radius * std::max(std::fabs(s[a]), std::fabs(s[b]));
     length = std::max(h - 2.0f * r, 1e-5f);
+    radius = std::max(r, 1e-5f);
+}
+
+void CapsuleCollider::GetScaledRadiusAndHeight(const Vector3f& extra, float& radius, float& height) const
+{
+    const Vector3f s = Scale(LossyScaleOf(*this), extra);
+    const int d = (m_Direction >= 0 && m_Direction <= 2) ? m_Direction : 0;
+    const int a = (d + 1) % 3, b = (d + 2) % 3;
+    const float whole = std::max(std::fabs(m_Height * s[d]), 1e-5f);
+    const float r = std::fabs(m_Radius * std::max(std::fabs(s[a]), std::fabs(s[b])));
+    height = std::max(whole - 2.0f * r, 1e-5f);
     radius = std::max(r, 1e-5f);
 }
 

@@ -39,6 +39,9 @@ public:
     // Absolute, at least the float epsilon; queues the negative-scale
     // warning when a shape exists and an axis was negative.
     Vector3f GetWorldHalfExtents();
+    // |size x the transform's lossy scale x extra| / 2 per axis, each at
+    // least 2^-23 (the terrain's tree shapes).
+    Vector3f GetScaledHalfExtents(const Vector3f& extraScale) const;
     Vector3f GetWorldCenter() const;
     bool IsNegativeScaleReportQueued() const { return m_NegativeScaleReport.link.IsLinked(); }
 
@@ -74,6 +77,9 @@ public:
     void SetCenter(const Vector3f& center);
     const Vector3f& GetCenter() const { return m_Center; }
     float GetWorldRadius() const;
+    // The radius by the greatest axis of the lossy scale times extra, at
+    // least 1e-5.
+    float GetScaledRadius(const Vector3f& extraScale) const;
     Vector3f GetWorldCenter() const;
 
 private:
@@ -111,6 +117,10 @@ public:
     const Vector3f& GetCenter() const { return m_Center; }
     // Radius and cylinder length; a direction outside 0..2 counts as x.
     void GetWorldRadiusAndLength(float& radius, float& length) const;
+    // Radius and the cylinder's height between the caps, scaled by the lossy
+    // scale times extra as GetWorldRadiusAndLength scales by the lossy scale
+    // (half the height is the kit's half height); each at least 1e-5.
+    void GetScaledRadiusAndHeight(const Vector3f& extraScale, float& radius, float& height) const;
     Vector3f GetWorldCenter() const;
     Matrix4x4f GetWorldMatrix() const;
     // The rotation laying the kit's x axis along the direction.

@@ -13,6 +13,7 @@
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/StreamTransfers.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
+#include "Runtime/Transform/HierarchyQueries.h"
 #include "Runtime/Transform/Transform.h"
 
 using namespace physx;
@@ -31,44 +32,30 @@ void OnTerrainChanged(Object* receiver, int, MessageData& data)
 // A prefab collider that becomes a shape at every tree of its prototype.
 struct TreeColliderShape
 {
-    Collider* collider;
     const TypeRecord* type;
-    Vector3f offset;      // from the prefab root, in the root's space
-    Quaternionf rotation; // relative to the root
-    Vector3f lossyScale;  // the collider transform's world scale
+    Collider* collider;
+    Matrix4x4f matrix; // relative to the prefab root's position and rotation
     uint32_t layer;
 };
 
-bool IsActiveUpChain(GameObject& go)
+Quaternionf MatrixToQuaternion(const Matrix4x4f& m)
 {
-    for (Transform* t = go.GetTransform(); t != nullptr; t = t->GetParent())
-        if (!t->GetGameObject().IsSelfActive())
-            return false;
-    return true;
+    return Matrix4x4ToQuaternion(m);
 }
 
-// The game object's colliders first, then each child's, depth first.
-void CollectColliders(GameObject& go, std::vector<Collider*>& out)
-{
-    for (int i = 0; i < go.GetComponentCount(); ++i)
-        if (Collider* c = dynamic_cast<Collider*>(go.GetComponentAtIndex(i)))
-            out.push_back(c);
-    if (Transform* t = go.GetTransform())
-        for (int i = 0; i < t->GetChildCount(); ++i)
-            CollectColliders(t->GetChild(i)->GetGameObject(), out);
-}
+// The persistent type id of Collider: every 3D collider derives from it.
+const int32_t kColliderTypeID = 56;
 
 void GatherPrototypeShapes(GameObject& prefab, std::vector<TreeColliderShape>& out)
 {
     Transform* root = prefab.GetTransform();
     if (root == nullptr)
         return;
-    const Vector3f rootPosition = root->GetPosition();
-    const Quaternionf rootInverse = Conjugate(root->GetRotation());
-    std::vector<Collider*> colliders;
-    CollectColliders(prefab, colliders);
-    for (Collider* c : colliders)
+    dynamic_array<Zazav::Component*> colliders(kMemTempAlloc);
+    GetComponentsInChildrenByTypeId(prefab, kColliderTypeID, colliders);
+    for (Zazav::Component* component : colliders)
     {
+        Collider* c = static_cast<Collider*>(component);
         GameObject& go = c->GetGameObject();
         if (!c->GetEnabled() || !IsActiveUpChain(go))
             continue;
@@ -79,28 +66,12 @@ void GatherPrototypeShapes(GameObject& prefab, std::vector<TreeColliderShape>& o
                               Object::GetClassName(c));
             continue;
         }
-        Transform* t = go.GetTransform();
-        Vector3f centre(0, 0, 0);
-        if (type == TypeOf<BoxCollider>())
-            centre = static_cast<BoxCollider*>(c)->GetCenter();
-        else if (type == TypeOf<SphereCollider>())
-            centre = static_cast<SphereCollider*>(c)->GetCenter();
-        else
-            centre = static_cast<CapsuleCollider*>(c)->GetCenter();
-        const Vector3f scale = t->GetWorldScaleLossy();
-        const Vector3f world =
-            t->GetPosition() +
-            RotateVectorByQuat(t->GetRotation(), Vector3f(centre.x * scale.x, centre.y * scale.y, centre.z * scale.z));
-        TreeColliderShape shape{
-            c,     type,         RotateVectorByQuat(rootInverse, world - rootPosition), rootInverse * t->GetRotation(),
-            scale, go.GetLayer()};
+        TreeColliderShape shape{type, c, Matrix4x4f(), go.GetLayer()};
+        // A non-finite matrix is reported; the shape is still made, as the
+        // collider's own would be.
+        (void)c->GetRelativeMatrix(*root, shape.matrix);
         out.push_back(shape);
     }
-}
-
-float MaxOf(float a, float b)
-{
-    return a > b ? a : b;
 }
 
 void InitializeTerrainColliderClass()
@@ -269,33 +240,23 @@ void TerrainCollider::CreateTreeColliders()
         const Vector3f scale(tree.widthScale, tree.heightScale, tree.widthScale);
         for (const TreeColliderShape& s : shapes[size_t(tree.index)])
         {
-            const Vector3f position = base + Vector3f(s.offset.x * scale.x, s.offset.y * scale.y, s.offset.z * scale.z);
-            const Vector3f extra(s.lossyScale.x * scale.x, s.lossyScale.y * scale.y, s.lossyScale.z * scale.z);
+            const Vector3f offset = s.matrix.GetPosition();
+            const Vector3f position = base + Vector3f(offset.x * scale.x, offset.y * scale.y, offset.z * scale.z);
             PxShape* shape = nullptr;
             if (s.type == TypeOf<BoxCollider>())
             {
-                Vector3f half = Abs(static_cast<BoxCollider*>(s.collider)->GetSize()) * 0.5f;
-                half = Vector3f(half.x * std::fabs(extra.x), half.y * std::fabs(extra.y), half.z * std::fabs(extra.z));
-                const float least = 1.0f / 8388608.0f;
-                half = Vector3f(MaxOf(half.x, least), MaxOf(half.y, least), MaxOf(half.z, least));
+                const Vector3f half = static_cast<BoxCollider*>(s.collider)->GetScaledHalfExtents(scale);
                 shape = actor->createShape(PxBoxGeometry(ToPxVec3(half)), *material, 11);
             }
             else if (s.type == TypeOf<SphereCollider>())
             {
-                const Vector3f e = Abs(extra);
-                const float radius =
-                    std::fabs(static_cast<SphereCollider*>(s.collider)->GetRadius()) * MaxOf(e.x, MaxOf(e.y, e.z));
-                shape = actor->createShape(PxSphereGeometry(MaxOf(radius, 1e-5f)), *material, 11);
+                const float radius = static_cast<SphereCollider*>(s.collider)->GetScaledRadius(scale);
+                shape = actor->createShape(PxSphereGeometry(radius), *material, 11);
             }
             else
             {
-                const Vector3f e = Abs(extra);
-                CapsuleCollider* capsule = static_cast<CapsuleCollider*>(s.collider);
-                const int axis = capsule->GetDirection();
-                const float along = axis == 0 ? e.x : (axis == 2 ? e.z : e.y);
-                const float across = axis == 0 ? MaxOf(e.y, e.z) : (axis == 2 ? MaxOf(e.x, e.y) : MaxOf(e.x, e.z));
-                const float radius = MaxOf(std::fabs(capsule->GetRadius()) * across, 1e-5f);
-                const float height = MaxOf(std::fabs(capsule->GetHeight()) * along, 1e-5f);
+                float radius = 0, height = 0;
+                static_cast<CapsuleCollider*>(s.collider)->GetScaledRadiusAndHeight(scale, radius, height);
                 shape = actor->createShape(PxCapsuleGeometry(radius, 0.5f * height), *material, 11);
             }
             if (shape == nullptr)
@@ -305,7 +266,7 @@ void TerrainCollider::CreateTreeColliders()
                 ReleaseTreeColliders();
                 return;
             }
-            shape->setLocalPose(PxTransform(ToPxVec3(position), ToPxQuat(s.rotation)));
+            shape->setLocalPose(PxTransform(ToPxVec3(position), ToPxQuat(MatrixToQuaternion(s.matrix))));
             shape->setFlags(m_Shape->getFlags());
             shape->setContactOffset(m_Shape->getContactOffset());
             shape->setRestOffset(m_Shape->getRestOffset());

@@ -356,3 +356,45 @@ TEST_F(TerrainColliderTest, KitFailuresReleaseTheTreesAndKeepTheHeightField)
     EXPECT_EQ(collider->GetTreeActors().size(), 4u);
     SetPlayModeFlag(playing);
 }
+
+TEST_F(TerrainColliderTest, TreeCapsulesAndSpheresStandAlongTheirAxisScaledByTheTree)
+{
+    const bool playing = GetPlayModeFlag();
+    SetPlayModeFlag(true);
+    // An upright trunk 4 high (radius 0.5) on its root, and a sphere crown
+    // of radius 1 at 5, on a child turned a quarter about z: the capsule's
+    // direction still reads in its own axes.
+    CapsuleCollider* trunk = NewTestObject<CapsuleCollider>();
+    trunk->Reset();
+    GameObject* prefab = MakeTestGameObject("TreePrefab", nullptr, trunk);
+    prefab->GetTransform()->SetPosition(Vector3f(-500, 0, 0));
+    trunk->SetDirection(1);
+    trunk->SetHeight(4);
+    trunk->SetRadius(0.5f);
+    trunk->SetCenter(Vector3f(0, 2, 0));
+    SphereCollider* crown = NewTestObject<SphereCollider>();
+    crown->Reset();
+    GameObject* top = MakeTestGameObject("Crown", prefab, crown);
+    top->GetTransform()->SetLocalPosition(Vector3f(3, 5, 0));
+    crown->SetRadius(1);
+
+    TerrainData* data = MakeData(Vector3f(2, 10, 3));
+    TreeStore& trees = data->GetTreeDatabase();
+    trees.m_TreePrototypes.resize(1);
+    trees.m_TreePrototypes[0].prefab = PPtr<GameObject>(prefab->GetInstanceID());
+    TreeInstance tree;
+    tree.position = Vector3f(0.5f, 1, 0.5f); // above the terrain's highest point
+    tree.widthScale = 2;
+    tree.heightScale = 3;
+    trees.m_TreeInstances.push_back(tree);
+    const Vector3f origin(100, 0, 0);
+    TerrainCollider* collider = MakeCollider(data, origin);
+    ASSERT_EQ(collider->GetTreeActors().size(), 1u);
+    const Vector3f size = data->GetHeightmap().GetSize();
+    const Vector3f base = origin + Vector3f(size.x * 0.5f, size.y, size.z * 0.5f);
+    // Trunk: centre 2 x 3 = 6 up, whole height 4 x 3 = 12, so its top is 12 up.
+    EXPECT_NEAR(CastDown(base.x, base.z), base.y + 12, 1e-3f);
+    // Crown: 3 x 2 = 6 along x and 5 x 3 = 15 up, radius 1 x max(2, 3) = 3.
+    EXPECT_NEAR(CastDown(base.x + 6, base.z), base.y + 15 + 3, 1e-3f);
+    SetPlayModeFlag(playing);
+}
