@@ -36,8 +36,19 @@ Vector2f ComputeAnchorOffset(float w, float h, const Rectf& r, int32_t anchor, f
     return Vector2f(x, y);
 }
 
+namespace
+{
+uint64_t g_PopulateCount = 0;
+} // namespace
+
+uint64_t GetTextGeneratorPopulateCount()
+{
+    return g_PopulateCount;
+}
+
 bool PopulateTextGenerator(TextGeneratorCache& cache, const TextGenerationRequest& q, uint32_t* errors)
 {
+    ++g_PopulateCount;
     uint32_t errorBits = 0;
     if (errors != nullptr)
         *errors = 0;

@@ -74,6 +74,8 @@ struct TextGeneratorCache
 
 // Returns the populated flag; `errors` (may be null) gets the error bits.
 bool PopulateTextGenerator(TextGeneratorCache& cache, const TextGenerationRequest& request, uint32_t* errors);
+// Populates run since start-up, for tests and benchmarks.
+uint64_t GetTextGeneratorPopulateCount();
 
 // The offset that places a text rectangle in extents by anchor and pivot.
 Vector2f ComputeAnchorOffset(float width, float height, const Rectf& rect, int32_t anchor, float pivotX, float pivotY,

@@ -15,6 +15,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Text/Font.h"
+#include "Runtime/Text/TextGeneratorCache.h"
 #include "Runtime/Text/TextRenderingModule.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -293,4 +294,43 @@ TEST_F(FontBindings, TextGeneratorPopulatesThroughTheManagedSide)
     ZazavEngine::TextGenerator::s_Dispose_cpp(generator);
     ZazavEngine::TextGenerator::s_Dispose_cpp(generator);
     EXPECT_EQ(RaisedMessage([&] { generator->get_lineCount(); }), "GetRef");
+}
+
+// The managed side keeps the last text and settings: an unchanged populate
+// reuses the last result, so it lays nothing out and warns nothing again;
+// a change populates anew. The generator itself has no native form.
+TEST_F(FontBindings, TextGeneratorReusesAnUnchangedPopulateAndCannotBeMarshalled)
+{
+    ZazavEngine::TextGenerator* generator = ZazavEngine::TextGenerator::New();
+    ZazavEngine::TextGenerationSettings s = Settings(Managed(BuiltinLikeFont()));
+    script::String* text = script::StringNew("same");
+    const uint64_t before = TextRendering::GetTextGeneratorPopulateCount();
+    ASSERT_TRUE(generator->Populate(text, s));
+    ASSERT_TRUE(generator->Populate(script::StringNew("same"), s));
+    EXPECT_EQ(TextRendering::GetTextGeneratorPopulateCount(), before + 1);
+    s.fontSize = 17;
+    ASSERT_TRUE(generator->Populate(text, s));
+    EXPECT_EQ(TextRendering::GetTextGeneratorPopulateCount(), before + 2);
+
+    // A bitmap font asked for size 14: one warning, and the repeat is a hit.
+    Font* bitmap = NewTestObject<Font>();
+    bitmap->Reset();
+    bitmap->SetName("Pixels");
+    bitmap->SetFontSize(10);
+    ZazavEngine::TextGenerationSettings b = Settings(Managed(bitmap));
+    b.fontSize = 14;
+    {
+        LogCapture log;
+        generator->Populate(text, b);
+        generator->Populate(text, b);
+        EXPECT_EQ(log.Count("Font size and style overrides are only supported for dynamic fonts. Font 'Pixels' is "
+                            "not dynamic."),
+                  1u);
+    }
+    EXPECT_EQ(TextRendering::GetTextGeneratorPopulateCount(), before + 3);
+
+    ZazavEngine::TextGeneratorNative native;
+    const std::string expected = "Cannot marshal field 'm_LastSettings' of type 'TextGenerator'.";
+    EXPECT_EQ(RaisedMessage([&] { ZazavEngine::TextGenerator_ToNative(*generator, native); }), expected);
+    EXPECT_EQ(RaisedMessage([&] { ZazavEngine::TextGenerator_FromNative(native, *generator); }), expected);
 }
