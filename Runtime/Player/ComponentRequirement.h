@@ -70,6 +70,11 @@ Zazav::Component* AddComponentWithChecks(GameObject& gameObject, int32_t typeId,
 // Engine class names may carry the "ZazavEngine." prefix; other names are
 // script class names.
 Zazav::Component* AddComponentByClassName(GameObject& gameObject, const char* className, CoreString* error);
+// The terrain code's name for it.
+inline Zazav::Component* AddComponentByName(GameObject& gameObject, const char* className, CoreString* error)
+{
+    return AddComponentByClassName(gameObject, className, error);
+}
 
 // Creation and attachment of one class, without admission checks.
 Zazav::Component* CreateAndAttachComponent(GameObject& gameObject, int32_t typeId, ScriptingClass* scriptClass,

@@ -26,7 +26,7 @@ void RegisterTerrainPhysicsModuleCallbacks()
 void TerrainPhysicsModule::CreateTerrainCollider(GameObject& gameObject, TerrainData* terrainData)
 {
     TerrainCollider* collider =
-        dynamic_cast<TerrainCollider*>(AddComponentByClassName(gameObject, "TerrainCollider", nullptr));
+        dynamic_cast<TerrainCollider*>(AddComponentByName(gameObject, "TerrainCollider", nullptr));
     if (collider == nullptr || terrainData == nullptr)
         return;
     if (collider->GetTerrainDataID() != terrainData->GetInstanceID())

@@ -8,6 +8,8 @@
 #include "Runtime/AssetBundles/AssetBundle.h"
 #include "tools/sample-data/SampleBundles.h"
 #include "tools/sample-data/SampleTables.h"
+#include "tools/sample-data/SampleNavMesh.h"
+#include "Runtime/Navigation/NavMeshSettings.h"
 #include "tools/sample-data/SampleArenaScene.h"
 
 #include <cerrno>
@@ -523,6 +525,9 @@ bool WriteManagers(const std::string& path)
         // The six built-in quality levels, as a new project has them.
         if (slot == kManagerQualitySettings || slot == kManagerGraphicsSettings)
             manager->Reset();
+        // The project's navigation areas with their default names and costs.
+        if (slot == kManagerNavMeshProjectSettings)
+            manager->Reset();
         ReferScreenSpaceShadowShader(w, slot, *manager, screenSpaceShadowShader);
         // The engine's managed API is the one assembly of the sample game.
         if (slot == kManagerMonoManager)
@@ -726,6 +731,9 @@ bool WriteSharedAssets(const std::string& path)
     AddSampleHumanoidAssets(w, *shader);
     AddSampleModelAssets(w);
     AddSampleAudioClip(w);
+    std::string navigationError;
+    if (!AddSampleNavMeshAsset(w, navigationError))
+        return false;
     if (!AddLightmappedQuadAssets(w))
         return false;
     if (g_Options.actionSet && !AddSampleActionAssets(w))
@@ -979,6 +987,7 @@ bool WriteScene(const std::string& path)
     AddSampleAnimatorObjects(w, *transforms[kSampleSliderIndex]->GetGameObjectPtr(), meshRef->GetInstanceID(), sharedAssets);
     AddSampleHumanoidObjects(w, *transforms[0], meshRef->GetInstanceID(), sharedAssets);
     WriteLightmappedQuad(w, quad);
+    AddSampleNavigationObjects(w, *transforms[0], sharedAssets);
     if (g_Options.particles)
         AddSampleParticleObjects(w, *transforms[kSampleSparksIndex]->GetGameObjectPtr(), sharedAssets);
     if (g_Options.olderParticles)
@@ -1087,6 +1096,7 @@ bool WriteSampleDataFolder(const std::string& folder, std::string& error, const 
     RegisterPhysics2DModuleClasses();
     RegisterAudioClasses();
     RegisterAnimationModuleClasses();
+    RegisterNavigationModuleClasses(); // level0's navigation data, settings and agents
     if (options.particles)
         RegisterSampleParticleClasses();
     if (options.olderParticles)

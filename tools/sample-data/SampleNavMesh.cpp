@@ -8,7 +8,12 @@
 #include "Runtime/Navigation/NavMesh.h"
 #include "Runtime/Navigation/NavMeshData.h"
 #include "Runtime/Navigation/NavMeshQuery.h"
+#include "Runtime/Navigation/NavMeshAgent.h"
+#include "Runtime/Navigation/NavMeshSettings.h"
 #include "Runtime/Navigation/NavTileWriter.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Transform/Transform.h"
+#include "tools/datawriter/SerializedFileWriter.h"
 #include "Runtime/Serialize/MemoryCacher.h"
 #include "Runtime/Serialize/StreamTransfers.h"
 
@@ -163,7 +168,7 @@ bool SearchSamplePath(const dtNavMesh* mesh, SamplePath& result, std::string& er
 
 bool BakeAndSearch(NavMeshData& data, int& borderLinks, SamplePath& path, std::string& error)
 {
-    data.m_Name = "SampleNavMesh";
+    data.SetName("SampleNavMesh");
     data.m_NavMeshParams = {kTileSize, 2.0f, 0.5f, 0.4f, 0.2f};
     data.m_NavMeshTiles.clear();
     data.m_HeightMeshes.clear();
@@ -245,7 +250,7 @@ bool BakeSampleNavMesh(NavMeshData& data, int& borderLinks, std::string& error)
 
 bool WriteSampleNavMesh(const std::string& folder, std::string& error)
 {
-    NavMeshData data;
+    NavMeshData data(kMemAI);
     int borderLinks = 0;
     SamplePath found;
     if (!BakeAndSearch(data, borderLinks, found, error))
@@ -267,4 +272,71 @@ bool WriteSampleNavMesh(const std::string& folder, std::string& error)
     std::printf("sample navigation data: %d tiles, %d border links\n", int(data.m_NavMeshTiles.size()), borderLinks);
     std::printf("sample navigation path: %d polygons, %d corners\n", found.polygons, found.corners);
     return true;
+}
+
+namespace
+{
+const int64_t kNavMeshDataLocalID = 47000; // in "sharedassets0.assets"
+const int64_t kNavSettingsLocalID = 47001; // in "level0"
+const int64_t kFirstAgentLocalID = 47010; // game object, transform, agent per walker
+
+struct SampleWalker
+{
+    const char* name;
+    Vector3f position;
+};
+// On the flat south row of the floor; "Stray" 100 above it, outside the
+// crowd's placement box, gets no crowd member.
+const SampleWalker kWalkers[] = {
+    {"WalkerA", Vector3f(-1010.0f, 0.0f, 12.0f)},
+    {"WalkerB", Vector3f(-1009.8f, 0.0f, 12.0f)},
+    {"Walker", Vector3f(-995.0f, 0.0f, 20.0f)},
+    {"Stray", Vector3f(-1000.0f, 100.0f, 20.0f)},
+};
+
+template <class T> T* MakeObject()
+{
+    T* object = static_cast<T*>(Object::CreateByType(TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
+    object->Reset();
+    return object;
+}
+} // namespace
+
+const int kSampleNavigationGameObjectCount = 4;
+const char* const kSampleNavigationWalkerNames[] = {"WalkerA", "WalkerB", "Walker", "Stray"};
+
+bool AddSampleNavMeshAsset(SerializedFileWriter& w, std::string& error)
+{
+    NavMeshData* data = MakeObject<NavMeshData>();
+    int borderLinks = 0;
+    if (!BakeSampleNavMesh(*data, borderLinks, error))
+        return false;
+    w.AddObject(kNavMeshDataLocalID, *data);
+    return true;
+}
+
+void AddSampleNavigationObjects(SerializedFileWriter& w, Transform& world, int32_t sharedAssets)
+{
+    Object* dataRef = Object::CreateByType(TypeOf<NavMeshData>(), 0, kMemBaseObject, kCreateObjectDefault);
+    w.MapReference(dataRef->GetInstanceID(), sharedAssets, kNavMeshDataLocalID);
+    NavMeshSettings* settings = MakeObject<NavMeshSettings>();
+    settings->m_NavMeshData = PPtr<NavMeshData>(dataRef->GetInstanceID());
+    w.AddObject(kNavSettingsLocalID, *settings);
+    int64_t id = kFirstAgentLocalID;
+    for (const SampleWalker& walker : kWalkers)
+    {
+        GameObject* go = MakeObject<GameObject>();
+        go->SetName(walker.name);
+        go->SetSelfActiveFlagInternal(true);
+        Transform* t = MakeObject<Transform>();
+        go->AddComponentInternal(t);
+        t->SetParent(&world, 0);
+        t->SetLocalPosition(walker.position);
+        NavMeshAgent* agent = MakeObject<NavMeshAgent>();
+        go->AddComponentNoNotify(agent);
+        w.AddObject(id, *go);
+        w.AddObject(id + 1, *t);
+        w.AddObject(id + 2, *agent);
+        id += 3;
+    }
 }

@@ -62,6 +62,8 @@
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Physics/Cloth/ClothModule.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Navigation/NavMeshAgent.h"
+#include "Runtime/Navigation/NavMeshSettings.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DRendererQueries.h"
 #include "Runtime/Canvas/CanvasManager.h"
@@ -467,6 +469,17 @@ bool SpriteOutlineForPhysics2D(GameObject& go, std::vector<std::vector<Vector2f>
     return !out.empty();
 }
 
+// An agent's smart reset fits the renderer's bounds, as colliders do.
+bool RendererLocalBoundsForNavigation(GameObject& go, Vector3f& centre, Vector3f& extents)
+{
+    AABB bounds;
+    if (!RendererLocalBoundsForPhysics(go, bounds) || bounds.IsZero())
+        return false;
+    centre = bounds.center;
+    extents = bounds.extent;
+    return true;
+}
+
 int32_t MeshFilterMeshForPhysics(GameObject& go)
 {
     MeshFilter* filter = go.QueryComponent<MeshFilter>();
@@ -503,6 +516,8 @@ void RegisterModuleClasses()
     SetParticleGravitySource(&PhysicsGravityForParticles);
     RegisterTerrainModuleClasses();
     RegisterTerrainPhysicsModuleClasses();
+    RegisterNavigationModuleClasses();
+    SetNavMeshAgentBoundsSource(&RendererLocalBoundsForNavigation);
     SetParticleWindZoneSource(&WindZonesForParticles);
     PhysicsRendererQueries rendererQueries;
     rendererQueries.rendererLocalBounds = &RendererLocalBoundsForPhysics;

@@ -17,6 +17,8 @@
 #include "Runtime/AssetBundles/AssetBundleLoadOperation.h"
 #include "Runtime/Lighting/LightPropertyBinding.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Navigation/NavMeshAgent.h"
+#include "Runtime/Navigation/NavMeshManager.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Player/PrimitiveCreation.h"
 #include "Runtime/Renderers/MeshRenderer.h"
@@ -60,6 +62,7 @@
 #include "tools/sample-data/SampleData.h"
 #include "tools/sample-data/SampleHumanoid.h"
 #include "tools/sample-data/SamplePhysics2D.h"
+#include "tools/sample-data/SampleNavMesh.h"
 #include "tools/sample-data/SampleCanvas.h"
 
 namespace
@@ -204,7 +207,8 @@ TEST_F(PlayerStartupTest, SampleFolderBootsRunsFramesAndShutsDownClean)
         dynamic_array<int32_t> ids(kMemTempAlloc);
         CollectSceneGameObjects(ids);
         CHILD_CHECK(int(ids.size()) ==
-                    kSampleSceneObjectCount + kSampleHumanoidGameObjectCount + kSamplePhysics2DGameObjectCount + kSampleCanvasGameObjectCount);
+                    kSampleSceneObjectCount + kSampleHumanoidGameObjectCount + kSamplePhysics2DGameObjectCount + kSampleCanvasGameObjectCount +
+                        kSampleNavigationGameObjectCount);
         int roots = 0;
         for (int32_t id : ids)
         {
@@ -219,7 +223,7 @@ TEST_F(PlayerStartupTest, SampleFolderBootsRunsFramesAndShutsDownClean)
                 // Ground, Player, the crate, the animated cube, the
                 // particle emitter, the older emitter, the Animator's cube,
                 // the humanoid, the canvas "Hud" and the 2D sample's objects.
-                CHILD_CHECK(t->GetChildCount() == 9 + kSamplePhysics2DGameObjectCount);
+                CHILD_CHECK(t->GetChildCount() == 9 + kSamplePhysics2DGameObjectCount + kSampleNavigationGameObjectCount);
             }
             else
             {
@@ -232,6 +236,14 @@ TEST_F(PlayerStartupTest, SampleFolderBootsRunsFramesAndShutsDownClean)
         CHILD_CHECK(roots == 1);
         ZazavScene* scene = GetRuntimeSceneManager()->GetActiveScene();
         CHILD_CHECK(scene != nullptr && scene->GetRootCount() == 1);
+        // level0's navigation data is in the mesh; of its four walkers all
+        // are registered and all but "Stray" are crowd members.
+        NavMeshManager* navigation = GetNavMeshManagerPtr();
+        CHILD_CHECK(navigation != nullptr && navigation->GetSurfaceCount() == 1);
+        int members = 0;
+        for (NavMeshAgent* agent : navigation->GetAgents())
+            members += agent->GetCrowdHandle() >= 0 ? 1 : 0;
+        CHILD_CHECK(navigation->GetAgents().size() == size_t(kSampleNavigationGameObjectCount) && members == 3);
 
         int before = GetTimeManager().GetFrameCount();
         for (int i = 0; i < 50; ++i)
@@ -251,6 +263,11 @@ TEST_F(PlayerStartupTest, SampleFolderBootsRunsFramesAndShutsDownClean)
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("Initialize engine version: 5.5.1p4 (f10174ef3e2d)\n"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("rror"), std::string::npos) << r.output;
+    const std::string stray = "Failed to create agent because it is not close enough to the NavMesh";
+    const size_t at = r.output.find(stray);
+    EXPECT_NE(at, std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find(stray, at + 1), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("Failed to create agent because there is no valid NavMesh"), std::string::npos);
 }
 
 // What start-up wires and shutdown takes back: the module start-up, the
@@ -346,7 +363,8 @@ TEST_F(PlayerStartupTest, StartUpWiresWhatShutdownTakesBack)
         dynamic_array<int32_t> ids(kMemTempAlloc);
         CollectSceneGameObjects(ids);
         CHILD_CHECK(int(ids.size()) ==
-                    kSampleSceneObjectCount + kSampleHumanoidGameObjectCount + kSamplePhysics2DGameObjectCount + kSampleCanvasGameObjectCount);
+                    kSampleSceneObjectCount + kSampleHumanoidGameObjectCount + kSamplePhysics2DGameObjectCount + kSampleCanvasGameObjectCount +
+                        kSampleNavigationGameObjectCount);
         CHILD_CHECK(g_AfterLoadCalls == 1);
         // The bundles' side of scene loads: no bundle scene is known, and a
         // preload list comes back in file order whatever order it came in.

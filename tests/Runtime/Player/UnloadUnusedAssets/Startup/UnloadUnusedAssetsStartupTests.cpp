@@ -19,6 +19,7 @@
 #include "tools/sample-data/SampleData.h"
 #include "tools/sample-data/SampleHumanoid.h"
 #include "tools/sample-data/SamplePhysics2D.h"
+#include "tools/sample-data/SampleNavMesh.h"
 #include "tools/sample-data/SampleCanvas.h"
 
 namespace
@@ -73,7 +74,8 @@ TEST(UnloadUnusedAssetsStartup, SceneLoadsAndScriptRequestsRunTheCollection)
     EXPECT_EQ(CountOccurrences(r.output, "Total: "), 2u) << r.output;
     char objects[64];
     std::snprintf(objects, sizeof(objects), "[scene objects %d]\n",
-                  kSampleSceneObjectCount + kSampleHumanoidGameObjectCount + kSamplePhysics2DGameObjectCount + kSampleCanvasGameObjectCount);
+                  kSampleSceneObjectCount + kSampleHumanoidGameObjectCount + kSamplePhysics2DGameObjectCount + kSampleCanvasGameObjectCount +
+                        kSampleNavigationGameObjectCount);
     EXPECT_NE(frames.find(objects), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("rror"), std::string::npos) << r.output;
 }
