@@ -3,6 +3,7 @@
 #include "ui-toolkit/UILabel.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <string>
 
@@ -19,6 +20,7 @@
 #include "ui-toolkit/UIAtlas.h"
 #include "ui-toolkit/UIFont.h"
 #include "ui-toolkit/UIPopupList.h"
+#include "ui-toolkit/UIProgressBar.h"
 #include "ui-toolkit/UIRoot.h"
 #include "platform/scriptruntime/ScriptRuntime.h"
 
@@ -680,6 +682,17 @@ void UILabel::ShowProgressPercent(float value)
     set_text(t.c_str());
 }
 
+void UILabel::ShowProgressValue()
+{
+    UIProgressBar* bar = UIProgressBar::activeBar;
+    if (!Alive(bar))
+        return;
+    char digits[32];
+    const auto out = std::to_chars(digits, digits + sizeof(digits) - 1, bar->get_value(), std::chars_format::fixed, 2);
+    *out.ptr = 0;
+    set_text(digits);
+}
+
 void UILabel::ShowPopupSelection()
 {
     UIPopupList* popup = UIPopupList::current;
@@ -849,6 +862,7 @@ void UILabel::Register(script::ImageBuilder& image)
         .Property("printedSize", &L::get_textSize)
         .Method("MakePixelPerfect", &L::SnapToPixels)
         .Method("ShowPopupSelection", &L::ShowPopupSelection)
+        .Method("ShowProgressValue", &L::ShowProgressValue)
         .Method("AssumeNaturalSize", &L::FitToText);
 }
 } // namespace zz::ui

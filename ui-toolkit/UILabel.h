@@ -169,6 +169,8 @@ public:
     void AddEffectCopy(GrowableList<ZazavEngine::Vector3>* positions, GrowableList<ZazavEngine::Vector2>* texCoords,
                        GrowableList<ZazavEngine::Color32>* colors, int32_t start, int32_t end, float x, float y);
     void ShowProgressPercent(float value);
+    // A progress bar's change callback: the running bar's value, two decimals.
+    void ShowProgressValue();
     // A popup list's change callback: the running popup's value (its text when localised).
     void ShowPopupSelection();
 

@@ -21,6 +21,12 @@
 #include "ui-toolkit/UIRect.h"
 #include "ui-toolkit/UIRoot.h"
 #include "ui-toolkit/UIScrollView.h"
+#include "ui-toolkit/SpringMotion.h"
+#include "ui-toolkit/UIGrid.h"
+#include "ui-toolkit/UIInput.h"
+#include "ui-toolkit/UITextList.h"
+#include "ui-toolkit/UITooltip.h"
+#include "ui-toolkit/UIProgressBar.h"
 #include "ui-toolkit/UIWidget.h"
 
 #include <cstring>
@@ -174,6 +180,14 @@ void RegisterToolkitClassesOnly(script::ImageBuilder& image)
         .Constant("Vertical", 1)
         .Constant("Unrestricted", 2)
         .Constant("Custom", 3);
+    image.Enum<DragBehaviour>("", "UIScrollView/DragEffect")
+        .Constant("None", 0)
+        .Constant("Momentum", 1)
+        .Constant("MomentumAndSpring", 2);
+    image.Enum<BarVisibility>("", "UIScrollView/ShowCondition")
+        .Constant("Always", 0)
+        .Constant("OnlyIfNeeded", 1)
+        .Constant("WhenDragging", 2);
     image.Enum<QueuePolicy>("", "UIPanel/RenderQueue")
         .Constant("Automatic", 0)
         .Constant("StartAt", 1)
@@ -201,12 +215,18 @@ void RegisterToolkitClassesOnly(script::ImageBuilder& image)
     UILabel::Register(image);
     UIMeshTexture::RegisterMembers(meshTexture);
     WidgetTextureMirror::RegisterMembers(mirror);
-    UIScrollView::RegisterMembers(scrollView);
     UIPanel::Register(panel);
     UIDrawCall::Register(drawCall);
     UIRoot::Register(root, camera);
     RegisterToolkitEventClasses(image);
     UIPopupList::Register(image); // a widget container of the event classes
+    RegisterBars(image);
+    UIScrollView::RegisterMembers(scrollView); // its bars are progress bars
+    RegisterSprings(image);
+    RegisterGridAndCentring(image);
+    RegisterInput(image);
+    RegisterTextComponents(image);
+    RegisterTooltipAndPager(image);
     // The sheet's finish callbacks are event delegates.
     TextureSheetAnimation::RegisterMembers(sheet);
 }

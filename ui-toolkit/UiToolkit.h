@@ -62,6 +62,18 @@ inline constexpr ComponentMenu kComponentMenus[] = {
     {"UIWidgetContainer", "Kite/Interaction/Widget Container"},
     {"UILabel", "Kite/UI/Kite Label"},
     {"UIPopupList", "Kite/Interaction/Popup List"},
+    {"UIProgressBar", "Kite/Interaction/Kite Progress Bar"},
+    {"UISlider", "Kite/Interaction/Kite Slider"},
+    {"UIScrollBar", "Kite/Interaction/Kite Scroll Bar"},
+    {"UIGrid", "Kite/Interaction/Grid"},
+    {"SpringPosition", "Kite/Tween/Spring Position"},
+    {"SpringPanel", "Kite/Internal/Spring Panel"},
+    {"UICenterOnChild", "Kite/Interaction/Center Scroll View on Child"},
+    {"UICenterOnClick", "Kite/Interaction/Center Scroll View on Click"},
+    {"UIInput", "Kite/UI/Input Field"},
+    {"UIKeyBinding", "Game/UI/Key Binding"},
+    {"UITextList", "Kite/UI/Text List"},
+    {"UITooltip", "Kite/UI/Tooltip"},
 };
 // The menu path of a toolkit class; null when it has none.
 const char* ComponentMenuOf(const char* className);

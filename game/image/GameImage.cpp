@@ -79,6 +79,7 @@
 #include "game/tools/TuningServer.h"
 #include "game/tools/ToolsImage.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
+#include "ui-toolkit/UIInput.h"
 
 namespace zz::game
 {
@@ -140,6 +141,12 @@ void Register(script::ImageBuilder& image)
     script::AssemblyOpen(script::DomainGet(), "ZazavEngine.dll");
     RegisterSharedClasses(image);
     RegisterKitClasses(image); // the UI toolkit and the game's stand-ins of it
+    // A selected text field tells the pause watcher that the player types.
+    ui::UIInput::textEntryChanged = [](bool typing)
+    {
+        if (GameMain* main = GameMain::get_Instance())
+            main->GetHelperObject()->SetCheckSuppressed(typing);
+    };
     InstallToolkitColorHooks();
     // The graph action components ask the game root whether a battle runs.
     RegisterAutoInputActionClasses(image);

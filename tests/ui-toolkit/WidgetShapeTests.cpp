@@ -176,6 +176,8 @@ TEST_F(WidgetShapeTest, ConstrainingMovesTheTargetAtOnceOrBySpring)
     EXPECT_EQ(out.center.x, 40);
 
     // Without a spring the gentle form moves at once too; with one it eases there.
+    const auto installed = UIPanel::springTo;
+    UIPanel::springTo = nullptr;
     Position(content) = {0, 0, 0};
     out = Bounds::New({70, 0, 0}, {20, 20, 0});
     EXPECT_TRUE(panel->ConstrainToBounds(t, out, false));
@@ -192,6 +194,7 @@ TEST_F(WidgetShapeTest, ConstrainingMovesTheTargetAtOnceOrBySpring)
     EXPECT_EQ(Counts::springs, 1);
     EXPECT_EQ(Counts::springTarget.x, -30);
     EXPECT_EQ(Position(content).x, 0);
+    UIPanel::springTo = installed;
 
     // The widget form measures the target's widgets in the panel's space.
     Position(content) = {80, 0, 0};
