@@ -3,7 +3,8 @@
 // description with FreeType's own metrics): wrapping, tabs, alignments,
 // kerning, markup, image quads, the height limit, line spacing, unrounded
 // and scaled layouts. Every vertex, caret, width, line, the rectangle, the
-// fits flag and the material count equal the table's.
+// fits flag and the material count equal the table's; the script-side
+// generator's best-fit trials, chosen size, extents and placed vertices too.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "Runtime/Text/FontFaces.h"
+#include "Runtime/Text/TextGeneratorCache.h"
 #include "Runtime/Text/TextLayout.h"
 #include "platform/ios/SystemFonts.h"
 #include "tests/Runtime/Text/FontTestWorld.h"
@@ -26,13 +28,15 @@ namespace
 {
 struct PeerCase
 {
+    bool generator = false; // a populate of the script-side generator
     std::string name, font;
     std::map<std::string, double> settings;
     std::vector<std::pair<std::pair<int, int>, double>> kerning;
     std::vector<uint16_t> text;
     int count = 0, materials = 0;
     bool fits = true;
-    std::vector<double> rect, vertices, carets, widths, lines;
+    std::vector<double> rect, vertices, carets, widths, lines, trials, extents;
+    int bestFit = 0;
 };
 
 std::vector<double> Numbers(std::istringstream& in)
@@ -55,8 +59,12 @@ std::vector<PeerCase> ReadGolden(const char* path)
         std::istringstream fields(line);
         std::string key;
         fields >> key;
-        if (key == "case")
-            cases.emplace_back(), fields >> cases.back().name;
+        if (key == "case" || key == "generator")
+        {
+            cases.emplace_back();
+            cases.back().generator = key == "generator";
+            fields >> cases.back().name;
+        }
         if (cases.empty())
             continue;
         PeerCase& c = cases.back();
@@ -101,6 +109,12 @@ std::vector<PeerCase> ReadGolden(const char* path)
             c.widths = Numbers(fields);
         else if (key == "lines")
             c.lines = Numbers(fields);
+        else if (key == "trials")
+            c.trials = Numbers(fields);
+        else if (key == "bestfit")
+            fields >> c.bestFit;
+        else if (key == "extents")
+            c.extents = Numbers(fields);
     }
     return cases;
 }
@@ -139,6 +153,8 @@ TEST_F(TextLayoutPeer, EveryCaseEqualsThePeersTable)
     ASSERT_GE(cases.size(), 20u);
     for (const PeerCase& c : cases)
     {
+        if (c.generator)
+            continue;
         SCOPED_TRACE(c.name);
         Font* font = FontFor(c.font);
         FontState& state = font->GetState();
@@ -211,4 +227,58 @@ TEST_F(TextLayoutPeer, EveryCaseEqualsThePeersTable)
             EXPECT_NEAR(layout.lines[l].topY, c.lines[3 * l + 2], kTolerance) << "line " << l;
         }
     }
+}
+
+TEST_F(TextLayoutPeer, GeneratorPopulatesEqualThePeersBestFitAndPlacement)
+{
+    int generators = 0;
+    for (const PeerCase& c : ReadGolden(kTextLayoutGolden))
+    {
+        if (!c.generator)
+            continue;
+        ++generators;
+        SCOPED_TRACE(c.name);
+        auto setting = [&](const char* key) { return c.settings.at(key); };
+        TextGenerationRequest q;
+        q.text = c.text.data();
+        q.length = int32_t(c.text.size());
+        q.utf8Length = int32_t(c.text.size()); // ASCII
+        q.font = FontFor(c.font);
+        q.font->GetState().m_KerningValues.entries.clear();
+        q.fontSize = int32_t(setting("size"));
+        q.scaleFactor = float(setting("scale"));
+        q.lineSpacing = float(setting("linespacing"));
+        q.style = int32_t(setting("style"));
+        q.richText = setting("rich") != 0;
+        q.bestFit = setting("bestfit") != 0;
+        q.minSize = int32_t(setting("min"));
+        q.maxSize = int32_t(setting("max"));
+        q.verticalOverflow = int32_t(setting("voverflow"));
+        q.horizontalOverflow = int32_t(setting("hoverflow"));
+        q.updateBounds = setting("updatebounds") != 0;
+        q.anchor = int32_t(setting("anchor"));
+        q.extentsWidth = float(setting("width"));
+        q.extentsHeight = float(setting("height"));
+        q.pivotX = float(setting("pivotx"));
+        q.pivotY = float(setting("pivoty"));
+        TextGeneratorCache cache;
+        ASSERT_TRUE(PopulateTextGenerator(cache, q, nullptr));
+        std::vector<double> trials(cache.trialSizes.begin(), cache.trialSizes.end());
+        EXPECT_EQ(trials, c.trials);
+        EXPECT_EQ(cache.bestFitSize, c.bestFit);
+        ASSERT_EQ(c.extents.size(), 2u);
+        EXPECT_NEAR(cache.extentsWidth, c.extents[0], kTolerance);
+        EXPECT_NEAR(cache.extentsHeight, c.extents[1], kTolerance);
+        ASSERT_EQ(size_t(cache.vertexCount) * 2, c.vertices.size());
+        for (size_t v = 0; v < c.vertices.size() / 2; ++v)
+            if (std::fabs(cache.vertices[v].position[0] - c.vertices[2 * v]) > kTolerance ||
+                std::fabs(cache.vertices[v].position[1] - c.vertices[2 * v + 1]) > kTolerance)
+            {
+                ADD_FAILURE() << "vertex " << v << " (" << cache.vertices[v].position[0] << ", "
+                              << cache.vertices[v].position[1] << "), the peer's (" << c.vertices[2 * v] << ", "
+                              << c.vertices[2 * v + 1] << ")";
+                break;
+            }
+    }
+    EXPECT_GE(generators, 5);
 }

@@ -3,7 +3,8 @@
 glyph metrics from FreeType (python3-freetype) on the installed DejaVu Sans
 and Liberation Sans. It writes the golden tables the C++ layout is compared
 with (wrapping, tabs, alignments, kerning, markup, image quads, the height
-limit), or checks that a table still equals what it computes.
+limit, and the script-side generator's best fit and anchor placement), or
+checks that a table still equals what it computes.
 
     text_layout_peer.py --write FILE
     text_layout_peer.py --check FILE
@@ -569,6 +570,87 @@ CASES = [
 ]
 
 
+# ---- the script-side generator: best fit, extents and anchor placement ----
+
+GEN_DEFAULTS = {"size": 0, "scale": 1.0, "linespacing": 1.0, "style": 0, "rich": 1, "bestfit": 0, "min": 10,
+                "max": 40, "voverflow": 0, "hoverflow": 0, "updatebounds": 0, "anchor": 0, "width": 0.0,
+                "height": 0.0, "pivotx": 0.5, "pivoty": 0.5}
+
+
+def generator_case(name, font, text, **settings):
+    s = dict(GEN_DEFAULTS)
+    s.update(settings)
+    return {"name": name, "font": font, "text": [ord(c) for c in text], "settings": s}
+
+
+def populate(c):
+    g = c["settings"]
+    face = Face(c["font"])
+    sf = f32(g["scale"])
+    alignment = g["anchor"] % 3 if 0 <= g["anchor"] <= 8 else 0
+    width_limit = f32(f32(g["width"] * sf) + f32(0.0001))
+    height_limit = f32(f32(g["height"] * sf) + f32(0.0001))
+    best_fit = bool(g["bestfit"]) and not (g["voverflow"] == 1 and g["hoverflow"] == 1)
+    size = g["size"] or FONT_SIZE
+    cap = lambda v: min(math.floor(f32(v * sf)), 500)
+    F, lo, hi = cap(size), cap(g["min"]), cap(max(g["min"], g["max"]))
+    if best_fit:
+        F = max(lo, min(F, hi))
+    G = F
+    settings = dict(DEFAULTS)
+    settings.update({"size": F, "wrap": FLT_MAX if g["hoverflow"] == 1 else width_limit,
+                     "height": FLT_MAX if g["voverflow"] == 1 else height_limit, "rich": g["rich"],
+                     "style": g["style"], "tagscale": sf, "linespacing": g["linespacing"], "alignment": alignment})
+
+    def trial(size_now):
+        settings["ratio"] = f32(size_now / F) if F != 0 else 1.0
+        layout = Layout(face, c["text"], settings, {})
+        layout.prepare()
+        return layout, layout.run()
+
+    trials = [G]
+    layout, fits = trial(G)
+    while best_fit and lo < hi:
+        if fits:
+            lo = G
+        else:
+            hi = G - 1
+        G = (lo + hi + 1) // 2
+        trials.append(G)
+        layout, fits = trial(G)
+    rx, ry, rw, rh = layout.rect()
+    ew = rw if g["hoverflow"] == 1 and g["updatebounds"] else width_limit
+    eh = rh if g["voverflow"] == 1 and g["updatebounds"] else height_limit
+    anchor, px, py = g["anchor"], g["pivotx"], g["pivoty"]
+    ox = 0.0 if anchor in (0, 3, 6) or anchor > 8 else (ew * 0.5 if anchor in (1, 4, 7) else ew)
+    ox -= px * ew
+    if anchor in (0, 1, 2):
+        oy = -ry
+    elif anchor in (3, 4, 5):
+        oy = (eh - rh) * 0.5 - ry
+    elif anchor in (6, 7, 8):
+        oy = eh - (ry + rh)
+    else:
+        oy = 0.0
+    oy -= (1 - py) * eh
+    ox, oy = math.floor(ox + 0.5), math.floor(oy + 0.5)
+    vertices = [(x + ox, -(y + oy)) for x, y in layout.vertices]
+    return {"trials": trials, "size": G, "extents": (ew, eh), "vertices": vertices, "count": layout.count}
+
+
+GENERATOR_CASES = [
+    generator_case("best_fit_grows", LIBERATION, "Fit", bestfit=1, size=14, width=300.0, height=60.0, anchor=4),
+    generator_case("best_fit_shrinks", DEJAVU, "A longer line that has to wrap into the box", bestfit=1, size=30,
+                   min=8, max=30, width=120.0, height=50.0),
+    generator_case("best_fit_nothing_fits", DEJAVU, "Overfull text in a tiny box", bestfit=1, size=20, min=12,
+                   max=40, width=20.0, height=10.0, anchor=8, pivotx=1.0, pivoty=0.0),
+    generator_case("both_overflows_no_best_fit", LIBERATION, "Free\ntext", bestfit=1, size=22, voverflow=1,
+                   hoverflow=1, updatebounds=1, anchor=2, pivotx=0.0, pivoty=1.0, width=10.0, height=10.0),
+    generator_case("scaled_anchor_middle", LIBERATION, "Scaled centre", size=18, scale=1.5, width=200.0,
+                   height=80.0, anchor=4, pivotx=0.5, pivoty=0.5),
+]
+
+
 def compute(c):
     face = Face(c["font"])
     layout = Layout(face, c["text"], c["settings"], c["kern"])
@@ -600,6 +682,18 @@ def table(cases):
         out.append("widths " + " ".join(fmt(v) for v in layout.widths))
         out.append("lines " + " ".join("%d %d %s" % (s, h, fmt(t)) for s, h, t in layout.lines))
         out.append("end")
+    for c in GENERATOR_CASES:
+        r = populate(c)
+        out.append("generator " + c["name"])
+        out.append("font " + c["font"])
+        out.append("settings " + " ".join("%s=%s" % (k, fmt(v)) for k, v in sorted(c["settings"].items())))
+        out.append("text " + " ".join(str(u) for u in c["text"]))
+        out.append("count %d" % r["count"])
+        out.append("trials " + " ".join(str(t) for t in r["trials"]))
+        out.append("bestfit %d" % r["size"])
+        out.append("extents " + " ".join(fmt(v) for v in r["extents"]))
+        out.append("vertices " + " ".join(fmt(v) for xy in r["vertices"] for v in xy))
+        out.append("end")
     return "\n".join(out) + "\n"
 
 
@@ -625,7 +719,7 @@ def main():
         else:
             print("line counts differ: stored %d, computed %d" % (len(a), len(b)))
         return 1
-    print("%d cases equal the stored table" % len(CASES))
+    print("%d cases equal the stored table" % (len(CASES) + len(GENERATOR_CASES)))
     return 0
 
 
