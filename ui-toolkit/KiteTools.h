@@ -30,6 +30,9 @@ class WWW;
 
 namespace zz::ui
 {
+class UIAtlas;
+class UISprite;
+
 struct KiteTools
 {
     static constexpr const char* kSoundVolumeKey = "Sound";
@@ -154,6 +157,13 @@ struct KiteTools
     static ZazavEngine::WWW* OpenURL(const std::string& url) { return OpenURL(url, nullptr); }
     static ZazavEngine::WWW* OpenURL(const std::string& url, ZazavEngine::WebForm* form);
     static bool IsOpenableUrl(const std::string& url);
+
+    // A sprite widget child: sliced when the atlas's sprite of that name has
+    // a border, else simple.
+    static UISprite* AddSprite(ZazavEngine::GameObject* go, UIAtlas* atlas, script::String* spriteName);
+    // The system copy buffer (empty text copies nothing).
+    static script::String* get_clipboard();
+    static void set_clipboard(script::String* text);
 
     static std::string GetTypeName(ZazavEngine::Object* obj);
     // A type name without the toolkit's prefixes.

@@ -59,6 +59,7 @@ template <class T> T* AddWidgetChild(ZazavEngine::GameObject* go)
 {
     const int32_t depth = KiteTools::CalculateNextDepth(go);
     T* w = AddChild<T>(go);
+    w->Construct(); // its buffers before the first setter
     w->set_width(100);
     w->set_height(100);
     w->set_depth(depth);

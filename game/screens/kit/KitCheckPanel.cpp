@@ -123,18 +123,15 @@ void KitCheckPanel::AddSprites(ZazavEngine::GameObject* panelObject)
     }
     for (const KitSprite& s : kSprites)
     {
-        GameObject* go = ui::KiteTools::AddChild(panelObject);
-        go->set_name(script::StringNew(s.name));
-        go->get_transform()->set_localPosition(Vector3{s.x, s.y, 0});
-        auto* sprite = go->AddComponent<ui::UISprite>();
+        auto* sprite = ui::KiteTools::AddSprite(panelObject, atlas, script::StringNew(s.sprite));
         if (!Object::op_Implicit(sprite))
         {
             Debug::LogWarning(script::StringNew("KitCheckPanel: the sprite could not be added"));
             return;
         }
-        sprite->Construct();
-        sprite->set_spriteName(s.sprite);
-        sprite->set_atlas(atlas);
+        GameObject* go = sprite->get_gameObject();
+        go->set_name(script::StringNew(s.name));
+        go->get_transform()->set_localPosition(Vector3{s.x, s.y, 0});
         sprite->set_type(static_cast<ui::SpriteType>(s.type));
         sprite->set_fillDirection(ui::FillDirection::Horizontal);
         sprite->set_fillAmount(s.fill);
