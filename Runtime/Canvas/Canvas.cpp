@@ -649,9 +649,10 @@ void GetCanvasScreenSize(int display, float& width, float& height)
     // Displays past the first report the main screen's size: no display of
     // ours renders at another.
     (void)display;
-    ScreenManager& screen = GetScreenManager();
-    width = float(screen.GetWidth());
-    height = float(screen.GetHeight());
+    // Without a screen (a player with no shell yet) nothing is fitted.
+    ScreenManager* screen = GetScreenManagerPtr();
+    width = screen != nullptr ? float(screen->GetWidth()) : 0.0f;
+    height = screen != nullptr ? float(screen->GetHeight()) : 0.0f;
 }
 
 int Canvas::PlaceInFrontOfCamera()
@@ -726,6 +727,8 @@ void Canvas::UpdateCanvasRectTransform(bool place)
     }
     else
         GetCanvasScreenSize(m_TargetDisplay, w, h);
+    if (w <= 0 || h <= 0)
+        return;
     SetIfDifferent(*t, Vector2f(w / s, h / s), &RectTransform::GetSizeDelta, &RectTransform::SetSizeDelta);
     if (mode == kScreenSpaceOverlay)
     {
