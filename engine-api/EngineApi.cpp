@@ -45,6 +45,7 @@
 #include "engine-api/RectTransformUtility.h"
 #include "engine-api/Renderer.h"
 #include "engine-api/Sprite.h"
+#include "engine-api/Event.h"
 #include "engine-api/GUILayer.h"
 #include "engine-api/MathTypes.h"
 #include "engine-api/NativeHandleReference.h"
@@ -179,6 +180,7 @@
     CLASS(ZazavEngine::GUIElement, "ZazavEngine", "GUIElement", ZazavEngine::RegisterGUIElement) \
     CLASS(ZazavEngine::GUITexture, "ZazavEngine", "GUITexture", ZazavEngine::RegisterGUITexture) \
     CLASS(ZazavEngine::GUILayer, "ZazavEngine", "GUILayer", ZazavEngine::RegisterGUILayer) \
+    CLASS(ZazavEngine::Event, "ZazavEngine", "Event", ZazavEngine::RegisterEvent) \
     CLASS(ZazavEngine::Font, "ZazavEngine", "Font", ZazavEngine::RegisterFont) \
     CLASS(ZazavEngine::UIVertex, "ZazavEngine", "UIVertex", ZazavEngine::RegisterUIVertex) \
     CLASS(ZazavEngine::UICharInfo, "ZazavEngine", "UICharInfo", ZazavEngine::RegisterUICharInfo) \

@@ -63,7 +63,7 @@ void LogMissingMethodsOnce()
     if (g_LoggedMissingMethods)
         return;
     g_LoggedMissingMethods = true;
-    LogErrorF("OnGUI is not called: the managed GUIUtility.BeginGUI and GUIUtility.EndGUI are missing.");
+    LogWarningF("OnGUI is not called: the managed GUIUtility.BeginGUI and GUIUtility.EndGUI are missing.");
 }
 } // namespace
 

@@ -81,6 +81,7 @@
 #include "tools/sample-data/SampleParticles.h"
 #include "tools/sample-data/SamplePhysics.h"
 #include "tools/sample-data/SamplePhysics2D.h"
+#include "tools/sample-data/SampleTerrain.h"
 #include "tools/sample-data/SampleCanvas.h"
 #include "Runtime/Canvas/CanvasManager.h"
 #include "tools/sample-data/SampleHitEffects.h"
@@ -88,6 +89,8 @@
 #include "tools/sample-data/SampleSoundSets.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
+#include "Runtime/Terrain/TerrainModule.h"
+#include "Runtime/TerrainPhysics/TerrainPhysicsModule.h"
 
 const char* const kSampleSceneObjectNames[] = {"World", "Ground", "Player", "Camera",
                                                "Weapon", "Crate", "Mover", "Sparks", "Embers", "Slider"};
@@ -726,6 +729,7 @@ bool WriteSharedAssets(const std::string& path)
         ColorRGBAf(kSampleCubeColor[0], kSampleCubeColor[1], kSampleCubeColor[2], kSampleCubeColor[3]);
     w.AddObject(kSampleMaterialLocalID, *material);
     AddSampleCrateMaterial(w, *shader);
+    AddSampleTerrainAssets(w, cube->GetInstanceID(), material->GetInstanceID());
     AddSampleMoverAssets(w, *shader);
     AddSampleAnimatorAssets(w, *shader);
     AddSampleHumanoidAssets(w, *shader);
@@ -981,6 +985,7 @@ bool WriteScene(const std::string& path)
     AddSamplePhysicsObjects(w, *cubeObject, *transforms[kSampleCrateIndex]->GetGameObjectPtr(), meshRef->GetInstanceID(),
                             sharedAssets);
     AddSamplePhysics2DObjects(w, *transforms[0], managerAssets, meshRef->GetInstanceID(), sharedAssets);
+    AddSampleTerrainObjects(w, *transforms[0], sharedAssets);
     AddSampleCanvasObjects(w, *transforms[0]);
     AddSampleMoverObjects(w, *transforms[kSampleMoverIndex]->GetGameObjectPtr(), meshRef->GetInstanceID(),
                           sharedAssets);
@@ -1094,6 +1099,8 @@ bool WriteSampleDataFolder(const std::string& folder, std::string& error, const 
     RegisterSpriteClasses();
     RegisterPhysicsModuleClasses();
     RegisterPhysics2DModuleClasses();
+    RegisterTerrainModuleClasses();
+    RegisterTerrainPhysicsModuleClasses();
     RegisterAudioClasses();
     RegisterAnimationModuleClasses();
     RegisterNavigationModuleClasses(); // level0's navigation data, settings and agents

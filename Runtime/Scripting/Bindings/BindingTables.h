@@ -51,4 +51,5 @@
     TABLE(GetFontBindings)           /* FontBindings.cpp */                                                            \
     TABLE(GetTextGeneratorBindings)  /* TextGeneratorBindings.cpp */                                                   \
     TABLE(GetGUIBindings)            /* GUIBindings.cpp */                                                             \
+    TABLE(GetGUIStyleBindings)       /* GUIStyleBindings.cpp */                                                        \
     TABLE(GetCanvasBindings)         /* CanvasBindings.cpp */

@@ -631,6 +631,13 @@ float GUISettings_Internal_GetCursorFlashSpeed()
     ROW("ZazavEngine.GUI::INTERNAL_CALL_DoToggle", GUI_INTERNAL_CALL_DoToggle)                                         \
     ROW("ZazavEngine.GUI::SetNextControlName", GUI_SetNextControlName)                                                 \
     ROW("ZazavEngine.GUI::FocusControl", GUI_FocusControl)                                                             \
+    ROW("ZazavEngine.GUIClip::INTERNAL_CALL_Push", GUIClip_INTERNAL_CALL_Push)                                         \
+    ROW("ZazavEngine.GUIClip::Pop", GUIClip_Pop)                                                                       \
+    ROW("ZazavEngine.GUILayoutUtility::INTERNAL_CALL_Internal_GetWindowRect",                                          \
+        GUILayoutUtility_INTERNAL_CALL_Internal_GetWindowRect)                                                         \
+    ROW("ZazavEngine.GUILayoutUtility::INTERNAL_CALL_Internal_MoveWindow",                                             \
+        GUILayoutUtility_INTERNAL_CALL_Internal_MoveWindow)                                                            \
+    ROW("ZazavEngine.GUISettings::Internal_GetCursorFlashSpeed", GUISettings_Internal_GetCursorFlashSpeed)             \
     ROW("ZazavEngine.GUIUtility::Internal_GetPixelsPerPoint", GUIUtility_Internal_GetPixelsPerPoint)                   \
     ROW("ZazavEngine.GUIUtility::GetControlID", GUIUtility_GetControlID)                                               \
     ROW("ZazavEngine.GUIUtility::INTERNAL_CALL_Internal_GetNextControlID2",                                            \
@@ -646,14 +653,7 @@ float GUISettings_Internal_GetCursorFlashSpeed()
     ROW("ZazavEngine.GUIUtility::Internal_GetGUIDepth", GUIUtility_Internal_GetGUIDepth)                               \
     ROW("ZazavEngine.GUIUtility::get_mouseUsed", GUIUtility_get_mouseUsed)                                             \
     ROW("ZazavEngine.GUIUtility::set_mouseUsed", GUIUtility_set_mouseUsed)                                             \
-    ROW("ZazavEngine.GUIUtility::set_textFieldInput", GUIUtility_set_textFieldInput)                                   \
-    ROW("ZazavEngine.GUIClip::INTERNAL_CALL_Push", GUIClip_INTERNAL_CALL_Push)                                         \
-    ROW("ZazavEngine.GUIClip::Pop", GUIClip_Pop)                                                                       \
-    ROW("ZazavEngine.GUILayoutUtility::INTERNAL_CALL_Internal_GetWindowRect",                                          \
-        GUILayoutUtility_INTERNAL_CALL_Internal_GetWindowRect)                                                         \
-    ROW("ZazavEngine.GUILayoutUtility::INTERNAL_CALL_Internal_MoveWindow",                                             \
-        GUILayoutUtility_INTERNAL_CALL_Internal_MoveWindow)                                                            \
-    ROW("ZazavEngine.GUISettings::Internal_GetCursorFlashSpeed", GUISettings_Internal_GetCursorFlashSpeed)
+    ROW("ZazavEngine.GUIUtility::set_textFieldInput", GUIUtility_set_textFieldInput)
 
 ZZ_DEFINE_BINDING_TABLE(GetGUIBindingRows, ZZ_GUI_BINDINGS)
 } // namespace

@@ -1,0 +1,271 @@
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/IMGUI/GUIState.h"
+#include "Runtime/IMGUI/IMGUIModule.h"
+#include "Runtime/Input/GUIEventManager.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Scripting/BindingTable.h"
+#include "Runtime/Scripting/ManagedValueTypes.h"
+#include "Runtime/Scripting/MonoManager.h"
+#include "Runtime/Scripting/ScriptFieldGUIStyle.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
+#include "engine-api/EngineApi.h"
+#include "engine-api/Event.h"
+#include "platform/scriptruntime/ScriptRegistration.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/objects/TestObjectWorld.h"
+
+const BindingTable& GetGUIStyleBindings();
+
+using ZazavEngine::Event;
+
+namespace
+{
+std::string Utf8(script::String* s)
+{
+    char* c = script::StringToCString(s);
+    std::string out = c != nullptr ? c : "<null>";
+    std::free(c);
+    return out;
+}
+
+std::string ClassOfException(script::Object* e)
+{
+    char* text = script::TypeGetName(script::ClassGetType(script::ObjectGetClass(e)));
+    std::string s = text != nullptr ? text : "<null>";
+    std::free(text);
+    return s;
+}
+
+template <class F> script::Object* RaisedBy(F&& f)
+{
+    try
+    {
+        f();
+    }
+    catch (const script::ManagedException& e)
+    {
+        return e.object;
+    }
+    return nullptr;
+}
+
+// A style binding by its managed name, as its table registers it.
+template <class Fn> Fn* StyleBinding(const char* name)
+{
+    const BindingTable& table = GetGUIStyleBindings();
+    for (size_t i = 0; i < table.count; ++i)
+        if (std::strcmp(table.rows[i].name, name) == 0)
+            return reinterpret_cast<Fn*>(const_cast<void*>(table.rows[i].function));
+    ADD_FAILURE() << name;
+    return nullptr;
+}
+
+class GUIBindingsTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        BeginTestObjectWorld();
+        NamedObject::RegisterClass();
+        GameManager::RegisterClass();
+        RegisterScriptingEngineClasses();
+        FinishTestObjectWorld();
+        ClearManagerContext();
+        static std::once_flag once;
+        std::call_once(once, [] { engine_api::AddEngineApiImageRegistrar(); });
+        const char* argv[] = {""};
+        ASSERT_TRUE(InitializeScriptingRuntime("/tmp/Data/Managed", "/tmp/Data/Managed", 1, argv));
+        manager = NewTestObject<MonoManager>();
+        manager->m_AssemblyNames = {CoreString("ZazavEngine.dll")};
+        manager->AfterLoad(0);
+        InitializeIMGUIModule();
+    }
+    void TearDown() override
+    {
+        CleanupIMGUIModule();
+        Event::s_Current = Event::s_MasterEvent = nullptr;
+        DestroyAllTestObjects();
+        manager = nullptr;
+        CleanupScriptingRuntime();
+        EndTestObjectWorld();
+    }
+    Event* NewEvent()
+    {
+        Event* e = script::New<Event>();
+        e->Construct();
+        return e;
+    }
+
+    MonoManager* manager = nullptr;
+};
+
+TEST_F(GUIBindingsTest, EventFieldsAsTheBindingsStoreThem)
+{
+    Event* e = NewEvent();
+    EXPECT_EQ(e->get_rawType(), 11);
+    EXPECT_EQ(Utf8(e->get_commandName()), "");
+    e->set_type(7);
+    EXPECT_EQ(e->get_rawType(), 7);
+    EXPECT_EQ(static_cast<EventRecord*>(e->m_Ptr)->reserved0, 0) << "the word after the type";
+    e->set_type(-3);
+    EXPECT_EQ(static_cast<EventRecord*>(e->m_Ptr)->reserved0, -1) << "sign-extended";
+    e->set_keyCode(70000);
+    EXPECT_EQ(e->get_keyCode(), 4464);
+
+    // A disabled GUI hides a mouse down; the raw type stays.
+    e->set_type(0);
+    GetGUIState(0)->enabled = 0;
+    EXPECT_EQ(e->get_type(), 11);
+    EXPECT_EQ(e->get_rawType(), 0);
+    GetGUIState(0)->enabled = 1;
+
+    // A key down for a control while another is hot.
+    e->set_type(4);
+    GetGUIKeyboardState()->hotControl = 5;
+    GetGUIState(0)->keyboardControl = 7;
+    EXPECT_EQ(e->GetTypeForControl(7), 4);
+    GetGUIState(0)->keyboardControl = 0;
+    EXPECT_EQ(e->GetTypeForControl(7), 11);
+    GetGUIKeyboardState()->hotControl = 0;
+
+    // Events with no record raise "GetRef".
+    Event* empty = script::New<Event>();
+    script::Object* raised = RaisedBy([&] { empty->get_rawType(); });
+    ASSERT_NE(raised, nullptr);
+    EXPECT_EQ(ClassOfException(raised), "System.NullReferenceException");
+    empty->Finalize(); // nothing to free, nothing raised
+}
+
+TEST_F(GUIBindingsTest, KeyboardEventsFromDescriptions)
+{
+    LogCapture log;
+    struct Row
+    {
+        const char* text;
+        int modifiers, keyCode, character;
+    };
+    const Row rows[] = {
+        {"#a", 1, 97, 0},       {"a", 0, 97, 'a'},   {"[enter]", 0, 271, 10}, {"up", 64, 273, 0},
+        {"return", 0, 13, 10}, {"^F5", 2 | 64, 286, 0}, {"Space", 0, 32, 32},
+    };
+    for (const Row& r : rows)
+    {
+        Event* e = Event::KeyboardEvent(script::StringNew(r.text));
+        EXPECT_EQ(e->get_type(), 4) << r.text;
+        EXPECT_EQ(e->get_modifiers(), r.modifiers) << r.text;
+        EXPECT_EQ(e->get_keyCode(), r.keyCode) << r.text;
+        EXPECT_EQ(int(e->get_character()), r.character) << r.text;
+    }
+    EXPECT_EQ(log.Entries().size(), 0u);
+    Event* prefixOnly = Event::KeyboardEvent(script::StringNew("^"));
+    EXPECT_EQ(prefixOnly->get_modifiers(), 2);
+    EXPECT_EQ(log.Entries().size(), 1u) << "an empty key name is an error";
+}
+
+TEST_F(GUIBindingsTest, EqualityUseAndTheMasterEvent)
+{
+    Event* a = NewEvent();
+    Event* b = NewEvent();
+    a->set_type(7);
+    b->set_type(7);
+    EXPECT_FALSE(a->Equals(b)) << "repaints are never equal";
+    EXPECT_TRUE(a->Equals(a));
+    a->set_type(4);
+    b->set_type(4);
+    a->set_keyCode(97);
+    b->set_keyCode(97);
+    b->set_modifiers(32);
+    EXPECT_TRUE(a->Equals(b)) << "modifier 32 is ignored";
+    b->set_modifiers(1);
+    EXPECT_FALSE(a->Equals(b));
+
+    LogCapture log;
+    a->set_type(8);
+    a->Use();
+    EXPECT_EQ(a->get_rawType(), 12);
+    EXPECT_EQ(log.Entries().size(), 1u);
+
+    Event::Internal_MakeMasterEventCurrent(2);
+    ASSERT_NE(Event::get_current(), nullptr);
+    EXPECT_EQ(&GetGUIState(2)->GetCurrentEvent(), Event::get_current()->m_Ptr);
+    Event* master = Event::get_current();
+    master->Finalize();
+    EXPECT_NE(&GetGUIState(2)->GetCurrentEvent(), nullptr) << "the state took an event of its own again";
+    Event::s_Current = Event::s_MasterEvent = nullptr;
+}
+
+TEST_F(GUIBindingsTest, PopEventTakesTheOldestQueuedEvent)
+{
+    Event* e = NewEvent();
+    GetGUIEventManager().Clear();
+    EXPECT_FALSE(Event::PopEvent(e));
+    EventRecord queued;
+    queued.type = 4;
+    queued.keyCode = 13;
+    GetGUIEventManager().QueueEvent(queued);
+    EXPECT_TRUE(Event::PopEvent(e));
+    EXPECT_EQ(e->get_keyCode(), 13);
+    EXPECT_EQ(GetGUIEventManager().GetEventCount(), 0);
+}
+
+TEST_F(GUIBindingsTest, StyleRecordsAndTheirIndices)
+{
+    GUIStyle style;
+    EXPECT_TRUE(style.richText);
+    EXPECT_TRUE(style.stretchWidth);
+    EXPECT_FALSE(style.stretchHeight);
+
+    script::Object* managed = script::New<Event>(); // any handle object: only its first field is read
+    static_cast<ZazavEngine::HandleObject*>(managed)->m_Ptr = &style;
+    auto getState = StyleBinding<void(script::Object*, int32_t, void**)>(
+        "ZazavEngine.GUIStyle::INTERNAL_CALL_GetStyleStatePtr");
+    auto getOffset = StyleBinding<void(script::Object*, int32_t, void**)>(
+        "ZazavEngine.GUIStyle::INTERNAL_CALL_GetRectOffsetPtr");
+    void* out = nullptr;
+    getState(managed, 7, &out);
+    EXPECT_EQ(out, &style.states[7]);
+    getOffset(managed, 2, &out);
+    EXPECT_EQ(out, &style.padding);
+    for (int32_t bad : {-1, 8})
+    {
+        script::Object* raised = RaisedBy([&] { getState(managed, bad, &out); });
+        ASSERT_NE(raised, nullptr) << bad;
+        EXPECT_EQ(ClassOfException(raised), "System.IndexOutOfRangeException");
+    }
+    script::Object* raised = RaisedBy([&] { getOffset(managed, 4, &out); });
+    ASSERT_NE(raised, nullptr);
+    EXPECT_EQ(ClassOfException(raised), "System.IndexOutOfRangeException");
+
+    // Offsets: integral rects come back after Add then Remove.
+    RectOffset offset{3, -1, 2, 5};
+    static_cast<ZazavEngine::HandleObject*>(managed)->m_Ptr = &offset;
+    auto horizontal = StyleBinding<int32_t(script::Object*)>("ZazavEngine.RectOffset::get_horizontal");
+    EXPECT_EQ(horizontal(managed), 2);
+    auto add = StyleBinding<void(script::Object*, const ManagedRect*, ManagedRect*)>(
+        "ZazavEngine.RectOffset::INTERNAL_CALL_Add");
+    auto remove = StyleBinding<void(script::Object*, const ManagedRect*, ManagedRect*)>(
+        "ZazavEngine.RectOffset::INTERNAL_CALL_Remove");
+    const ManagedRect start{10, 20, 30, 40};
+    ManagedRect grown{}, back{};
+    add(managed, &start, &grown);
+    EXPECT_EQ(grown.x, 7.0f);
+    EXPECT_EQ(grown.width, 32.0f);
+    remove(managed, &grown, &back);
+    EXPECT_EQ(std::memcmp(&back, &start, sizeof start), 0);
+
+    // The tooltip call checks the style's record first.
+    static_cast<ZazavEngine::HandleObject*>(managed)->m_Ptr = nullptr;
+    auto tooltip = StyleBinding<void(script::Object*, script::String*, const ManagedRect*)>(
+        "ZazavEngine.GUIStyle::INTERNAL_CALL_SetMouseTooltip");
+    raised = RaisedBy([&] { tooltip(managed, nullptr, &start); });
+    ASSERT_NE(raised, nullptr);
+    EXPECT_EQ(ClassOfException(raised), "System.NullReferenceException");
+}
+} // namespace
