@@ -60,6 +60,8 @@ public:
     ZazavEngine::GameObject* cube = nullptr;
     ZazavEngine::GameObject* copy = nullptr;
     bool turnedRed = false;
+    // The crate dropped on the sample terrain's square (private, not serialized).
+    ZazavEngine::GameObject* terrainCrate = nullptr;
 
     void Awake()
     {
@@ -93,7 +95,11 @@ public:
     // about the vertical for kTurnFrames frames, the first touch turns its own material red, and a
     // copy of it stands above it after frame kCopyFrame until the end of
     // frame kRemoveFrame.
-    void FindScene() { cube = ZazavEngine::GameObject::Find(script::StringNew("Ground")); }
+    void FindScene()
+    {
+        cube = ZazavEngine::GameObject::Find(script::StringNew("Ground"));
+        terrainCrate = ZazavEngine::GameObject::Find(script::StringNew("TerrainCrate"));
+    }
     // The camera through the scene's reference in `view`.
     void ReadCamera()
     {
@@ -179,7 +185,7 @@ public:
             cube->GetComponent<ZazavEngine::Renderer>()->get_material()->set_color(ZazavEngine::Color{1, 0, 0, 1});
             Say("SampleHero: a touch at frame %d turns the cube red", frame);
         }
-        if (frame == kCopyFrame || frame == kRemoveFrame)
+        if (frame == kCopyFrame || frame == kRemoveFrame || frame == kTerrainCrateFrame)
             StartCoroutine(AtEndOfFrame(frame));
     }
     // After the frame has rendered: the copy shows from the next frame on,
@@ -187,7 +193,13 @@ public:
     script::IEnumerator AtEndOfFrame(int32_t frame)
     {
         co_yield script::New<ZazavEngine::WaitForEndOfFrame>();
-        if (frame == kCopyFrame)
+        if (frame == kTerrainCrateFrame)
+        {
+            if (ZazavEngine::Object::op_Implicit(terrainCrate))
+                Say("SampleHero: the terrain crate rests at y %.1f",
+                    double(terrainCrate->get_transform()->get_position().y));
+        }
+        else if (frame == kCopyFrame)
         {
             copy = ZazavEngine::Object::Instantiate(cube, kCopyPosition, ZazavEngine::Quaternion::get_identity());
             Say("SampleHero: end of frame %d, a second cube", frame);
@@ -205,6 +217,8 @@ public:
     static constexpr int32_t kTurnFrames = 180;
     static constexpr int32_t kCopyFrame = 60;
     static constexpr int32_t kRemoveFrame = 120;
+    // Long after the terrain crate's fall of 20 (about two seconds).
+    static constexpr int32_t kTerrainCrateFrame = 300;
     static constexpr ZazavEngine::Vector3 kCopyPosition{0.0f, 1.8f, 0.0f};
 
     // The run's output is the console: one line per callback.
@@ -264,6 +278,7 @@ void Register(script::ImageBuilder& b)
         .Field("cube", &SampleHero::cube, script::kFieldPrivate)
         .Field("copy", &SampleHero::copy, script::kFieldPrivate)
         .Field("turnedRed", &SampleHero::turnedRed, script::kFieldPrivate)
+        .Field("terrainCrate", &SampleHero::terrainCrate, script::kFieldPrivate)
         .Method(ZZ_MEMBER(SampleHero, Awake))
         .Method(ZZ_MEMBER(SampleHero, OnEnable))
         .Method(ZZ_MEMBER(SampleHero, Start))

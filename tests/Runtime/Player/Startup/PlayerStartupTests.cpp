@@ -62,6 +62,7 @@
 #include "tools/sample-data/SampleData.h"
 #include "tools/sample-data/SampleHumanoid.h"
 #include "tools/sample-data/SamplePhysics2D.h"
+#include "tools/sample-data/SampleTerrain.h"
 #include "tools/sample-data/SampleNavMesh.h"
 #include "tools/sample-data/SampleCanvas.h"
 
@@ -208,7 +209,7 @@ TEST_F(PlayerStartupTest, SampleFolderBootsRunsFramesAndShutsDownClean)
         CollectSceneGameObjects(ids);
         CHILD_CHECK(int(ids.size()) ==
                     kSampleSceneObjectCount + kSampleHumanoidGameObjectCount + kSamplePhysics2DGameObjectCount + kSampleCanvasGameObjectCount +
-                        kSampleNavigationGameObjectCount);
+                        kSampleNavigationGameObjectCount + kSampleTerrainGameObjectCount);
         int roots = 0;
         for (int32_t id : ids)
         {
@@ -223,7 +224,8 @@ TEST_F(PlayerStartupTest, SampleFolderBootsRunsFramesAndShutsDownClean)
                 // Ground, Player, the crate, the animated cube, the
                 // particle emitter, the older emitter, the Animator's cube,
                 // the humanoid, the canvas "Hud" and the 2D sample's objects.
-                CHILD_CHECK(t->GetChildCount() == 9 + kSamplePhysics2DGameObjectCount + kSampleNavigationGameObjectCount);
+                CHILD_CHECK(t->GetChildCount() == 9 + kSamplePhysics2DGameObjectCount + kSampleNavigationGameObjectCount +
+                                            kSampleTerrainGameObjectCount);
             }
             else
             {
@@ -364,7 +366,7 @@ TEST_F(PlayerStartupTest, StartUpWiresWhatShutdownTakesBack)
         CollectSceneGameObjects(ids);
         CHILD_CHECK(int(ids.size()) ==
                     kSampleSceneObjectCount + kSampleHumanoidGameObjectCount + kSamplePhysics2DGameObjectCount + kSampleCanvasGameObjectCount +
-                        kSampleNavigationGameObjectCount);
+                        kSampleNavigationGameObjectCount + kSampleTerrainGameObjectCount);
         CHILD_CHECK(g_AfterLoadCalls == 1);
         // The bundles' side of scene loads: no bundle scene is known, and a
         // preload list comes back in file order whatever order it came in.

@@ -19,6 +19,7 @@
 #include "tools/sample-data/SampleData.h"
 #include "tools/sample-data/SampleHumanoid.h"
 #include "tools/sample-data/SamplePhysics2D.h"
+#include "tools/sample-data/SampleTerrain.h"
 #include "tools/sample-data/SampleNavMesh.h"
 #include "tools/sample-data/SampleCanvas.h"
 
@@ -75,7 +76,7 @@ TEST(UnloadUnusedAssetsStartup, SceneLoadsAndScriptRequestsRunTheCollection)
     char objects[64];
     std::snprintf(objects, sizeof(objects), "[scene objects %d]\n",
                   kSampleSceneObjectCount + kSampleHumanoidGameObjectCount + kSamplePhysics2DGameObjectCount + kSampleCanvasGameObjectCount +
-                        kSampleNavigationGameObjectCount);
+                        kSampleNavigationGameObjectCount + kSampleTerrainGameObjectCount);
     EXPECT_NE(frames.find(objects), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("rror"), std::string::npos) << r.output;
 }

@@ -1,0 +1,33 @@
+#pragma once
+
+// The sample terrain, far from everything drawn: "SampleTerrain" (terrain
+// data in "sharedassets0.assets": 257 x 257 samples of rolling heights, one
+// unit apart, 16 high, a flat square of side 8 at sample 16383 in the
+// middle, 60 trees of the prefab "SampleTree" (a capsule collider, and an
+// LOD group of one cube) on a ring off it); in level0 "Terrain" at kSampleTerrainPosition with a
+// TerrainCollider and a spherical WindZone, and "TerrainCrate" (a unit cube
+// with a Rigidbody and a BoxCollider, no renderer) dropped 20 above the
+// square, where it comes to rest at kSampleTerrainCrateRest. Nothing draws
+// them: no camera's picture changes.
+
+#include <cstdint>
+
+#include "Runtime/Math/Vector3.h"
+
+class SerializedFileWriter;
+class Transform;
+
+// In level0: the terrain and the crate.
+extern const int kSampleTerrainGameObjectCount;
+extern const char* const kSampleTerrainName;
+extern const char* const kSampleTerrainCrateName;
+extern const Vector3f kSampleTerrainPosition;
+extern const int kSampleTerrainTreeCount;
+// The crate's centre height once it lies on the square.
+extern const float kSampleTerrainCrateRest;
+
+// The terrain data and the tree prefab, in "sharedassets0.assets", the
+// prefab drawn with that file's mesh and material.
+void AddSampleTerrainAssets(SerializedFileWriter& w, int32_t meshID, int32_t materialID);
+// The terrain and the crate under "World", in level0.
+void AddSampleTerrainObjects(SerializedFileWriter& w, Transform& world, int32_t sharedAssets);
