@@ -112,6 +112,9 @@ TEST(Physics2DFrames, TheBoxLandsOnceRestsAboveTheEdgeAndTakesTheTouch)
     EXPECT_EQ(Count(run.output, "SampleHero: OnCollisionEnter2D Ground2D\n"), 1u) << run.output;
     EXPECT_EQ(Count(run.output, "SampleHero: OnCollisionEnter2D"), 1u) << run.output;
     EXPECT_EQ(Count(run.output, "SampleHero: OnMouseDown Box2D\n"), 1u) << run.output;
+    // The same run carries the sample terrain's check (SampleTerrain.h): the
+    // crate dropped on the terrain's square lies on it at frame 300.
+    EXPECT_EQ(Count(run.output, "SampleHero: the terrain crate rests at y 8.5\n"), 1u) << run.output;
 
     Frame f200, f300;
     ASSERT_TRUE(ReadPng(sandbox.File("frame-200.png"), f200));
