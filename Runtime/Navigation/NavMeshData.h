@@ -13,7 +13,7 @@
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Memory/DynamicArray.h"
-#include "Runtime/Memory/LabelAllocator.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Navigation/NavMeshParams.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Navigation/NavTileData.h"
@@ -121,7 +121,28 @@ struct AutoOffMeshLinkData
 };
 static_assert(sizeof(AutoOffMeshLinkData) == 32, "link record is copied bytewise");
 
-template <class T> using NavAIVector = std::vector<T, LabelAllocator<T, kMemAI>>;
+// The asset's vectors: label AI, 16-byte aligned, as the navigation code's
+// other lasting storage.
+template <class T> class NavAIAllocator
+{
+public:
+    typedef T value_type;
+    template <class U> struct rebind
+    {
+        typedef NavAIAllocator<U> other;
+    };
+    NavAIAllocator() = default;
+    template <class U> NavAIAllocator(const NavAIAllocator<U>&) {}
+    T* allocate(size_t n)
+    {
+        const size_t align = alignof(T) > 16 ? alignof(T) : 16;
+        return static_cast<T*>(AllocateAligned(n * sizeof(T), align, kMemAI, kAllocateOptionNone, "", __LINE__));
+    }
+    void deallocate(T* p, size_t) { FreeWithLabel(p, kMemAI); }
+    template <class U> bool operator==(const NavAIAllocator<U>&) const { return true; }
+    template <class U> bool operator!=(const NavAIAllocator<U>&) const { return false; }
+};
+template <class T> using NavAIVector = std::vector<T, NavAIAllocator<T>>;
 
 // The baked navigation asset (persistent type id 238). Loading it puts
 // nothing into the world: a scene that references it hands it to the
