@@ -11,6 +11,7 @@
 #include "game/screens/kit/KitCheckPanel.h"
 #include "game/screens/kit/PrefabEventSpawner.h"
 #include "game/screens/kit/TextLocalizer.h"
+#include "game/screens/kit/TextureSlotSet.h"
 #include "game/screens/kit/ValidatedInputField.h"
 #include "ui-toolkit/UIPopupList.h"
 #include "game/services/GameSettings.h"
@@ -86,6 +87,7 @@ void RegisterKitClasses(script::ImageBuilder& image)
     LocalizedLabel::Register(image);
     CostButtonView::Register(image);
     PrefabEventSpawner::Register(image);
+    TextureSlotSet::Register(image);
     ValidatedInputField::Register(image);
     // The table load merges the localisation texts through the localiser.
     InstallTextLocalizer(&TextLocalizer::TableHooks());
