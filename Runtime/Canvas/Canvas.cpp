@@ -449,10 +449,15 @@ int32_t Canvas::GetMinimumBucketSize() const
     return truncated < 2 ? 1 : truncated;
 }
 
+float Canvas::GetGroupAlpha()
+{
+    return GetCanvasGroupAlphaOfCanvas(*this);
+}
+
 void Canvas::ScheduleBatchJobs()
 {
     CanvasBatchInputs in;
-    const float alpha = GetCanvasGroupAlphaOfCanvas(*this);
+    const float alpha = GetGroupAlpha();
     in.records = m_Records.records.data();
     in.recordCount = alpha > 0 && m_Records.vertexTotal != 0 && m_Records.indexTotal != 0
                          ? int32_t(m_Records.records.size())

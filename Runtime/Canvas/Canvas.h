@@ -100,6 +100,8 @@ public:
     void UpdateBatches();
     void CollectRecords();
     int32_t GetMinimumBucketSize() const;
+    // The product of the canvas groups that multiplies the whole canvas.
+    float GetGroupAlpha();
     CanvasBatchData& GetBatchData() { return m_BatchData; }
     ObjectUserList& GetUserList() { return m_Users; }
 

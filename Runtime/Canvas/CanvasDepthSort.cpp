@@ -1,6 +1,7 @@
 #include "Runtime/Canvas/CanvasDepthSort.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <utility>
@@ -30,14 +31,31 @@ int32_t CanvasSortBucketSize(size_t elementCount, const float bounds[6], float n
 
 namespace
 {
-struct BucketEntry
+// One element as the sort sees it; barriers carry only index and depth.
+struct DepthSortEntry
 {
-    uint32_t element;
-    int32_t depth;
-    float low[4];
+    uint32_t elementIndex = 0;
+    int32_t depth = 0;
+    int32_t materialID = 0;
+    uint32_t textureID = 0;
+    float textureInfo[4] = {0, 0, 0, 0}; // not used by the ordering
 };
 
-bool Overlaps(const CanvasSortElement& e, const float low[4])
+// The elements placed in one cell, each with its low edges beside it.
+struct SortBucket
+{
+    std::vector<DepthSortEntry> entries;
+    std::vector<std::array<float, 4>> rects;
+};
+
+// Cells by (x, y), x first; the base depth of the run since the last barrier.
+struct SortBucketGrid
+{
+    std::map<std::pair<int32_t, int32_t>, SortBucket> cells;
+    int32_t baseDepth = 0;
+};
+
+bool Overlaps(const CanvasSortElement& e, const std::array<float, 4>& low)
 {
     for (int i = 0; i < 4; ++i)
         if (!(e.highEdges[i] > low[i]))
@@ -76,10 +94,12 @@ int32_t CellCeil(float v, float c)
 std::vector<int32_t> ComputeCanvasDepths(const std::vector<CanvasSortElement>& elements, int32_t bucketSize)
 {
     std::vector<int32_t> depths(elements.size(), 0);
-    std::map<std::pair<int32_t, int32_t>, std::vector<BucketEntry>> grid;
+    SortBucketGrid grid;
     const float c = float(std::max(bucketSize, 1));
-    int32_t base = 0, highest = 0;
+    int32_t highest = 0;
     bool inBarrierRun = false;
+    std::vector<SortBucket*> visited;
+    std::vector<uint32_t> listed;
     for (size_t i = 0; i < elements.size(); ++i)
     {
         const CanvasSortElement& e = elements[i];
@@ -91,32 +111,34 @@ std::vector<int32_t> ComputeCanvasDepths(const std::vector<CanvasSortElement>& e
         }
         if (inBarrierRun)
         {
-            grid.clear();
-            base = highest = highest + 1;
+            // Everything after the run sorts after it.
+            grid.cells.clear();
+            grid.baseDepth = highest = highest + 1;
             inBarrierRun = false;
         }
         const int32_t x0 = CellFloor(e.lowEdges[0], c), x1 = CellCeil(e.highEdges[0], c) - 1;
         const int32_t y0 = CellFloor(e.lowEdges[1], c), y1 = CellCeil(e.highEdges[1], c) - 1;
         int32_t d = 0;
-        std::vector<std::vector<BucketEntry>*> visited;
+        visited.clear();
         for (int32_t x = x0; x <= x1; ++x)
             for (int32_t y = y0; y <= y1; ++y)
             {
-                std::vector<BucketEntry>& bucket = grid[{x, y}];
+                SortBucket& bucket = grid.cells[{x, y}];
                 visited.push_back(&bucket);
                 int32_t a = -1;
-                std::vector<uint32_t> listed;
-                for (const BucketEntry& entry : bucket)
+                listed.clear();
+                for (size_t k = 0; k < bucket.entries.size(); ++k)
                 {
-                    if (!Overlaps(e, entry.low))
+                    if (!Overlaps(e, bucket.rects[k]))
                         continue;
+                    const DepthSortEntry& entry = bucket.entries[k];
                     if (entry.depth > a)
                     {
-                        listed.assign(1, entry.element);
+                        listed.assign(1, entry.elementIndex);
                         a = entry.depth;
                     }
                     else if (entry.depth == a)
-                        listed.push_back(entry.element);
+                        listed.push_back(entry.elementIndex);
                 }
                 int32_t bucketDepth = a + 1;
                 if (a >= 0)
@@ -131,10 +153,18 @@ std::vector<int32_t> ComputeCanvasDepths(const std::vector<CanvasSortElement>& e
                 }
                 d = std::max(d, bucketDepth);
             }
-        BucketEntry entry{uint32_t(i), d, {e.lowEdges[0], e.lowEdges[1], e.lowEdges[2], e.lowEdges[3]}};
-        for (std::vector<BucketEntry>* bucket : visited)
-            bucket->push_back(entry);
-        depths[i] = base + d;
+        DepthSortEntry entry;
+        entry.elementIndex = uint32_t(i);
+        entry.depth = d;
+        entry.materialID = e.materialID;
+        entry.textureID = e.textureID;
+        const std::array<float, 4> rect = {e.lowEdges[0], e.lowEdges[1], e.lowEdges[2], e.lowEdges[3]};
+        for (SortBucket* bucket : visited)
+        {
+            bucket->entries.push_back(entry);
+            bucket->rects.push_back(rect);
+        }
+        depths[i] = grid.baseDepth + d;
         highest = std::max(highest, depths[i]);
     }
     return depths;
@@ -143,22 +173,30 @@ std::vector<int32_t> ComputeCanvasDepths(const std::vector<CanvasSortElement>& e
 std::vector<uint32_t> SortCanvasElements(const std::vector<CanvasSortElement>& elements, int32_t bucketSize)
 {
     const std::vector<int32_t> depths = ComputeCanvasDepths(elements, bucketSize);
-    std::vector<uint32_t> order(elements.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = uint32_t(i);
-    auto barrier = [&](uint32_t i) { return !elements[i].flat || elements[i].nestedCanvas; };
-    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-        if (depths[a] != depths[b])
-            return depths[a] < depths[b];
+    std::vector<DepthSortEntry> entries(elements.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        DepthSortEntry& entry = entries[i];
+        entry.elementIndex = uint32_t(i);
+        entry.depth = depths[i];
         // Barrier entries carry no material or texture.
-        const int32_t ma = barrier(a) ? 0 : elements[a].materialID, mb = barrier(b) ? 0 : elements[b].materialID;
-        if (ma != mb)
-            return ma < mb;
-        const uint32_t ta = barrier(a) ? 0 : elements[a].textureID, tb = barrier(b) ? 0 : elements[b].textureID;
-        if (ta != tb)
-            return ta < tb;
-        return a < b;
+        const bool barrier = !elements[i].flat || elements[i].nestedCanvas;
+        entry.materialID = barrier ? 0 : elements[i].materialID;
+        entry.textureID = barrier ? 0 : elements[i].textureID;
+    }
+    // Indices are unique: a total order, any sort gives the same result.
+    std::sort(entries.begin(), entries.end(), [](const DepthSortEntry& a, const DepthSortEntry& b) {
+        if (a.depth != b.depth)
+            return a.depth < b.depth;
+        if (a.materialID != b.materialID)
+            return a.materialID < b.materialID;
+        if (a.textureID != b.textureID)
+            return a.textureID < b.textureID;
+        return a.elementIndex < b.elementIndex;
     });
+    std::vector<uint32_t> order(entries.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = entries[i].elementIndex;
     return order;
 }
 } // namespace UI
