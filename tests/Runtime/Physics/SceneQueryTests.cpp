@@ -394,3 +394,27 @@ TEST_F(ConstantForceTest, WithoutABodyItComplainsOncePerStepAndNotWhenDisabled)
     GetFixedBehaviourManager()->Update();
     EXPECT_EQ(log.Count(kMessage), 0u);
 }
+
+// A widget's collider: a flat box (no depth) under the toolkit root's scale,
+// which makes one screen pixel 2/1334 units. A ray along the view meets it
+// half a pixel inside each edge and misses it one pixel outside.
+TEST_F(SceneQueryTest, AFlatWidgetBoxUnderTheRootScaleEndsAtItsPixelEdge)
+{
+    const float unit = 2.0f / 1334.0f;
+    GameObject* root = MakeTestGameObject("UI Root");
+    root->GetTransform()->SetLocalScale(Vector3f(unit, unit, unit));
+    GameObject* widget = Box("SwatchA", Vector3f(0, 0, 0), Vector3f(120, 120, 0), 0, false, false, root);
+    widget->GetTransform()->SetLocalPosition(Vector3f(-275, -113, 0));
+    const struct
+    {
+        float x, y;
+        bool hits;
+    } cases[] = {{-275, -113, true},     {-215.5f, -113, true},  {-334.5f, -113, true}, {-275, -53.5f, true},
+                 {-275, -172.5f, true},  {-214, -113, false},    {-336, -113, false},   {-275, -52, false},
+                 {-275, -174, false}};
+    for (const auto& c : cases)
+    {
+        Collider* hit = Hit(Vector3f(c.x * unit, c.y * unit, -10), Vector3f(0, 0, 1));
+        EXPECT_EQ(hit == ColliderOf(widget), c.hits) << c.x << ", " << c.y;
+    }
+}
