@@ -73,9 +73,10 @@ std::vector<std::string> UIDebugOverlay::LinesToDraw() const
 
 void UIDebugOverlay::OnGUI()
 {
-    // The engine's immediate-mode GUI has no layout labels yet: the lines
-    // are what a label each would show.
-    (void)LinesToDraw();
+    if (drawLabel == nullptr)
+        return;
+    for (const std::string& line : LinesToDraw())
+        drawLabel(line);
 }
 
 std::string GetHierarchyPath(ZazavEngine::GameObject* go)

@@ -44,6 +44,9 @@ public:
 
     // What OnGUI draws this frame: the held lines, else the hit label.
     std::vector<std::string> LinesToDraw() const;
+    // Draws one layout label a line (the immediate-mode GUI's label, once
+    // the managed GUI installs it); unset, OnGUI draws nothing.
+    static inline void (*drawLabel)(const std::string& text) = nullptr;
     void OnGUI();
 
 private:

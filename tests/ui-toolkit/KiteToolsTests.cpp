@@ -118,5 +118,17 @@ TEST_F(KiteToolsTest, TheOverlayKeepsTheLast21LinesWhilePlaying)
 
     UIDebugOverlay::Log({"1", "2", "3"});
     EXPECT_EQ(UIDebugOverlay::Lines().back(), "1, 2, 3");
+
+    // OnGUI hands each held line to the GUI's label, once one is installed.
+    static std::vector<std::string> drawn;
+    drawn.clear();
+    UIDebugOverlay* overlay = Live<UIDebugOverlay>();
+    overlay->OnGUI();
+    EXPECT_TRUE(drawn.empty());
+    UIDebugOverlay::drawLabel = [](const std::string& text) { drawn.push_back(text); };
+    overlay->OnGUI();
+    UIDebugOverlay::drawLabel = nullptr;
+    ASSERT_EQ(drawn.size(), 21u);
+    EXPECT_EQ(drawn.back(), "1, 2, 3");
 }
 } // namespace
