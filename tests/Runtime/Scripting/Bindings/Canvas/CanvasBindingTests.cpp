@@ -144,6 +144,16 @@ TEST_F(CanvasBindings, CanvasPropertiesThroughTheWrapper)
 
     auto* r = Managed<ZazavEngine::CanvasRenderer>(renderer);
     EXPECT_EQ(r->get_absoluteDepth(), -1);
+
+    // Made once, named, kept for the run.
+    ZazavEngine::Material* material = ZazavEngine::Canvas::GetDefaultCanvasMaterial();
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(ZazavEngine::Canvas::GetDefaultCanvasMaterial(), material);
+    Material* native = UI::GetDefaultCanvasMaterial();
+    ASSERT_NE(native, nullptr);
+    EXPECT_STREQ(native->GetName(), "Default UI Material");
+    EXPECT_EQ(native->GetHideFlags(), 61u);
+    EXPECT_STREQ(UI::GetETC1SupportedCanvasMaterial()->GetName(), "ETC1 Supported UI Material");
 }
 
 TEST_F(CanvasBindings, SetMaterialWithATextureRaisesTheSlotCountToOne)
