@@ -21,10 +21,21 @@ enum
     kZTestAlways = 8,
 };
 
-// GLSL ES 3.00 or (`gles2`) 1.00. The clip coordinate is the vertex's GUI
-// position through the clip texture matrix; outside the visible rect it
-// lands on the clip texture's transparent border.
-std::string ClipProgram(bool text, bool gles2)
+void AddTextureProperty(SerializedShader& parsed, const char* name, const char* defaultName)
+{
+    SerializedProperty p;
+    p.m_Name = name;
+    p.m_Type = kSerializedPropertyTexture;
+    p.m_DefTexture.m_TexDim = 2;
+    p.m_DefTexture.m_DefaultName = defaultName;
+    parsed.m_PropInfo.m_Props.push_back(p);
+}
+} // namespace
+
+// The clip coordinate is the vertex's GUI position through the clip texture
+// matrix; outside the visible rect it lands on the clip texture's
+// transparent border.
+std::string GUIClipShaderProgram(bool text, bool gles2)
 {
     const std::string in = gles2 ? "attribute" : "in", out = gles2 ? "varying" : "out";
     const std::string vin = gles2 ? "varying" : "in", tex = gles2 ? "texture2D" : "texture";
@@ -46,17 +57,6 @@ std::string ClipProgram(bool text, bool gles2)
                     " = col; }\n#endif\n";
     return s;
 }
-
-void AddTextureProperty(SerializedShader& parsed, const char* name, const char* defaultName)
-{
-    SerializedProperty p;
-    p.m_Name = name;
-    p.m_Type = kSerializedPropertyTexture;
-    p.m_DefTexture.m_TexDim = 2;
-    p.m_DefTexture.m_DefaultName = defaultName;
-    parsed.m_PropInfo.m_Props.push_back(p);
-}
-} // namespace
 
 void AddGUIClipShaders(SerializedFileWriter& w, ScriptMapper* mapper, GraphicsSettings* settings)
 {
@@ -90,7 +90,8 @@ void AddGUIClipShaders(SerializedFileWriter& w, ScriptMapper* mapper, GraphicsSe
             parsed.m_PropInfo.m_Props.push_back(color);
         }
         std::vector<std::vector<std::vector<GlslVariantDesc>>> variants(1);
-        variants[0].push_back({GlslVariantDesc{ClipProgram(desc.text, false), {}, ClipProgram(desc.text, true)}});
+        variants[0].push_back(
+            {GlslVariantDesc{GUIClipShaderProgram(desc.text, false), {}, GUIClipShaderProgram(desc.text, true)}});
         w.AddRawObject(localID, kShaderClassID, WriteGlslShaderPasses(desc.name, parsed, variants));
         Shader* shader =
             static_cast<Shader*>(Object::CreateByType(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));

@@ -7,6 +7,7 @@
 // texture matrix.
 
 #include <cstdint>
+#include <string>
 
 class GraphicsSettings;
 class ScriptMapper;
@@ -17,6 +18,9 @@ enum : int64_t
 {
     kGUIClipShaderFirstLocalID = 1800,
 };
+
+// The GLSL ES program of one of them: 3.00, or 1.00 with `gles2`.
+std::string GUIClipShaderProgram(bool text, bool gles2);
 
 // Adds both to `w`; the name map learns them and the graphics settings
 // include them always.
