@@ -1167,6 +1167,9 @@ const int kSampleTouchTick = 150;
 // The toolkit check panel's button (level0's "SwatchA", PNG (60, 750)), held
 // long enough for a present to show its pressed tint.
 const int kSampleButtonTouchTick = 200, kSampleButtonTouchEndTick = 240;
+// The toolkit check panel's slider (level0's "Slider", PNG (130, 940)):
+// three quarters along its bar, once SwatchA's click has faded in.
+const int kSampleSliderTouchTick = 300;
 // The 2D box (SamplePhysics2D.h), long at rest, after the panel's checks.
 const int kSampleBox2DTouchTick = 640;
 
@@ -1175,6 +1178,8 @@ std::string SampleScenario()
     const std::string began = std::to_string(kSampleTouchTick), ended = std::to_string(kSampleTouchTick + 2);
     const std::string pressed = std::to_string(kSampleButtonTouchTick);
     const std::string released = std::to_string(kSampleButtonTouchEndTick);
+    const std::string slid = std::to_string(kSampleSliderTouchTick);
+    const std::string slidEnd = std::to_string(kSampleSliderTouchTick + 2);
     const std::string box = std::to_string(kSampleBox2DTouchTick), boxEnd = std::to_string(kSampleBox2DTouchTick + 2);
     // Scenario points are half the present's pixels.
     const std::string boxAt = "\"x\": " + std::to_string(kSampleBox2DPixel[0] / 2) +
@@ -1184,6 +1189,8 @@ std::string SampleScenario()
            "  {\"tick\": " + ended + ", \"type\": \"touch\", \"phase\": \"ended\", \"id\": 1, \"x\": 187, \"y\": 333},\n"
            "  {\"tick\": " + pressed + ", \"type\": \"touch\", \"phase\": \"began\", \"id\": 2, \"x\": 30, \"y\": 375},\n"
            "  {\"tick\": " + released + ", \"type\": \"touch\", \"phase\": \"ended\", \"id\": 2, \"x\": 30, \"y\": 375},\n"
+           "  {\"tick\": " + slid + ", \"type\": \"touch\", \"phase\": \"began\", \"id\": 4, \"x\": 65, \"y\": 470},\n"
+           "  {\"tick\": " + slidEnd + ", \"type\": \"touch\", \"phase\": \"ended\", \"id\": 4, \"x\": 65, \"y\": 470},\n"
            "  {\"tick\": " + box + ", \"type\": \"touch\", \"phase\": \"began\", \"id\": 3, " + boxAt + "},\n"
            "  {\"tick\": " + boxEnd + ", \"type\": \"touch\", \"phase\": \"ended\", \"id\": 3, " + boxAt + "}\n"
            "]}\n";

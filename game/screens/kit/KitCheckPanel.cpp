@@ -20,6 +20,7 @@
 #include "ui-toolkit/UIFont.h"
 #include "ui-toolkit/UILabel.h"
 #include "ui-toolkit/UIPanel.h"
+#include "ui-toolkit/UIProgressBar.h"
 #include "ui-toolkit/UISprite.h"
 
 namespace zz::game
@@ -56,6 +57,53 @@ void KitCheckPanel::Awake()
     AddSprites(panelObject);
     AddLabel(panelObject);
     AddEngineLabel(panelObject);
+    AddSlider(panelObject);
+}
+
+void KitCheckPanel::AddSlider(ZazavEngine::GameObject* panelObject)
+{
+    using namespace ZazavEngine;
+    auto* atlas = get_gameObject()->GetComponent<ui::UIAtlas>();
+    if (!Object::op_Implicit(atlas))
+        return; // AddSprites has said so
+    GameObject* sliderObject = ui::KiteTools::AddChild(panelObject);
+    sliderObject->set_name(script::StringNew(kSliderName));
+    sliderObject->get_transform()->set_localPosition(Vector3{kSliderX, kSliderY, 0});
+    ui::UISprite* parts[2] = {};
+    for (int i = 0; i < 2; ++i)
+    {
+        ui::UISprite* sprite = ui::KiteTools::AddSprite(sliderObject, atlas, script::StringNew("white"));
+        if (!Object::op_Implicit(sprite))
+        {
+            Debug::LogWarning(script::StringNew("KitCheckPanel: the slider could not be added"));
+            return;
+        }
+        sprite->get_gameObject()->set_name(script::StringNew(i == 0 ? "Background" : "Foreground"));
+        sprite->get_transform()->set_localPosition(Vector3{0, 0, 0});
+        sprite->set_type(i == 0 ? ui::SpriteType::Simple : ui::SpriteType::Filled);
+        sprite->set_width(kSliderWidth);
+        sprite->set_height(kSliderHeight);
+        sprite->set_depth(4 + i);
+        sprite->set_color(i == 0 ? kSliderBack : kSliderFill);
+        parts[i] = sprite;
+    }
+    if (!Object::op_Implicit(ui::KiteTools::AddWidgetCollider(parts[0]->get_gameObject())))
+    {
+        Debug::LogWarning(script::StringNew("KitCheckPanel: the slider's collider could not be added"));
+        return;
+    }
+    auto* slider = sliderObject->AddComponent<ui::UISlider>();
+    if (!Object::op_Implicit(slider))
+    {
+        Debug::LogWarning(script::StringNew("KitCheckPanel: the slider could not be added"));
+        return;
+    }
+    slider->Construct();
+    slider->set_backgroundWidget(parts[0]);
+    slider->set_foregroundWidget(parts[1]);
+    slider->set_fillDirection(ui::BarDirection::LeftToRight);
+    slider->rawValue = kSliderValue;
+    slider->RefreshVisuals();
 }
 
 void KitCheckPanel::AddEngineLabel(ZazavEngine::GameObject* panelObject)

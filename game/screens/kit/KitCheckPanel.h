@@ -10,7 +10,9 @@
 // border kept at any size) and "white" filled from the left to one half,
 // tinted green; below them a white card with a centred black label in the
 // root's bitmap font, sized to its text, and under it another in the
-// engine's built-in dynamic font at 40 pixels.
+// engine's built-in dynamic font at 40 pixels. Under the swatches a slider:
+// a grey bar of the atlas's white sprite with a collider and a blue filled
+// foreground at one quarter; a touch on the bar sets the value under it.
 #include <cstdint>
 
 #include "engine-api/Color.h"
@@ -70,6 +72,13 @@ public:
     static constexpr const char* kEngineFontName = "Arial.ttf";
     static constexpr int32_t kEngineFontSize = 40;
     static constexpr float kEngineLabelX = -100.0f, kEngineLabelY = -593.0f;
+    // The slider: its object's centre, its size, the two tints and its value.
+    static constexpr const char* kSliderName = "Slider";
+    static constexpr float kSliderX = -275.0f, kSliderY = -273.0f;
+    static constexpr int32_t kSliderWidth = 120, kSliderHeight = 40;
+    static constexpr ZazavEngine::Color kSliderBack{200.0f / 255.0f, 200.0f / 255.0f, 200.0f / 255.0f, 1};
+    static constexpr ZazavEngine::Color kSliderFill{0, 0, 200.0f / 255.0f, 1};
+    static constexpr float kSliderValue = 0.25f;
     static constexpr const char* kClickedLine = "KitCheckPanel: the swatch was clicked";
     static constexpr const char* kClickMethod = "OnSwatchClicked";
     // What SwatchB fades to on the click, and how long it takes.
@@ -85,5 +94,6 @@ private:
     void AddSprites(ZazavEngine::GameObject* panelObject);
     void AddLabel(ZazavEngine::GameObject* panelObject);
     void AddEngineLabel(ZazavEngine::GameObject* panelObject);
+    void AddSlider(ZazavEngine::GameObject* panelObject);
 };
 } // namespace zz::game

@@ -264,14 +264,53 @@ TEST(KitPanelFrames, TheSwatchesBlendAndTheButtonTintsAndClicksInTheRunsPresents
         EXPECT_LT(y1, 1280) << y1;
         EXPECT_NEAR(y1 - y0, 28, 3) << y0 << " .. " << y1;
     }
-    // After the click: the mouse the touch moved stays over SwatchA, so it
-    // shows the hover colour; SwatchB has faded to half green over it.
-    for (int number : {lastPressed + 20, 300})
+    // The slider's touch comes later (vsyncs 300 to 302): the first present
+    // that shows it.
+    int slid = 0;
+    for (int number = lastPressed; number <= 300 && slid == 0; ++number)
+    {
+        Frame f;
+        read(number, f);
+        if (f.Near(100, 940, 0, 0, 200, 0))
+            slid = number;
+    }
+    ASSERT_GT(slid, lastPressed + 20);
+    // After the click: the mouse the touch moved stays over SwatchA until the
+    // slider's touch, so it shows the hover colour; SwatchB has faded to half
+    // green over it.
+    for (int number : {lastPressed + 20, slid - 1})
     {
         Frame f;
         read(number, f);
         EXPECT_TRUE(f.Near(50, 730, 225, 200, 150, 3)) << number << ": " << f.Describe(50, 730);
         EXPECT_TRUE(f.Near(100, 780, 112, 227, 75, 3)) << number << ": " << f.Describe(100, 780);
     }
+    {
+        // Once the mouse has moved to the slider SwatchA is red again, the
+        // green over it.
+        Frame f;
+        read(300, f);
+        EXPECT_TRUE(f.Near(50, 730, 255, 0, 0, 3)) << f.Describe(50, 730);
+        EXPECT_TRUE(f.Near(100, 780, 128, 128, 0, 3)) << f.Describe(100, 780);
+    }
+    // The slider, PNG 40 .. 160 × 920 .. 960: blue up to its value over grey.
+    // Before the scenario's touch at PNG (130, 940) it stands at one quarter;
+    // from the first present showing the touch on, at three quarters.
+    {
+        Frame f;
+        read(90, f);
+        EXPECT_TRUE(f.Near(50, 940, 0, 0, 200, 0)) << f.Describe(50, 940);
+        EXPECT_TRUE(f.Near(100, 940, 200, 200, 200, 0)) << f.Describe(100, 940);
+        EXPECT_FALSE(f.Near(100, 965, 200, 200, 200, 8)) << f.Describe(100, 965);
+    }
+    for (int number : {slid, 300})
+    {
+        Frame f;
+        read(number, f);
+        EXPECT_TRUE(f.Near(100, 940, 0, 0, 200, 0)) << number << ": " << f.Describe(100, 940);
+        EXPECT_TRUE(f.Near(125, 940, 0, 0, 200, 0)) << number << ": " << f.Describe(125, 940);
+        EXPECT_TRUE(f.Near(150, 940, 200, 200, 200, 0)) << number << ": " << f.Describe(150, 940);
+    }
+
 }
 } // namespace
