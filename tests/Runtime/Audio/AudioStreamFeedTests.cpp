@@ -246,7 +246,10 @@ TEST_F(AudioStreamClipTest, AClipPlaysWhileItsDownloadGoesOn)
     ASSERT_GE(out.size(), 256u * 2);
     for (size_t i = 0; i < 256; ++i)
         ASSERT_EQ(out[2 * i], tone[4800 + i]) << i;
-    channel->Stop();
+    // The kit may have ended the channel by now (a slow sanitizer run under
+    // load mixes on past the test's frames): the handle is then null.
+    if (!channel.IsNull())
+        channel->Stop();
     DestroySingleObject(clip);
 }
 
