@@ -3,8 +3,10 @@
 // type, fill direction, amount and inversion, the advanced parts, the
 // atlas's pixel size and the texture's size from the bytes, through the
 // sprite's geometry build. No fill may pass its quad budget, no vertex may
-// be NaN or infinite, and nothing may trap or raise. The only engine call
-// reached is the debug log (the fill's warning), which goes nowhere.
+// be NaN or infinite, and nothing may trap or raise. The record then serves
+// as a frame sprite's pieces under frame settings from the bytes: at most 17
+// quads, all finite. The only engine call reached is the debug log (the
+// fill's warning), which goes nowhere.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +20,7 @@
 #include "platform/scriptruntime/ScriptRuntime.h"
 #include "ui-toolkit/UIAtlas.h"
 #include "ui-toolkit/UISprite.h"
+#include "ui-toolkit/UISpriteArray.h"
 #include "ui-toolkit/UiToolkit.h"
 
 using namespace zz::ui;
@@ -137,6 +140,49 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (!std::isfinite(v->buffer[i].x) || !std::isfinite(v->buffer[i].y) || !std::isfinite(uv->buffer[i].x) ||
                 !std::isfinite(uv->buffer[i].y))
                 Fail("a vertex is not finite");
+
+        // The same record as a frame's corner and middle pieces, the
+        // frame's sizes, flags, insets, trims and fill offset from the bytes.
+        r->name = script::StringNew("fTL");
+        for (const char* piece : {"fTM", "fLM", "fT2", "fL2", "fill"})
+        {
+            UISpriteRecord* copy = UISpriteRecord::New();
+            keep.emplace_back(copy);
+            copy->CopyFrom(r);
+            copy->name = script::StringNew(piece);
+            atlas->get_spriteList()->Add(copy);
+        }
+        UIFrameSprite* f = script::New<UIFrameSprite>();
+        keep.emplace_back(f);
+        f->m_NativePtr = &g_Alive;
+        f->Construct();
+        f->atlasValue = atlas;
+        f->set_spriteName("fTL");
+        f->set_fillSpriteName("fill");
+        f->set_width(in.Next<int32_t>());
+        f->set_height(in.Next<int32_t>());
+        f->pieceCountValue = in.Next<int8_t>();
+        const uint8_t frameFlags = in.Next<uint8_t>();
+        f->mirrorXValue = frameFlags & 1;
+        f->mirrorYValue = frameFlags & 2;
+        f->centerTopValue = frameFlags & 4;
+        f->centerBottomValue = frameFlags & 8;
+        f->centerLeftValue = frameFlags & 16;
+        f->centerRightValue = frameFlags & 32;
+        f->insetXValue = in.Next<float>();
+        f->insetYValue = in.Next<float>();
+        f->edgeTrimXValue = in.Next<float>();
+        f->edgeTrimYValue = in.Next<float>();
+        f->fillOffsetValue = ZazavEngine::Vector2{in.Next<float>(), in.Next<float>()};
+        f->RebuildFor(texW, texH);
+        GrowableList<ZazavEngine::Vector3>* fv = f->arrayPositions;
+        GrowableList<ZazavEngine::Vector2>* fuv = f->arrayTexCoords;
+        if (fv->size > 17 * 4 || fv->size != fuv->size || fv->size != f->arrayColors->size || fv->size % 4 != 0)
+            Fail("the frame's lists are out of bounds or out of step");
+        for (int32_t i = 0; i < fv->size; ++i)
+            if (!std::isfinite(fv->buffer[i].x) || !std::isfinite(fv->buffer[i].y) || !std::isfinite(fuv->buffer[i].x) ||
+                !std::isfinite(fuv->buffer[i].y))
+                Fail("a frame vertex is not finite");
     }
     catch (const script::ManagedException&)
     {
