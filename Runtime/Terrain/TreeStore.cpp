@@ -79,6 +79,13 @@ void TreeStore::ValidateTrees()
 // ---- prototype records ----
 namespace
 {
+// Warnings whose text is too long for one line of code, kept whole.
+// clang-format off
+const char kBillboardNotLast[] = "The tree %s couldn't be instanced because billboard can only appear as the last LOD.";
+const char kOtherRenderer[] = "The tree %s couldn't be instanced because one of its LODs contains renderer of type other than MeshRenderer and BillboardRenderer.";
+const char kNotSoftOcclusion[] = "The tree %s must use the Nature/Soft Occlusion shader. Otherwise billboarding/lighting will not work correctly.";
+// clang-format on
+
 // Hide flags of the records' material copies: not saved, not shown.
 const int kTreeMaterialHideFlags = 61;
 
@@ -227,16 +234,14 @@ void TreePrototypeRecord::Setup(GameObject* prefabObject, bool oldData, float be
                 {
                     if (i + 1 != lods.size())
                     {
-                        WarnTree(go, "The tree %s couldn't be instanced because billboard can only appear as the last "
-                                     "LOD.");
+                        WarnTree(go, kBillboardNotLast);
                         return;
                     }
                     billboard = r->GetInstanceID();
                 }
                 else
                 {
-                    WarnTree(go, "The tree %s couldn't be instanced because one of its LODs contains renderer of type "
-                                 "other than MeshRenderer and BillboardRenderer.");
+                    WarnTree(go, kOtherRenderer);
                     return;
                 }
             }
@@ -273,8 +278,7 @@ void TreePrototypeRecord::Setup(GameObject* prefabObject, bool oldData, float be
         for (size_t i = 0; i < n; ++i)
             if (Material* material = PPtr<Material>(materials[i]))
                 if (!SetupMaterial(int(i), *material))
-                    WarnTree(go, "The tree %s must use the Nature/Soft Occlusion shader. Otherwise "
-                                 "billboarding/lighting will not work correctly.");
+                    WarnTree(go, kNotSoftOcclusion);
         const AABB& bounds = mesh->GetBounds();
         boundsCentre = bounds.center;
         boundsExtents = bounds.extent;
