@@ -1,7 +1,11 @@
 #include "game/image/PreloadImage.h"
 
+#include <algorithm>
+
+#include "game/combat/presentation/SoundSets.h"
 #include "game/data/TextUtf.h"
 #include "game/data/records/TableRecords.h"
+#include "game/data/tables/DataTables.h"
 #include "game/effects/VfxPool.h"
 #include "game/flow/TableAccess.h"
 #include "game/services/assets/BundleAssetCache.h"
@@ -144,6 +148,27 @@ std::optional<std::string> EnginePreloadServices::GetEffectPrefab(const std::str
 std::vector<std::string> EnginePreloadServices::GetHitEffects()
 {
     return HitVisualsTable::Instance().EffectNames();
+}
+
+std::vector<std::string> EnginePreloadServices::GetMoverSoundSets()
+{
+    std::vector<std::string> names;
+    const ResettableRowTable* movers = ResettableRowTable::InstanceIfExists();
+    if (movers == nullptr)
+        return names;
+    for (const ProjectileRecord& row : movers->Rows<0>())
+        for (const Text* text : {&row.get_LaunchResource(), &row.get_ImpactResource()})
+        {
+            std::string name = ToUtf8(*text);
+            if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end())
+                names.push_back(std::move(name));
+        }
+    return names;
+}
+
+void EnginePreloadServices::PreloadSoundSet(const std::string& name)
+{
+    SoundSetLibrary::Find(name);
 }
 
 int32_t EnginePreloadServices::LoadEffectDefinitions(std::string_view text)

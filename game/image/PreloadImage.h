@@ -50,6 +50,8 @@ public:
     std::optional<std::string> GetEffectPrefab(const std::string& key) override;
     // Every effect the hit visuals' rows name.
     std::vector<std::string> GetHitEffects() override;
+    std::vector<std::string> GetMoverSoundSets() override;
+    void PreloadSoundSet(const std::string& name) override;
     // Rows "key<TAB>prefab"; a line of another shape is skipped with a
     // warning, a later row of a key replaces the earlier one. The rows read.
     int32_t LoadEffectDefinitions(std::string_view text);

@@ -175,6 +175,8 @@ private:
                     services.PreloadEffect(*prefab);
             for (const std::string& effect : services.GetHitEffects())
                 services.PreloadEffect(effect);
+            for (const std::string& set : services.GetMoverSoundSets())
+                services.PreloadSoundSet(set);
             BattlePreloader::preloading = false;
             services.SetLoadingProgress(BattlePreloader::battleProgressEnd);
             finished = true;

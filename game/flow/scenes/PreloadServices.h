@@ -107,6 +107,10 @@ public:
     // The effects the battle's hits show (the hit visuals' rows): warmed
     // with the fixed keys' prefabs, so none loads on its first hit.
     virtual std::vector<std::string> GetHitEffects() { return {}; }
+    // The sound sets the battle's movers play as they fly and end: loaded
+    // with the effects, so a mover's first spawn reads no file mid-battle.
+    virtual std::vector<std::string> GetMoverSoundSets() { return {}; }
+    virtual void PreloadSoundSet(const std::string&) {}
 
     // The battle.
     virtual int32_t GetParticipantCount() { return 0; }

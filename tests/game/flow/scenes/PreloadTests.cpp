@@ -56,6 +56,8 @@ public:
         return std::nullopt;
     }
     std::vector<std::string> GetHitEffects() override { return {"hit_flare"}; }
+    std::vector<std::string> GetMoverSoundSets() override { return {"whoosh"}; }
+    void PreloadSoundSet(const std::string& n) override { warmed.push_back("soundset:" + n); }
     int32_t GetParticipantCount() override { return participants; }
     std::vector<PreloadUnit> GetUnits() override { return units; }
     bool PreloadEffect(const std::string& n) override
@@ -330,6 +332,8 @@ TEST_F(PreloadTest, BattlePreloaderCollectsAssetsByKindAndReportsUpToTheEnd)
     EXPECT_NE(std::find(services.warmed.begin(), services.warmed.end(), "prefab_guard"), services.warmed.end());
     // The hits' own effects too, so a status effect's first hit loads nothing.
     EXPECT_NE(std::find(services.warmed.begin(), services.warmed.end(), "hit_flare"), services.warmed.end());
+    // And the movers' sound sets: a mover's first spawn reads no file.
+    EXPECT_NE(std::find(services.warmed.begin(), services.warmed.end(), "soundset:whoosh"), services.warmed.end());
     EXPECT_NE(std::find(services.warmed.begin(), services.warmed.end(), "row:row_punch"), services.warmed.end());
     EXPECT_NE(std::find(services.warmed.begin(), services.warmed.end(), "extra:ex_punch"), services.warmed.end());
 }

@@ -35,7 +35,10 @@ constexpr const char kRunStart[] =
     R"("currentEntry":0,"entries":[{"kind":1,"ids":[0,3,5],"counterA":0,"counterB":0}],)"
     R"("selection":[0,3,5],"progress":{"step":20}}})";
 constexpr int32_t kDepth = 12;
-constexpr int32_t kTicks = 1200;
+// The whole round (60 s): stepped without the frames between, the
+// fighters' automatic input is not the run's, and the round may go to its
+// time-up rather than a knock-out.
+constexpr int32_t kTicks = 3600;
 
 void StepAndSave()
 {
@@ -60,7 +63,7 @@ void PlayChild(const std::string& path, bool rollBack)
         }
         out << GameTime::GetSimTime().GetTick() << ' ' << BattleStateHash::GetLast() << '\n';
     }
-    // 2: the round ended by a knock-out within the ticks played.
+    // The round's end within the ticks played: 2 a knock-out, 1 the time-up.
     out << "end hook " << GameRoot::GetBattleSession()->eventHookArmed << '\n';
 }
 
@@ -114,7 +117,7 @@ TEST(BattleRollbackTest, TwelveTicksSimulatedAgainEveryTickGiveTheStraightHashes
     ASSERT_TRUE(forked);
     const std::vector<std::string> straight = Lines(files[0]), rolled = Lines(files[1]);
     ASSERT_GT(straight.size(), 100u);
-    EXPECT_EQ(straight.back(), "end hook 2");
+    EXPECT_NE(straight.back(), "end hook 0"); // the round's end is rolled back over too
     EXPECT_EQ(rolled, straight);
 }
 
