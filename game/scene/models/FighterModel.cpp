@@ -86,22 +86,51 @@ void FighterModel::Follow(Unit* unit, NodeRef self)
 
 void FighterModel::OfferBones()
 {
-    // The hits' effects are placed at bones the fighter's spawner offers
-    // by name: the model's, where the spawner has none of that name.
+    // The hits' effects are placed at bones the fighter's spawners offer
+    // by name: the model's, where a spawner has none of that name. The
+    // model's own spawners (the two kinds of effects) are handed to the
+    // fighter, with the fighter's points (its aura, view point) offered to
+    // them first; without them the fighter's plain spawner gets the bones.
     auto* model = GetComponent<CharacterModel>();
-    spawner_ = Live(fighter_) ? fighter_->GetComponent<UnitEffectSpawner>() : nullptr;
-    if (!Live(model) || !Live(spawner_))
+    fighterSpawner_ = Live(fighter_) ? fighter_->GetComponent<UnitEffectSpawner>() : nullptr;
+    if (!Live(model))
         return;
+    handedA_ = Live(model->spawnerA) ? model->spawnerA : nullptr;
+    handedB_ = Live(model->spawnerB) ? model->spawnerB : nullptr;
+    if (handedA_ != nullptr && Live(unit_))
+    {
+        for (UnitEffectSpawner* s : {handedA_, handedB_})
+        {
+            if (s == nullptr)
+                continue;
+            s->attachPoints.clear();
+            if (Live(fighterSpawner_))
+                s->attachPoints = fighterSpawner_->attachPoints;
+            Offer(*model, *s);
+        }
+        unit_->SetEffectSpawnerA(handedA_);
+        unit_->SetEffectSpawnerB(handedB_);
+        spawner_ = nullptr;
+        return;
+    }
+    handedA_ = handedB_ = nullptr;
+    spawner_ = fighterSpawner_;
+    if (Live(spawner_))
+        Offer(*model, *spawner_);
+}
+
+void FighterModel::Offer(CharacterModel& model, UnitEffectSpawner& spawner)
+{
     // A bone's mark ("<bone>Mark", on the body's surface) stands in for it:
     // an effect inside a drawn body would be hidden.
-    const auto& bones = model->boneMapA.bonesByName;
+    const auto& bones = model.boneMapA.bonesByName;
     const std::string suffix = kEffectMarkSuffix;
     for (const auto& [name, bone] : bones)
     {
-        if (!Live(bone) || name.ends_with(suffix) || spawner_->FindAttachPoint(name) != nullptr)
+        if (!Live(bone) || name.ends_with(suffix) || spawner.UnitEffectSpawner::FindAttachPoint(name) != nullptr)
             continue;
         const auto mark = bones.find(name + suffix);
-        spawner_->attachPoints.emplace_back(name, mark != bones.end() && Live(mark->second) ? mark->second : bone);
+        spawner.attachPoints.emplace_back(name, mark != bones.end() && Live(mark->second) ? mark->second : bone);
     }
 }
 
@@ -227,6 +256,14 @@ void FighterModel::ApplyMaterial(ZazavEngine::Material* material)
 
 void FighterModel::GiveBack()
 {
+    // The fighter gets its own spawner back: the model's go with the model.
+    if (Live(unit_) && handedA_ != nullptr && unit_->GetEffectSpawnerA() == handedA_)
+    {
+        unit_->SetEffectSpawnerA(Live(fighterSpawner_) ? fighterSpawner_ : nullptr);
+        unit_->SetEffectSpawnerB(nullptr);
+    }
+    handedA_ = handedB_ = nullptr;
+    fighterSpawner_ = nullptr;
     unit_ = nullptr;
     fighter_ = nullptr;
     states_.clear();

@@ -34,6 +34,7 @@ class Transform;
 namespace zz::game
 {
 class AnimationPlayer;
+class CharacterModel;
 class AnimationStateView;
 class EngineAnimationView;
 class Unit;
@@ -71,6 +72,7 @@ public:
 
 private:
     void OfferBones();
+    void Offer(CharacterModel& model, UnitEffectSpawner& spawner);
     void LogStance();
     void Bind();
     void ApplyMaterial(ZazavEngine::Material* material);
@@ -79,7 +81,12 @@ private:
 
     Unit* unit_ = nullptr;
     ZazavEngine::GameObject* fighter_ = nullptr;
+    // The fighter's plain spawner given the bones (no model spawners).
     UnitEffectSpawner* spawner_ = nullptr;
+    // The fighter's own spawner, and the model's two handed to the fighter.
+    UnitEffectSpawner* fighterSpawner_ = nullptr;
+    UnitEffectSpawner* handedA_ = nullptr;
+    UnitEffectSpawner* handedB_ = nullptr;
     NodeRef self_;
     std::vector<ZazavEngine::Renderer*> renderers_;
     std::unique_ptr<EngineAnimationView> view_;

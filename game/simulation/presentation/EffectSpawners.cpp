@@ -142,7 +142,11 @@ void EffectSpawnerBase::RegisterAttachPoints(const std::vector<std::string>* pat
 GameObject* EffectSpawnerBase::FindAttachPoint(const std::string& name)
 {
     auto it = attachPointsByName.find(name);
-    return it != attachPointsByName.end() ? it->second : nullptr;
+    if (it != attachPointsByName.end())
+        return it->second;
+    // Then the points its fighter offers (the fighter's own children and
+    // the model's bones, when the spawner is handed to a fighter).
+    return UnitEffectSpawner::FindAttachPoint(name);
 }
 
 GameObject* EffectSpawnerBase::ResolveAttach(const std::string& attachName)

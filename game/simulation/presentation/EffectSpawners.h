@@ -104,6 +104,8 @@ public:
     void SetOwner(CharacterModel* model) { owner = model; }
     CharacterModel* GetOwner() const { return owner; }
     void RegisterAttachPoints(const std::vector<std::string>* paths);
+    // The model's points by short name, then the points offered to it
+    // (UnitEffectSpawner::attachPoints).
     ZazavEngine::GameObject* FindAttachPoint(const std::string& name) override;
     const std::array<std::string, 2>& GetSlotNames() const { return slotNames; }
     // The object an attach name stands for; the owner's object for an
@@ -163,8 +165,9 @@ private:
 
 // The model's spawners: both made on its object, given the model's
 // attach-point paths and held by the model, and by the unit on the same
-// object when there is one. The image registration installs it as the
-// model's spawner maker.
+// object when there is one (a model drawn for a fighter of its own object
+// hands them to that fighter as it follows it). The image registration
+// installs it as the model's spawner maker.
 struct EffectSpawners
 {
     static void CreateFor(CharacterModel& model, const std::vector<std::string>& paths);

@@ -1,5 +1,6 @@
 #include "game/simulation/presentation/UnitVfx.h"
 
+#include "engine-api/GameObject.h"
 #include "engine-api/Physics.h"
 #include "engine-api/RaycastHit.h"
 #include "game/effects/VfxInstance.h"
@@ -38,13 +39,48 @@ void IUnitVfx::Release(VfxInstance* effect)
         effect->Release();
 }
 
-// The second-kind pool is not built: nothing spawns and nothing plays.
-SecondaryVfxEffect* IUnitVfx::SpawnSecondary(const std::string&, GameObject*, Vector3)
+// The second-kind pool: the effect pool's objects, each with its
+// second-kind component (made once per pooled object, kept on reuse).
+SecondaryVfxEffect* IUnitVfx::SpawnSecondary(const std::string& name, GameObject* parent, Vector3 offset)
 {
-    return nullptr;
+    VfxInstance* effect = name.empty() ? nullptr : SpawnAttached(name, parent, nullptr, offset, 1.0f);
+    if (!ZazavEngine::Object::op_Implicit(effect))
+        return nullptr;
+    GameObject* object = effect->get_gameObject();
+    auto* secondary = object->GetComponent<SecondaryVfxEffect>();
+    if (!ZazavEngine::Object::op_Implicit(secondary))
+        secondary = object->AddComponent<SecondaryVfxEffect>();
+    if (!ZazavEngine::Object::op_Implicit(secondary))
+    {
+        Release(effect);
+        return nullptr;
+    }
+    secondary->spawnerFlag = false;
+    secondary->parameter = 0;
+    secondary->instance = effect;
+    secondary->spawnTick = effect->GetSpawnTick();
+    return secondary;
 }
-void IUnitVfx::PlaySecondary(const std::string&, GameObject*) {}
-void IUnitVfx::ReleaseSecondary(SecondaryVfxEffect*) {}
+
+void IUnitVfx::PlaySecondary(const std::string& name, GameObject* parent)
+{
+    // Played untracked: it runs out by itself.
+    if (!name.empty())
+        SpawnAttached(name, parent, nullptr, Vector3{0, 0, 0}, 1.0f);
+}
+
+void IUnitVfx::ReleaseSecondary(SecondaryVfxEffect* effect)
+{
+    if (!ZazavEngine::Object::op_Implicit(effect))
+        return;
+    VfxInstance* instance = effect->instance;
+    const bool same = ZazavEngine::Object::op_Implicit(instance) && instance->GetSpawnTick() != -1 &&
+                      instance->GetSpawnTick() == effect->spawnTick;
+    effect->instance = nullptr;
+    effect->spawnTick = -1;
+    if (same)
+        Release(instance);
+}
 
 bool IUnitVfx::Raycast(Vector3 origin, Vector3 direction, float maxDistance, int32_t layerMask, Vector3& hitPoint)
 {

@@ -1,7 +1,8 @@
 #pragma once
 // What the fighters' presentation asks of visual effects and the scene:
 // first-kind effects from the effect pool (VfxPool), second-kind effects
-// (none until their pool, SecondaryVfxPool, exists), and the two engine
+// (SecondaryVfxPool: pooled effects of the same pool, each carrying its
+// SecondaryVfxEffect with spawner B's flag and parameter), and the two engine
 // queries the spawners make (a ray and a sphere cast). The default is the
 // engine's, which the game's image installs; tests install a recording
 // stand-in. Main thread only.
@@ -28,6 +29,11 @@ class SecondaryVfxEffect : public ZazavEngine::MonoBehaviour
 public:
     bool spawnerFlag = false;
     int32_t parameter = 0;
+    // The pooled effect under it and the tick it was spawned on: a release
+    // of an effect that ran out and was spawned again for another owner
+    // leaves that owner's alone.
+    VfxInstance* instance = nullptr;
+    int32_t spawnTick = -1;
 };
 
 class IUnitVfx

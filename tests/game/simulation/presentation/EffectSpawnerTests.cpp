@@ -9,6 +9,7 @@
 
 #include "engine-api/Transform.h"
 #include "game/combat/animation/AnimationPlayer.h"
+#include "game/effects/VfxInstance.h"
 #include "game/simulation/effects/HitTemplate.h"
 #include "game/simulation/effects/StatusEffect.h"
 #include "game/simulation/presentation/EffectSpawners.h"
@@ -122,6 +123,71 @@ TEST_F(EffectSpawnerTest, RegistersUnderTheLastPathPartOnceAndSkipsDestroyedAndM
     EXPECT_NE(warning.find("Nowhere"), std::string::npos);
     EXPECT_NE(warning.find("hero"), std::string::npos);
     a->RegisterAttachPoints(nullptr); // nothing for a missing array
+}
+
+TEST_F(EffectSpawnerTest, PointsOfferedByTheFighterAnswerAfterTheModelsOwn)
+{
+    // Handed to a fighter of its own object, a spawner also finds the
+    // fighter's points (its aura, which hiding the fighter switches) and the
+    // bones offered to it; the model's registered point of a name wins.
+    GameObject* aura = Scene::NewObject("Aura");
+    GameObject* otherHand = Scene::NewObject("HandL");
+    for (EffectSpawnerBase* s : {static_cast<EffectSpawnerBase*>(a), static_cast<EffectSpawnerBase*>(b)})
+    {
+        s->attachPoints = {{"Aura", aura}, {"HandL", otherHand}};
+        EXPECT_EQ(s->FindAttachPoint("Aura"), aura);
+        EXPECT_EQ(s->FindAttachPoint("HandL"), handL);
+        EXPECT_EQ(s->ResolveAttach("Aura"), aura);
+    }
+    const int before = SpawnerWarnings();
+    EXPECT_EQ(b->FindAttachPoint("Aura"), aura);
+    EXPECT_EQ(SpawnerWarnings(), before); // found: spawner B does not warn
+}
+
+// The second-kind pool over the effect pool: a pooled effect carries its
+// second-kind component, made once and kept as the object is reused, and a
+// release reaches the pooled effect only while it is still the one spawned.
+class PooledEffects final : public IUnitVfx
+{
+public:
+    VfxInstance* SpawnAttached(const std::string& name, GameObject*, IVfxListener*, Vector3, float) override
+    {
+        names.push_back(name);
+        return next;
+    }
+    void Release(VfxInstance* effect) override { released.push_back(effect); }
+    VfxInstance* next = nullptr;
+    std::vector<std::string> names;
+    std::vector<VfxInstance*> released;
+};
+
+TEST_F(EffectSpawnerTest, SecondKindEffectsArePooledEffectsWithTheirOwnComponent)
+{
+    PooledEffects pool;
+    VfxInstance* effect = Scene::Add<VfxInstance>(Scene::NewObject("spark"));
+    effect->spawnTick = 40;
+    EXPECT_EQ(pool.IUnitVfx::SpawnSecondary("spark", modelObject, Vector3{0, 1, 0}), nullptr); // none pooled
+    pool.next = effect;
+    SecondaryVfxEffect* first = pool.IUnitVfx::SpawnSecondary("spark", modelObject, Vector3{0, 1, 0});
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->instance, effect);
+    first->spawnerFlag = true;
+    first->parameter = 7;
+    // Ran out, then spawned again for someone else (another tick): the old
+    // holder's release leaves it alone.
+    effect->spawnTick = 95;
+    pool.IUnitVfx::ReleaseSecondary(first);
+    EXPECT_TRUE(pool.released.empty());
+    SecondaryVfxEffect* again = pool.IUnitVfx::SpawnSecondary("spark", modelObject, Vector3{0, 0, 0});
+    EXPECT_EQ(again, first); // the same component, reset
+    EXPECT_FALSE(again->spawnerFlag);
+    EXPECT_EQ(again->parameter, 0);
+    pool.IUnitVfx::ReleaseSecondary(again);
+    pool.IUnitVfx::ReleaseSecondary(again); // once only
+    EXPECT_EQ(pool.released, std::vector<VfxInstance*>{effect});
+    pool.IUnitVfx::PlaySecondary("", modelObject); // no name: nothing asked
+    pool.IUnitVfx::PlaySecondary("glow", modelObject);
+    EXPECT_EQ(pool.names, (std::vector<std::string>{"spark", "spark", "spark", "glow"}));
 }
 
 TEST_F(EffectSpawnerTest, AttachNamesResolveToPointsBodyChildOrTheOwner)
