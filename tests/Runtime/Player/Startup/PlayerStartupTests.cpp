@@ -19,6 +19,7 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Navigation/NavMeshAgent.h"
 #include "Runtime/Navigation/NavMeshManager.h"
+#include "Runtime/Navigation/NavMeshSettings.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Player/PrimitiveCreation.h"
 #include "Runtime/Renderers/MeshRenderer.h"
@@ -242,6 +243,9 @@ TEST_F(PlayerStartupTest, SampleFolderBootsRunsFramesAndShutsDownClean)
         // are registered and all but "Stray" are crowd members.
         NavMeshManager* navigation = GetNavMeshManagerPtr();
         CHILD_CHECK(navigation != nullptr && navigation->GetSurfaceCount() == 1);
+        // The project's areas came with the global managers.
+        NavMeshProjectSettings* areas = GetNavMeshProjectSettings();
+        CHILD_CHECK(areas != nullptr && areas->m_Areas[0].name == "Walkable" && areas->GetAreaCost(2) == 2.0f);
         int members = 0;
         for (NavMeshAgent* agent : navigation->GetAgents())
             members += agent->GetCrowdHandle() >= 0 ? 1 : 0;

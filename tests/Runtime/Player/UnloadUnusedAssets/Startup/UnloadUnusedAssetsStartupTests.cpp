@@ -21,6 +21,7 @@
 #include "tools/sample-data/SamplePhysics2D.h"
 #include "tools/sample-data/SampleTerrain.h"
 #include "tools/sample-data/SampleNavMesh.h"
+#include "Runtime/Navigation/NavMeshManager.h"
 #include "tools/sample-data/SampleCanvas.h"
 
 namespace
@@ -56,6 +57,10 @@ TEST(UnloadUnusedAssetsStartup, SceneLoadsAndScriptRequestsRunTheCollection)
         op->Release();
         if (!done)
             return 3;
+        // The collection keeps the navigation data the mesh is made of.
+        NavMeshManager* navigation = GetNavMeshManagerPtr();
+        if (navigation == nullptr || navigation->GetSurfaceCount() != 1)
+            return 4;
         PlayerFrameStep();
         PlayerCleanup();
         PlayerPostCleanup();
