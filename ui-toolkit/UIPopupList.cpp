@@ -14,6 +14,7 @@
 #include "engine-api/PlayerPrefs.h"
 #include "engine-api/TextGenerator.h"
 #include "engine-api/Transform.h"
+#include "platform/scriptruntime/ScriptCorlib.h"
 #include "platform/scriptruntime/ScriptServices.h"
 #include "ui-toolkit/GrowableList.h"
 #include "ui-toolkit/KiteMath.h"
@@ -604,6 +605,9 @@ void UIPopupList::Register(script::ImageBuilder& image)
         .Field("font", &P::oldFont, script::kFieldPrivate)
         .Field("textLabel", &P::textLabel, script::kFieldPrivate)
         .Field("mLegacyEvent", &P::selectionChanged, script::kFieldPrivate)
+        .Property("selectionChanged", &P::get_selectionChanged, &P::set_selectionChanged)
+        .Attribute<script::ObsoleteAttribute>([]() -> script::Object*
+                                              { return script::ObsoleteAttribute::New(UIPopupList::kSelectionChangedObsolete); })
         .Field("mUseDynamicFont", &P::usesEngineFont, script::kFieldPrivate)
         .Static("current", &P::current, script::kFieldPublic | script::kFieldStatic)
         .Method("OnItemHover", &P::OnItemHover, script::kMethodPrivate)

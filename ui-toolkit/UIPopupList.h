@@ -91,6 +91,8 @@ public:
     UIFont* oldFont = nullptr;
     UILabel* textLabel = nullptr;
     script::Delegate* selectionChanged = nullptr;
+    script::Delegate* get_selectionChanged() const { return selectionChanged; }
+    void set_selectionChanged(script::Delegate* value) { selectionChanged = value; }
     bool usesEngineFont = false;
 
     static inline UIPopupList* current = nullptr;

@@ -6,6 +6,7 @@
 #include "engine-api/Debug.h"
 #include "engine-api/Material.h"
 #include "engine-api/Texture.h"
+#include "platform/scriptruntime/ScriptCorlib.h"
 #include "ui-toolkit/KiteTools.h"
 #include "ui-toolkit/EngineSpriteWidget.h"
 #include "ui-toolkit/UIAnchor.h"
@@ -62,7 +63,7 @@ struct UISprite::Fill
     Vector4 br;
     int32_t quads = 0;
 
-    void Quad(float xa, float xb, float ya, float yb, float ua, float ub, float va, float vb)
+    void AddQuad(float xa, float xb, float ya, float yb, float ua, float ub, float va, float vb)
     {
         if (quads >= kMaxQuads)
         {
@@ -419,7 +420,7 @@ void UISprite::BuildGeometryFor(int32_t texW, int32_t texH, GrowableList<Vector3
 
 void UISprite::FillSimple(Fill& f)
 {
-    f.Quad(f.x0, f.x1, f.y0, f.y1, outerUV.get_xMin(), outerUV.get_xMax(), outerUV.get_yMin(), outerUV.get_yMax());
+    f.AddQuad(f.x0, f.x1, f.y0, f.y1, outerUV.get_xMin(), outerUV.get_xMax(), outerUV.get_yMin(), outerUV.get_yMax());
 }
 
 bool UISprite::bordered()
@@ -461,7 +462,7 @@ void UISprite::FillSliced(Fill& f)
         {
             if (i == 1 && j == 1 && centerType == SegmentFill::None)
                 continue;
-            f.Quad(g.gx[i], g.gx[i + 1], g.gy[j], g.gy[j + 1], g.gu[i], g.gu[i + 1], g.gv[j], g.gv[j + 1]);
+            f.AddQuad(g.gx[i], g.gx[i + 1], g.gy[j], g.gy[j + 1], g.gu[i], g.gu[i + 1], g.gv[j], g.gv[j + 1]);
         }
 }
 
@@ -516,7 +517,7 @@ void UISprite::FillTiled(Fill& f, int32_t texW, int32_t texH)
                 ut = Lerp(u0, u1, (f.x1 - x) / t.x);
                 xe = f.x1;
             }
-            f.Quad(x, xe, y, ye, u0, ut, v0, vt);
+            f.AddQuad(x, xe, y, ye, u0, ut, v0, vt);
             if (!(xe > x))
                 break; // a step lost to float precision
             x = xe;
@@ -682,7 +683,7 @@ void UISprite::FillAdvanced(Fill& f, int32_t texW, int32_t texH)
                 ut = Lerp(g.gu[1], g.gu[2], (g.gx[2] - x) / t.x);
                 xe = g.gx[2];
             }
-            f.Quad(x, xe, ya, yb, g.gu[1], ut, va, vb);
+            f.AddQuad(x, xe, ya, yb, g.gu[1], ut, va, vb);
             if (!(xe > x))
                 break;
             x = xe;
@@ -698,14 +699,14 @@ void UISprite::FillAdvanced(Fill& f, int32_t texW, int32_t texH)
                 vt = Lerp(g.gv[1], g.gv[2], (g.gy[2] - y) / t.y);
                 ye = g.gy[2];
             }
-            f.Quad(xa, xb, y, ye, ua, ub, g.gv[1], vt);
+            f.AddQuad(xa, xb, y, ye, ua, ub, g.gv[1], vt);
             if (!(ye > y))
                 break;
             y = ye;
         }
     };
     auto cell = [&](int i, int j)
-    { f.Quad(g.gx[i], g.gx[i + 1], g.gy[j], g.gy[j + 1], g.gu[i], g.gu[i + 1], g.gv[j], g.gv[j + 1]); };
+    { f.AddQuad(g.gx[i], g.gx[i + 1], g.gy[j], g.gy[j + 1], g.gu[i], g.gu[i + 1], g.gv[j], g.gv[j + 1]); };
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
         {
@@ -784,6 +785,9 @@ void UISprite::RegisterMembers(script::ClassBuilder& b)
         .Field("rightType", &S::rightType)
         .Field("bottomType", &S::bottomType)
         .Field("topType", &S::topType)
+        .Property("drawCenter", &S::get_drawCenter, &S::set_drawCenter)
+        .Attribute<script::ObsoleteAttribute>([]() -> script::Object*
+                                              { return script::ObsoleteAttribute::New(UISprite::kObsoleteDrawCenter); })
         .Method("SetFillAmount", &S::set_fillAmount)
         .Method("SetType", &S::set_type)
         .Method("MakePixelPerfect", &S::SnapToPixels);

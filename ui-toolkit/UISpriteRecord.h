@@ -57,6 +57,9 @@ public:
     void CopyBorderFrom(UISpriteRecord* other);
     static void RegisterMembers(script::ClassBuilder& b);
 };
+// The name the atlas code gives the record.
+using AtlasSpriteData = UISpriteRecord;
+
 // A sprite of older atlases: outer and inner rectangles (pixels or texture
 // coordinates, as the atlas says) and paddings as fractions of the outer
 // size. Atlases convert these to records on first use.

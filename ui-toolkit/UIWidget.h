@@ -168,6 +168,14 @@ public:
     void OnDestroy() { DetachFromPanel(); }
 
     // The older names.
+    ZazavEngine::Vector4 drawingRect() { return drawRect(); }
+    ZazavEngine::Vector4 get_visibleRegion() const { return fillRegionValue; }
+    void set_visibleRegion(ZazavEngine::Vector4 value) { set_fillRegion(value); }
+    void FillGeometry(GrowableList<ZazavEngine::Vector3>* positions, GrowableList<ZazavEngine::Vector2>* texCoords,
+                      GrowableList<ZazavEngine::Color32>* colors)
+    {
+        BuildGeometry(positions, texCoords, colors);
+    }
     void RecomputeFinalAlpha(int32_t frame) { RecomputeAlpha(frame); }
     void OnStart() { AttachToPanel(); }
     void OnUpdate() { OnRectUpdate(); }

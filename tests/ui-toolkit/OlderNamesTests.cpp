@@ -64,6 +64,10 @@ TEST_F(OlderNamesTest, OlderMembersCarryTheNoticeOfTheirReplacement)
         {"KiteTools", "ParseColor", 2, "Use KiteText.ParseColor instead"},
         {"KiteTools", "StripSymbols", 1, "Use KiteText.StripSymbols instead"},
         {"KiteTools", "IsActive", 1, "Use KiteTools.GetActive instead"},
+        {"UISprite", "drawCenter", -1, "Use 'centerType' instead"},
+        {"UIPopupList", "selectionChanged", -1,
+         "Use EventDelegate.Add(popup.onChange, YourCallback) instead, and UIPopupList.current.value to determine "
+         "the state"},
     };
     for (const Case& c : cases)
     {
