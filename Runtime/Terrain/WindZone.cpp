@@ -69,7 +69,8 @@ Vector3f WindZone::Direction(const AABB& box, const Vector3f& position) const
         // At the sample point itself no direction is defined: no push.
         return length > 0.0f ? d / length : Vector3f(0, 0, 0);
     }
-    Transform* t = GetGameObject().GetTransform();
+    GameObject* go = GetGameObjectPtr();
+    Transform* t = go != nullptr ? go->GetTransform() : nullptr;
     const Vector3f forward = t != nullptr ? RotateVectorByQuat(t->GetRotation(), Vector3f(0, 0, 1)) : Vector3f(0, 0, 1);
     return Normalize(forward);
 }
