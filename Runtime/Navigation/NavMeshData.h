@@ -52,6 +52,23 @@ struct NavMeshTileData
     }
 };
 
+// A height mesh vertex: a Vector3f whose stored array element carries the
+// meta flag every Vector3f of the asset carries.
+struct NavHeightVertex : Vector3f
+{
+    NavHeightVertex() = default;
+    NavHeightVertex(const Vector3f& v) : Vector3f(v) {}
+    static const char* GetTypeString() { return "Vector3f"; }
+    template <class TF> void Transfer(TF& transfer)
+    {
+        // Only the type-tree builder has a node to mark; the element's own
+        // field was begun by the array transfer without flags.
+        if constexpr (requires { transfer.Current().Node().metaFlags; transfer.SetCurrentByteSize(0); })
+            transfer.Current().Node().metaFlags |= kNavVector3MetaFlag;
+        Vector3f::Transfer(transfer);
+    }
+};
+
 struct HeightmapData
 {
     Vector3f position{0.0f, 0.0f, 0.0f};
@@ -84,7 +101,7 @@ struct HeightMeshBVNode
 
 struct HeightMeshData
 {
-    dynamic_array<Vector3f> m_Vertices{kMemDynamicArray};
+    dynamic_array<NavHeightVertex> m_Vertices{kMemDynamicArray};
     dynamic_array<int32_t> m_Indices{kMemDynamicArray};
     dynamic_array<HeightMeshBVNode> m_Nodes{kMemDynamicArray};
     AABB m_Bounds{Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f)};

@@ -291,6 +291,20 @@ TEST(NavMeshDataTransfer, TheFieldTreeNamesTheStoredTypes)
          {"m_NavMeshTiles", "NavMeshTileData", "m_MeshData", "UInt8", "NavMeshParams", "terrainData:PPtr<Object>",
           "m_FileID", "m_PathID", "HeightMeshBVNode", "AutoOffMeshLinkData", "m_LinkDirection"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected;
+    // The asset's own Vector3f carry the meta flag, inside arrays too
+    // (m_Vertices' elements); the bounds are the engine's AABB.
+    int vectors = 0;
+    for (size_t i = 0; i < tree.NodeCount(); ++i)
+    {
+        const TypeTreeNode& node = tree.NodeAt(i);
+        const std::string name = tree.DecodeString(node.nameOffset);
+        if (std::string(tree.DecodeString(node.typeNameOffset)) != "Vector3f" || name == "m_Center" ||
+            name == "m_Extent")
+            continue;
+        ++vectors;
+        EXPECT_NE(node.metaFlags & kNavVector3MetaFlag, 0u) << tree.DecodeString(node.nameOffset);
+    }
+    EXPECT_GE(vectors, 6); // position, data, min, max, m_Start, m_End
 }
 
 TEST(NavMeshParamsCompare, TheFirstFourMustAgreeWithin1e5)
