@@ -14,6 +14,8 @@
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageRegistry.h"
 #include "Runtime/Objects/TagManager.h"
+#include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Player/ComponentRequirement.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/StreamTransfers.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
@@ -384,7 +386,21 @@ void Canvas::CheckConsistency()
     }
     if (GetRenderMode() == kScreenSpaceOverlay)
         GetCanvasManager().SortTopLevelCanvases();
+    EnsureRectTransform();
     RaiseFlags(kCanvasStructureChanged);
+}
+
+void Canvas::EnsureRectTransform()
+{
+    GameObject* go = GetGameObjectPtr();
+    if (go == nullptr || go->GetTransform() == nullptr || go->QueryComponent<RectTransform>() != nullptr)
+        return;
+    // A player without the rect transform class keeps the plain one.
+    const TypeRecord* rect = TypeRegistry::FindTypeByPersistentID(kRectTransformPersistentId);
+    if (rect == nullptr || rect->factory == nullptr)
+        return;
+    // Takes the plain transform's place, pose and children.
+    CreateAndAttachComponent(*go, kRectTransformPersistentId, nullptr, nullptr, nullptr);
 }
 
 void Canvas::AddToManager()

@@ -130,6 +130,7 @@ private:
     void SetBoundsDirtyUpward();
     void LeaveCurrentPlace();
     void ReleaseRecords();
+    void EnsureRectTransform();
     void CollectHierarchy(Transform& node, int32_t& placeholders);
     void AppendPlaceholder(Canvas& nested);
     void AssignDepths();

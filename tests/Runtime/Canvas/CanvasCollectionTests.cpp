@@ -14,6 +14,7 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Renderers/RectTransform.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/support/objects/TestHierarchy.h"
@@ -120,5 +121,33 @@ TEST_F(CanvasCollectionTest, AnUnchangedCanvasSchedulesNothing)
     m_Root->UpdateBatches();
     EXPECT_EQ(m_Root->m_Records.records.size(), 2u);
     EXPECT_EQ(m_Root->m_Records.flags & UI::kCanvasStructureChanged, 0);
+}
+
+TEST(CanvasConsistencyTest, APlainTransformGivesWayToARectTransform)
+{
+    BeginTestObjectWorld();
+    Transform::RegisterClass();
+    UI::RectTransform::RegisterClass();
+    Behaviour::RegisterClass();
+    GameManager::RegisterClass();
+    NamedObject::RegisterClass();
+    UI::RegisterCanvasModuleClasses();
+    FinishTestObjectWorld();
+    Canvas* canvas = NewTestObject<Canvas>();
+    GameObject* go = MakeTestGameObject("canvas", nullptr, canvas);
+    GameObject* child = MakeTestGameObject("child", go);
+    go->GetTransform()->SetLocalPosition(Vector3f(1, 2, 3));
+    canvas->CheckConsistency();
+    Transform* t = go->GetTransform();
+    ASSERT_NE(t, nullptr);
+    EXPECT_NE(dynamic_cast<UI::RectTransform*>(t), nullptr);
+    EXPECT_EQ(t->GetChildCount(), 1);
+    EXPECT_EQ(child->GetTransform()->GetParent(), t);
+    EXPECT_FLOAT_EQ(t->GetLocalPosition().y, 2);
+    canvas->CheckConsistency(); // already one: nothing more
+    EXPECT_EQ(go->GetTransform(), t);
+    DestroyRootHierarchies();
+    DestroyAllTestObjects();
+    EndTestObjectWorld();
 }
 } // namespace
