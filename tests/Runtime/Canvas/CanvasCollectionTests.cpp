@@ -17,6 +17,7 @@
 #include "Runtime/Renderers/RectTransform.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Transform/Transform.h"
+#include "tests/support/FixedSizeScreen.h"
 #include "tests/support/objects/TestHierarchy.h"
 #include "tests/support/objects/TestObjectWorld.h"
 
@@ -147,6 +148,48 @@ TEST(CanvasConsistencyTest, APlainTransformGivesWayToARectTransform)
     canvas->CheckConsistency(); // already one: nothing more
     EXPECT_EQ(go->GetTransform(), t);
     DestroyRootHierarchies();
+    DestroyAllTestObjects();
+    EndTestObjectWorld();
+}
+
+TEST(CanvasFittingTest, AnOverlayRootFillsTheScreenAtItsScaleFactor)
+{
+    BeginTestObjectWorld();
+    Transform::RegisterClass();
+    UI::RectTransform::RegisterClass();
+    Behaviour::RegisterClass();
+    GameManager::RegisterClass();
+    NamedObject::RegisterClass();
+    UI::RegisterCanvasModuleClasses();
+    FinishTestObjectWorld();
+    FixedSizeScreen screen(1000, 600);
+    SetScreenManager(&screen);
+    GameObject* go = NewTestObject<GameObject>();
+    UI::RectTransform* rect = NewTestObject<UI::RectTransform>();
+    rect->Reset();
+    go->AddComponentInternal(rect);
+    Canvas* canvas = NewTestObject<Canvas>();
+    canvas->m_RenderMode = UI::kScreenSpaceOverlay;
+    go->AddComponentInternal(canvas);
+    go->Activate();
+    rect->SetLocalPosition(Vector3f(7, 8, 0.5f));
+
+    canvas->SetScaleFactor(2);
+    EXPECT_EQ(rect->GetSizeDelta(), Vector2f(500, 300));
+    EXPECT_EQ(rect->GetAnchoredPosition(), Vector2f(500, 300));
+    EXPECT_EQ(rect->GetPosition(), Vector3f(500, 300, 0)); // z 0.5 went to 0
+    EXPECT_EQ(rect->GetLocalScale(), Vector3f(2, 2, 2));
+    EXPECT_EQ(rect->GetAnchorMin(), Vector2f(0, 0));
+    EXPECT_EQ(rect->GetPivot(), Vector2f(0.5f, 0.5f));
+
+    // A world-space canvas keeps its rect.
+    canvas->m_RenderMode = UI::kWorldSpace;
+    rect->SetSizeDelta(Vector2f(10, 10));
+    canvas->SetScaleFactor(1);
+    EXPECT_EQ(rect->GetSizeDelta(), Vector2f(10, 10));
+
+    SetScreenManager(nullptr);
+    DestroySingleObject(go);
     DestroyAllTestObjects();
     EndTestObjectWorld();
 }
