@@ -24,6 +24,15 @@ enum : uint32_t
     kNavVector3MetaFlag = 0x200000,
 };
 
+// An array with no storage yet takes the reading transfer's memory label
+// (the asset's own, when it is read as an object); held storage keeps its.
+template <class TF, class T> void NavTakeReadLabel(TF& transfer, dynamic_array<T>& array)
+{
+    if constexpr (TF::IsReading())
+        if (array.capacity() == 0)
+            array.set_memory_label(transfer.GetMemoryLabel());
+}
+
 // A reference held as an instance id; serialized as "PPtr<Object>".
 struct NavObjectRef
 {
@@ -44,6 +53,7 @@ struct NavMeshTileData
     static const char* GetTypeString() { return "NavMeshTileData"; }
     template <class TF> void Transfer(TF& transfer)
     {
+        NavTakeReadLabel(transfer, m_MeshData);
         transfer.Transfer(m_MeshData, "m_MeshData");
         transfer.Align();
         if constexpr (TF::IsReading())
@@ -109,6 +119,9 @@ struct HeightMeshData
     static const char* GetTypeString() { return "HeightMeshData"; }
     template <class TF> void Transfer(TF& transfer)
     {
+        NavTakeReadLabel(transfer, m_Vertices);
+        NavTakeReadLabel(transfer, m_Indices);
+        NavTakeReadLabel(transfer, m_Nodes);
         transfer.Transfer(m_Vertices, "m_Vertices");
         transfer.Transfer(m_Indices, "m_Indices");
         transfer.Transfer(m_Bounds, "m_Bounds");
@@ -185,6 +198,7 @@ public:
     template <class TF> void Transfer(TF& transfer)
     {
         NamedObject::Transfer(transfer);
+        NavTakeReadLabel(transfer, m_Heightmaps);
         transfer.Transfer(m_NavMeshTiles, "m_NavMeshTiles");
         transfer.Transfer(m_NavMeshParams, "m_NavMeshParams");
         transfer.Transfer(m_Heightmaps, "m_Heightmaps");

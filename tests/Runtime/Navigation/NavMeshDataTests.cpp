@@ -255,6 +255,29 @@ TEST(NavMeshDataTransfer, CountsBeyondTheDataAreRefusedBeforeAllocating)
         }
 }
 
+TEST(NavMeshDataTransfer, ArraysWithoutStorageTakeTheReadersLabel)
+{
+    NavMeshData stored;
+    FillSample(stored);
+    const dynamic_array<uint8_t> bytes = Write(stored);
+    NavMeshData fresh;
+    NavMeshData held;
+    FillSample(held); // storage of its own under DynamicArray
+    for (NavMeshData* target : {&fresh, &held})
+    {
+        MemoryCacheReader cache(bytes);
+        StreamReadTransfer t(0, kMemAI);
+        t.GetCachedReader().InitRead(cache, 0, bytes.size());
+        t.TransferRoot(*target, "NavMeshData");
+        ASSERT_FALSE(t.GetCachedReader().IsOutOfBounds());
+    }
+    EXPECT_EQ(fresh.m_NavMeshTiles[0].m_MeshData.get_memory_label(), kMemAI);
+    EXPECT_EQ(fresh.m_Heightmaps.get_memory_label(), kMemAI);
+    EXPECT_EQ(fresh.m_HeightMeshes[0].m_Vertices.get_memory_label(), kMemAI);
+    EXPECT_EQ(held.m_NavMeshTiles[0].m_MeshData.get_memory_label(), kMemDynamicArray);
+    EXPECT_EQ(held.m_Heightmaps.get_memory_label(), kMemDynamicArray);
+}
+
 class CollectIDs : public GenerateIDFunctor
 {
 public:
