@@ -29,7 +29,11 @@ CanvasRenderer::CanvasRenderer(MemLabelIdentifier label, ObjectCreationMode mode
 
 CanvasRenderer::~CanvasRenderer()
 {
-    // The canvas's table must not keep pointing at our slots.
+    // The canvas's table must not keep pointing at our slots; the workers
+    // may still read the records.
+    if (m_MainSlot.list != nullptr || m_PopSlot.list != nullptr)
+        if (Canvas* canvas = GetCanvas())
+            CompleteCanvasBatchJobs(canvas->GetBatchData());
     ReleaseSlots();
     LeaveDirtySet();
     ReleaseMesh();
