@@ -174,15 +174,15 @@ void GUIClipState::UpdateEventMouse(EventRecord& event)
 {
     if (m_Stack.empty())
         return;
-    const Vector2f local = Unclip(m_AbsoluteMousePosition);
+    const Vector2f local = Unclip(absoluteMousePosition);
     event.mousePositionX = local.x;
     event.mousePositionY = local.y;
-    const Vector2f absolute = GUITransformPoint(m_Inverse, m_AbsoluteMousePosition);
-    m_MouseInsideTop = GUIRectContains(m_Stack.back().physicalRect, absolute.x, absolute.y);
+    const Vector2f absolute = GUITransformPoint(m_Inverse, absoluteMousePosition);
+    mouseInsideTop = GUIRectContains(m_Stack.back().physicalRect, absolute.x, absolute.y);
     // The scroll wheel's delta is the wheel's, not a mouse motion.
     if (event.type != kEventScrollWheel)
     {
-        const Vector2f last = Unclip(m_AbsoluteLastMousePosition);
+        const Vector2f last = Unclip(absoluteLastMousePosition);
         event.deltaX = local.x - last.x;
         event.deltaY = local.y - last.y;
     }
@@ -191,17 +191,17 @@ void GUIClipState::UpdateEventMouse(EventRecord& event)
 void GUIClipState::Apply(EventRecord& event, const GUIClipEntry& top)
 {
     UpdateEventMouse(event);
-    m_VisibleRect = GUIRectf{-top.scrollOffset.x, -top.scrollOffset.y, top.physicalRect.width, top.physicalRect.height};
+    visibleRect = GUIRectf{-top.scrollOffset.x, -top.scrollOffset.y, top.physicalRect.width, top.physicalRect.height};
     if (event.type != kEventRepaint)
         return;
     LoadGUIProjection(top, m_Matrix, pixelsPerPoint);
-    SetGUIClipRect(m_VisibleRect);
+    SetGUIClipRect(visibleRect);
 }
 
 void GUIClipState::BeginOnEvent(EventRecord& event)
 {
-    m_AbsoluteMousePosition = Vector2f(event.mousePositionX, event.mousePositionY);
-    m_AbsoluteLastMousePosition = m_AbsoluteMousePosition - Vector2f(event.deltaX, event.deltaY);
+    absoluteMousePosition = Vector2f(event.mousePositionX, event.mousePositionY);
+    absoluteLastMousePosition = absoluteMousePosition - Vector2f(event.deltaX, event.deltaY);
     m_Matrix.SetIdentity();
     m_Inverse.SetIdentity();
     m_Stack.resize_uninitialized(0);
@@ -223,10 +223,10 @@ void GUIClipState::EndOnEvent(EventRecord& event)
     }
     if (!m_Stack.empty())
         m_Stack.pop_back();
-    event.mousePositionX = m_AbsoluteMousePosition.x;
-    event.mousePositionY = m_AbsoluteMousePosition.y;
-    event.deltaX = m_AbsoluteMousePosition.x - m_AbsoluteLastMousePosition.x;
-    event.deltaY = m_AbsoluteMousePosition.y - m_AbsoluteLastMousePosition.y;
+    event.mousePositionX = absoluteMousePosition.x;
+    event.mousePositionY = absoluteMousePosition.y;
+    event.deltaX = absoluteMousePosition.x - absoluteLastMousePosition.x;
+    event.deltaY = absoluteMousePosition.y - absoluteLastMousePosition.y;
 }
 
 void GUIClipState::SetMatrix(EventRecord& event, const Matrix4x4f& matrix)
@@ -234,8 +234,9 @@ void GUIClipState::SetMatrix(EventRecord& event, const Matrix4x4f& matrix)
     Matrix4x4f inverse;
     if (!InvertMatrix4x4Full(matrix, inverse))
     {
-        LogErrorF("Ignoring invalid matrix assinged to GUI.matrix - the matrix needs to be invertible. Did you scale "
-                  "by 0 on Z-axis?");
+        // clang-format off
+        LogErrorF("Ignoring invalid matrix assinged to GUI.matrix - the matrix needs to be invertible. Did you scale by 0 on Z-axis?");
+        // clang-format on
         return;
     }
     m_Matrix = matrix;

@@ -14,6 +14,8 @@
 #include "Runtime/Text/Font.h"
 
 struct EventRecord;
+// The input event record of the event queue, as the GUI names it.
+using InputEvent = EventRecord;
 using GUIRectf = TextRendering::Rectf;
 
 // Containment of the GUI: x <= px < x + w and y <= py < y + h.
@@ -51,11 +53,11 @@ public:
 
     const Matrix4x4f& GetMatrix() const { return m_Matrix; }
     const Matrix4x4f& GetInverseMatrix() const { return m_Inverse; }
-    const GUIRectf& GetVisibleRect() const { return m_VisibleRect; }
-    bool IsMouseInsideTop() const { return m_MouseInsideTop; }
+    const GUIRectf& GetVisibleRect() const { return visibleRect; }
+    bool IsMouseInsideTop() const { return mouseInsideTop; }
     size_t GetCount() const { return m_Stack.size(); }
     const GUIClipEntry* GetTop() const { return m_Stack.empty() ? nullptr : &m_Stack.back(); }
-    Vector2f GetAbsoluteMousePosition() const { return m_AbsoluteMousePosition; }
+    Vector2f GetAbsoluteMousePosition() const { return absoluteMousePosition; }
 
     // The display's pixels per point, read when the device is programmed.
     float pixelsPerPoint = 1.0f;
@@ -66,10 +68,10 @@ private:
     dynamic_array<GUIClipEntry> m_Stack;
     Matrix4x4f m_Matrix;
     Matrix4x4f m_Inverse;
-    Vector2f m_AbsoluteMousePosition{0.0f, 0.0f};
-    Vector2f m_AbsoluteLastMousePosition{0.0f, 0.0f};
-    GUIRectf m_VisibleRect;
-    bool m_MouseInsideTop = false;
+    Vector2f absoluteMousePosition{0.0f, 0.0f};
+    Vector2f absoluteLastMousePosition{0.0f, 0.0f};
+    GUIRectf visibleRect;
+    bool mouseInsideTop = false;
 };
 
 // The clip texture matrix of a visible rect: its inside maps onto the clip

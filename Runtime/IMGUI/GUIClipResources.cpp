@@ -48,7 +48,7 @@ template <class T> T* Resolve(int32_t id)
     return object != nullptr && object->Is<T>() ? static_cast<T*>(object) : nullptr;
 }
 
-Texture2D* CreateClipTexture()
+Texture2D* CreateTextureFromCode()
 {
     Texture2D* texture =
         static_cast<Texture2D*>(Object::CreateByType(TypeOf<Texture2D>(), 0, kMemEditorGui, kCreateObjectDefault));
@@ -108,7 +108,7 @@ Texture2D* GetGUIClipTexture()
 {
     if (Texture2D* texture = Resolve<Texture2D>(g_ClipTexture))
         return texture;
-    Texture2D* texture = CreateClipTexture();
+    Texture2D* texture = CreateTextureFromCode();
     g_ClipTexture = texture != nullptr ? texture->GetInstanceID() : 0;
     return texture;
 }
@@ -143,7 +143,7 @@ void DrawGUIText(const GUIStyle& style, const GUIRectf& textRect, TextRendering:
         return;
     const float c[4] = {color.r, color.g, color.b, color.a};
     material->SetColor(PropertyNameToID("_Color"), c);
-    if (TextRendering::Font* font = GUIStyleGetFont(style))
+    if (TextRendering::Font* font = style.GetFont())
         material->SetTextureInstanceID(PropertyNameToID("_MainTex"), font->GetTextureInstanceID());
     GfxDevice& device = GetGfxDevice();
     const Matrix4x4f savedView = device.GetViewMatrix();

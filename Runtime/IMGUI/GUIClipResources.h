@@ -20,7 +20,6 @@ class Object;
 struct GUIStyle;
 namespace TextRendering
 {
-class Font;
 class TextMeshGenerator;
 } // namespace TextRendering
 

@@ -85,7 +85,8 @@ int32_t GUIState::GetControlID(int32_t hint, int32_t focusType, const GUIRectf* 
 {
     if (objectGUIState == nullptr)
         return TakeNextControlID(*keyboard);
-    const int32_t id = ControlIDCacheGetID(*objectGUIState, *this, hint, focusType, rect);
+    const int32_t id = rect != nullptr ? GetIDWithRect(*objectGUIState, *this, hint, focusType, *rect)
+                                       : ControlIDCacheGetID(*objectGUIState, *this, hint, focusType);
     if (focusType == 2)
         return id;
     if (pendingControlName != nullptr)
@@ -191,8 +192,7 @@ int32_t TakeNextControlID(GUIKeyboardState& keyboard)
     return id;
 }
 
-int32_t ControlIDCacheGetID(ObjectGUIState& cache, GUIState& state, int32_t hint, int32_t focusType,
-                            const GUIRectf* rect)
+int32_t ControlIDCacheGetID(ObjectGUIState& cache, GUIState& state, int32_t hint, int32_t focusType)
 {
     const EventRecord& event = state.GetCurrentEvent();
     if (event.type == kGUIUsed)
@@ -220,9 +220,17 @@ int32_t ControlIDCacheGetID(ObjectGUIState& cache, GUIState& state, int32_t hint
         }
         cache.lastFocusable = id;
     }
-    if (rect != nullptr && event.type != kGUILayout && focusable)
+    return id;
+}
+
+int32_t GetIDWithRect(ObjectGUIState& cache, GUIState& state, int32_t hint, int32_t focusType, const GUIRectf& rect)
+{
+    const int32_t id = ControlIDCacheGetID(cache, state, hint, focusType);
+    const int32_t type = state.GetCurrentEvent().type;
+    const bool focusable = focusType == 1 || focusType > 2;
+    if (type != kGUILayout && type != kGUIUsed && focusable)
         if (ControlIDCacheEntry* entry = LastMatched(cache))
-            entry->rect = *rect;
+            entry->rect = rect;
     return id;
 }
 
@@ -364,7 +372,7 @@ void DoLabel(GUIState& state, const GUIRectf& rect, const NativeGUIContent& cont
     EventRecord& event = state.GetCurrentEvent();
     if (event.type != kGUIRepaint)
         return;
-    GUIStyleDraw(style, state, rect, content, false, false, false, false);
+    style.Draw(state, rect, content, false, false, false, false);
     if (content.tooltip.empty())
         return;
     const float mx = event.mousePositionX, my = event.mousePositionY;
@@ -387,7 +395,7 @@ void DrawControl(GUIStyle& style, GUIState& state, const GUIRectf& rect, const N
     }
     const bool focused = id == state.keyboardControl && state.enabled && state.keyboardFocus;
     const bool active = id == hot && inside && state.enabled;
-    GUIStyleDraw(style, state, rect, content, hover, active, on, focused);
+    style.Draw(state, rect, content, hover, active, on, focused);
     if (content.tooltip.empty())
         return;
     if (id == hot || tooltipHovered)

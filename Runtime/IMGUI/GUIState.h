@@ -165,8 +165,10 @@ void BeginGUIState(GUIState& state, ObjectGUIState& object);
 void EndGUIState(GUIState& state);
 // The next id of the shared counter; after 2^31 - 1 it starts again at 1.
 int32_t TakeNextControlID(GUIKeyboardState& keyboard);
-int32_t ControlIDCacheGetID(ObjectGUIState& cache, GUIState& state, int32_t hint, int32_t focusType,
-                            const GUIRectf* rect);
+int32_t ControlIDCacheGetID(ObjectGUIState& cache, GUIState& state, int32_t hint, int32_t focusType);
+// GetID, then the rect into the entry just matched (focusable controls,
+// outside layout and used events).
+int32_t GetIDWithRect(ObjectGUIState& cache, GUIState& state, int32_t hint, int32_t focusType, const GUIRectf& rect);
 // The keyboard control Tab moves to across the objects, 0 when none.
 int32_t FindNextKeyboardControl(ObjectGUIState* const* objects, int count, bool forward);
 

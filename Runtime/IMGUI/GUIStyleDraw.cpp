@@ -103,7 +103,7 @@ void DrawContent(GUIStyle& style, GUIState& state, const GUIRectf& r, const Nati
     const GUIRectf c = GUIStyleContentRect(style, r);
     TextMeshGenerator* generator = nullptr;
     if (style.imagePosition != 2 && !content.text.empty())
-        generator = GUIStyleGetTextGenerator(style, state, r, content, textColor);
+        generator = style.GetTextGenerator(state, r, content, textColor);
     const Vector2f imageSize = style.imagePosition != 3 ? ImageSize(content) : Vector2f(0.0f, 0.0f);
     const GUIImageTextLayout layout =
         LayoutImageAndText(c, imageSize, TextSize(generator), style.imagePosition, style.alignment, style.contentOffset);
@@ -164,10 +164,10 @@ void DrawSelection(GUIStyle& style, GUIState& state, const GUIRectf& rect, const
         return;
     float left = 0.0f, width = 0.0f;
     const bool clipped = BeginSelectionClip(style, state, rect, left, width);
-    const float lineHeight = GUIStyleGetLineHeight(style);
+    const float lineHeight = style.GetLineHeight();
     const Vector2f clipOffset = style.clipOffset;
     auto position = [&](int32_t index) {
-        return GUIStyleGetCursorPixelPosition(style, state, rect, content, index) - clipOffset;
+        return style.GetCursorPixelPosition(state, rect, content, index) - clipOffset;
     };
     if (a == b)
     {
@@ -203,9 +203,9 @@ void DrawCompositionUnderline(GUIStyle& style, GUIState& state, const GUIStyleSt
     const bool clipped = BeginSelectionClip(style, state, rect, left, width);
     const ColorRGBAf color = Mul(Mul(s.textColor, state.color), state.contentColor);
     const Vector2f clipOffset = style.clipOffset;
-    const Vector2f p = GUIStyleGetCursorPixelPosition(style, state, rect, content, std::min(a, b)) - clipOffset;
-    const Vector2f q = GUIStyleGetCursorPixelPosition(style, state, rect, content, std::max(a, b)) - clipOffset;
-    const float endY = q.y - 0.01f, L = GUIStyleGetLineHeight(style);
+    const Vector2f p = style.GetCursorPixelPosition(state, rect, content, std::min(a, b)) - clipOffset;
+    const Vector2f q = style.GetCursorPixelPosition(state, rect, content, std::max(a, b)) - clipOffset;
+    const float endY = q.y - 0.01f, L = style.GetLineHeight();
     const float t = std::max(L * 0.03f, 1.0f), o = L * 0.95f - t;
     float x = p.x, y = p.y;
     const float step = std::ceil(L);
@@ -233,9 +233,10 @@ bool GUIStyleStateHasBackground(const GUIStyleState& state)
     return ResolveTexture(state.background) != nullptr;
 }
 
-const GUIStyleState& GUIStyleSelectState(const GUIStyle& style, const GUIState& state, bool hover, bool active,
-                                         bool on, bool focused)
+const GUIStyleState& GUIStyle::SelectState(const GUIState& state, bool hover, bool active,
+                                         bool on, bool focused) const
 {
+    const GUIStyle& style = *this;
     const int base = on ? kStyleOnNormal : kStyleNormal;
     const GUIStyleState& hoverState = style.states[base + kStyleHover];
     const GUIStyleState& focusedState = style.states[base + kStyleFocused];
@@ -259,9 +260,10 @@ const GUIStyleState& GUIStyleSelectState(const GUIStyle& style, const GUIState& 
     return style.states[kStyleNormal];
 }
 
-void GUIStyleDraw(GUIStyle& style, GUIState& state, const GUIRectf& rect, const NativeGUIContent& content, bool hover,
+void GUIStyle::Draw(GUIState& state, const GUIRectf& rect, const NativeGUIContent& content, bool hover,
                   bool active, bool on, bool focused)
 {
+    GUIStyle& style = *this;
     const float w = style.fixedWidth != 0.0f ? style.fixedWidth : rect.width;
     const float h = style.fixedHeight != 0.0f ? style.fixedHeight : rect.height;
     const float x = std::floor(rect.x + 0.5f), y = std::floor(rect.y + 0.5f);
@@ -271,21 +273,22 @@ void GUIStyleDraw(GUIStyle& style, GUIState& state, const GUIRectf& rect, const 
     if (bottom < visible.y || y > visible.y + visible.height)
         return;
     const GUIStyleState& s =
-        GUIStyleSelectState(style, state, hover && state.keyboard->hoverAllowed, active, on, focused);
+        style.SelectState(state, hover && state.keyboard->hoverAllowed, active, on, focused);
     DrawBackground(style, state, r, s);
     DrawContent(style, state, r, content, s);
 }
 
-void GUIStyleDrawWithTextSelection(GUIStyle& style, GUIState& state, const GUIRectf& rect,
+void GUIStyle::DrawWithTextSelection(GUIState& state, const GUIRectf& rect,
                                    const NativeGUIContent& content, bool hover, bool active, bool on, bool focused,
                                    int32_t first, int32_t last, const ColorRGBAf& cursorColor,
                                    const ColorRGBAf& selectionColor, bool composition)
 {
+    GUIStyle& style = *this;
     const float w = style.fixedWidth != 0.0f ? style.fixedWidth : rect.width;
     const float h = style.fixedHeight != 0.0f ? style.fixedHeight : rect.height;
     const GUIRectf r{std::floor(rect.x + 0.5f), std::floor(rect.y + 0.5f), std::floor(w + 0.5f),
                      std::floor(h + 0.5f)};
-    const GUIStyleState& s = GUIStyleSelectState(style, state, hover, active, on, focused);
+    const GUIStyleState& s = style.SelectState(state, hover, active, on, focused);
     DrawBackground(style, state, r, s);
     if (focused)
     {
@@ -300,13 +303,14 @@ void GUIStyleDrawWithTextSelection(GUIStyle& style, GUIState& state, const GUIRe
     DrawContent(style, state, r, content, s);
 }
 
-void GUIStyleDrawCursor(GUIStyle& style, GUIState& state, const GUIRectf& rect, const NativeGUIContent& content,
+void GUIStyle::DrawCursor(GUIState& state, const GUIRectf& rect, const NativeGUIContent& content,
                         int32_t index, const ColorRGBAf& color)
 {
+    GUIStyle& style = *this;
     if (!state.enabled)
         return;
-    const Vector2f p = GUIStyleGetCursorPixelPosition(style, state, rect, content, index) - style.clipOffset;
-    DrawQuad(state, p.x, p.y, 1.0f, GUIStyleGetLineHeight(style), Mul(color, state.color));
+    const Vector2f p = style.GetCursorPixelPosition(state, rect, content, index) - style.clipOffset;
+    DrawQuad(state, p.x, p.y, 1.0f, style.GetLineHeight(), Mul(color, state.color));
 }
 
 GUIImageTextLayout LayoutImageAndText(const GUIRectf& c, Vector2f imageSize, Vector2f textSize, int32_t imagePosition,
@@ -367,8 +371,9 @@ GUIImageTextLayout LayoutImageAndText(const GUIRectf& c, Vector2f imageSize, Vec
     return out;
 }
 
-Font* GUIStyleGetFont(const GUIStyle& style)
+Font* GUIStyle::GetFont() const
 {
+    const GUIStyle& style = *this;
     if (Font* font = style.font != 0 ? Resolve<Font>(style.font) : nullptr)
         return font;
     if (Font* font = g_DefaultFont != 0 ? Resolve<Font>(g_DefaultFont) : nullptr)
@@ -376,11 +381,12 @@ Font* GUIStyleGetFont(const GUIStyle& style)
     return GetBuiltinDefaultFont();
 }
 
-TextMeshGenerator* GUIStyleGetTextGenerator(GUIStyle& style, const GUIState& state, const GUIRectf& rect,
+TextMeshGenerator* GUIStyle::GetTextGenerator(const GUIState& state, const GUIRectf& rect,
                                             const NativeGUIContent& content, const ColorRGBAf& color)
 {
+    GUIStyle& style = *this;
     const GUIRectf c = GUIStyleContentRect(style, rect);
-    Font* font = GUIStyleGetFont(style);
+    Font* font = style.GetFont();
     if (font == nullptr)
         return nullptr;
     float wrapWidth = 0.0f;
@@ -416,9 +422,10 @@ TextMeshGenerator* GUIStyleGetTextGenerator(GUIStyle& style, const GUIState& sta
     return TextMeshGenerator::Get(request);
 }
 
-float GUIStyleGetLineHeight(const GUIStyle& style)
+float GUIStyle::GetLineHeight() const
 {
-    Font* font = GUIStyleGetFont(style);
+    const GUIStyle& style = *this;
+    Font* font = style.GetFont();
     if (font == nullptr)
         return 0.0f;
     if (style.fontSize != 0 && font->GetFontSize() != 0)
@@ -426,14 +433,15 @@ float GUIStyleGetLineHeight(const GUIStyle& style)
     return font->GetLineSpacing();
 }
 
-Vector2f GUIStyleCalcSize(GUIStyle& style, const GUIState& state, const NativeGUIContent& content,
+Vector2f GUIStyle::CalcSize(const GUIState& state, const NativeGUIContent& content,
                           Vector2f constraints)
 {
+    GUIStyle& style = *this;
     if (style.fixedWidth != 0.0f && style.fixedHeight != 0.0f)
         return Vector2f(style.fixedWidth, style.fixedHeight);
     Vector2f text(0.0f, 0.0f);
     if (!content.text.empty() && style.imagePosition != 2)
-        text = TextSize(GUIStyleGetTextGenerator(style, state, GUIRectf{}, content, MeasureColor(style, state)));
+        text = TextSize(style.GetTextGenerator(state, GUIRectf{}, content, MeasureColor(style, state)));
     const Vector2f image =
         content.image != 0 && style.imagePosition != 3 ? ImageSize(content) : Vector2f(0.0f, 0.0f);
     const float tw = text.x, th = text.y, W = image.x, H = image.y, Mx = constraints.x, My = constraints.y;
@@ -495,7 +503,7 @@ Vector2f GUIStyleCalcSize(GUIStyle& style, const GUIState& state, const NativeGU
     default: break;
     }
     if (style.imagePosition != 2 && content.image == 0 && content.text.empty())
-        size.y = GUIStyleGetLineHeight(style);
+        size.y = style.GetLineHeight();
     size.x = style.fixedWidth != 0.0f ? style.fixedWidth
                                       : size.x + float(style.padding.left) + float(style.padding.right);
     size.y = style.fixedHeight != 0.0f ? style.fixedHeight
@@ -503,15 +511,16 @@ Vector2f GUIStyleCalcSize(GUIStyle& style, const GUIState& state, const NativeGU
     return size;
 }
 
-float GUIStyleCalcHeight(GUIStyle& style, const GUIState& state, const NativeGUIContent& content, float width)
+float GUIStyle::CalcHeight(const GUIState& state, const NativeGUIContent& content, float width)
 {
+    GUIStyle& style = *this;
     if (style.fixedHeight != 0.0f)
         return style.fixedHeight;
     const float image = ImageSize(content).y;
     const float text =
         content.text.empty()
             ? 0.0f
-            : TextSize(GUIStyleGetTextGenerator(style, state, GUIRectf{0, 0, width, 1000}, content,
+            : TextSize(style.GetTextGenerator(state, GUIRectf{0, 0, width, 1000}, content,
                                                 MeasureColor(style, state)))
                   .y;
     float h = 0.0f;
@@ -526,9 +535,10 @@ float GUIStyleCalcHeight(GUIStyle& style, const GUIState& state, const NativeGUI
     return h + float(style.padding.top) + float(style.padding.bottom);
 }
 
-void GUIStyleCalcMinMaxWidth(GUIStyle& style, const GUIState& state, const NativeGUIContent& content, float& minWidth,
+void GUIStyle::CalcMinMaxWidth(const GUIState& state, const NativeGUIContent& content, float& minWidth,
                              float& maxWidth)
 {
+    GUIStyle& style = *this;
     if (style.fixedWidth != 0.0f)
     {
         minWidth = maxWidth = style.fixedWidth;
@@ -539,7 +549,7 @@ void GUIStyleCalcMinMaxWidth(GUIStyle& style, const GUIState& state, const Nativ
     {
         const bool wrap = style.wordWrap;
         style.wordWrap = false;
-        const float tw = TextSize(GUIStyleGetTextGenerator(style, state, GUIRectf{}, content, ColorRGBAf(1, 1, 1, 1))).x;
+        const float tw = TextSize(style.GetTextGenerator(state, GUIRectf{}, content, ColorRGBAf(1, 1, 1, 1))).x;
         style.wordWrap = wrap;
         maxWidth = tw;
         minWidth = wrap ? std::min(tw, 32.0f) : tw;
@@ -565,29 +575,32 @@ void GUIStyleCalcMinMaxWidth(GUIStyle& style, const GUIState& state, const Nativ
     maxWidth += pad;
 }
 
-Vector2f GUIStyleGetCursorPixelPosition(GUIStyle& style, const GUIState& state, const GUIRectf& rect,
+Vector2f GUIStyle::GetCursorPixelPosition(const GUIState& state, const GUIRectf& rect,
                                         const NativeGUIContent& content, int32_t index)
 {
-    TextMeshGenerator* generator = GUIStyleGetTextGenerator(style, state, rect, content, MeasureColor(style, state));
+    GUIStyle& style = *this;
+    TextMeshGenerator* generator = style.GetTextGenerator(state, rect, content, MeasureColor(style, state));
     if (generator == nullptr)
         return Vector2f(0.0f, 0.0f);
     return generator->GetCursorPosition(GUIStyleContentRect(style, rect), index) + style.contentOffset +
            style.clipOffset;
 }
 
-int32_t GUIStyleGetCursorStringIndex(GUIStyle& style, const GUIState& state, const GUIRectf& rect,
+int32_t GUIStyle::GetCursorStringIndex(const GUIState& state, const GUIRectf& rect,
                                      const NativeGUIContent& content, Vector2f point)
 {
-    TextMeshGenerator* generator = GUIStyleGetTextGenerator(style, state, rect, content, MeasureColor(style, state));
+    GUIStyle& style = *this;
+    TextMeshGenerator* generator = style.GetTextGenerator(state, rect, content, MeasureColor(style, state));
     if (generator == nullptr)
         return 0;
     return generator->GetCursorIndexAtPosition(GUIStyleContentRect(style, rect),
                                                point - style.contentOffset - style.clipOffset);
 }
 
-int32_t GUIStyleGetNumCharactersThatFitWithinWidth(GUIStyle& style, const std::u16string& text, float width)
+int32_t GUIStyle::GetNumCharactersThatFitWithinWidth(const std::u16string& text, float width)
 {
-    Font* font = GUIStyleGetFont(style);
+    GUIStyle& style = *this;
+    Font* font = style.GetFont();
     if (font == nullptr)
         return 0;
     return TextRendering::FindCharacterAtWidth(*font, reinterpret_cast<const uint16_t*>(text.data()),

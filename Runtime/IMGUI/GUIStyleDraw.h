@@ -16,7 +16,6 @@ class GUIState;
 struct NativeGUIContent;
 namespace TextRendering
 {
-class Font;
 class TextMeshGenerator;
 } // namespace TextRendering
 
@@ -34,19 +33,6 @@ enum GUIStyleStateIndex
 
 GUIRectf GUIStyleContentRect(const GUIStyle& style, const GUIRectf& r);
 bool GUIStyleStateHasBackground(const GUIStyleState& state);
-// The state a control shows; only states with a background take part.
-const GUIStyleState& GUIStyleSelectState(const GUIStyle& style, const GUIState& state, bool hover, bool active,
-                                         bool on, bool focused);
-
-void GUIStyleDraw(GUIStyle& style, GUIState& state, const GUIRectf& rect, const NativeGUIContent& content, bool hover,
-                  bool active, bool on, bool focused);
-void GUIStyleDrawWithTextSelection(GUIStyle& style, GUIState& state, const GUIRectf& rect,
-                                   const NativeGUIContent& content, bool hover, bool active, bool on, bool focused,
-                                   int32_t first, int32_t last, const ColorRGBAf& cursorColor,
-                                   const ColorRGBAf& selectionColor, bool composition);
-void GUIStyleDrawCursor(GUIStyle& style, GUIState& state, const GUIRectf& rect, const NativeGUIContent& content,
-                        int32_t index, const ColorRGBAf& color);
-
 struct GUIImageTextLayout
 {
     GUIRectf imageRect;
@@ -55,24 +41,6 @@ struct GUIImageTextLayout
 };
 GUIImageTextLayout LayoutImageAndText(const GUIRectf& c, Vector2f imageSize, Vector2f textSize, int32_t imagePosition,
                                       int32_t alignment, Vector2f contentOffset);
-
-TextRendering::Font* GUIStyleGetFont(const GUIStyle& style);
-// Null when no font serves the text (or with word wrap and image only).
-TextRendering::TextMeshGenerator* GUIStyleGetTextGenerator(GUIStyle& style, const GUIState& state,
-                                                           const GUIRectf& rect, const NativeGUIContent& content,
-                                                           const ColorRGBAf& color);
-float GUIStyleGetLineHeight(const GUIStyle& style);
-// Constraints of 0 or less mean none.
-Vector2f GUIStyleCalcSize(GUIStyle& style, const GUIState& state, const NativeGUIContent& content,
-                          Vector2f constraints = Vector2f(0.0f, 0.0f));
-float GUIStyleCalcHeight(GUIStyle& style, const GUIState& state, const NativeGUIContent& content, float width);
-void GUIStyleCalcMinMaxWidth(GUIStyle& style, const GUIState& state, const NativeGUIContent& content, float& minWidth,
-                             float& maxWidth);
-Vector2f GUIStyleGetCursorPixelPosition(GUIStyle& style, const GUIState& state, const GUIRectf& rect,
-                                        const NativeGUIContent& content, int32_t index);
-int32_t GUIStyleGetCursorStringIndex(GUIStyle& style, const GUIState& state, const GUIRectf& rect,
-                                     const NativeGUIContent& content, Vector2f point);
-int32_t GUIStyleGetNumCharactersThatFitWithinWidth(GUIStyle& style, const std::u16string& text, float width);
 
 // The GUI's default font (0 for none); styles without a font of their own
 // use it before the built-in one.

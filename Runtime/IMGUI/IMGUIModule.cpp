@@ -27,7 +27,7 @@ const GUIScriptCalls* g_Calls = nullptr;
 IMGUIModule* g_Module = nullptr;
 bool g_LoggedMissingMethods = false;
 
-struct LayoutEntry
+struct GUILayoutListEntry
 {
     int32_t depth;
     Behaviour* behaviour;
@@ -35,7 +35,7 @@ struct LayoutEntry
 };
 
 // Live check of a behaviour taken before calls that may destroy others.
-bool StillAlive(const LayoutEntry& entry)
+bool StillAlive(const GUILayoutListEntry& entry)
 {
     return instance_id_map_detail::FindLive(entry.instanceID) == entry.behaviour;
 }
@@ -120,9 +120,8 @@ void GUIManager::ProcessQueuedEvents()
         EventRecord copy = queue.GetEvent(j);
         if (copy.type == kGUIMouseMove)
             continue;
-        if ((copy.type == kGUIMouseDown || copy.type == kGUIMouseUp || copy.type == kGUIKeyDown) &&
-            copy.displayIndex >= 0 && copy.displayIndex < kGUIDisplayCount)
-            m_LastInputTime[copy.displayIndex] = float(RealtimeSinceStartup());
+        if (copy.type == kGUIMouseDown || copy.type == kGUIMouseUp || copy.type == kGUIKeyDown)
+            RecordInputTime(copy.displayIndex);
         DoGUIEvent(copy, true);
         if (copy.type == kGUIUsed)
             used.push_back(j);
@@ -130,6 +129,12 @@ void GUIManager::ProcessQueuedEvents()
     for (auto it = used.rbegin(); it != used.rend(); ++it)
         if (*it < queue.GetEventCount())
             queue.RemoveEvent(*it);
+}
+
+void GUIManager::RecordInputTime(int display)
+{
+    if (display >= 0 && display < kGUIDisplayCount)
+        m_LastInputTime[display] = float(RealtimeSinceStartup());
 }
 
 void GUIManager::RepaintDisplay(int display)
@@ -191,7 +196,7 @@ void GUIManager::DoGUIEvent(EventRecord& event, bool queued)
         tabDirection = (E.reserved1 & kShiftModifier) != 0 ? -1 : 1;
 
     // Candidates, and the immediate calls of behaviours without layout.
-    std::vector<LayoutEntry> candidates;
+    std::vector<GUILayoutListEntry> candidates;
     bool used = false;
     {
         BehaviourListWalk walk;
@@ -207,30 +212,30 @@ void GUIManager::DoGUIEvent(EventRecord& event, bool queued)
             if (b == nullptr || (g_Calls->displayMask(*b) & (1 << (d % 32))) == 0)
                 continue;
             if (g_Calls->usesGUILayout(*b))
-                candidates.push_back(LayoutEntry{0, b, b->GetInstanceID()});
+                candidates.push_back(GUILayoutListEntry{0, b, b->GetInstanceID()});
             else if (!used)
                 used = g_Calls->callBehaviourGUI(*b, 0, 0, d);
         }
         behaviour_list_detail::g_Walks = walk.link;
     }
 
-    std::vector<LayoutEntry> layout;
+    std::vector<GUILayoutListEntry> layout;
     layout.reserve(candidates.size());
     if (!candidates.empty())
     {
         const int32_t savedType = E.type;
         E.type = kGUILayout;
-        for (const LayoutEntry& c : candidates)
+        for (const GUILayoutListEntry& c : candidates)
         {
             if (!StillAlive(c))
                 continue;
             g_Calls->callBehaviourGUI(*c.behaviour, 1, 0, d);
-            layout.push_back(LayoutEntry{S->depth, c.behaviour, c.instanceID});
+            layout.push_back(GUILayoutListEntry{S->depth, c.behaviour, c.instanceID});
         }
         S->clip.BeginOnEvent(E);
         S->clip.EndOnEvent(E);
         std::stable_sort(layout.begin(), layout.end(),
-                         [](const LayoutEntry& a, const LayoutEntry& b) { return a.depth < b.depth; });
+                         [](const GUILayoutListEntry& a, const GUILayoutListEntry& b) { return a.depth < b.depth; });
         E.type = savedType;
     }
 
@@ -246,7 +251,7 @@ void GUIManager::DoGUIEvent(EventRecord& event, bool queued)
     {
         S->mouseUsed = m_MouseUsed ? 1 : 0;
         if (!used)
-            for (const LayoutEntry& entry : layout)
+            for (const GUILayoutListEntry& entry : layout)
             {
                 if (!StillAlive(entry))
                     continue;
@@ -265,7 +270,7 @@ void GUIManager::DoGUIEvent(EventRecord& event, bool queued)
     if (tabDirection != 0 && !used && !layout.empty())
     {
         std::vector<ObjectGUIState*> objects;
-        for (const LayoutEntry& entry : layout)
+        for (const GUILayoutListEntry& entry : layout)
             if (StillAlive(entry))
                 if (ObjectGUIState* o = g_Calls->objectGUIState(*entry.behaviour))
                     objects.push_back(o);
@@ -353,15 +358,26 @@ IMGUIModule* GetIMGUIModule()
     return g_Module;
 }
 
+// The hooks, then the manager (inside the module) and the eight states.
+void InstallIMGUIHooks()
+{
+    PlayerLoopHooks[kProcessQueuedEventsHook] = &ProcessQueuedEventsHook;
+    GUIRepaintHook = &RepaintDisplayHook;
+    CreateGUIStates();
+}
+
+void DestroyIMGUIState()
+{
+    DestroyGUIStates();
+}
+
 void InitializeIMGUIModule()
 {
     if (g_Module != nullptr)
         return;
-    CreateGUIStates();
     g_Module = NewWithLabel<IMGUIModule>(kMemEditorGui);
     SetIIMGUI(g_Module);
-    PlayerLoopHooks[kProcessQueuedEventsHook] = &ProcessQueuedEventsHook;
-    GUIRepaintHook = &RepaintDisplayHook;
+    InstallIMGUIHooks();
 }
 
 void CleanupIMGUIModule()
@@ -372,8 +388,8 @@ void CleanupIMGUIModule()
         PlayerLoopHooks[kProcessQueuedEventsHook] = nullptr;
     if (GUIRepaintHook == &RepaintDisplayHook)
         GUIRepaintHook = nullptr;
+    DestroyIMGUIState();
     SetIIMGUI(nullptr);
-    DestroyGUIStates();
     DeleteObjectWithLabel(g_Module, kMemEditorGui);
     g_Module = nullptr;
     ResetGUIClipResources();

@@ -64,6 +64,8 @@ public:
     // event gets the type the GUI left.
     void DoGUIEvent(EventRecord& event, bool queued);
     void AddGUIBehaviour(BehaviourListNode& node);
+    // Real time since start-up as the display's last input time.
+    void RecordInputTime(int display);
     float GetLastInputTime(int display) const;
     bool GetMouseUsed() const { return m_MouseUsed; }
     BehaviourListNode& GetBehaviourList() { return *m_Behaviours; }
@@ -104,4 +106,8 @@ private:
 IMGUIModule* GetIMGUIModule();
 void InitializeIMGUIModule();
 void CleanupIMGUIModule();
+// Player-loop hook 46, the per-display repaint callback and the eight GUI
+// states; DestroyIMGUIState deletes the states.
+void InstallIMGUIHooks();
+void DestroyIMGUIState();
 void RegisterIMGUIModuleCallbacks();

@@ -524,8 +524,11 @@ void MonoBehaviour::AddToManager()
             imgui->AddGUIBehaviour(m_GUINode);
         }
         else
-            PrintConsole("%s", "OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is "
-                               "stripped.\n");
+        {
+            // clang-format off
+            PrintConsole("%s", "OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped.\n");
+            // clang-format on
+        }
     }
     if (!m_DidAwake)
     {

@@ -15,11 +15,21 @@
 //   "m_Overflow"), "m_Font" "PPtr<Font>", the metrics and flags.
 
 #include <cstdint>
+#include <string>
 
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 #include "Runtime/Strings/CoreString.h"
+
+class Font;
+class GUIState;
+struct NativeGUIContent;
+namespace TextRendering
+{
+struct Rectf;
+class TextMeshGenerator;
+} // namespace TextRendering
 
 struct RectOffset
 {
@@ -66,6 +76,35 @@ struct GUIStyle
 
     // The nine references in stored order.
     int32_t& Reference(int index) { return index < kStateCount ? states[index].background : font; }
+
+    // Drawing and measuring on a display's GUI state, by the immediate-mode
+    // GUI module (Runtime/IMGUI/GUIStyleDraw.cpp); drawing only in repaint.
+    typedef TextRendering::Rectf Rect;
+    // The state a control shows; only states with a background take part.
+    const GUIStyleState& SelectState(const GUIState& state, bool hover, bool active, bool on, bool focused) const;
+    void Draw(GUIState& state, const Rect& rect, const NativeGUIContent& content, bool hover, bool active, bool on,
+              bool focused);
+    void DrawWithTextSelection(GUIState& state, const Rect& rect, const NativeGUIContent& content, bool hover,
+                               bool active, bool on, bool focused, int32_t first, int32_t last,
+                               const ColorRGBAf& cursorColor, const ColorRGBAf& selectionColor, bool composition);
+    void DrawCursor(GUIState& state, const Rect& rect, const NativeGUIContent& content, int32_t index,
+                    const ColorRGBAf& color);
+    // The style's font, else the GUI's default one, else the built-in one.
+    Font* GetFont() const;
+    // Null when no font serves the text (or with word wrap and image only).
+    TextRendering::TextMeshGenerator* GetTextGenerator(const GUIState& state, const Rect& rect,
+                                                       const NativeGUIContent& content, const ColorRGBAf& color);
+    float GetLineHeight() const;
+    // Constraints of 0 or less mean none.
+    Vector2f CalcSize(const GUIState& state, const NativeGUIContent& content,
+                      Vector2f constraints = Vector2f(0.0f, 0.0f));
+    float CalcHeight(const GUIState& state, const NativeGUIContent& content, float width);
+    void CalcMinMaxWidth(const GUIState& state, const NativeGUIContent& content, float& minWidth, float& maxWidth);
+    Vector2f GetCursorPixelPosition(const GUIState& state, const Rect& rect, const NativeGUIContent& content,
+                                    int32_t index);
+    int32_t GetCursorStringIndex(const GUIState& state, const Rect& rect, const NativeGUIContent& content,
+                                 Vector2f point);
+    int32_t GetNumCharactersThatFitWithinWidth(const std::u16string& text, float width);
 };
 
 // After a style was read into a managed GUIStyle: its

@@ -316,7 +316,7 @@ ColorRGBAf ToColor(const ManagedColor& c)
 
 float GUIStyle_Internal_GetLineHeight(void* style)
 {
-    return GUIStyleGetLineHeight(StylePtr(style));
+    return StylePtr(style).GetLineHeight();
 }
 
 void GUIStyle_Internal_Draw(ScriptingObjectPtr content, const ManagedDrawArguments* a)
@@ -325,7 +325,7 @@ void GUIStyle_Internal_Draw(ScriptingObjectPtr content, const ManagedDrawArgumen
     GUIStyle& style = StylePtr(a->style);
     if (state.GetCurrentEvent().type != kGUIRepaint)
         return;
-    GUIStyleDraw(style, state, ToRect(&a->position), ConvertSharedGUIContent(content), a->isHover != 0,
+    style.Draw(state, ToRect(&a->position), ConvertSharedGUIContent(content), a->isHover != 0,
                  a->isActive != 0, a->on != 0, a->hasKeyboardFocus != 0);
 }
 
@@ -358,7 +358,7 @@ void GUIStyle_INTERNAL_CALL_Internal_DrawCursor(void* style, const ManagedRect* 
     GUIStyle& s = StylePtr(style);
     if (state.GetCurrentEvent().type != kGUIRepaint)
         return;
-    GUIStyleDrawCursor(s, state, ToRect(rect), ConvertSharedGUIContent(content), position, ToColor(*color));
+    s.DrawCursor(state, ToRect(rect), ConvertSharedGUIContent(content), position, ToColor(*color));
 }
 
 void GUIStyle_Internal_DrawWithTextSelection(ScriptingObjectPtr content,
@@ -368,7 +368,7 @@ void GUIStyle_Internal_DrawWithTextSelection(ScriptingObjectPtr content,
     GUIStyle& s = StylePtr(a->style);
     if (state.GetCurrentEvent().type != kGUIRepaint)
         return;
-    GUIStyleDrawWithTextSelection(s, state, ToRect(&a->position), ConvertSharedGUIContent(content), a->isHover != 0,
+    s.DrawWithTextSelection(state, ToRect(&a->position), ConvertSharedGUIContent(content), a->isHover != 0,
                                   a->isActive != 0, a->on != 0, a->hasKeyboardFocus != 0, a->firstPos, a->lastPos,
                                   ToColor(a->cursorColor), ToColor(a->selectionColor),
                                   a->drawSelectionAsComposition != 0);
@@ -400,7 +400,7 @@ void GUIStyle_INTERNAL_CALL_Internal_GetCursorPixelPosition(void* style, const M
                                                             ScriptingObjectPtr content, int32_t index,
                                                             ManagedVector2* out)
 {
-    const Vector2f p = GUIStyleGetCursorPixelPosition(StylePtr(style), Current(), ToRect(rect),
+    const Vector2f p = StylePtr(style).GetCursorPixelPosition(Current(), ToRect(rect),
                                                       ConvertSharedGUIContent(content), index);
     *out = ManagedVector2{p.x, p.y};
 }
@@ -408,37 +408,37 @@ void GUIStyle_INTERNAL_CALL_Internal_GetCursorPixelPosition(void* style, const M
 int32_t GUIStyle_INTERNAL_CALL_Internal_GetCursorStringIndex(void* style, const ManagedRect* rect,
                                                              ScriptingObjectPtr content, const ManagedVector2* point)
 {
-    return GUIStyleGetCursorStringIndex(StylePtr(style), Current(), ToRect(rect), ConvertSharedGUIContent(content),
+    return StylePtr(style).GetCursorStringIndex(Current(), ToRect(rect), ConvertSharedGUIContent(content),
                                         Vector2f(point->x, point->y));
 }
 
 int32_t GUIStyle_Internal_GetNumCharactersThatFitWithinWidth(void* style, ScriptingStringPtr text, float width)
 {
-    return GUIStyleGetNumCharactersThatFitWithinWidth(StylePtr(style), ToUTF16(text), width);
+    return StylePtr(style).GetNumCharactersThatFitWithinWidth(ToUTF16(text), width);
 }
 
 void GUIStyle_Internal_CalcSize(void* style, ScriptingObjectPtr content, ManagedVector2* out)
 {
-    const Vector2f size = GUIStyleCalcSize(StylePtr(style), Current(), ConvertSharedGUIContent(content));
+    const Vector2f size = StylePtr(style).CalcSize(Current(), ConvertSharedGUIContent(content));
     *out = ManagedVector2{size.x, size.y};
 }
 
 void GUIStyle_INTERNAL_CALL_Internal_CalcSizeWithConstraints(void* style, ScriptingObjectPtr content,
                                                              const ManagedVector2* constraints, ManagedVector2* out)
 {
-    const Vector2f size = GUIStyleCalcSize(StylePtr(style), Current(), ConvertSharedGUIContent(content),
+    const Vector2f size = StylePtr(style).CalcSize(Current(), ConvertSharedGUIContent(content),
                                            Vector2f(constraints->x, constraints->y));
     *out = ManagedVector2{size.x, size.y};
 }
 
 float GUIStyle_Internal_CalcHeight(void* style, ScriptingObjectPtr content, float width)
 {
-    return GUIStyleCalcHeight(StylePtr(style), Current(), ConvertSharedGUIContent(content), width);
+    return StylePtr(style).CalcHeight(Current(), ConvertSharedGUIContent(content), width);
 }
 
 void GUIStyle_Internal_CalcMinMaxWidth(void* style, ScriptingObjectPtr content, float* minWidth, float* maxWidth)
 {
-    GUIStyleCalcMinMaxWidth(StylePtr(style), Current(), ConvertSharedGUIContent(content), *minWidth, *maxWidth);
+    StylePtr(style).CalcMinMaxWidth(Current(), ConvertSharedGUIContent(content), *minWidth, *maxWidth);
 }
 
 #define ZZ_STYLE_ROWS(ROW, NAME)                                                                                       \

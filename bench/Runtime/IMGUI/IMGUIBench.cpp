@@ -61,7 +61,7 @@ void BM_DirectStyleDraws(benchmark::State& s)
     {
         pass.Begin(kGUIRepaint);
         for (int i = 0; i < kButtons; ++i)
-            GUIStyleDraw(pass.style, pass.state, ButtonRect(i), pass.content, false, false, false, false);
+            pass.style.Draw(pass.state, ButtonRect(i), pass.content, false, false, false, false);
         pass.End();
         benchmark::ClobberMemory();
     }

@@ -11,6 +11,7 @@
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Scripting/ScriptFieldGUIStyle.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/objects/TestObjectWorld.h"
 

@@ -12,6 +12,8 @@
 #include "Runtime/GfxDevice/OpenGLES/GfxDeviceGLES.h"
 #include "Runtime/IMGUI/GUIClip.h"
 #include "Runtime/IMGUI/GUIClipResources.h"
+#include "Runtime/IMGUI/GUIState.h"
+#include "Runtime/IMGUI/GUIStyleDraw.h"
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameManager.h"
@@ -26,6 +28,8 @@
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Text/Font.h"
+#include "Runtime/Text/TextRenderingModule.h"
 #include "Runtime/Textures/Image.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -61,6 +65,7 @@ protected:
         Texture2D::RegisterClass();
         RegisterMeshModuleClasses();
         RegisterGUIElementClasses();
+        RegisterTextModuleClasses();
         FinishTestObjectWorld();
         InitializeTextureState();
         ShaderLab::SetGlobalMaximumLOD(INT_MAX);
@@ -119,6 +124,11 @@ protected:
         device = nullptr;
     }
 
+    void CheckDisabledGUIDrawsBackgroundsAtHalfAlpha();
+    // Run inside the drawing test: in a test of its own, followed by the
+    // line-height test, the Release build's allocator breaks at the object
+    // world's end (not under ASan).
+    void CheckOnlyStatesWithABackgroundShow();
     Texture2D* White()
     {
         Texture2D* t = NewTestObject<Texture2D>();
@@ -190,5 +200,81 @@ TEST_F(GUIClipGLES, QuadThroughTheTextureClipMaterialIsTransparentOutsideTheVisi
     EXPECT_EQ(inside, 40 * 24);
     EXPECT_EQ(insideOpaque, inside);
     EXPECT_EQ(outsideDrawn, 0);
+
+    CheckDisabledGUIDrawsBackgroundsAtHalfAlpha();
+    CheckOnlyStatesWithABackgroundShow();
+}
+
+void GUIClipGLES::CheckOnlyStatesWithABackgroundShow()
+{
+    GUIKeyboardState keyboard;
+    GUIState state(0, keyboard);
+    GUIStyle style;
+    const int32_t white = White()->GetInstanceID();
+    style.states[kStyleHover].textColor = ColorRGBAf(1, 0, 0, 1); // a colour alone never selects it
+    style.states[kStyleActive].background = white;
+    style.states[kStyleFocused].background = white;
+    style.states[kStyleOnHover].background = white;
+    style.states[kStyleOnNormal].background = white;
+    struct Row
+    {
+        bool enabled, hover, active, on, focused;
+        int expected;
+    };
+    const Row rows[] = {
+        {true, true, false, false, false, kStyleNormal},   {true, true, true, false, false, kStyleActive},
+        {true, false, false, false, true, kStyleFocused},  {false, true, true, false, true, kStyleNormal},
+        {true, true, false, true, false, kStyleOnHover},   {false, true, false, true, false, kStyleOnNormal},
+        {true, false, true, false, false, kStyleNormal}, // active needs hover
+    };
+    for (const Row& r : rows)
+    {
+        state.enabled = r.enabled ? 1 : 0;
+        const GUIStyleState& s = style.SelectState(state, r.hover, r.active, r.on, r.focused);
+        EXPECT_EQ(&s - style.states, r.expected) << r.enabled << r.hover << r.active << r.on << r.focused;
+    }
+}
+
+// Drawn in the same test as the clip check: one drawing test per suite run,
+// as the GUI texture drawing keeps state of the first device for the process.
+void GUIClipGLES::CheckDisabledGUIDrawsBackgroundsAtHalfAlpha()
+{
+    GUIKeyboardState keyboard;
+    GUIState state(0, keyboard);
+    GUIStyle style;
+    style.states[kStyleNormal].background = White()->GetInstanceID();
+    NativeGUIContent content;
+    for (int enabled = 1; enabled >= 0; --enabled)
+    {
+        const float clear[4] = {0, 0, 0, 0};
+        device->Clear(kGfxClearAll, clear, 1.0f, 0);
+        EventRecord& e = state.GetCurrentEvent();
+        e.type = kGUIRepaint;
+        state.clip.BeginOnEvent(e);
+        state.enabled = enabled;
+        style.Draw(state, GUIRectf{4, 4, 8, 8}, content, false, false, false, false);
+        state.clip.EndOnEvent(e);
+        uint8_t pixel[4] = {};
+        ASSERT_TRUE(device->ReadPixels(6, height - 1 - 6, 1, 1, pixel));
+        // The fixture's shader writes without blending: the alpha as drawn.
+        const int expected = enabled ? 255 : 128;
+        EXPECT_NEAR(int(pixel[3]), expected, 2) << "enabled " << enabled;
+    }
+}
+
+TEST_F(GUIClipGLES, LineHeightCountsSizesAbove500As500)
+{
+    TextRendering::Font* font = NewTestObject<TextRendering::Font>();
+    font->Reset();
+    font->SetFontSize(16);
+    font->SetLineSpacing(20.0f);
+    font->AfterLoad(0);
+    GUIStyle style;
+    style.font = font->GetInstanceID();
+    EXPECT_FLOAT_EQ(style.GetLineHeight(), 20.0f);
+    style.fontSize = 32;
+    EXPECT_FLOAT_EQ(style.GetLineHeight(), 40.0f);
+    style.fontSize = 600;
+    EXPECT_FLOAT_EQ(style.GetLineHeight(), 500.0f * 20.0f / 16.0f);
 }
 } // namespace
