@@ -70,10 +70,15 @@ int32_t FighterZoneUnit::GetKind() const
 HitZoneAttack* FighterZoneUnit::FindAttackData(const std::string& key)
 {
     SkillSet* skills = key.empty() ? nullptr : SkillSet::Of(unit_);
-    auto* hit = skills != nullptr ? const_cast<HitTemplate*>(skills->GetHit(WidenAscii(key))) : nullptr;
+    if (skills == nullptr)
+        return nullptr;
+    auto found = attacks_.find(key);
+    if (found == attacks_.end())
+        found = attacks_.emplace(key, Entry{WidenAscii(key), {}}).first;
+    auto* hit = const_cast<HitTemplate*>(skills->GetHit(found->second.key));
     if (hit == nullptr)
         return nullptr;
-    HitZoneAttack& attack = attacks_[key];
+    HitZoneAttack& attack = found->second.attack;
     // Filled afresh each time a zone takes it; the lists keep their storage.
     std::vector<bool> targets = std::move(attack.info.effectTargetsEnemy);
     std::vector<HitEffectRef> effects = std::move(attack.info.onHitEffects);

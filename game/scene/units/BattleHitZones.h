@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "game/scene/HitZone.h"
+#include "game/network/encoding/KernelText.h"
 #include "game/simulation/kernel/FixedVector.h"
 
 namespace ZazavEngine
@@ -46,8 +47,14 @@ public:
 
 private:
     Unit& unit_;
-    // One record a key, kept for the battle: a zone holds it while on.
-    std::map<std::string, HitZoneAttack> attacks_;
+    // One record a key, kept for the battle (a zone holds it while on), with
+    // the key as the skills' text: a switch makes no text.
+    struct Entry
+    {
+        Text key;
+        HitZoneAttack attack;
+    };
+    std::map<std::string, Entry> attacks_;
 };
 
 // The zones' scene in a battle: the body on the zone's object, the fighter
