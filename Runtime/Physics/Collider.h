@@ -46,6 +46,8 @@ public:
     // Collider slots.
     virtual bool SupportsMaterial() const { return true; }
     virtual bool SupportsIsTrigger() const { return true; }
+    // The terrain collider's name for it: whether m_IsTrigger is stored.
+    bool SerializesIsTrigger() const { return SupportsIsTrigger(); }
     virtual void SetIsTrigger(bool trigger);
     bool GetIsTrigger() const { return m_IsTrigger; }
     virtual Rigidbody* GetRigidbody() const;

@@ -160,6 +160,7 @@ TEST_F(TerrainColliderTest, NeverATrigger)
     collider->SetIsTrigger(true);
     EXPECT_EQ(log.Count("TerrainColliders can no longer act as triggers since Zazav 5.0"), 2u);
     EXPECT_FALSE(collider->GetIsTrigger());
+    EXPECT_FALSE(collider->SerializesIsTrigger());
 }
 
 TEST(TreeColliderGridTest, SidesOfAbout64TreesACell)
