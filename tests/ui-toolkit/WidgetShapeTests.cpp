@@ -10,6 +10,7 @@
 #include "engine-api/Mesh.h"
 #include "engine-api/Physics.h"
 #include "tests/ui-toolkit/LayoutWorld.h"
+#include "tests/ui-toolkit/MaterialCopyFake.h"
 #include "ui-toolkit/EventDelegate.h"
 #include "ui-toolkit/TextureWidgets.h"
 #include "ui-toolkit/UIPanel.h"
@@ -27,7 +28,6 @@ struct Counts
 {
     static inline int refits = 0;
     static inline int finished = 0;
-    static inline int copies = 0;
     static inline int destroyed = 0;
     static inline int32_t randomPick = 0;
     static inline int springs = 0;
@@ -40,18 +40,12 @@ protected:
     void SetUp() override
     {
         LayoutWorld::SetUp();
-        Counts::refits = Counts::finished = Counts::copies = Counts::destroyed = Counts::springs = 0;
+        Counts::refits = Counts::finished = Counts::destroyed = Counts::springs = 0;
         Counts::randomPick = 0;
         UIWidget::refitCollider = [](UIWidget*) { ++Counts::refits; };
         script::AddInternalCall("ZazavEngine.Random::RandomRangeInt(System.Int32,System.Int32)",
                                 +[](int32_t, int32_t) { return Counts::randomPick; });
-        script::AddInternalCall(
-            "ZazavEngine.Material::Internal_CreateWithMaterial(ZazavEngine.Material,ZazavEngine.Material)",
-            +[](ZazavEngine::Material* self, ZazavEngine::Material*)
-            {
-                ++Counts::copies;
-                Scene::Keep(self);
-            });
+        ui_test::MaterialCopyFake::Install();
         script::AddInternalCall("ZazavEngine.Object::Destroy(ZazavEngine.Object,System.Single)",
                                 +[](ZazavEngine::Object* o, float)
                                 {
@@ -291,12 +285,12 @@ TEST_F(WidgetShapeTest, SheetsCopyTheirMaterialPickRandomFramesAndReportTheEnd)
     sheet->useFinishCallbacks = true;
     sheet->Awake();
     ASSERT_EQ(sheet->target, texture);
-    EXPECT_EQ(Counts::copies, 1);
+    EXPECT_EQ(ui_test::MaterialCopyFake::copies, 1);
     EXPECT_TRUE(sheet->ownsMaterial);
     EXPECT_NE(texture->get_material(), shared);
     EXPECT_EQ(texture->uvRect.m_Width, 0.5f);
     sheet->SetMaterial(shared, true); // a second copy replaces the first
-    EXPECT_EQ(Counts::copies, 2);
+    EXPECT_EQ(ui_test::MaterialCopyFake::copies, 2);
     EXPECT_EQ(Counts::destroyed, 1);
     sheet->SetMaterial(shared, false); // the copy goes, the shared material stays
     EXPECT_EQ(texture->get_material(), shared);
