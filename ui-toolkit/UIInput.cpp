@@ -217,7 +217,8 @@ void UIInput::SetValue(std::u16string_view text)
         SaveToPlayerPrefs(valueStorage);
     UpdateLabel();
     RunChange();
-    if (Alive(label) && inputType != InputKind::Password)
+    // An empty value keeps the default text UpdateLabel put there.
+    if (Alive(label) && inputType != InputKind::Password && !t.empty())
     {
         std::u16string shown = t;
         for (char16_t& c : shown)

@@ -268,7 +268,15 @@ void UIScrollPager::Update()
         currentPage = next;
     }
     if (targetPosition == here)
+    {
+        // A touch that moved nothing has nothing to snap: idle again from now.
+        if (snapping)
+        {
+            snapping = false;
+            lastAdvanceTime = now;
+        }
         return;
+    }
     const Vector3 p = Vector3::Lerp(here, targetPosition, now - snapTime);
     if (p == targetPosition)
     {

@@ -121,12 +121,13 @@ void ValidatedInputField::SetCharacterLimit(int32_t limit)
 
 void ValidatedInputField::Reset()
 {
+    // Emptied first: the change it reports would colour the widget invalid.
+    if (Alive(input))
+        input->SetValue(u"");
     if (Alive(hintLabel))
         RefreshLocalised(hintLabel);
     if (Alive(stateWidget))
         stateWidget->set_color(normalColor);
-    if (Alive(input))
-        input->SetValue(u"");
     isValidValue = false;
     evaluated = true;
 }

@@ -26,6 +26,20 @@ Transform* ChildAt(Transform* t, int32_t index)
             return child;
     return nullptr;
 }
+// Rotations are not applied: directions pass unchanged.
+void SameDirection(Transform*, Vector3* in, Vector3* out)
+{
+    *out = *in;
+}
+// No scene cameras: a bar or a tooltip without one finds none.
+ZazavEngine::Camera* NoMainCamera()
+{
+    return nullptr;
+}
+script::ArrayOf<ZazavEngine::Camera*> NoCameras()
+{
+    return {};
+}
 void ToRay(ZazavEngine::Camera*, Vector3* in, ZazavEngine::Ray* out)
 {
     *out = ZazavEngine::Ray{{in->x, in->y, -10.0f}, {0, 0, 1}};
@@ -163,9 +177,17 @@ void ControlsWorld::SetUp()
     ControlFakes::calls = 0;
     script::AddInternalCall("ZazavEngine.Transform::get_childCount()", &ChildCount);
     script::AddInternalCall("ZazavEngine.Transform::GetChild(System.Int32)", &ChildAt);
+    script::AddInternalCall("ZazavEngine.Transform::INTERNAL_CALL_TransformDirection(ZazavEngine.Transform,"
+                            "ZazavEngine.Vector3&,ZazavEngine.Vector3&)",
+                            &SameDirection);
+    script::AddInternalCall("ZazavEngine.Transform::INTERNAL_CALL_InverseTransformDirection(ZazavEngine.Transform,"
+                            "ZazavEngine.Vector3&,ZazavEngine.Vector3&)",
+                            &SameDirection);
     script::AddInternalCall(
         "ZazavEngine.Camera::INTERNAL_CALL_ScreenPointToRay(ZazavEngine.Camera,ZazavEngine.Vector3&,ZazavEngine.Ray&)",
         &ToRay);
+    script::AddInternalCall("ZazavEngine.Camera::get_main()", &NoMainCamera);
+    script::AddInternalCall("ZazavEngine.Camera::get_allCameras()", &NoCameras);
     script::AddInternalCall("ZazavEngine.Input::GetKeyInt(System.Int32)", &Held);
     script::AddInternalCall("ZazavEngine.Input::GetKeyDownInt(System.Int32)", &Down);
     script::AddInternalCall("ZazavEngine.Input::GetKeyUpInt(System.Int32)", &Up);
