@@ -73,6 +73,7 @@
 #include "tools/sample-data/SampleOlderParticles.h"
 #include "tools/sample-data/SampleFighters.h"
 #include "tools/sample-data/SampleGameRoot.h"
+#include "tools/sample-data/SampleKitAtlas.h"
 #include "tools/sample-data/SampleKitPanel.h"
 #include "tools/sample-data/SampleHumanoid.h"
 #include "tools/sample-data/SampleModels.h"
@@ -1139,6 +1140,7 @@ bool WriteSampleDataFolder(const std::string& folder, std::string& error, const 
         {"Raw", &WriteSampleModelBundles, options.gameRoot},
         {kSampleArenaResourceFile, &WriteSampleArenaResources, options.arenaBundles},
         {kSampleTableResourceFile, &WriteSampleTableResources, options.tableFiles},
+        {kSampleKitAtlasPngFile, &WriteSampleKitAtlasPng, true},
     };
     bool ok = true;
     for (const auto& f : files)

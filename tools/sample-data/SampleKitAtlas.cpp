@@ -1,6 +1,7 @@
 #include "tools/sample-data/SampleKitAtlas.h"
 
 #include <cstring>
+#include <png.h>
 #include <vector>
 
 #include "Runtime/Objects/Object.h"
@@ -12,6 +13,7 @@
 #include "tools/sample-data/SampleBytes.h"
 #include "tools/sample-data/UiShaders.h"
 
+const char* const kSampleKitAtlasPngFile = "KitAtlas.png";
 const uint8_t kSampleFrameBorder = 40;
 const uint8_t kSampleFrameInside = 240;
 
@@ -50,6 +52,26 @@ void PutText(dynamic_array<uint8_t>& out, const char* text)
         out.push_back(0);
 }
 } // namespace
+
+bool WriteSampleKitAtlasPng(const std::string& path)
+{
+    std::vector<uint8_t> rgba(size_t(kWidth) * size_t(kHeight) * 4);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+        {
+            const ColorRGBA32 c = Texel(x, y);
+            uint8_t* p = &rgba[(size_t(y) * size_t(kWidth) + size_t(x)) * 4];
+            p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
+        }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = kWidth;
+    image.height = kHeight;
+    image.format = PNG_FORMAT_RGBA;
+    const bool ok = png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr) != 0;
+    png_image_free(&image);
+    return ok;
+}
 
 void AddSampleKitAtlasAssets(SerializedFileWriter& w, int64_t textureLocalID, int64_t materialLocalID)
 {

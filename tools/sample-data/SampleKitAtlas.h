@@ -8,6 +8,7 @@
 // Colored" shader of "globalgamemanagers"; the UIAtlas fields naming both
 // sprites.
 #include <cstdint>
+#include <string>
 
 #include "Runtime/Memory/DynamicArray.h"
 
@@ -18,5 +19,9 @@ extern const uint8_t kSampleFrameInside;
 
 // The texture and the material, in the file `w` writes.
 void AddSampleKitAtlasAssets(SerializedFileWriter& w, int64_t textureLocalID, int64_t materialLocalID);
+// The atlas texture's texels as an RGBA PNG (top row first), beside the
+// data files, for checks that compare drawn sprites with their texels.
+extern const char* const kSampleKitAtlasPngFile;
+bool WriteSampleKitAtlasPng(const std::string& path);
 // The atlas's stored fields after its component header, in their order.
 void PutSampleKitAtlasFields(dynamic_array<uint8_t>& out, int64_t materialLocalID);

@@ -63,7 +63,9 @@ public:
         {"Frame", "frame", -100.0f, -113.0f, 150, 120, 1, {1, 1, 1, 1}, 1.0f},
         {"Fill", "white", -100.0f, -273.0f, 150, 120, 3, {0, 160.0f / 255.0f, 0, 1}, 0.5f},
         {"Card", "white", -100.0f, -433.0f, 150, 120, 0, {1, 1, 1, 1}, 1.0f},
-        {"EngineCard", "white", -100.0f, -593.0f, 150, 120, 0, {1, 1, 1, 1}, 1.0f}};
+        {"EngineCard", "white", -100.0f, -593.0f, 150, 120, 0, {1, 1, 1, 1}, 1.0f},
+        // At native size: its pixels are the atlas's texels.
+        {"NativeFrame", "frame", -323.0f, -345.0f, 24, 24, 0, {1, 1, 1, 1}, 1.0f}};
     static constexpr const char* kLabelName = "Label";
     static constexpr const char* kLabelText = "Zazav";
     static constexpr float kLabelX = -100.0f, kLabelY = -433.0f;

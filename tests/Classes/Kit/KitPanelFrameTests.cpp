@@ -205,6 +205,31 @@ TEST(KitPanelFrames, TheSwatchesBlendAndTheButtonTintsAndClicksInTheRunsPresents
         EXPECT_FALSE(f.Near(230, 1003, 0, 160, 0, 40)) << f.Describe(230, 1003);
     }
     {
+        // The native-size "frame" at PNG 40 .. 64 × 1000 .. 1024 equals the
+        // texels of the atlas PNG the sample data wrote (its top-left 24 × 24).
+        Frame f, atlas;
+        read(90, f);
+        ASSERT_TRUE(ReadPng(data + "/KitAtlas.png", atlas));
+        ASSERT_EQ(atlas.width, 32);
+        ASSERT_EQ(atlas.height, 24);
+        int differing = 0;
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 24; ++x)
+            {
+                const uint8_t* t = atlas.At(x, y);
+                if (!f.Near(40 + x, 1000 + y, t[0], t[1], t[2], 0))
+                {
+                    ADD_FAILURE_AT(__FILE__, __LINE__) << f.Describe(40 + x, 1000 + y) << " against texel " << x
+                                                      << ", " << y;
+                    if (++differing > 8)
+                        break;
+                }
+            }
+        // The texels end at the sprite's edge: the backdrop around it.
+        EXPECT_FALSE(f.Near(39, 1012, 40, 40, 40, 8)) << f.Describe(39, 1012);
+        EXPECT_FALSE(f.Near(64, 1012, 40, 40, 40, 8)) << f.Describe(64, 1012);
+    }
+    {
         // The label: "Zazav" in black in the sample font (5 × 7 texels per
         // glyph, 4 pixels a texel, 24 apart), 120 × 32, centred on the white
         // card at PNG 200 .. 350 × 1040 .. 1160, so the text spans 215 .. 335
