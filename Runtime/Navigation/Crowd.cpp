@@ -106,11 +106,16 @@ void CrowdSystem::ReleaseAll()
     navRelease(m_ActiveMembers);
     navRelease(m_ActiveObstacles);
     navRelease(m_Requests.handles);
-    navRelease(m_Grid.storage);
+    navRelease(m_Grid.items);
+    navRelease(m_Grid.buckets);
+    navRelease(m_Before);
+    m_Before = nullptr;
     navRelease(m_Scratch);
     navRelease(m_InUse);
     navRelease(m_Requests.pathBuffer);
     m_Requests.pathBuffer = nullptr;
+    m_Requests.resultCapacity = m_Requests.resultCount = 0;
+    m_Requests.Drop();
     m_Members = nullptr;
     m_Traversals = nullptr;
     m_Filters = nullptr;
@@ -128,7 +133,6 @@ void CrowdSystem::ReleaseAll()
     m_Requests.count = 0;
     m_ScratchCapacity = 0;
     m_Requests.runningRequest = 0;
-    m_Requests.runningMember = -1;
     dtNavMeshQuery::destroyQuery(m_Query);
     m_Query = nullptr;
     DestroyJobQueries();
@@ -157,6 +161,10 @@ bool CrowdSystem::InitQueries(const dtNavMesh* mesh, const HeightMeshQuery* heig
     m_Requests.query = dtNavMeshQuery::createQuery(mesh, nodes);
     navRelease(m_Requests.pathBuffer);
     m_Requests.pathBuffer = static_cast<NavPolyRef*>(navAllocate(32 * sizeof(NavPolyRef)));
+    m_Requests.resultCapacity = m_Requests.pathBuffer != nullptr ? 32 : 0;
+    m_Requests.resultCount = 0;
+    m_Requests.Drop();
+    m_Requests.runningRequest = 0;
     if (m_Requests.query == nullptr || m_Requests.pathBuffer == nullptr)
         return false;
     dtNavMeshQuery::destroyQuery(m_Query);
@@ -202,9 +210,10 @@ void CrowdSystem::ResetCorridor(PolygonCorridor& corridor, NavPolyRef ref, const
     if (corridor.pathCapacity > 0)
     {
         corridor.path[0] = ref;
-        corridor.pathCount = ref != 0 ? 1 : 0;
+        corridor.pathCount = 1;
     }
     corridor.flags = ref != 0 ? kCorridorValid : 0;
+    corridor.stamp = corridor.mesh != nullptr ? corridor.mesh->revision() : 0;
 }
 
 void CrowdSystem::ApplyParams(CrowdMember& member, dtQueryFilter& filter, const CrowdMemberParams& params)
@@ -218,8 +227,8 @@ void CrowdSystem::ApplyParams(CrowdMember& member, dtQueryFilter& filter, const 
     if (member.cornerCount > 0 || member.corridor.pathCount > 1 || (member.corridor.flags & kCorridorPartial) != 0)
         member.corridor.stamp = 0;
     // (the running search was planned under the old mask too)
-    if (m_Requests.runningRequest != 0 && m_Requests.runningMember == int32_t(&member - m_Members) &&
-        member.targetState == kCrowdTargetSearching)
+    if (member.targetState == kCrowdTargetSearching && m_Requests.runningRequest != 0 &&
+        m_Requests.id == m_Requests.runningRequest && (m_Requests.status & kNavInProgress) != 0)
         m_Requests.stamp = 0;
 }
 
@@ -307,23 +316,38 @@ void CrowdSystem::RemoveMember(int32_t& handle)
     if (member.targetState != kCrowdTargetNone)
     {
         RemoveFromRequestQueue(handle);
-        if (member.targetState == kCrowdTargetSearching && m_Requests.runningMember == handle)
-        {
-            m_Requests.runningRequest = 0;
-            m_Requests.runningMember = -1;
-        }
+        if (member.targetState == kCrowdTargetSearching)
+            DropRunningSearch();
     }
     member.targetState = kCrowdTargetNone;
     member.flags = uint8_t(member.flags & ~kCrowdMemberQueued);
     handle = -1;
 }
 
-void CrowdSystem::CompleteLinkTraversal(int32_t handle)
+void CrowdSystem::CompleteLinkTraversal(int32_t handle, bool moveToEnd)
 {
     CrowdMember& member = m_Members[handle];
-    m_Traversals[handle].connection = 0;
-    if (member.state == kCrowdMemberOnLink || member.state == kCrowdMemberWaitingAtLink)
-        member.state = kCrowdMemberMoving;
+    LinkTraversal& t = m_Traversals[handle];
+    if (t.connection == 0)
+        return;
+    NavPolyRef* end = m_InUse + m_InUseCount;
+    NavPolyRef* at = std::lower_bound(m_InUse, end, t.connection);
+    if (at != end && *at == t.connection)
+    {
+        std::memmove(at, at + 1, size_t(end - at - 1) * sizeof(NavPolyRef));
+        --m_InUseCount;
+    }
+    t.connection = 0;
+    member.state = kCrowdMemberMoving;
+    member.remainingDistance = -1.0f;
+    if (moveToEnd)
+        Copy3(member.position, t.linkEnd);
+}
+
+void CrowdSystem::DropRunningSearch()
+{
+    m_Requests.Drop();
+    m_Requests.runningRequest = 0;
 }
 
 void CrowdSystem::QueueRequestForTest(int32_t handle, uint8_t targetState)
@@ -335,8 +359,8 @@ void CrowdSystem::QueueRequestForTest(int32_t handle, uint8_t targetState)
     m_Members[handle].flags |= kCrowdMemberQueued;
     if (targetState == kCrowdTargetSearching)
     {
-        m_Requests.runningRequest = m_Requests.nextRequestId++;
-        m_Requests.runningMember = handle;
+        m_Requests.id = m_Requests.runningRequest = m_Requests.nextRequestId++;
+        m_Requests.status = kNavInProgress;
         m_Requests.stamp = 1;
     }
 }
@@ -501,7 +525,7 @@ bool CrowdSystem::GrowMembers(int capacity)
     // once all five are in place, so a failure leaves the crowd as it was.
     if (!Reallocate(m_Members, capacity) || !Reallocate(m_Requests.handles, capacity) ||
         !Reallocate(m_Filters, capacity) || !Reallocate(m_Traversals, capacity) ||
-        !Reallocate(m_ActiveMembers, capacity))
+        !Reallocate(m_ActiveMembers, capacity) || !Reallocate(m_Before, capacity))
         return false;
     for (int i = m_MemberCapacity; i < capacity; ++i)
     {
@@ -537,15 +561,26 @@ bool CrowdSystem::GrowObstacles(int capacity)
 
 void CrowdSystem::RebuildGrid()
 {
-    // The bucket grid proper comes with the neighbour search; its room is
-    // eight items per member and obstacle.
-    const int items = 8 * (m_MemberCapacity + m_ObstacleCapacity);
-    void* grid = navAllocate(size_t(items) * sizeof(int32_t));
-    if (grid == nullptr)
+    const int items = std::min(8 * (m_MemberCapacity + m_ObstacleCapacity), 65535);
+    int buckets = 1;
+    while (buckets < items)
+        buckets <<= 1;
+    void* pool = navAllocate(size_t(items) * sizeof(SpatialBucketItem));
+    void* heads = navAllocate(size_t(buckets) * sizeof(uint16_t));
+    if (pool == nullptr || heads == nullptr)
+    {
+        navRelease(pool);
+        navRelease(heads);
         return;
-    navRelease(m_Grid.storage);
-    m_Grid.storage = grid;
+    }
+    navRelease(m_Grid.items);
+    navRelease(m_Grid.buckets);
+    m_Grid = SpatialBucketGrid();
+    m_Grid.items = static_cast<SpatialBucketItem*>(pool);
     m_Grid.capacity = items;
+    m_Grid.buckets = static_cast<uint16_t*>(heads);
+    m_Grid.bucketCount = buckets;
+    m_Grid.Clear();
 }
 
 // ---- update ----
@@ -621,9 +656,18 @@ void CrowdSystem::Update(float dt)
     }
     m_LastSliceCount = context.sliceCount;
 
+    context.before = m_Before;
     for (int phase = 0; phase < kCrowdPhaseCount; ++phase)
     {
         context.phase = phase;
+        if (phase == 6 || phase == 7)
+            for (int32_t k = 0; k < m_ActiveMemberCount; ++k)
+            {
+                const CrowdMember& m = m_Members[m_ActiveMembers[k]];
+                float* to = m_Before[m_ActiveMembers[k]];
+                Copy3(to, m.position);
+                Copy3(to + 3, m.velocity);
+            }
         if (kJobPhase[phase])
         {
             JobFence fence;

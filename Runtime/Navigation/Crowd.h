@@ -134,14 +134,15 @@ struct CrowdMember
     uint8_t flags;
 };
 
-// A member's crossing of an off-mesh connection (0: none).
+// A member's crossing of an off-mesh connection (connection 0: none).
 struct LinkTraversal
 {
+    float approachStart[3]; // where the member stood when it started
+    float linkStart[3];     // the connection's ends in the direction of travel
+    float linkEnd[3];
     NavPolyRef connection;
-    float start[3];
-    float end[3];
-    float elapsed;
-    float duration;
+    float progress; // distance units along approach and link
+    float length;   // horizontal length of the link
 };
 
 enum : int32_t
@@ -167,13 +168,14 @@ struct CrowdObstacle
 // Sampling of one avoidance quality.
 struct AvoidanceSettings
 {
-    float velocityBias = 0.4f;
-    float desiredVelocityWeight = 2.0f;
-    float currentVelocityWeight = 0.75f;
-    float sideWeight = 0.75f;
+    float sampleBias = 0.7f;
+    float desiredVelocityWeight = 0.2f;
+    float currentVelocityWeight = 0.1f;
+    float impactTimeWeight = 2.0f;
     uint8_t divisions = 7;
     uint8_t rings = 3;
     uint8_t depth = 3;
+    uint8_t spare = 0;
 };
 
 // One slice of a job phase: `count` active handles from `handles` on.
@@ -196,27 +198,68 @@ enum
 // Whether phase i (0-based) runs as a job.
 bool IsCrowdJobPhase(int phase);
 
-// The member path requests: their own query and path buffer, the ids, and
-// the queue of member handles (room for every member).
+// The single search slot every member's path request goes through, with
+// its own query and result buffer; beside it the crowd's queue of member
+// handles (oldest first; the searching member is always the head) and the
+// id of the request in flight.
 struct PathRequestQueue
 {
-    dtNavMeshQuery* query = nullptr;
+    uint32_t id = 0; // 0: idle
+    float start[3] = {0, 0, 0};
+    float end[3] = {0, 0, 0};
+    NavPolyRef startRef = 0;
+    NavPolyRef endRef = 0;
     NavPolyRef* pathBuffer = nullptr;
+    int32_t resultCount = 0;
+    int32_t resultCapacity = 0;
+    NavStatus status = 0;
+    int32_t age = 0;
+    uint32_t stamp = 0; // mesh revision when the search began
     dtQueryFilter filter;
     uint32_t nextRequestId = 1;
-    uint32_t stamp = 0;          // revision stamp of the running search
-    uint32_t runningRequest = 0; // 0: none
-    int32_t runningMember = -1;
+    int32_t growth = 32;
+    dtNavMeshQuery* query = nullptr;
+
+    uint32_t runningRequest = 0; // the crowd's in-flight id
     int32_t* handles = nullptr;
     int32_t count = 0;
+
+    // 0 when the slot is busy.
+    uint32_t Request(const float* startPoint, const float* endPoint, NavPolyRef startPolygon, NavPolyRef endPolygon,
+                     const dtQueryFilter& requestFilter);
+    // Iterations used.
+    int Update(int budget);
+    NavStatus Fetch(uint32_t requestId, NavPolyRef* out, int capacity, int* outCount, float* outEnd,
+                    uint32_t* outStamp);
+    void Drop()
+    {
+        id = 0;
+        status = 0;
+    }
 };
 
-// The neighbour search's bucket grid; its storage, with room for eight
-// items per member and obstacle.
+struct SpatialBucketItem
+{
+    uint16_t id;
+    uint16_t next; // 0xFFFF: end of the bucket
+    int16_t x, z;
+};
+
+// The neighbour search's hash grid of horizontal boxes: eight items per
+// member and obstacle (at most 65535), 2^k buckets. Rebuilt every update.
 struct SpatialBucketGrid
 {
-    void* storage = nullptr;
+    float inverseX = 1.0f, inverseZ = 1.0f;
+    SpatialBucketItem* items = nullptr;
+    int32_t used = 0;
     int32_t capacity = 0;
+    uint16_t* buckets = nullptr;
+    int32_t bucketCount = 0;
+    int32_t minX = 65535, minZ = 65535, maxX = -65535, maxZ = -65535;
+
+    void Clear();
+    void Insert(uint16_t id, float minx, float minz, float maxx, float maxz);
+    int Query(float minx, float minz, float maxx, float maxz, uint16_t* ids, int max) const;
 };
 
 class CrowdSystem;
@@ -241,6 +284,9 @@ struct CrowdJobContext
     CrowdSlice slices[kCrowdMaxSlices];
     int32_t sliceCount;
     int32_t phase;
+    // Every member's position and velocity as they were before the phase
+    // (phases 7 and 8 read other members only from here).
+    const float (*before)[6];
 };
 
 // Runs a phase's work (the phases' bodies); slice is -1 for main-thread
@@ -281,6 +327,24 @@ public:
     const CrowdObstacle& GetObstacle(int32_t handle) const;
 
     void Update(float dt);
+
+    // Asks for a path to `point` (false: no polygon near it).
+    bool RequestMoveTarget(int32_t handle, const float* point);
+
+    // The phases' bodies (installed by InstallCrowdPhases).
+    void CheckCorridors(const CrowdJobContext& context, int slice);
+    void RequestReplans();
+    void ProcessPathRequests();
+    void OptimizeOneCorridor(float dt);
+    void BuildGrid();
+    void FindNeighboursAndWalls(const CrowdJobContext& context, int slice);
+    void SteerMembers(const CrowdJobContext& context, int slice);
+    void AvoidAndIntegrate(const CrowdJobContext& context, int slice);
+    void ResolveCollisions();
+    void FollowPositions(const CrowdJobContext& context, int slice);
+    void UpdateLinks(float dt);
+    const SpatialBucketGrid& grid() const { return m_Grid; }
+    uint32_t meshRevision() const;
 
     // Corridor helpers the phases and the registry share.
     static void ResetCorridor(PolygonCorridor& corridor, NavPolyRef ref, const float* position);
@@ -327,8 +391,10 @@ private:
     void ApplyParams(CrowdMember& member, dtQueryFilter& filter, const CrowdMemberParams& params);
     bool EnsureInUseCapacity(int capacity);
     void InsertInUse(NavPolyRef ref);
-    // Ends a member's off-mesh traversal where it stands.
-    void CompleteLinkTraversal(int32_t handle);
+    // Ends a member's off-mesh traversal, where it stands or at its end.
+    void CompleteLinkTraversal(int32_t handle, bool moveToEnd = false);
+    void DropRunningSearch();
+    void QueueMember(int32_t handle, NavPolyRef polygon, const float* point);
 
     int32_t m_MemberCapacity = 0;
     int32_t m_FirstFreeMember = 0;
@@ -364,4 +430,9 @@ private:
     dtNavMeshQuery* m_Query = nullptr;
     const HeightMeshQuery* m_HeightQuery = nullptr;
     int32_t m_LastSliceCount = 0;
+    float (*m_Before)[6] = nullptr; // capacity entries
 };
+
+// Puts the crowd phases' bodies in place (the navigation module does at
+// start-up).
+void InstallCrowdPhases();

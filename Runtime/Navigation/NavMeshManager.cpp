@@ -506,6 +506,7 @@ void InitializeNavigationModule()
         return;
     void* p = AllocateAligned(sizeof(NavMeshManager), 16, kMemAI, kAllocateOptionNone, "", __LINE__);
     g_Manager = new (p) NavMeshManager();
+    InstallCrowdPhases();
     PlayerLoopHooks[kAgentsHookSlot] = &NavigationAgentsHook;
     PlayerLoopHooks[kObstaclesHookSlot] = &NavigationObstaclesHook;
 }

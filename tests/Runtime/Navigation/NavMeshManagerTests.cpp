@@ -193,7 +193,8 @@ TEST_F(NavMeshManagerTest, TheCrowdGetsFourAvoidanceSetsAndThePlacementExtent)
         EXPECT_EQ(s.divisions, expected[i][0]) << i;
         EXPECT_EQ(s.rings, expected[i][1]) << i;
         EXPECT_EQ(s.depth, expected[i][2]) << i;
-        EXPECT_EQ(s.velocityBias, crowd->GetAvoidanceSettings(0).velocityBias);
+        EXPECT_EQ(s.sampleBias, 0.7f);
+        EXPECT_EQ(s.impactTimeWeight, 2.0f);
     }
     EXPECT_FLOAT_EQ(crowd->placementExtent()[0], 2.0f * 10.0f * 0.5f);
     EXPECT_FLOAT_EQ(crowd->placementExtent()[1], 1.5f * 10.0f * 0.5f);
