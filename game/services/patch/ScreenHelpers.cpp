@@ -6,6 +6,7 @@
 #include "game/shared/ComponentLookup.h"
 #include "platform/scriptruntime/ScriptCoroutine.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
+#include "ui-toolkit/UIGrid.h"
 
 namespace zz::game
 {
@@ -14,8 +15,8 @@ using ZazavEngine::Object;
 TwoRowLayout::TwoRowLayout(ZazavEngine::Component* rootComponent, ZazavEngine::GameObject* templateObject)
     : root(rootComponent), itemTemplate(templateObject)
 {
-    firstRow = TransformUtil::FindComponentOf<ZazavEngine::Transform>(root, kFirstRowName);
-    secondRow = TransformUtil::FindComponentOf<ZazavEngine::Transform>(root, kSecondRowName);
+    firstRow = TransformUtil::FindComponentOf<ui::UIGrid>(root, kFirstRowName);
+    secondRow = TransformUtil::FindComponentOf<ui::UIGrid>(root, kSecondRowName);
 }
 
 void TwoRowLayout::ClearChildren(ZazavEngine::Transform* transform)

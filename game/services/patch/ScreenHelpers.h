@@ -3,9 +3,9 @@
 // construction and the child clean-up) and the component that spawns the
 // shader library at its own position.
 //
-// The UI toolkit's grid is not in the game yet, so a row is the transform
-// of the row's object; the shader library's refresh of the spawner's
-// renderers is a hook the library sets once it exists.
+// Each row is the toolkit grid of the row's object; the shader library's
+// refresh of the spawner's renderers is a hook the library sets once it
+// exists.
 #include <cstdint>
 
 #include "engine-api/GameObject.h"
@@ -15,6 +15,11 @@
 namespace script
 {
 class ImageBuilder;
+}
+
+namespace zz::ui
+{
+class UIGrid;
 }
 
 namespace zz::game
@@ -33,8 +38,8 @@ public:
     static void ClearChildren(ZazavEngine::Transform* transform);
 
     ZazavEngine::Component* root = nullptr;
-    ZazavEngine::Transform* firstRow = nullptr;
-    ZazavEngine::Transform* secondRow = nullptr;
+    ui::UIGrid* firstRow = nullptr;
+    ui::UIGrid* secondRow = nullptr;
     ZazavEngine::GameObject* itemTemplate = nullptr;
     int32_t maxItems = kMaxItems;
 };

@@ -19,6 +19,7 @@
 #include "platform/scriptruntime/ScriptRegistration.h"
 #include "platform/scriptruntime/ScriptRuntime.h"
 #include "tests/Classes/ShellTestSupport.h"
+#include "ui-toolkit/UIGrid.h"
 #include "tests/support/player/ChildProcess.h"
 #include "tools/sample-data/SampleData.h"
 
@@ -159,14 +160,16 @@ TEST_F(PatcherObject, TheScreensTwoRowLayoutAndTheShaderLibrarySpawner)
                 return go;
             };
 
-            // The layout finds its two rows under the root.
+            // The layout finds the grids of its two rows under the root.
             ZazavEngine::GameObject* screen = make("Screen", nullptr);
             ZazavEngine::Transform* root = screen->get_transform();
             ZazavEngine::GameObject* row1 = make(TwoRowLayout::kFirstRowName, root);
             ZazavEngine::GameObject* row2 = make(TwoRowLayout::kSecondRowName, root);
+            auto* grid1 = row1->AddComponent<zz::ui::UIGrid>();
+            auto* grid2 = row2->AddComponent<zz::ui::UIGrid>();
             ZazavEngine::GameObject* item = make("Item", nullptr);
             TwoRowLayout layout(root, item);
-            CHILD_CHECK(layout.firstRow == row1->get_transform() && layout.secondRow == row2->get_transform());
+            CHILD_CHECK(grid1 != nullptr && layout.firstRow == grid1 && layout.secondRow == grid2);
             CHILD_CHECK(layout.itemTemplate == item && layout.maxItems == 12);
 
             // Clearing: every child detached at once and gone after the frame.
