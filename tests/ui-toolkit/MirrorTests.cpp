@@ -175,6 +175,7 @@ TEST_F(MirrorTest, TheSpriteMirrorRebuildsOnlyForANewSpriteNameOrTexture)
 {
     UIAtlas* atlas = Live<UIAtlas>();
     atlas->material = Live<Material>();
+    atlas->pmaState = 0; // known: no shader to ask
     MeshFakes::textures[atlas->material] = texture;
     for (const char* name : {"frame", "other"})
     {
