@@ -27,6 +27,9 @@ namespace zz::ui
 {
 class UIWidget;
 
+// The interaction components' plain base under its other name.
+using WidgetContainer = UIWidgetContainer;
+
 enum class BarDirection : int32_t
 {
     LeftToRight = 0,

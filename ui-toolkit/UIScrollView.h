@@ -57,6 +57,8 @@ class UIScrollView : public ZazavEngine::MonoBehaviour
 public:
     static constexpr int32_t kNoTouch = -10;
     static constexpr float kSpringStrength = 13.0f;
+    // The editor's context-menu label of ResetPosition.
+    static constexpr const char* kResetMenuLabel = "Reset Clipping Position";
 
     ScrollAxis scrollAxis = ScrollAxis::Horizontal;
     DragBehaviour dragBehaviour = DragBehaviour::MomentumAndSpring;

@@ -26,6 +26,9 @@ class UIAtlas;
 class UILabel;
 class UIProgressBar;
 
+// A symbol of a set: a character sequence and the sprite it prints as.
+using TextSymbol = GlyphSymbol;
+
 enum class TextListStyle : int32_t
 {
     Text = 0,

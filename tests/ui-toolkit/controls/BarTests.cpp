@@ -75,6 +75,18 @@ TEST_F(BarTest, AChangeRunsTheCallbacksOnceWithTheBarAsSender)
     EXPECT_EQ(UIProgressBar::activeBar, nullptr);
 }
 
+TEST_F(BarTest, ALabelListeningToABarShowsItsSteppedValue)
+{
+    auto* bar = Bar<UIProgressBar>();
+    auto* label = WidgetUnder<zz::ui::UILabel>("Value", bar->get_gameObject());
+    EventDelegate::Add(bar->onValueChanged, EventDelegate::New(label, script::StringNew("ShowProgressValue")));
+    bar->stepCount = 5;
+    bar->set_value(0.7f);
+    EXPECT_EQ(Text(label->get_text()), "0.75");
+    label->ShowProgressValue(); // outside a bar's callbacks: nothing
+    EXPECT_EQ(Text(label->get_text()), "0.75");
+}
+
 TEST_F(BarTest, EachDirectionDrawsItsShareOfAPlainForeground)
 {
     struct Case
