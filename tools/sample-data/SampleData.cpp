@@ -82,6 +82,7 @@
 #include "tools/sample-data/SampleParticles.h"
 #include "tools/sample-data/SamplePhysics.h"
 #include "tools/sample-data/SamplePhysics2D.h"
+#include "tools/sample-data/SampleText.h"
 #include "tools/sample-data/SampleTerrain.h"
 #include "tools/sample-data/SampleCanvas.h"
 #include "Runtime/Canvas/CanvasManager.h"
@@ -967,6 +968,8 @@ bool WriteScene(const std::string& path)
         AddSampleOrbitObjects(w, *transforms[kSampleCameraIndex]->GetGameObjectPtr(),
                               SceneObjectLocalID(kSampleCameraIndex), SceneObjectLocalID(kSampleCubeIndex) + 1,
                               managerAssets);
+    // Before the camera is stored: its GUI layer joins it.
+    AddSampleTextObjects(w, *transforms[0], *transforms[kSampleCameraIndex]->GetGameObjectPtr());
     // Game objects at odd local ids, each one's transform right after it.
     for (int i = 0; i < kSampleSceneObjectCount; ++i)
     {

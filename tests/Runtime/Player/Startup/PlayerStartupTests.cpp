@@ -66,6 +66,7 @@
 #include "tools/sample-data/SampleTerrain.h"
 #include "tools/sample-data/SampleNavMesh.h"
 #include "tools/sample-data/SampleCanvas.h"
+#include "tools/sample-data/SampleText.h"
 
 namespace
 {
@@ -210,7 +211,7 @@ TEST_F(PlayerStartupTest, SampleFolderBootsRunsFramesAndShutsDownClean)
         CollectSceneGameObjects(ids);
         CHILD_CHECK(int(ids.size()) ==
                     kSampleSceneObjectCount + kSampleHumanoidGameObjectCount + kSamplePhysics2DGameObjectCount + kSampleCanvasGameObjectCount +
-                        kSampleNavigationGameObjectCount + kSampleTerrainGameObjectCount);
+                        kSampleNavigationGameObjectCount + kSampleTerrainGameObjectCount + kSampleTextGameObjectCount);
         int roots = 0;
         for (int32_t id : ids)
         {
@@ -224,9 +225,10 @@ TEST_F(PlayerStartupTest, SampleFolderBootsRunsFramesAndShutsDownClean)
                 CHILD_CHECK(std::string(go->GetName()) == kSampleSceneObjectNames[0]);
                 // Ground, Player, the crate, the animated cube, the
                 // particle emitter, the older emitter, the Animator's cube,
-                // the humanoid, the canvas "Hud" and the 2D sample's objects.
+                // the humanoid, the canvas "Hud", the 2D sample's, navigation,
+                // terrain and text objects.
                 CHILD_CHECK(t->GetChildCount() == 9 + kSamplePhysics2DGameObjectCount + kSampleNavigationGameObjectCount +
-                                            kSampleTerrainGameObjectCount);
+                                            kSampleTerrainGameObjectCount + kSampleTextGameObjectCount);
             }
             else
             {
@@ -370,7 +372,7 @@ TEST_F(PlayerStartupTest, StartUpWiresWhatShutdownTakesBack)
         CollectSceneGameObjects(ids);
         CHILD_CHECK(int(ids.size()) ==
                     kSampleSceneObjectCount + kSampleHumanoidGameObjectCount + kSamplePhysics2DGameObjectCount + kSampleCanvasGameObjectCount +
-                        kSampleNavigationGameObjectCount + kSampleTerrainGameObjectCount);
+                        kSampleNavigationGameObjectCount + kSampleTerrainGameObjectCount + kSampleTextGameObjectCount);
         CHILD_CHECK(g_AfterLoadCalls == 1);
         // The bundles' side of scene loads: no bundle scene is known, and a
         // preload list comes back in file order whatever order it came in.

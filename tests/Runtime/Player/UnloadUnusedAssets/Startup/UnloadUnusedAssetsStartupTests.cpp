@@ -23,6 +23,7 @@
 #include "tools/sample-data/SampleNavMesh.h"
 #include "Runtime/Navigation/NavMeshManager.h"
 #include "tools/sample-data/SampleCanvas.h"
+#include "tools/sample-data/SampleText.h"
 
 namespace
 {
@@ -81,7 +82,7 @@ TEST(UnloadUnusedAssetsStartup, SceneLoadsAndScriptRequestsRunTheCollection)
     char objects[64];
     std::snprintf(objects, sizeof(objects), "[scene objects %d]\n",
                   kSampleSceneObjectCount + kSampleHumanoidGameObjectCount + kSamplePhysics2DGameObjectCount + kSampleCanvasGameObjectCount +
-                        kSampleNavigationGameObjectCount + kSampleTerrainGameObjectCount);
+                        kSampleNavigationGameObjectCount + kSampleTerrainGameObjectCount + kSampleTextGameObjectCount);
     EXPECT_NE(frames.find(objects), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("rror"), std::string::npos) << r.output;
 }
