@@ -1,5 +1,6 @@
 #include "game/sample/SampleGame.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -210,6 +211,20 @@ public:
             copy = nullptr;
             Say("SampleHero: end of frame %d, the second cube is destroyed", frame);
         }
+        if (frame == kRemoveFrame)
+            SayWalkers();
+    }
+    // The two navigation agents placed 0.2 apart are pushed to touching.
+    void SayWalkers()
+    {
+        ZazavEngine::GameObject* a = ZazavEngine::GameObject::Find(script::StringNew("WalkerA"));
+        ZazavEngine::GameObject* b = ZazavEngine::GameObject::Find(script::StringNew("WalkerB"));
+        if (!ZazavEngine::Object::op_Implicit(a) || !ZazavEngine::Object::op_Implicit(b))
+            return;
+        const ZazavEngine::Vector3 pa = a->get_transform()->get_position();
+        const ZazavEngine::Vector3 pb = b->get_transform()->get_position();
+        const float dx = pa.x - pb.x, dz = pa.z - pb.z;
+        Say("SampleHero: the walkers stand %.1f apart", double(std::sqrt(dx * dx + dz * dz)));
     }
     static constexpr float kDegreesPerFrame = 2.0f;
     // One whole turn, then the cube stands: the crate the physics sample

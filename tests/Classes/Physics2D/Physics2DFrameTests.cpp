@@ -115,6 +115,9 @@ TEST(Physics2DFrames, TheBoxLandsOnceRestsAboveTheEdgeAndTakesTheTouch)
     // The same run carries the sample terrain's check (SampleTerrain.h): the
     // crate dropped on the terrain's square lies on it at frame 300.
     EXPECT_EQ(Count(run.output, "SampleHero: the terrain crate rests at y 8.5\n"), 1u) << run.output;
+    // And the navigation walkers' (SampleNavMesh.h): "WalkerA" and "WalkerB",
+    // placed 0.2 apart, are pushed to touching by the end of frame 120.
+    EXPECT_EQ(Count(run.output, "SampleHero: the walkers stand 1.0 apart\n"), 1u) << run.output;
 
     Frame f200, f300;
     ASSERT_TRUE(ReadPng(sandbox.File("frame-200.png"), f200));
