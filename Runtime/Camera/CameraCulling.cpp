@@ -87,6 +87,18 @@ void Camera::CalculateFrustumPlanes(Plane planes[6], const Matrix4x4f& matrix, f
     farPlaneOffset = Dot(p, f);
 }
 
+namespace
+{
+CameraTerrainCullFunction g_TerrainCull = nullptr;
+} // namespace
+
+CameraTerrainCullFunction SetCameraTerrainCullFunction(CameraTerrainCullFunction function)
+{
+    CameraTerrainCullFunction previous = g_TerrainCull;
+    g_TerrainCull = function;
+    return previous;
+}
+
 void Camera::CalculateCullingParameters(CameraCullResults& results)
 {
     CameraCullingParameters& c = results.camera;
@@ -227,6 +239,8 @@ void Camera::CustomCull(uint32_t requestFlags, Shader* replacementShader, int re
     Renderer::ProcessPendingRenderers(false);
     scene->UpdateDirtyBounds();
 
+    if (g_TerrainCull != nullptr && results.camera.cullingMask != 0)
+        g_TerrainCull(*this, results.camera);
     scene->FillCullingLists(results.parameters);
     dynamic_array<SceneNode>& nodes = results.cameraRendererNodes;
     dynamic_array<AABB>& bounds = results.cameraRendererBounds;

@@ -33,6 +33,14 @@ struct CameraCullingParameters
     void InitWithPlanes(const CameraCullingParameters& source, uint32_t mask, const Plane* planes, int count);
 };
 
+class Camera;
+// The terrain module's step of a camera's cull: it adds the terrains'
+// one-frame renderers to the camera before the camera gathers its own. Run
+// when the culling mask is not 0; none installed skips it.
+typedef void (*CameraTerrainCullFunction)(Camera& camera, const CameraCullingParameters& parameters);
+// The previous function; null uninstalls.
+CameraTerrainCullFunction SetCameraTerrainCullFunction(CameraTerrainCullFunction function);
+
 struct CameraCullResults : CullResults
 {
     ~CameraCullResults();

@@ -206,7 +206,9 @@ void DestroyIntermediateRenderer(IntermediateRenderer* renderer)
     if (renderer == nullptr)
         return;
     void* block = dynamic_cast<void*>(renderer);
-    FixedBlockPool* pool = dynamic_cast<CanvasBatchIntermediateRenderer*>(renderer) != nullptr ? CanvasPool() : g_MeshPool;
+    FixedBlockPool* pool = renderer->GetOwningPool();
+    if (pool == nullptr)
+        pool = dynamic_cast<CanvasBatchIntermediateRenderer*>(renderer) != nullptr ? CanvasPool() : g_MeshPool;
     renderer->~IntermediateRenderer();
     if (pool != nullptr)
         pool->Deallocate(block);

@@ -13,6 +13,7 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Renderers/BaseRenderer.h"
 
+class FixedBlockPool;
 class IntermediateRendererList;
 class ShaderPropertySheet;
 
@@ -34,6 +35,9 @@ public:
     uint32_t GetLayerMask() const { return 1u << m_Layer; }
     virtual int ReleaseAssetData() { return 0; }
     virtual void ForgetAsset() {}
+    // A renderer whose storage comes from a pool of another module names it
+    // here, so that clearing the list gives the block back to that pool.
+    virtual FixedBlockPool* GetOwningPool() const { return nullptr; }
 
     ShaderPropertySheet& GetPropertySheet();
     void SetPropertyBlock(const ShaderPropertySheet& block);

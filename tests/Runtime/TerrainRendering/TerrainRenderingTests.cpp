@@ -1,0 +1,448 @@
+// Terrains in the camera's cull on a recording device, the component's
+// change flags and lightmap data, and the manager's queries.
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <string>
+#include <vector>
+
+#include "Runtime/Behaviours/Behaviour.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraCulling.h"
+#include "Runtime/Camera/CullingGroup.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Lighting/LightingModule.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ModuleInterfaces.h"
+#include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Renderers/LODGroupManager.h"
+#include "Runtime/Renderers/MeshRenderer.h"
+#include "Runtime/Renderers/QualitySettings.h"
+#include "Runtime/Renderers/RendererScene.h"
+#include "Runtime/Serialize/TypeTreeBuildTransfer.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Terrain/PatchQuadTree.h"
+#include "Runtime/Terrain/Terrain.h"
+#include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/TerrainManager.h"
+#include "Runtime/Terrain/TerrainStartup.h"
+#include "Runtime/Textures/ScreenManager.h"
+#include "Runtime/Transform/Transform.h"
+#include "tests/Runtime/Serialize/ObjectRoundTrip.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/gfx/RecordingGfxDevice.h"
+#include "tests/support/gfx/TextureRecordingGfxDevice.h"
+#include "tests/support/objects/TestHierarchy.h"
+#include "tests/support/objects/TestObjectWorld.h"
+
+namespace
+{
+class FixedScreen final : public ScreenManager
+{
+public:
+    int GetWidth() const override { return 800; }
+    int GetHeight() const override { return 600; }
+};
+
+// Keeps the vertex count of every buffer draw.
+class DrawRecordingDevice : public RecordingGfxDevice
+{
+public:
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                     const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration) override
+    {
+        for (int i = 0; i < rangeCount; ++i)
+            vertexCounts.push_back(ranges[i].vertexCount);
+        RecordingGfxDevice::DrawBuffers(indexBuffer, streams, streamCount, ranges, rangeCount, declaration);
+    }
+    std::vector<uint32_t> vertexCounts;
+};
+
+class TerrainRenderingTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        savedCaps = GetGraphicsCaps();
+        m_Scope = new ScopedTestGfxDevice(device);
+        FastPropertyName::InitializeRegistry();
+        ShaderKeywordRegistry::Initialize();
+        ShaderTagRegistry::Initialize();
+        SetScreenManager(new FixedScreen);
+        BeginTestObjectWorld();
+        Behaviour::RegisterClass();
+        Transform::RegisterClass();
+        NamedObject::RegisterClass();
+        RegisterMeshModuleClasses();
+        Shader::RegisterClass();
+        Material::RegisterClass();
+        GameManager::RegisterClass();
+        QualitySettings::RegisterClass();
+        RegisterRendererSceneModuleClasses();
+        RegisterCameraModuleClasses();
+        RegisterLightingModuleClasses();
+        TerrainData::RegisterClass();
+        Terrain::RegisterClass();
+        FinishTestObjectWorld();
+        InstallTerrainDataChangedHandler();
+        CreateRendererScene();
+        CreateLODGroupManager();
+        InstallCameraModule();
+        CreateQuadTreeNodeRendererPool();
+        CreateTerrainManager();
+    }
+    void TearDown() override
+    {
+        Renderer::ProcessPendingRenderers(true);
+        DestroyRootHierarchies();
+        DestroyAllTestObjects();
+        DestroyTerrainManager();
+        SetTerrainDataChangedHandler(nullptr);
+        CleanupCullingGroups();
+        UninstallCameraModule();
+        ClearManagerContext();
+        DestroyRendererScene();
+        DestroyLODGroupManager();
+        EndTestObjectWorld();
+        SetScreenManager(nullptr);
+        delete m_Scope;
+        GetGraphicsCaps() = savedCaps;
+    }
+    TerrainData& MakeData(int levels, const Vector3f& scale = Vector3f(1, 10, 1))
+    {
+        TerrainData* data = NewTestObject<TerrainData>();
+        data->Reset();
+        data->SetName("Hills");
+        data->GetHeightmap().m_Scale = scale;
+        data->GetHeightmap().Resize(levels);
+        return *data;
+    }
+    // An active terrain game object at `position` in the manager.
+    Terrain& MakeTerrain(TerrainData* data, const Vector3f& position, const char* name = "Terrain")
+    {
+        Terrain* terrain = NewTestObject<Terrain>();
+        terrain->Reset();
+        terrain->SetTerrainData(data != nullptr ? data->GetInstanceID() : 0);
+        GameObject* go = MakeTestGameObject(name, nullptr, terrain);
+        go->GetTransform()->SetPosition(position);
+        if (!terrain->IsInManager())
+            terrain->AddToManager();
+        return *terrain;
+    }
+    Camera& MakeCamera(const Vector3f& position)
+    {
+        Camera* camera = NewTestObject<Camera>();
+        camera->Reset();
+        GameObject* go = MakeTestGameObject("View", nullptr, camera);
+        go->GetTransform()->SetPosition(position);
+        return *camera;
+    }
+    PatchLODCamera LOD(const Vector3f& position)
+    {
+        PatchLODCamera c;
+        c.position = position;
+        c.pixelHeight = 600.0f;
+        return c;
+    }
+    DrawRecordingDevice device;
+    GraphicsCaps savedCaps;
+
+private:
+    ScopedTestGfxDevice* m_Scope = nullptr;
+};
+} // namespace
+
+TEST_F(TerrainRenderingTest, ANewTerrainStoresTheDefaultsAndTheSpecularColourAsItsFourBytes)
+{
+    Terrain* terrain = NewTestObject<Terrain>();
+    terrain->Reset();
+    EXPECT_EQ(terrain->m_LegacySpecular.GetUInt32() & 0xFFu, 127u);
+    EXPECT_EQ(terrain->m_LegacySpecular.r, 127);
+    EXPECT_EQ(terrain->m_LegacySpecular.g, 127);
+    EXPECT_EQ(terrain->m_LegacySpecular.b, 127);
+    EXPECT_EQ(terrain->m_LegacySpecular.a, 255);
+    EXPECT_EQ(terrain->GetLightmapIndices(), 0xFFFFFFFFu);
+    EXPECT_EQ(terrain->m_RenderParts, 7u);
+    EXPECT_FLOAT_EQ(terrain->m_HeightmapPixelError, 5.0f);
+    EXPECT_FLOAT_EQ(terrain->m_LegacyShininess, 0.078125f);
+    terrain->m_HeightmapPixelError = 9.0f;
+    terrain->SetMaterialType(3);
+    terrain->m_LightmapIndex = 4;
+    ExpectObjectRoundTrips<Terrain>(*terrain, [](Terrain& read, RoundTripReader reader) {
+        EXPECT_FLOAT_EQ(read.m_HeightmapPixelError, 9.0f) << RoundTripReaderName(reader);
+        EXPECT_EQ(read.GetMaterialType(), 3) << RoundTripReaderName(reader);
+        EXPECT_EQ(read.m_LightmapIndex, 4) << RoundTripReaderName(reader);
+        EXPECT_EQ(read.m_LegacySpecular.GetUInt32(), ColorRGBA32(127, 127, 127, 255).GetUInt32());
+    });
+}
+
+TEST_F(TerrainRenderingTest, TheDynamicLightmapScaleOffsetCombinesWithTheDynamicUVs)
+{
+    Terrain* terrain = NewTestObject<Terrain>();
+    terrain->Reset();
+    terrain->m_LightmapTilingOffsetDynamic = Vector4f(0.5f, 0.25f, 0.1f, 0.2f);
+    Vector4f same = terrain->GetLightmapScaleOffset(1);
+    EXPECT_FLOAT_EQ(same.x, 0.5f);
+    EXPECT_FLOAT_EQ(same.w, 0.2f);
+    terrain->m_DynamicUVST = Vector4f(2, 2, 0.5f, 0.5f);
+    const Vector4f v = terrain->GetLightmapScaleOffset(1);
+    EXPECT_FLOAT_EQ(v.x, 1.0f);
+    EXPECT_FLOAT_EQ(v.y, 0.5f);
+    EXPECT_FLOAT_EQ(v.z, 0.35f);
+    EXPECT_FLOAT_EQ(v.w, 0.325f);
+    EXPECT_FLOAT_EQ(terrain->GetLightmapScaleOffset(0).x, 1.0f);
+}
+
+TEST_F(TerrainRenderingTest, TheCameraCullDrawsTheTerrainsPatchesAndKeepsTheTreeBetweenFrames)
+{
+    TerrainData& data = MakeData(2);
+    Material* material = NewTestObject<Material>();
+    material->Reset();
+    Terrain* made = NewTestObject<Terrain>();
+    made->Reset();
+    made->SetMaterialType(3);
+    made->SetMaterialTemplate(material->GetInstanceID());
+    made->SetTerrainData(data.GetInstanceID());
+    MakeTestGameObject("Terrain", nullptr, made)->GetTransform()->SetPosition(Vector3f(-32, -5, 0));
+    if (!made->IsInManager())
+        made->AddToManager();
+    Terrain& terrain = *made;
+    ASSERT_EQ(terrain.GetSplatMaterials()->GetBaseMapMaterial(), material->GetInstanceID());
+    Camera& camera = MakeCamera(Vector3f(0, 20, -40));
+    camera.GetGameObject().GetTransform()->SetLocalRotation(Quaternionf(0.2588190f, 0, 0, 0.9659258f)); // 30 down
+    CameraCullResults results;
+    camera.Cull(results);
+    ASSERT_EQ(terrain.GetCameraRendererList().size(), 1u);
+    PatchQuadTree* tree = terrain.GetCameraRendererList()[0].patchTree;
+    ASSERT_NE(tree, nullptr);
+    int renderers = 0;
+    for (int i = 0; i < camera.GetIntermediateRendererCount(); ++i)
+        renderers += dynamic_cast<QuadTreeNodeRenderer*>(camera.GetIntermediateRenderers()[i]) != nullptr ? 1 : 0;
+    EXPECT_GT(renderers, 0);
+    // Rendering flattens the visible patches, which fills their meshes.
+    camera.Render(results, 0);
+    int filled = 0;
+    for (const PatchNode& n : tree->GetNodes())
+        if (n.state == kPatchDrawn && n.vertexBuffer != nullptr)
+        {
+            ++filled;
+            EXPECT_EQ(n.vertexBuffer->GetVertexCount(), uint32_t(kPatchVertexCount));
+        }
+    EXPECT_GT(filled, 0);
+    camera.ClearIntermediateRenderers();
+
+    // The next cull reuses the camera's tree.
+    CameraCullResults again;
+    camera.Cull(again);
+    ASSERT_EQ(terrain.GetCameraRendererList().size(), 1u);
+    EXPECT_EQ(terrain.GetCameraRendererList()[0].patchTree, tree);
+    camera.ClearIntermediateRenderers();
+
+    // A camera that leaves the terrain's layer out gets none.
+    Terrain& other = MakeTerrain(&data, Vector3f(500, 0, 0), "Other");
+    other.GetGameObject().SetLayer(3);
+    camera.SetCullingMask(~(1u << 3));
+    CameraCullResults third;
+    camera.Cull(third);
+    EXPECT_TRUE(other.GetCameraRendererList().empty());
+    camera.ClearIntermediateRenderers();
+}
+
+TEST_F(TerrainRenderingTest, ARendererSetUnusedForMoreThanAHundredFramesIsDroppedAndMovingFlushesAll)
+{
+    TerrainData& data = MakeData(1);
+    Terrain& terrain = MakeTerrain(&data, Vector3f(0, 0, 0));
+    Camera& camera = MakeCamera(Vector3f(8, 5, -10));
+    ASSERT_NE(terrain.GetCameraRenderers(camera, true), nullptr);
+    CameraRenderers& set = terrain.GetCameraRendererList()[0];
+    const uint32_t now = set.lastFrame;
+    set.lastFrame = now - 100u;
+    terrain.RemoveStaleRenderers();
+    EXPECT_EQ(terrain.GetCameraRendererList().size(), 1u);
+    terrain.GetCameraRendererList()[0].lastFrame = now - 101u;
+    terrain.RemoveStaleRenderers();
+    EXPECT_TRUE(terrain.GetCameraRendererList().empty());
+
+    TerrainManager& manager = *GetTerrainManager();
+    manager.CullAllTerrains(&camera, LOD(Vector3f(8, 5, -10)), ~0u);
+    PatchQuadTree* first = terrain.GetCameraRendererList()[0].patchTree;
+    manager.CullAllTerrains(&camera, LOD(Vector3f(8, 5, -10)), ~0u);
+    EXPECT_EQ(terrain.GetCameraRendererList()[0].patchTree, first);
+    terrain.GetGameObject().GetTransform()->SetPosition(Vector3f(1, 0, 0));
+    manager.CullAllTerrains(&camera, LOD(Vector3f(8, 5, -10)), ~0u);
+    ASSERT_EQ(terrain.GetCameraRendererList().size(), 1u);
+    EXPECT_FLOAT_EQ(terrain.GetCameraRendererList()[0].patchTree->GetTerrainPosition().x, 1.0f);
+    camera.ClearIntermediateRenderers();
+}
+
+TEST_F(TerrainRenderingTest, ChangeFlagsAccumulateUntilTheCullAndEightFlushesAtOnce)
+{
+    TerrainData& data = MakeData(2);
+    Terrain& terrain = MakeTerrain(&data, Vector3f(0, 0, 0));
+    Camera& camera = MakeCamera(Vector3f(8, 5, -10));
+    // Flags 8 before any cull: nothing recorded.
+    data.NotifyUsers(kTerrainChangedFlushEverythingImmediately);
+    EXPECT_EQ(terrain.GetPendingChanges(), 0u);
+    ASSERT_NE(terrain.GetCameraRenderers(camera, true), nullptr);
+    PatchQuadTree* tree = terrain.GetCameraRendererList()[0].patchTree;
+    tree->GetRoot().maxError = 123.0f;
+    tree->GetRoot().state = kPatchDrawn;
+    // 1 then 4: both steps once at the next cull; the new level count is read.
+    data.GetHeightmap().Resize(1);
+    data.NotifyUsers(kTerrainChangedHeightmap);
+    data.NotifyUsers(kTerrainChangedDelayedHeightmapUpdate);
+    EXPECT_EQ(terrain.GetPendingChanges(), 5u);
+    terrain.ApplyPendingChanges();
+    EXPECT_EQ(terrain.GetPendingChanges(), 0u);
+    EXPECT_EQ(tree->GetLevelCount(), 1);
+    EXPECT_EQ(tree->GetNodes().size(), 5u);
+    EXPECT_EQ(tree->GetRoot().state, kPatchHidden);
+    EXPECT_NE(tree->GetRoot().maxError, 123.0f);
+    data.NotifyUsers(kTerrainChangedFlushEverythingImmediately);
+    EXPECT_TRUE(terrain.GetCameraRendererList().empty());
+}
+
+TEST_F(TerrainRenderingTest, SettingTheSameDataKeepsTheRenderersAndOtherDataMovesTheUser)
+{
+    TerrainData& a = MakeData(1);
+    TerrainData& b = MakeData(1);
+    Terrain& terrain = MakeTerrain(&a, Vector3f(0, 0, 0));
+    Camera& camera = MakeCamera(Vector3f(0, 5, -10));
+    const int32_t user = terrain.GetGameObject().GetInstanceID();
+    ASSERT_EQ(a.GetUsers().size(), 1u);
+    EXPECT_EQ(a.GetUsers()[0], user);
+    ASSERT_NE(terrain.GetCameraRenderers(camera, true), nullptr);
+    terrain.SetTerrainData(a.GetInstanceID());
+    EXPECT_EQ(terrain.GetCameraRendererList().size(), 1u);
+    terrain.SetTerrainData(b.GetInstanceID());
+    EXPECT_TRUE(terrain.GetCameraRendererList().empty());
+    EXPECT_TRUE(a.GetUsers().empty());
+    ASSERT_EQ(b.GetUsers().size(), 1u);
+    EXPECT_EQ(b.GetUsers()[0], user);
+}
+
+TEST_F(TerrainRenderingTest, TheManagerKeepsOneEntryPerTerrainAndAnswersHeightsOnTheClosedSquare)
+{
+    TerrainManager& manager = *GetTerrainManager();
+    EXPECT_EQ(GetITerrainManager(), &manager);
+    TerrainData& data = MakeData(1, Vector3f(2, 10, 2));
+    for (int x = 0; x < data.GetHeightmap().m_Width; ++x)
+        for (int z = 0; z < data.GetHeightmap().m_Height; ++z)
+            data.GetHeightmap().SetSample(x, z, 16383);
+    Terrain& terrain = MakeTerrain(&data, Vector3f(10, 1, 20));
+    manager.AddTerrain(terrain);
+    EXPECT_EQ(manager.GetActiveTerrains().size(), 1u);
+    EXPECT_EQ(manager.GetFirstActiveTerrain(), &terrain);
+    struct Case
+    {
+        Vector3f point;
+        bool inside;
+    } cases[] = {{Vector3f(10, 0, 20), true},   {Vector3f(74, 0, 84), true},      {Vector3f(74.01f, 0, 50), false},
+                 {Vector3f(40, 0, 19.99f), false}, {Vector3f(40, 0, 50), true}};
+    for (const Case& c : cases)
+    {
+        float h = -1.0f;
+        EXPECT_EQ(manager.HeightAt(&data, Vector3f(10, 1, 20), c.point, h), c.inside) << c.point.x << " " << c.point.z;
+        if (c.inside)
+        {
+            EXPECT_NEAR(h, 1.0f + 5.0f, 1e-3f);
+        }
+    }
+    float h = 0;
+    EXPECT_FALSE(manager.HeightAt(&terrain, Vector3f(0, 0, 0), Vector3f(1, 0, 1), h));
+    EXPECT_FALSE(manager.HeightAt(nullptr, Vector3f(0, 0, 0), Vector3f(1, 0, 1), h));
+    const Vector3f size = TerrainManager::GetHeightmapSize(data.GetHeightmap());
+    EXPECT_FLOAT_EQ(size.x, 64.0f);
+    EXPECT_FLOAT_EQ(size.y, 10.0f);
+    terrain.RemoveFromManager();
+    manager.RemoveTerrain(terrain);
+    EXPECT_EQ(manager.GetFirstActiveTerrain(), nullptr);
+}
+
+TEST_F(TerrainRenderingTest, LightmapIndicesShiftAndOffsetButTheReservedValuesStay)
+{
+    TerrainManager& manager = *GetTerrainManager();
+    TerrainData& data = MakeData(1);
+    Terrain& a = MakeTerrain(&data, Vector3f(0, 0, 0), "A");
+    Terrain& b = MakeTerrain(&data, Vector3f(100, 0, 0), "B");
+    a.SetLightmapIndices(3u | 0xFFFFu << 16);
+    b.SetLightmapIndices(0xFFFEu | 0xFFFFu << 16);
+    const uint64_t minusOne = uint64_t(uint32_t(-1)) << 32;
+    manager.ShiftLightmapIndices(4u | minusOne, 0);
+    EXPECT_EQ(a.m_LightmapIndex, 3);
+    manager.ShiftLightmapIndices(2u | minusOne, 0);
+    EXPECT_EQ(a.m_LightmapIndex, 2);
+    EXPECT_EQ(b.m_LightmapIndex, 0xFFFE);
+    a.SetLightmapIndices(7u | 0xFFFFu << 16);
+    b.SetLightmapIndices(0xFFFFu | 0xFFFFu << 16);
+    const int32_t objects[3] = {a.GetInstanceID(), b.GetInstanceID(), data.GetInstanceID()};
+    manager.OffsetLightmapIndices(objects, 3, 5, 0);
+    EXPECT_EQ(a.m_LightmapIndex, 12);
+    EXPECT_EQ(a.m_LightmapIndexDynamic, 0xFFFF);
+    EXPECT_EQ(b.m_LightmapIndex, 0xFFFF);
+    // Patch trees follow the component.
+    Camera& camera = MakeCamera(Vector3f(0, 5, -10));
+    ASSERT_NE(a.GetCameraRenderers(camera, true), nullptr);
+    a.SetLightmapIndices(9u | 0xFFFFu << 16);
+    EXPECT_EQ(a.GetCameraRendererList()[0].patchTree->m_LightmapIndices, 9u | 0xFFFFu << 16);
+}
+
+TEST_F(TerrainRenderingTest, NeighboursOfAnotherResolutionWarnOncePerSideAndStayUnlinked)
+{
+    TerrainManager& manager = *GetTerrainManager();
+    TerrainData& coarse = MakeData(1);
+    TerrainData& fine = MakeData(2);
+    Terrain& left = MakeTerrain(&coarse, Vector3f(-32, 0, 0), "Left");
+    Terrain& right = MakeTerrain(&fine, Vector3f(0, 0, 0), "Right");
+    Terrain& same = MakeTerrain(&coarse, Vector3f(-64, 0, 0), "Same");
+    right.m_LeftNeighbor = PPtr<Terrain>(&left);
+    left.m_LeftNeighbor = PPtr<Terrain>(&same);
+    Camera& camera = MakeCamera(Vector3f(0, 5, -10));
+    LogCapture log;
+    for (int i = 0; i < 3; ++i)
+    {
+        manager.CullAllTerrains(&camera, LOD(Vector3f(0, 5, -10)), ~0u);
+        camera.ClearIntermediateRenderers();
+    }
+    EXPECT_EQ(log.Count("Left neighbor of the terrain has a different heightmap resolution. Stop neighboring."), 1u)
+        ;
+    EXPECT_EQ(right.GetCameraRendererList()[0].patchTree->m_Left, nullptr);
+    EXPECT_EQ(left.GetCameraRendererList()[0].patchTree->m_Left, same.GetCameraRendererList()[0].patchTree);
+}
+
+TEST_F(TerrainRenderingTest, HeightmapOnlyTerrainsUseThePassMaterialsAtAnyDistance)
+{
+    TerrainData& data = MakeData(1);
+    Terrain& terrain = MakeTerrain(&data, Vector3f(0, 0, 0));
+    terrain.m_RenderParts = 1;
+    terrain.m_SplatMapDistance = 1.0f;
+    Camera& camera = MakeCamera(Vector3f(8, 5, -10));
+    GetTerrainManager()->CullAllTerrains(&camera, LOD(Vector3f(8, 5000, -10)), ~0u);
+    PatchQuadTree* tree = terrain.GetCameraRendererList()[0].patchTree;
+    EXPECT_EQ(tree->GetRoot().state, kPatchDrawn);
+    EXPECT_TRUE(tree->GetRoot().flags & kPatchNear);
+    camera.ClearIntermediateRenderers();
+}
+
+TEST_F(TerrainRenderingTest, PatchMeshesComeRowByRowNamedByTheirData)
+{
+    TerrainData& data = MakeData(1);
+    dynamic_array<Mesh*> meshes(kMemTempAlloc);
+    ASSERT_TRUE(GetTerrainManager()->CreatePatchMeshes(&data, Vector3f(0, 0, 0), meshes));
+    ASSERT_EQ(meshes.size(), 4u);
+    EXPECT_STREQ(meshes[1]->GetName(), "Hills[1][0]");
+    EXPECT_STREQ(meshes[2]->GetName(), "Hills[0][1]");
+    EXPECT_EQ(meshes[0]->GetVertexCount(), uint32_t(kPatchVertexCount));
+    for (Mesh* m : meshes)
+        DestroySingleObject(m);
+    EXPECT_FALSE(GetTerrainManager()->CreatePatchMeshes(nullptr, Vector3f(0, 0, 0), meshes));
+}
