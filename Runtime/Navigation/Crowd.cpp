@@ -219,6 +219,15 @@ void CrowdSystem::ResetCorridor(PolygonCorridor& corridor, NavPolyRef ref, const
 void CrowdSystem::ApplyParams(CrowdMember& member, dtQueryFilter& filter, const CrowdMemberParams& params)
 {
     member.params = params;
+    // Non-finite or negative sizes and speeds would spread NaN through every
+    // neighbour's avoidance and collisions.
+    CrowdMemberParams& p = member.params;
+    auto sane = [](float v, float fallback) { return std::isfinite(v) && v >= 0.0f ? v : fallback; };
+    p.radius = sane(p.radius, 0.5f);
+    p.height = sane(p.height, 2.0f);
+    p.maxAcceleration = sane(p.maxAcceleration, 0.0f);
+    p.maxSpeed = sane(p.maxSpeed, 0.0f);
+    p.stoppingDistance = sane(p.stoppingDistance, 0.0f);
     if (params.areaMask == filter.includeFlags)
         return;
     filter.includeFlags = params.areaMask;
@@ -387,6 +396,8 @@ void CrowdSystem::MoveMember(int32_t handle, const float* position)
 {
     assert(IsActiveMember(handle) && "a crowd handle names an active member");
     if (!IsActiveMember(handle))
+        return;
+    if (!std::isfinite(position[0]) || !std::isfinite(position[1]) || !std::isfinite(position[2]))
         return;
     CrowdMember& member = m_Members[handle];
     Copy3(member.position, position);

@@ -399,6 +399,32 @@ TEST_F(CrowdMoveTest, OverlapsArePushedApartByPriority)
     }
 }
 
+TEST_F(CrowdMoveTest, NonFiniteParametersAndPositionsNeverReachTheMembers)
+{
+    SetUpFloor(8);
+    CrowdMemberParams bad = Params();
+    bad.maxSpeed = NAN;
+    bad.maxAcceleration = INFINITY;
+    bad.radius = -NAN;
+    bad.stoppingDistance = -1.0f;
+    const int32_t a = Add(3.0f, 4.0f, bad), b = Add(3.5f, 4.0f);
+    ASSERT_TRUE(Move(a, 6.0f, 6.0f));
+    ASSERT_TRUE(Move(b, 1.0f, 1.0f));
+    const float nan[3] = {NAN, 0.0f, 1.0f};
+    EXPECT_FALSE(crowd->RequestMoveTarget(b, nan));
+    crowd->MoveMember(a, nan);
+    for (int i = 0; i < 30; ++i)
+        crowd->Update(0.05f);
+    for (int32_t h : {a, b})
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_TRUE(std::isfinite(M(h).position[k])) << h;
+            EXPECT_TRUE(std::isfinite(M(h).velocity[k])) << h;
+        }
+    EXPECT_EQ(M(a).params.radius, 0.5f);
+    EXPECT_EQ(M(a).params.maxSpeed, 0.0f);
+}
+
 TEST_F(CrowdMoveTest, AWalkerArrivesExactlyOnItsTargetAndStops)
 {
     SetUpFloor(8);
