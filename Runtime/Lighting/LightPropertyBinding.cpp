@@ -4,6 +4,7 @@
 #include <new>
 
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/Logging/HookSlot.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Player/GenericPropertyBinding.h"
 
@@ -28,6 +29,7 @@ enum
 };
 
 AnimationBindingRegistrar g_Registrar = nullptr;
+HookSlot<AnimationBindingRegistrar> g_RegistrarSlot("SetAnimationBindingRegistrar");
 LightPropertyBinding* g_Binding = nullptr;
 } // namespace
 
@@ -128,7 +130,8 @@ int32_t LightPropertyBinding::BindValue(void*, const GenericBinding& binding, ui
 
 void SetAnimationBindingRegistrar(AnimationBindingRegistrar registrar)
 {
-    g_Registrar = registrar;
+    g_RegistrarSlot.Install(registrar);
+    g_Registrar = g_RegistrarSlot.Get();
 }
 
 AnimationBindingRegistrar GetAnimationBindingRegistrar()

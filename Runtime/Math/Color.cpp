@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "Runtime/Logging/HookSlot.h"
+
 namespace
 {
 int HexValue(char c)
@@ -46,6 +48,7 @@ const NamedColor kNamedColors[] = {
 };
 
 ActiveColorSpaceProvider g_ColorSpaceProvider = nullptr;
+HookSlot<ActiveColorSpaceProvider> g_ColorSpaceSlot("SetActiveColorSpaceProvider");
 } // namespace
 
 bool ParseHtmlColor(const char* text, ColorRGBA32& out)
@@ -93,7 +96,8 @@ bool ParseHtmlColor(const char* text, ColorRGBA32& out)
 
 void SetActiveColorSpaceProvider(ActiveColorSpaceProvider provider)
 {
-    g_ColorSpaceProvider = provider;
+    g_ColorSpaceSlot.Install(provider);
+    g_ColorSpaceProvider = g_ColorSpaceSlot.Get();
 }
 
 int GetActiveColorSpace()

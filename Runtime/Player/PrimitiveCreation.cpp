@@ -3,12 +3,14 @@
 #include <cstdarg>
 
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Logging/HookSlot.h"
 #include "Runtime/Player/ComponentRequirement.h"
 #include "Runtime/Player/ComponentScripting.h"
 
 namespace
 {
 const PrimitiveHooks* g_Hooks = nullptr;
+HookSlot<const PrimitiveHooks*> g_HookSlot("SetPrimitiveHooks");
 
 struct PrimitiveRecord
 {
@@ -32,7 +34,8 @@ Zazav::Component* QueryByName(GameObject* go, const char* className)
 
 void SetPrimitiveHooks(const PrimitiveHooks* hooks)
 {
-    g_Hooks = hooks;
+    g_HookSlot.Install(hooks);
+    g_Hooks = g_HookSlot.Get();
 }
 
 GameObject* CreateGameObject(const char* name, const char* firstClassName, ...)

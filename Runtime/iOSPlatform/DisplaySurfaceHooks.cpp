@@ -11,6 +11,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Logging/HookSlot.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/OpenGLES/BlitProgramGLES.h"
 #include "Runtime/GfxDevice/OpenGLES/ContextGLES.h"
@@ -37,6 +38,7 @@ namespace
 SurfaceCameraRegistry* g_Cameras = nullptr;
 GLExtensionOverride g_ExtensionOverride = nullptr;
 QualityAntiAliasingSource g_Quality = nullptr;
+HookSlot<QualityAntiAliasingSource> g_QualitySlot("SetQualityAntiAliasingSource");
 ScreenshotHooks g_Screenshot;
 DisplayShellCallbacks g_Shell;
 DisplaySurfaceHookCounts g_Counts;
@@ -519,7 +521,8 @@ bool PlayerDisableDepthAndStencil()
 
 void SetQualityAntiAliasingSource(QualityAntiAliasingSource source)
 {
-    g_Quality = source;
+    g_QualitySlot.Install(source);
+    g_Quality = g_QualitySlot.Get();
 }
 
 int QualityAntiAliasing(int defaultValue)

@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <exception>
 
+#include "engine-api/Debug.h"
 #include "game/data/DataNodeSerializer.h"
 #include "game/data/TextUtf.h"
+#include "platform/scriptruntime/ScriptRuntime.h"
 
 namespace zz::game {
 
@@ -161,6 +163,18 @@ void LaunchConfig::InitServices() {
     if (playing) services.CoroutineHost();
     services.EnsureBuiltInTextTable(playing);
     if (playing) services.GetUiScreenManager();
+}
+
+void LaunchConfig::SetServices(ILaunchServices* services) {
+    static bool warned = false;
+    if (services == nullptr || s_Services == nullptr || s_Services == services) {
+        s_Services = services;
+        return;
+    }
+    if (!warned) {
+        warned = true;
+        ZazavEngine::Debug::LogWarning(script::StringNew(kSecondServicesWarning));
+    }
 }
 
 void LaunchConfig::ResetForTests() {

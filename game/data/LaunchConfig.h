@@ -119,8 +119,13 @@ public:
 
     static inline std::function<void(bool)> LoadedHandler;
 
-    // Null restores the no-op services.
-    static void SetServices(ILaunchServices* services) { s_Services = services; }
+    // Null restores the no-op services. While one is installed another is
+    // refused (the first stays), with one warning in the process.
+    static constexpr const char* kSecondServicesWarning =
+        "LaunchConfig.SetServices: a second service was not installed; the first one stays";
+    static void SetServices(ILaunchServices* services);
+    // The installed services; null for the no-op ones.
+    static ILaunchServices* GetServices() { return s_Services; }
     // Back to the start state: no configuration, fresh switches and endpoints.
     static void ResetForTests();
 

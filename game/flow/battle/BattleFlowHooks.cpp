@@ -58,7 +58,25 @@ void BattleFlowHooks::SetScene(IBattleScene* value) { s_Scene = value != nullptr
 void BattleFlowHooks::SetMovers(IBattleMovers* value) { s_Movers = value != nullptr ? value : &s_DefaultMovers; }
 void BattleFlowHooks::SetPresentation(IBattlePresentation* value)
 {
-    s_Presentation = value != nullptr ? value : &s_DefaultPresentation;
+    static bool warned = false;
+    if (value == nullptr || s_Presentation == &s_DefaultPresentation || s_Presentation == value)
+    {
+        s_Presentation = value != nullptr ? value : &s_DefaultPresentation;
+        return;
+    }
+    if (!warned)
+    {
+        warned = true;
+        GameDebug::LogWarning(script::StringNew(kSecondPresentationWarning));
+    }
+}
+
+bool BattleFlowHooks::WrapPresentation(IBattlePresentation* wrapper, IBattlePresentation* wrapped)
+{
+    if (wrapper == nullptr || wrapped != s_Presentation)
+        return false;
+    s_Presentation = wrapper;
+    return true;
 }
 void BattleFlowHooks::SetRoad(IMatchRoad* value) { s_Road = value != nullptr ? value : &s_DefaultRoad; }
 void BattleFlowHooks::SetMain(IGameMainHooks* value) { s_Main = value != nullptr ? value : &s_DefaultMain; }

@@ -114,7 +114,16 @@ struct BattleFlowHooks
     // nullptr puts the default back.
     static void SetScene(IBattleScene* value);
     static void SetMovers(IBattleMovers* value);
+    // The presentation keeps the first one installed: a second, different
+    // one is refused with one warning in the process (nullptr still puts the
+    // default back). A wrapper that forwards to the installed one replaces
+    // it through WrapPresentation.
+    static constexpr const char* kSecondPresentationWarning =
+        "BattleFlowHooks.SetPresentation: a second service was not installed; the first one stays";
     static void SetPresentation(IBattlePresentation* value);
+    // wrapper takes the place of wrapped, which must be the installed one
+    // (false, nothing changed, when it is not).
+    static bool WrapPresentation(IBattlePresentation* wrapper, IBattlePresentation* wrapped);
     static void SetRoad(IMatchRoad* value);
     static void SetMain(IGameMainHooks* value);
     static void ResetAll();

@@ -257,7 +257,7 @@ void InstallBattleCameras()
     // replaced later may still be wrapped itself.
     static std::vector<std::unique_ptr<BattleCameraPresentation>> made;
     made.push_back(std::make_unique<BattleCameraPresentation>(&current));
-    BattleFlowHooks::SetPresentation(made.back().get());
+    BattleFlowHooks::WrapPresentation(made.back().get(), &current);
 }
 
 } // namespace zz::game

@@ -103,7 +103,11 @@ TEST(Color, ActiveColorSpaceWithoutSettings)
     EXPECT_EQ(GetActiveColorSpace(), -1);
     SetActiveColorSpaceProvider([] { return 1; });
     EXPECT_EQ(GetActiveColorSpace(), 1);
+    // A second provider does not replace the player's: the first stays.
+    SetActiveColorSpaceProvider([] { return 0; });
+    EXPECT_EQ(GetActiveColorSpace(), 1);
     SetActiveColorSpaceProvider(nullptr);
+    EXPECT_EQ(GetActiveColorSpace(), -1);
 }
 
 TEST(Random, XorShiftSequence)

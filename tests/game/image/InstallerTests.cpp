@@ -6,7 +6,10 @@
 
 #include <string>
 
+#include "game/data/LaunchConfig.h"
+#include "game/data/models/upgrade/SessionAccess.h"
 #include "game/effects/cameras/CameraRigs.h"
+#include "game/flow/battle/BattleFlowHooks.h"
 #include "game/flow/ServiceSlot.h"
 #include "game/flow/match/MatchSession.h"
 #include "game/network/web/ApiEndpoints.h"
@@ -30,6 +33,13 @@ struct NoModels final : CharacterModelServices
     void RefreshShaders(SceneNode&) override {}
 };
 
+struct NoSession final : ISessionAccess
+{
+    Text GetPlayerId() override { return Text(); }
+    int32_t GetArrayValue(int32_t) override { return 0; }
+    int32_t GetValueA() override { return 0; }
+};
+
 template <class Base, class Fake = Base> struct Fakes
 {
     static inline Fake first, second;
@@ -43,6 +53,9 @@ using Rigs = Fakes<CameraRigServices>;
 using Preloads = Fakes<IPreloadServices>;
 using Matches = Fakes<IMatchPresentation>;
 using Endpoints = Fakes<EndpointServices, RecordingEndpointServices>;
+using Launches = Fakes<ILaunchServices>;
+using Sessions = Fakes<ISessionAccess, NoSession>;
+using Presentations = Fakes<IBattlePresentation>;
 
 struct InstallerCase
 {
@@ -74,6 +87,16 @@ const InstallerCase kInstallers[] = {
     {"SetEndpointServices", [](int w) { SetEndpointServices(Endpoints::Of(w)); },
      [] { return Endpoints::Which(GetEndpointServices()); }, [] { Endpoints::before = GetEndpointServices(); },
      [] { SetEndpointServices(Endpoints::before); }},
+    {"LaunchConfig.SetServices", [](int w) { LaunchConfig::SetServices(Launches::Of(w)); },
+     [] { return Launches::Which(LaunchConfig::GetServices()); }, [] { Launches::before = LaunchConfig::GetServices(); },
+     [] { LaunchConfig::SetServices(Launches::before); }},
+    {"SessionAccess.Install", [](int w) { SessionAccess::Install(Sessions::Of(w)); },
+     [] { return Sessions::Which(&SessionAccess::Get()); }, [] { Sessions::before = SessionAccess::IsInstalled() ? &SessionAccess::Get() : nullptr; },
+     [] { SessionAccess::Install(Sessions::before); }},
+    {"BattleFlowHooks.SetPresentation", [](int w) { BattleFlowHooks::SetPresentation(Presentations::Of(w)); },
+     [] { return Presentations::Which(&BattleFlowHooks::Presentation()); },
+     [] { Presentations::before = &BattleFlowHooks::Presentation(); },
+     [] { BattleFlowHooks::SetPresentation(Presentations::before); }},
 };
 
 int Warnings(const std::string& text)

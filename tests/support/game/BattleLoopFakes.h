@@ -139,6 +139,8 @@ struct RecordingBattleHooks
         LoopTrace().clear();
         zz::game::BattleFlowHooks::SetScene(&scene);
         zz::game::BattleFlowHooks::SetMovers(&movers);
+        // In place of whatever an earlier fixture left installed.
+        zz::game::BattleFlowHooks::SetPresentation(nullptr);
         zz::game::BattleFlowHooks::SetPresentation(&presentation);
         zz::game::BattleFlowHooks::SetRoad(&road);
         zz::game::BattleFlowHooks::SetMain(&main);

@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "engine-api/Debug.h"
 #include "game/network/encoding/KernelErrors.h"
+#include "platform/scriptruntime/ScriptRuntime.h"
 
 namespace zz::game {
 namespace {
@@ -21,7 +23,20 @@ ISessionAccess* s_Session = nullptr;
 
 } // namespace
 
-void SessionAccess::Install(ISessionAccess* session) { s_Session = session; }
+void SessionAccess::Install(ISessionAccess* session) {
+    // A second session would silently replace the first one's answers.
+    static bool warned = false;
+    if (session == nullptr || s_Session == nullptr || s_Session == session) {
+        s_Session = session;
+        return;
+    }
+    if (!warned) {
+        warned = true;
+        ZazavEngine::Debug::LogWarning(script::StringNew(kSecondSessionWarning));
+    }
+}
+
+bool SessionAccess::IsInstalled() { return s_Session != nullptr; }
 
 ISessionAccess& SessionAccess::Get() { return s_Session != nullptr ? *s_Session : s_NoSession; }
 

@@ -22,8 +22,12 @@ public:
 
 class SessionAccess {
 public:
-    // Null puts the stand-in back. Not owned.
+    static constexpr const char* kSecondSessionWarning =
+        "SessionAccess.Install: a second service was not installed; the first one stays";
+    // Null puts the stand-in back. Not owned. While one is installed another
+    // is refused (the first stays), with one warning in the process.
     static void Install(ISessionAccess* session);
+    static bool IsInstalled();
     static ISessionAccess& Get();
 };
 

@@ -65,6 +65,7 @@ protected:
         game_test::CharacterTablesFixture::Install(rows);
 
         session.materials = {{10, 1000}, {11, 200}, {12, 50}, {20, 0}, {22, 300}};
+        SessionAccess::Install(nullptr); // in place of the image's own
         SessionAccess::Install(&session);
     }
     void TearDown() override {
@@ -545,6 +546,7 @@ protected:
         auto pass = TableFileLoader::StartDownloadPass();
         while (pass->MoveNext()) {
         }
+        SessionAccess::Install(nullptr); // in place of the image's own
         SessionAccess::Install(&session);
     }
     void TearDown() override {

@@ -44,6 +44,7 @@ protected:
         GameTestWorld::SetUp();
         Engine::Install(&roots);
         saved = &BattleFlowHooks::Presentation();
+        BattleFlowHooks::SetPresentation(nullptr);
         BattleFlowHooks::SetPresentation(&inner);
         InstallBattleCameras();
         record.emplace(1, 0, 2, "Arena");
@@ -58,6 +59,7 @@ protected:
             root->OnDestroy();
         delete UnitRegistry::InstanceIfExists();
         session.reset();
+        BattleFlowHooks::SetPresentation(nullptr);
         BattleFlowHooks::SetPresentation(saved);
         roots.clear();
         GameTestWorld::TearDown();

@@ -313,6 +313,7 @@ TEST_F(GameMainTest, ASessionFreedWhileItsRoutinesWaitLeavesThemEndedUnrun)
     GameMain* main = NewMain();
     // The highlight's flash is seen by the recording presentation, whatever
     // the game main's start-up installed.
+    BattleFlowHooks::SetPresentation(nullptr);
     BattleFlowHooks::SetPresentation(&hooks->presentation);
     // From step 8 the intro places the fighters and posts 1122 at its second
     // wait; from step 2 the highlight flashes the local slot after its wait.
