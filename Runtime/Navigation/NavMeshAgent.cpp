@@ -356,7 +356,11 @@ void NavMeshAgent::SetCurrentOffMeshConnection(uint64_t ref)
 
 void NavMeshAgent::ApplyWriteBack(float dt)
 {
-    const int mask = WriteBack(dt);
+    MarkWrittenBack(WriteBack(dt));
+}
+
+void NavMeshAgent::MarkWrittenBack(int mask)
+{
     GameObject* go = GetGameObjectPtr();
     Transform* t = go != nullptr ? go->GetTransform() : nullptr;
     if (mask == 0 || t == nullptr)

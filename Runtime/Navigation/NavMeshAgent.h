@@ -54,6 +54,8 @@ public:
     void SetCurrentOffMeshConnection(uint64_t ref);
     // WriteBack, then the transform is marked changed (the manager's step).
     void ApplyWriteBack(float dt);
+    // Marks the transform changed after a write-back, unheard by the agent.
+    void MarkWrittenBack(int mask);
 
     int32_t GetCrowdHandle() const { return m_CrowdHandle; }
     int32_t GetManagerIndex() const { return m_ManagerIndex; }

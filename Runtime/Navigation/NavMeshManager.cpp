@@ -13,7 +13,10 @@
 #include "Runtime/Navigation/NavMeshAgent.h"
 #include "Runtime/Navigation/NavMeshData.h"
 #include "Runtime/Navigation/NavMeshQuery.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Threads/JobQueue.h"
+#include "Runtime/Transform/Transform.h"
 
 // Sections: construction; loading; surfaces; mesh set-up and cleanup;
 // agents; off-mesh connections; tile services; frame; module.
@@ -473,13 +476,95 @@ void NavMeshManager::AddCarvedTile(unsigned char* blob, int32_t size, uint32_t s
 
 // ---- frame ----
 
+namespace
+{
+struct WriteBackJob
+{
+    NavMeshAgent* const* agents;
+    int32_t* masks;
+    const int32_t* depths;
+    int32_t count;
+    float dt;
+};
+WriteBackJob g_WriteBackJobs[16];
+
+void WriteBackAgentsJob(void* userData, unsigned index)
+{
+    const WriteBackJob& job = static_cast<const WriteBackJob*>(userData)[index];
+    for (int32_t i = 0; i < job.count; ++i)
+        job.masks[i] = job.depths[i] == 0 ? job.agents[i]->WriteBack(job.dt) : 0;
+}
+
+const void* TransformOf(NavMeshAgent* agent)
+{
+    GameObject* go = agent->GetGameObjectPtr();
+    return go != nullptr ? go->GetTransform() : nullptr;
+}
+} // namespace
+
+int NavMeshManager::SplitWriteBackJobs(int count, int32_t* sizes)
+{
+    const int jobs = std::min(count / 10 + 1, 16);
+    int left = count;
+    for (int k = 0; k < jobs; ++k)
+    {
+        sizes[k] = left / (jobs - k);
+        left -= sizes[k];
+    }
+    return jobs;
+}
+
 void NavMeshManager::Update(float dt)
 {
     if (m_Query == nullptr || m_Crowd == nullptr || dt == 0.0f || m_Agents.empty())
         return;
     m_Crowd->Update(dt);
-    for (size_t i = 0; i < m_Agents.size(); ++i)
-        m_Agents[i]->ApplyWriteBack(dt);
+
+    const int count = int(m_Agents.size());
+    m_WriteMasks.resize_uninitialized(size_t(count));
+    m_WriteDepths.resize_uninitialized(size_t(count));
+    m_AgentTransforms.resize_uninitialized(size_t(count));
+    for (int i = 0; i < count; ++i)
+        m_AgentTransforms[size_t(i)] = TransformOf(m_Agents[size_t(i)]);
+    std::sort(m_AgentTransforms.begin(), m_AgentTransforms.end());
+    // Depth: how many agents stand above this one in its hierarchy.
+    bool anyDeep = false;
+    for (int i = 0; i < count; ++i)
+    {
+        int32_t depth = 0;
+        const Transform* t = static_cast<const Transform*>(TransformOf(m_Agents[size_t(i)]));
+        for (const Transform* p = t != nullptr ? t->GetParent() : nullptr; p != nullptr; p = p->GetParent())
+            if (std::binary_search(m_AgentTransforms.begin(), m_AgentTransforms.end(), static_cast<const void*>(p)))
+                ++depth;
+        m_WriteDepths[size_t(i)] = depth;
+        anyDeep = anyDeep || depth > 0;
+    }
+
+    int32_t sizes[16];
+    const int jobs = SplitWriteBackJobs(count, sizes);
+    int32_t first = 0;
+    for (int k = 0; k < jobs; ++k)
+    {
+        g_WriteBackJobs[k] = WriteBackJob{m_Agents.data() + first, m_WriteMasks.data() + first,
+                                          m_WriteDepths.data() + first, sizes[k], dt};
+        first += sizes[k];
+    }
+    JobFence fence;
+    ScheduleJobForEach(fence, &WriteBackAgentsJob, g_WriteBackJobs, jobs);
+    SyncJobFence(fence);
+    // Agents under agents, on this thread, parents before their children.
+    for (int32_t level = 1; anyDeep; ++level)
+    {
+        anyDeep = false;
+        for (int i = 0; i < count; ++i)
+            if (m_WriteDepths[size_t(i)] == level)
+                m_WriteMasks[size_t(i)] = m_Agents[size_t(i)]->WriteBack(dt);
+            else if (m_WriteDepths[size_t(i)] > level)
+                anyDeep = true;
+    }
+    for (int i = 0; i < count; ++i)
+        if (m_WriteMasks[size_t(i)] != 0)
+            m_Agents[size_t(i)]->MarkWrittenBack(m_WriteMasks[size_t(i)]);
 }
 
 // ---- module ----

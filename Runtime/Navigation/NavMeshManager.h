@@ -85,8 +85,13 @@ public:
     void RestoreBakedTile(uint32_t surfaceId, int32_t x, int32_t y);
     void AddCarvedTile(unsigned char* blob, int32_t size, uint32_t surfaceId);
 
-    // Hook 48: steps the crowd and writes the agents back.
+    // Hook 48: steps the crowd and writes the agents back, in write-back
+    // jobs; agents below another agent are written after them on the main
+    // thread, parents first, so none races its parent's write.
     void Update(float dt);
+    // Write-back job run sizes for `count` agents: min(count / 10 + 1, 16)
+    // runs, none smaller than an earlier one. Returns the run count.
+    static int SplitWriteBackJobs(int count, int32_t* sizes);
     void UpdateObstacles() {}
     void UpdateCarving() {}
 
@@ -117,6 +122,10 @@ private:
     uint32_t m_NextSurfaceId = 0;
     std::map<uint32_t, LoadedNavMeshSurface> m_Surfaces;
     dynamic_array<std::pair<int32_t, NavMeshData*>> m_Owners;
+    // The write-back's per-agent scratch, kept across frames.
+    dynamic_array<int32_t> m_WriteMasks;
+    dynamic_array<int32_t> m_WriteDepths;
+    dynamic_array<const void*> m_AgentTransforms;
 };
 
 // The module: the manager and hooks 48 and 53.

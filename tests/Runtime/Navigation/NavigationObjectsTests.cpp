@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <cmath>
 #include <string>
 
@@ -355,5 +357,49 @@ TEST_F(NavigationWorldTest, AnAgentTurnsTowardItsVelocityAtItsAngularSpeed)
     EXPECT_NEAR(q.y, std::sin(0.7853982f), 1e-5f);
     EXPECT_NEAR(q.w, std::cos(0.7853982f), 1e-5f);
     EXPECT_NEAR(q.x, 0.0f, 1e-6f);
+}
+void ShiftMembers(CrowdJobContext& context, int, int)
+{
+    for (int32_t k = 0; k < context.activeMemberCount; ++k)
+        context.members[context.activeMembers[k]].position[0] += 1.0f;
+}
+
+TEST(NavigationWriteBack, JobRunsGrowTowardTheLast)
+{
+    struct Case
+    {
+        int agents;
+        std::vector<int32_t> sizes;
+    };
+    const Case cases[] = {{9, {9}}, {10, {5, 5}}, {25, {8, 8, 9}}, {0, {0}}};
+    for (const Case& c : cases)
+    {
+        int32_t sizes[16];
+        const int n = NavMeshManager::SplitWriteBackJobs(c.agents, sizes);
+        EXPECT_EQ(std::vector<int32_t>(sizes, sizes + n), c.sizes) << c.agents;
+    }
+    int32_t sizes[16];
+    EXPECT_EQ(NavMeshManager::SplitWriteBackJobs(200, sizes), 16);
+    EXPECT_EQ(sizes[0], 12);
+    EXPECT_EQ(sizes[15], 13);
+}
+
+TEST_F(NavigationWorldTest, AnAgentBelowAnotherIsWrittenAfterItsParent)
+{
+    Manager().AddDataForOwner(1, MakeFloor());
+    // The child registers first, so list order alone would write it first.
+    NavMeshAgent* child = MakeAgent(Vector3f(4, 0, 2));
+    NavMeshAgent* parent = MakeAgent(Vector3f(2, 0, 2));
+    Transform* ct = child->GetGameObjectPtr()->GetTransform();
+    Transform* pt = parent->GetGameObjectPtr()->GetTransform();
+    ASSERT_TRUE(ct->SetParent(pt));
+    for (int p = 0; p < kCrowdPhaseCount; ++p)
+        CrowdSystem::SetPhaseFunction(p, nullptr);
+    CrowdSystem::SetPhaseFunction(8, &ShiftMembers);
+    Manager().Update(0.1f);
+    EXPECT_NEAR(pt->GetPosition().x, 3.0f, 1e-5f);
+    EXPECT_NEAR(ct->GetPosition().x, 5.0f, 1e-5f);
+    EXPECT_NEAR(Crowd().GetMember(child->GetCrowdHandle()).position[0], 5.0f, 1e-5f)
+        << "the agent does not hear its own write";
 }
 } // namespace
