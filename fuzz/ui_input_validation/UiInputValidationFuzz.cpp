@@ -49,6 +49,15 @@ struct Runtime
         input = static_cast<UIInput*>(panel_fakes::Add(panel_fakes::NodeOf(go), script::ClassOf<UIInput>()));
         input->Construct();
     }
+    // The fake scene's nodes go with the runtime, at exit.
+    ~Runtime()
+    {
+        for (panel_fakes::Node* n : panel_fakes::g_Nodes)
+            delete n;
+        panel_fakes::g_Nodes.clear();
+    }
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
 };
 
 bool Digit(char16_t c)

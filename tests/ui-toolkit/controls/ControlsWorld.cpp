@@ -103,10 +103,10 @@ void Mouse(Vector3* v)
 {
     *v = ControlFakes::mouse;
 }
-void OpenKeyboard(ZazavEngine::TouchScreenKeyboard* k, ZazavEngine::TouchScreenKeyboard_InternalConstructorHelperArguments* a,
+// The handle is the input's registered static: the collector keeps it.
+void OpenKeyboard(ZazavEngine::TouchScreenKeyboard*, ZazavEngine::TouchScreenKeyboard_InternalConstructorHelperArguments* a,
                   script::String* text, script::String*)
 {
-    Scene::Keep(k);
     ++ControlFakes::keyboardsOpened;
     ControlFakes::lastKeyboardSecure = a->secure != 0;
     const char16_t* c = text != nullptr ? script::StringChars(text) : nullptr;

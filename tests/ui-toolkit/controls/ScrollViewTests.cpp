@@ -44,7 +44,7 @@ protected:
         view->onDragFinished = EventDelegate::NewCallback(&Finished);
         UICamera::activeCamera = Live<ZazavEngine::Camera>();
         touch = script::New<TouchRecord>();
-        Scene::Keep(touch);
+        keep.emplace_back(touch);
         UICamera::activeTouch = touch;
         return view;
     }

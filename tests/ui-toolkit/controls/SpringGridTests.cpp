@@ -206,7 +206,7 @@ TEST_F(SpringGridTest, AQuickDragPastTheThresholdCentresTheNextChild)
     centre->Recenter(); // the first page is nearest the window's centre
     EXPECT_EQ(centre->get_centeredObject(), Scene::objectOf[ui_test::ControlFakes::childOrder[1].first]);
     auto* touch = script::New<TouchRecord>();
-    Scene::Keep(touch);
+    keep.emplace_back(touch);
     touch->totalDelta = {-40, 0}; // a quick drag to the left
     UICamera::activeTouch = touch;
     centre->Recenter();
