@@ -4,8 +4,8 @@
 // class's stored tree (bit 6); the rest is the stored object. Whatever reads
 // is checked, written again and used: project settings become the project's
 // areas and an agent on a floor takes their costs; an agent joins the crowd
-// on that floor and is stepped and written back. No NaN or infinity may
-// reach the crowd or the transform.
+// on that floor, walks across it for 30 frames of hooks 48 and 53 and is
+// written back. No NaN or infinity may reach the crowd or the transform.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -108,9 +108,25 @@ void Walk(NavMeshAgent& agent)
         for (float c : f.areaCosts)
             Require(std::isfinite(c));
     }
-    manager.Update(0.1f);
-    const Vector3f p = t->GetPosition();
-    Require(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+    // 30 frames of hooks 48 and 53 with the member walking across the floor.
+    if (agent.GetCrowdHandle() >= 0)
+    {
+        const float target[3] = {7.0f, 0.0f, 1.0f};
+        manager.GetCrowd()->RequestMoveTarget(agent.GetCrowdHandle(), target);
+    }
+    for (int frame = 0; frame < 30; ++frame)
+    {
+        manager.Update(0.1f);
+        manager.UpdateObstacles();
+        manager.UpdateCarving();
+        const Vector3f p = t->GetPosition();
+        Require(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+        if (agent.GetCrowdHandle() >= 0)
+        {
+            const CrowdMember& m = manager.GetCrowd()->GetMember(agent.GetCrowdHandle());
+            Require(Finite3(m.position) && Finite3(m.velocity));
+        }
+    }
     go->Deactivate(0);
     Require(agent.GetCrowdHandle() == -1 && agent.GetManagerIndex() == -1);
     DestroySingleObject(&agent);
