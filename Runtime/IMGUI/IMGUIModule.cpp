@@ -1,6 +1,7 @@
 #include "Runtime/IMGUI/IMGUIModule.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "Runtime/Behaviours/Behaviour.h"
@@ -67,6 +68,28 @@ void LogMissingMethodsOnce()
 }
 } // namespace
 
+struct GUIManager::DispatchScratch
+{
+    std::vector<GUILayoutListEntry> candidates;
+    std::vector<GUILayoutListEntry> layout;
+    std::vector<ObjectGUIState*> objects;
+    std::vector<int> used;
+};
+typedef std::vector<std::unique_ptr<GUIManager::DispatchScratch>> ScratchLevels;
+
+GUIManager::DispatchScratch& GUIManager::TakeScratch()
+{
+    ScratchLevels& levels = *static_cast<ScratchLevels*>(m_Scratch);
+    while (int(levels.size()) <= m_DispatchDepth)
+        levels.push_back(std::make_unique<DispatchScratch>());
+    DispatchScratch& scratch = *levels[size_t(m_DispatchDepth)];
+    scratch.candidates.clear();
+    scratch.layout.clear();
+    scratch.objects.clear();
+    scratch.used.clear();
+    return scratch;
+}
+
 void SetGUIScriptCalls(const GUIScriptCalls* calls)
 {
     g_Calls = calls;
@@ -79,7 +102,8 @@ const GUIScriptCalls* GetGUIScriptCalls()
 
 // ---- GUIManager ----
 
-GUIManager::GUIManager() : m_Behaviours(NewWithLabel<BehaviourListNode>(kMemEditorGui))
+GUIManager::GUIManager()
+    : m_Behaviours(NewWithLabel<BehaviourListNode>(kMemEditorGui)), m_Scratch(new ScratchLevels)
 {
     m_Behaviours->prev = m_Behaviours->next = m_Behaviours;
     for (int d = 0; d < kGUIDisplayCount; ++d)
@@ -93,6 +117,7 @@ GUIManager::~GUIManager()
     for (int d = kGUIDisplayCount - 1; d >= 0; --d)
         delete static_cast<GUINamedControlMap*>(m_Saved[d].namedControls);
     DeleteObjectWithLabel(m_Behaviours, kMemEditorGui);
+    delete static_cast<ScratchLevels*>(m_Scratch);
 }
 
 void GUIManager::AddGUIBehaviour(BehaviourListNode& node)
@@ -114,7 +139,9 @@ void GUIManager::ProcessQueuedEvents()
     for (int d = 0; d < kGUIDisplayCount; ++d)
         if (EventRecord* last = queue.FindLastEventForDisplay(d))
             m_LastEvent[d] = *last;
-    std::vector<int> used;
+    DispatchScratch& scratch = TakeScratch();
+    ++m_DispatchDepth;
+    std::vector<int>& used = scratch.used;
     for (int j = 0; j < queue.GetEventCount(); ++j)
     {
         EventRecord copy = queue.GetEvent(j);
@@ -126,6 +153,7 @@ void GUIManager::ProcessQueuedEvents()
         if (copy.type == kGUIUsed)
             used.push_back(j);
     }
+    --m_DispatchDepth;
     for (auto it = used.rbegin(); it != used.rend(); ++it)
         if (*it < queue.GetEventCount())
             queue.RemoveEvent(*it);
@@ -196,7 +224,9 @@ void GUIManager::DoGUIEvent(EventRecord& event, bool queued)
         tabDirection = (E.reserved1 & kShiftModifier) != 0 ? -1 : 1;
 
     // Candidates, and the immediate calls of behaviours without layout.
-    std::vector<GUILayoutListEntry> candidates;
+    DispatchScratch& scratch = TakeScratch();
+    ++m_DispatchDepth;
+    std::vector<GUILayoutListEntry>& candidates = scratch.candidates;
     bool used = false;
     {
         BehaviourListWalk walk;
@@ -219,8 +249,7 @@ void GUIManager::DoGUIEvent(EventRecord& event, bool queued)
         behaviour_list_detail::g_Walks = walk.link;
     }
 
-    std::vector<GUILayoutListEntry> layout;
-    layout.reserve(candidates.size());
+    std::vector<GUILayoutListEntry>& layout = scratch.layout;
     if (!candidates.empty())
     {
         const int32_t savedType = E.type;
@@ -234,8 +263,11 @@ void GUIManager::DoGUIEvent(EventRecord& event, bool queued)
         }
         S->clip.BeginOnEvent(E);
         S->clip.EndOnEvent(E);
-        std::stable_sort(layout.begin(), layout.end(),
-                         [](const GUILayoutListEntry& a, const GUILayoutListEntry& b) { return a.depth < b.depth; });
+        // Stable by depth without a temporary buffer (std::stable_sort
+        // takes one from the heap every event).
+        for (size_t i = 1; i < layout.size(); ++i)
+            for (size_t k = i; k > 0 && layout[k].depth < layout[k - 1].depth; --k)
+                std::swap(layout[k], layout[k - 1]);
         E.type = savedType;
     }
 
@@ -269,7 +301,7 @@ void GUIManager::DoGUIEvent(EventRecord& event, bool queued)
 
     if (tabDirection != 0 && !used && !layout.empty())
     {
-        std::vector<ObjectGUIState*> objects;
+        std::vector<ObjectGUIState*>& objects = scratch.objects;
         for (const GUILayoutListEntry& entry : layout)
             if (StillAlive(entry))
                 if (ObjectGUIState* o = g_Calls->objectGUIState(*entry.behaviour))
@@ -282,6 +314,7 @@ void GUIManager::DoGUIEvent(EventRecord& event, bool queued)
     if (m_MouseUsed && g_Calls->setMouseMoved != nullptr)
         g_Calls->setMouseMoved();
     event.type = E.type;
+    --m_DispatchDepth;
     PopGUIDisplay();
 }
 

@@ -70,6 +70,10 @@ public:
     bool GetMouseUsed() const { return m_MouseUsed; }
     BehaviourListNode& GetBehaviourList() { return *m_Behaviours; }
 
+    // Scratch lists of one dispatch, kept between events so steady frames
+    // allocate nothing; a dispatch from inside another takes the next level.
+    struct DispatchScratch;
+
 private:
     struct SavedDisplayState
     {
@@ -80,7 +84,11 @@ private:
     void Restore(GUIState& state, int display);
     void Save(GUIState& state, int display);
 
+    DispatchScratch& TakeScratch();
+
     BehaviourListNode* m_Behaviours;
+    void* m_Scratch = nullptr; // std::vector<std::unique_ptr<DispatchScratch>>
+    int m_DispatchDepth = 0;
     bool m_MouseUsed = false;
     float m_LastInputTime[8] = {};
     EventRecord m_LastEvent[8];
