@@ -74,6 +74,16 @@ void SetPatchTriangles(Mesh& mesh, uint32_t mask, const AABB& bounds)
 }
 } // namespace
 
+PatchMeshRef::PatchMeshRef(Mesh* mesh) : m_ID(mesh != nullptr ? mesh->GetInstanceID() : 0) {}
+
+Mesh* PatchMeshRef::Get() const
+{
+    if (m_ID == 0)
+        return nullptr;
+    Object* o = instance_id_map_detail::FindLive(m_ID);
+    return o != nullptr && o->Is<Mesh>() ? static_cast<Mesh*>(o) : nullptr;
+}
+
 PatchLODCamera MakePatchLODCamera(Camera& camera)
 {
     PatchLODCamera c;
@@ -107,7 +117,7 @@ PatchQuadTree::~PatchQuadTree()
 {
     for (PatchNode& node : m_Nodes)
         ReleaseNodeBuffers(node);
-    for (Mesh* mesh : m_FreeVertexBuffers)
+    for (const PatchMeshRef& mesh : m_FreeVertexBuffers)
         DestroyPatchMesh(mesh);
     m_FreeVertexBuffers.clear();
 }
@@ -413,7 +423,7 @@ void PatchQuadTree::ReleaseGraphicsResources()
         node.indexMask = 0xFFFFFFFFu;
         node.flags |= kPatchRebuildVertices | kPatchRefreshIndices;
     }
-    for (Mesh* mesh : m_FreeVertexBuffers)
+    for (const PatchMeshRef& mesh : m_FreeVertexBuffers)
         DestroyPatchMesh(mesh);
     m_FreeVertexBuffers.clear();
 }
@@ -421,12 +431,12 @@ void PatchQuadTree::ReleaseGraphicsResources()
 Mesh* PatchQuadTree::AcquireVertexBuffer(int x, int y, int level)
 {
     Mesh* mesh = nullptr;
-    if (!m_FreeVertexBuffers.empty())
+    while (mesh == nullptr && !m_FreeVertexBuffers.empty())
     {
         mesh = m_FreeVertexBuffers[0];
         m_FreeVertexBuffers.erase(m_FreeVertexBuffers.begin());
     }
-    else
+    if (mesh == nullptr)
         mesh = NewHiddenPatchMesh();
     if (mesh == nullptr || m_Heightmap == nullptr)
         return mesh;
@@ -455,7 +465,7 @@ void PatchQuadTree::EnsurePatchBuffers(PatchNode& node)
     {
         AABB local = node.bounds;
         local.center -= m_TerrainPosition;
-        SetPatchTriangles(*node.vertexBuffer, mask, local);
+        SetPatchTriangles(*node.vertexBuffer.Get(), mask, local);
         node.indexMask = mask;
     }
     node.flags &= uint8_t(~kPatchRefreshIndices);

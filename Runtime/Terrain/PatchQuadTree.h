@@ -8,6 +8,7 @@
 // its vertices (a free list recycles them) whose triangles follow its edge
 // mask. Main thread only.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Math/AABB.h"
@@ -37,10 +38,26 @@ enum PatchNodeFlags : uint8_t
     kPatchRefreshIndices = 4,
 };
 
+// A patch mesh by instance id: one destroyed elsewhere (a shutdown sweep
+// of every object) reads as none instead of dangling.
+class PatchMeshRef
+{
+public:
+    PatchMeshRef() = default;
+    PatchMeshRef(std::nullptr_t) {}
+    PatchMeshRef(Mesh* mesh);
+    Mesh* Get() const;
+    operator Mesh*() const { return Get(); }
+    Mesh* operator->() const { return Get(); }
+
+private:
+    int32_t m_ID = 0;
+};
+
 struct PatchNode
 {
     uint32_t indexMask = 0xFFFFFFFFu; // the mask the mesh's triangles follow (none yet)
-    Mesh* vertexBuffer = nullptr;     // owned: the patch's filled mesh
+    PatchMeshRef vertexBuffer;        // owned: the patch's filled mesh
     int32_t edgeMask = -1;
     float maxError = 1.0f;
     int32_t state = kPatchHidden;
@@ -150,7 +167,7 @@ private:
     float m_SqrSplatDistance = 0.0f;
     TerrainData* m_TerrainData = nullptr;
     const Heightmap* m_Heightmap = nullptr;
-    dynamic_array<Mesh*> m_FreeVertexBuffers{kMemTerrain};
+    dynamic_array<PatchMeshRef> m_FreeVertexBuffers{kMemTerrain};
 };
 
 // A drawn patch for one material and one camera's frame; its storage comes

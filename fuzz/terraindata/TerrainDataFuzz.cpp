@@ -27,6 +27,8 @@
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/Terrain/DetailDatabase.h"
+#include "Runtime/Terrain/PatchQuadTree.h"
+#include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/Heightmap.h"
 #include "Runtime/Terrain/SplatDatabase.h"
 #include "Runtime/Terrain/TerrainModule.h"
@@ -93,6 +95,19 @@ void Exercise(TerrainRecord& record)
     }
     Vector3f positions[17 * 17];
     map.FillPatchPositions(positions, sizeof(Vector3f), 0, 0, 0);
+    // One cull of the heights: level choice, neighbour pass, renderer
+    // updates into a list nothing draws.
+    PatchQuadTree tree(&map, Vector3f(0, 0, 0));
+    PatchLODCamera camera;
+    camera.position = Vector3f(8, 40, -20);
+    camera.pixelHeight = 600.0f;
+    tree.SelectLOD(camera, 0, 5.0f, 100.0f);
+    tree.EnforceNeighbourLevels(tree.GetRoot());
+    size_t drawn = 0;
+    for (const PatchNode& n : tree.GetNodes())
+        drawn += n.state == kPatchDrawn ? 1 : 0;
+    if (drawn == 0 || drawn > tree.GetNodes().size())
+        __builtin_trap();
 }
 // A collider or zone read by the chosen reader, checked, woken and
 // written again.
@@ -183,14 +198,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
     const uint8_t mode = data[0] % 4;
-    const int kind = (data[0] / 4) % 3;
+    const int kind = (data[0] / 4) % 4;
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
     bytes.resize_uninitialized(size - 1);
     if (size > 1)
         std::memcpy(bytes.data(), data + 1, size - 1);
     if (kind != 0)
     {
-        ReadComponent(kind == 1 ? TypeOf<TerrainCollider>() : TypeOf<WindZone>(), mode, bytes);
+        ReadComponent(kind == 1 ? TypeOf<TerrainCollider>() : kind == 2 ? TypeOf<WindZone>() : TypeOf<Terrain>(), mode,
+                      bytes);
         return 0;
     }
     MemoryCacheReader cache(bytes);
