@@ -368,6 +368,7 @@ public:
     bool isConnectionInUse(NavPolyRef ref) const;
     uint32_t runningRequest() const { return m_Requests.runningRequest; }
     uint32_t pathQueueStamp() const { return m_Requests.stamp; }
+    uint32_t nextRequestId() const { return m_Requests.nextRequestId; }
 
     // The two values the manager writes before InitQueries.
     float predictionTime = 2.0f;

@@ -253,6 +253,38 @@ TEST_F(CrowdMoveTest, AWhollyClosedCorridorIsRepairedTowardTheTargetsNearestPoly
     EXPECT_TRUE(M(h).corridor.flags & kCorridorValid);
 }
 
+TEST_F(CrowdMoveTest, AtThePartialEndAMemberReplansOnlyWhenTheMeshChanged)
+{
+    NavFloorPlan island; // unreachable from the first floor
+    island.cells = 4;
+    island.tileX = 2;
+    Floor(island);
+    SetUpFloor(4);
+    // It stops short of the end, inside its radius (no braking snap).
+    CrowdMemberParams p = Params();
+    p.updateFlags = kCrowdUpdateAvoidance | kCrowdUpdateRepath;
+    p.maxSpeed = 1.0f;
+    p.maxAcceleration = 100.0f;
+    p.stoppingDistance = 0.4f;
+    const int32_t h = Add(1.0f, 4.0f, p);
+    ASSERT_TRUE(Move(h, 20.0f, 4.0f));
+    for (int i = 0; i < 120; ++i)
+        crowd->Update(0.1f);
+    ASSERT_GT(M(h).cornerCount, 0);
+    ASSERT_TRUE(M(h).corridor.flags & kCorridorPartial);
+    ASSERT_LT(Dist2D(M(h).position, M(h).corridor.target), M(h).params.radius);
+    const uint32_t stamp = M(h).corridor.stamp, requests = crowd->nextRequestId();
+    ASSERT_EQ(stamp, mesh->revision());
+    crowd->Update(0.1f);
+    EXPECT_EQ(crowd->nextRequestId(), requests) << "an unchanged mesh: no new search";
+
+    mesh->setRevisionForTest(mesh->revision() + 1);
+    crowd->Update(0.1f);
+    EXPECT_EQ(crowd->nextRequestId(), requests + 1);
+    EXPECT_EQ(M(h).corridor.stamp, mesh->revision()) << "searched again on the changed mesh";
+    EXPECT_TRUE(M(h).corridor.flags & kCorridorPartial);
+}
+
 // ---- neighbours and sampling ----
 
 TEST_F(CrowdMoveTest, MembersListOnlyTheirEqualsAndBetters)
