@@ -731,7 +731,7 @@ bool WriteSharedAssets(const std::string& path)
         ColorRGBAf(kSampleCubeColor[0], kSampleCubeColor[1], kSampleCubeColor[2], kSampleCubeColor[3]);
     w.AddObject(kSampleMaterialLocalID, *material);
     AddSampleCrateMaterial(w, *shader);
-    AddSampleTerrainAssets(w, cube->GetInstanceID(), material->GetInstanceID());
+    AddSampleTerrainAssets(w, cube->GetInstanceID(), material->GetInstanceID(), *shader);
     AddSampleMoverAssets(w, *shader);
     AddSampleAnimatorAssets(w, *shader);
     AddSampleHumanoidAssets(w, *shader);

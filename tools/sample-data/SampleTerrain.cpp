@@ -2,11 +2,16 @@
 
 #include <cmath>
 
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Renderers/LODGroup.h"
 #include "Runtime/Renderers/MeshRenderer.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/WindZone.h"
 #include "Runtime/TerrainPhysics/TerrainCollider.h"
@@ -18,9 +23,11 @@ namespace
 // In "sharedassets0.assets".
 const int64_t kDataLocalID = 34000;
 const int64_t kTreeObjectLocalID = 34001; // its transform, capsule, LOD group, filter and renderer after it
+const int64_t kTerrainMaterialLocalID = 34007;
 // In "level0", clear of the scene's other objects.
 const int64_t kTerrainObjectLocalID = 34010; // its transform, collider and wind zone after it
 const int64_t kCrateObjectLocalID = 34020;   // its transform, box and body after it
+const int64_t kViewObjectLocalID = 34030;    // its transform and camera after it
 
 const int kLevels = 4; // 16 * 2^4 + 1 = 257 samples a side
 const Vector3f kScale(1.0f, 16.0f, 1.0f);
@@ -63,7 +70,7 @@ void FillHeights(Heightmap& map)
 }
 } // namespace
 
-const int kSampleTerrainGameObjectCount = 2;
+const int kSampleTerrainGameObjectCount = 3;
 const char* const kSampleTerrainName = "Terrain";
 const char* const kSampleTerrainCrateName = "TerrainCrate";
 // Beside the 2D sample's corner (x 1000, y -500), well above it.
@@ -71,9 +78,21 @@ const Vector3f kSampleTerrainPosition(1000.0f, 0.0f, 0.0f);
 const int kSampleTerrainTreeCount = 60;
 const float kSampleTerrainCrateRest =
     kSampleTerrainPosition.y + float(kSquareHeight) / Heightmap::kFullHeight * kScale.y + 0.5f;
+const char* const kSampleTerrainViewName = "TerrainView";
+const float kSampleTerrainViewRect[4] = {0.02f, 0.52f, 0.28f, 0.68f};
+const float kSampleTerrainColor[4] = {0.0f, 1.0f, 1.0f, 1.0f};
+const float kSampleTerrainViewClearColor[4] = {1.0f, 0.0f, 1.0f, 1.0f};
 
-void AddSampleTerrainAssets(SerializedFileWriter& w, int32_t meshID, int32_t materialID)
+void AddSampleTerrainAssets(SerializedFileWriter& w, int32_t meshID, int32_t materialID, Shader& unlitShader)
 {
+    // The terrain's own material: flat cyan, a colour no frame check seeks.
+    Material* terrainMaterial = Make<Material>();
+    terrainMaterial->SetName("Sample Terrain");
+    terrainMaterial->SetShader(&unlitShader);
+    terrainMaterial->GetSavedProperties().m_Colors[FastPropertyName("_Color").index] =
+        ColorRGBAf(kSampleTerrainColor[0], kSampleTerrainColor[1], kSampleTerrainColor[2], kSampleTerrainColor[3]);
+    w.AddObject(kTerrainMaterialLocalID, *terrainMaterial);
+
     // The tree: a trunk capsule 4 high standing on its root.
     Transform* treeTransform = nullptr;
     GameObject* tree = MakeObject("SampleTree", treeTransform);
@@ -150,6 +169,14 @@ void AddSampleTerrainObjects(SerializedFileWriter& w, Transform& world, int32_t 
     wind->m_Mode = kWindZoneSpherical;
     wind->m_Radius = 300.0f;
     terrain->AddComponentNoNotify(wind);
+    // Drawn with the cyan template material.
+    Object* materialRef = Object::CreateByType(TypeOf<Material>(), 0, kMemBaseObject, kCreateObjectDefault);
+    w.MapReference(materialRef->GetInstanceID(), sharedAssets, kTerrainMaterialLocalID);
+    Terrain* drawn = Make<Terrain>();
+    drawn->SetMaterialType(3);
+    drawn->SetMaterialTemplate(materialRef->GetInstanceID());
+    drawn->SetTerrainData(dataRef->GetInstanceID());
+    terrain->AddComponentNoNotify(drawn);
 
     const int middle = Heightmap::SideForLevels(kLevels) / 2;
     Transform* crateTransform = nullptr;
@@ -167,8 +194,35 @@ void AddSampleTerrainObjects(SerializedFileWriter& w, Transform& world, int32_t 
     w.AddObject(kTerrainObjectLocalID + 1, *terrainTransform);
     w.AddObject(kTerrainObjectLocalID + 2, *collider);
     w.AddObject(kTerrainObjectLocalID + 3, *wind);
+    w.AddObject(kTerrainObjectLocalID + 4, *drawn);
+    // The terrain's view: 40 above the square in its middle, looking 60
+    // degrees down, so that only the terrain fills its corner of the frame.
+    Transform* viewTransform = nullptr;
+    GameObject* view = MakeObject(kSampleTerrainViewName, viewTransform);
+    viewTransform->SetParent(&world, 0);
+    viewTransform->SetLocalPosition(kSampleTerrainPosition + Vector3f(float(middle) * kScale.x,
+                                                                      kSampleTerrainCrateRest - 0.5f + 40.0f,
+                                                                      float(middle) * kScale.z));
+    viewTransform->SetLocalRotation(EulerToQuaternion(Vector3f(1.0471976f, 0.0f, 0.0f)));
+    Camera* camera = Make<Camera>();
+    camera->SetDepth(1.0f);
+    camera->SetFar(200.0f);
+    camera->SetClearFlags(kClearSolidColor);
+    camera->SetBackgroundColor(ColorRGBAf(kSampleTerrainViewClearColor[0], kSampleTerrainViewClearColor[1],
+                                          kSampleTerrainViewClearColor[2], kSampleTerrainViewClearColor[3]));
+    CameraRect rect;
+    rect.x = kSampleTerrainViewRect[0];
+    rect.y = kSampleTerrainViewRect[1];
+    rect.width = kSampleTerrainViewRect[2] - kSampleTerrainViewRect[0];
+    rect.height = kSampleTerrainViewRect[3] - kSampleTerrainViewRect[1];
+    camera->SetNormalizedViewportRect(rect);
+    view->AddComponentInternal(camera);
+
     w.AddObject(kCrateObjectLocalID, *crate);
     w.AddObject(kCrateObjectLocalID + 1, *crateTransform);
     w.AddObject(kCrateObjectLocalID + 2, *box);
     w.AddObject(kCrateObjectLocalID + 3, *body);
+    w.AddObject(kViewObjectLocalID, *view);
+    w.AddObject(kViewObjectLocalID + 1, *viewTransform);
+    w.AddObject(kViewObjectLocalID + 2, *camera);
 }

@@ -7,14 +7,17 @@
 // LOD group of one cube) on a ring off it); in level0 "Terrain" at kSampleTerrainPosition with a
 // TerrainCollider and a spherical WindZone, and "TerrainCrate" (a unit cube
 // with a Rigidbody and a BoxCollider, no renderer) dropped 20 above the
-// square, where it comes to rest at kSampleTerrainCrateRest. Nothing draws
-// them: no camera's picture changes.
+// square, where it comes to rest at kSampleTerrainCrateRest. The terrain
+// draws in flat cyan (its template material) through its own camera
+// "TerrainView" (depth 1, clearing to magenta) in the viewport
+// kSampleTerrainViewRect, 40 above the square looking 60 degrees down.
 
 #include <cstdint>
 
 #include "Runtime/Math/Vector3.h"
 
 class SerializedFileWriter;
+class Shader;
 class Transform;
 
 // In level0: the terrain and the crate.
@@ -25,9 +28,14 @@ extern const Vector3f kSampleTerrainPosition;
 extern const int kSampleTerrainTreeCount;
 // The crate's centre height once it lies on the square.
 extern const float kSampleTerrainCrateRest;
+extern const char* const kSampleTerrainViewName;
+// Normalized x0, y0 (from the bottom), x1, y1.
+extern const float kSampleTerrainViewRect[4];
+extern const float kSampleTerrainColor[4];
+extern const float kSampleTerrainViewClearColor[4];
 
-// The terrain data and the tree prefab, in "sharedassets0.assets", the
-// prefab drawn with that file's mesh and material.
-void AddSampleTerrainAssets(SerializedFileWriter& w, int32_t meshID, int32_t materialID);
-// The terrain and the crate under "World", in level0.
+// The terrain data, its material (of the unlit shader) and the tree prefab,
+// in "sharedassets0.assets", the prefab drawn with that file's mesh and material.
+void AddSampleTerrainAssets(SerializedFileWriter& w, int32_t meshID, int32_t materialID, Shader& unlitShader);
+// The terrain, its view and the crate under "World", in level0.
 void AddSampleTerrainObjects(SerializedFileWriter& w, Transform& world, int32_t sharedAssets);
