@@ -259,7 +259,7 @@ struct SpatialBucketGrid
 
     void Clear();
     void Insert(uint16_t id, float minx, float minz, float maxx, float maxz);
-    int Query(float minx, float minz, float maxx, float maxz, uint16_t* ids, int max) const;
+    int QueryGrid(float minx, float minz, float maxx, float maxz, uint16_t* ids, int max) const;
 };
 
 class CrowdSystem;

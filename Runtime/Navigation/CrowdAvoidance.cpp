@@ -69,7 +69,7 @@ void SpatialBucketGrid::Insert(uint16_t id, float minx, float minz, float maxx, 
         }
 }
 
-int SpatialBucketGrid::Query(float minx, float minz, float maxx, float maxz, uint16_t* ids, int max) const
+int SpatialBucketGrid::QueryGrid(float minx, float minz, float maxx, float maxz, uint16_t* ids, int max) const
 {
     if (bucketCount == 0 || max <= 0)
         return 0;
@@ -183,7 +183,7 @@ void FindNeighbours(const CrowdJobContext& ctx, const SpatialBucketGrid& grid, i
     const float r = m.params.radius;
     const float q = r + m.params.maxSpeed * T;
     uint16_t ids[64];
-    const int found = grid.Query(m.position[0] - q, m.position[2] - q, m.position[0] + q, m.position[2] + q, ids, 64);
+    const int found = grid.QueryGrid(m.position[0] - q, m.position[2] - q, m.position[0] + q, m.position[2] + q, ids, 64);
     const float len = Length3(m.desiredVelocity);
     const bool heading = len > 0.01f;
     const float hx = heading ? m.desiredVelocity[0] / len : 0.0f, hz = heading ? m.desiredVelocity[2] / len : 0.0f;
@@ -244,7 +244,7 @@ void FindNeighbours(const CrowdJobContext& ctx, const SpatialBucketGrid& grid, i
 
 // ---- walls ----
 
-void UpdateWalls(const CrowdJobContext& ctx, const dtNavMeshQuery& query, int32_t handle)
+void UpdateWallNeighbourhood(const CrowdJobContext& ctx, const dtNavMeshQuery& query, int32_t handle)
 {
     CrowdMember& m = ctx.members[handle];
     WallNeighbourhood& w = m.walls;
@@ -314,7 +314,7 @@ void CrowdSystem::FindNeighboursAndWalls(const CrowdJobContext& context, int sli
     {
         const CrowdMember& m = s.members[s.handles[e]];
         if ((m.params.updateFlags & kCrowdUpdateAvoidance) != 0 && m.state != kCrowdMemberOnLink)
-            UpdateWalls(context, query, s.handles[e]);
+            UpdateWallNeighbourhood(context, query, s.handles[e]);
     }
 }
 
@@ -510,7 +510,7 @@ struct AvoidanceSampler
     }
 
     float Cost(float vx, float vz, const float* u, const float* w, float vmax) const;
-    int Sample(const AvoidanceSettings& s, const float* velocity, const float* desired, float desiredSpeed, float T,
+    int SampleVelocity(const AvoidanceSettings& s, const float* velocity, const float* desired, float desiredSpeed, float T,
                float* out);
 };
 
@@ -634,7 +634,7 @@ float AvoidanceSampler::Cost(float vx, float vz, const float* u, const float* w,
            settings.impactTimeWeight / (t * inverseHorizon + 0.1f);
 }
 
-int AvoidanceSampler::Sample(const AvoidanceSettings& s, const float* velocity, const float* desired,
+int AvoidanceSampler::SampleVelocity(const AvoidanceSettings& s, const float* velocity, const float* desired,
                              float desiredSpeed, float T, float* out)
 {
     out[1] = 0.0f;
@@ -813,7 +813,7 @@ void BuildAvoidance(const CrowdJobContext& ctx, int32_t handle, int ownId, Avoid
     }
     float out[3];
     const AvoidanceSettings& settings = ctx.avoidance[m.params.avoidanceType < 5 ? m.params.avoidanceType : 0];
-    s.Sample(settings, m.velocity, m.desiredVelocity, m.desiredSpeed, ctx.predictionTime, out);
+    s.SampleVelocity(settings, m.velocity, m.desiredVelocity, m.desiredSpeed, ctx.predictionTime, out);
     Copy3(m.newVelocity, out);
 }
 } // namespace
@@ -833,5 +833,5 @@ int CrowdSampleVelocityForTest(const AvoidanceSettings& settings, const float* v
     for (int i = 0; i < circles; ++i)
         s.AddCircle(circleData[i * 6], circleData[i * 6 + 1], circleData[i * 6 + 2], circleData[i * 6 + 3],
                     circleData[i * 6 + 4], circleData[i * 6 + 5]);
-    return s.Sample(settings, velocity, desired, desiredSpeed, horizon, out);
+    return s.SampleVelocity(settings, velocity, desired, desiredSpeed, horizon, out);
 }

@@ -41,14 +41,14 @@ inline float Cross2(float ax, float az, float bx, float bz)
 }
 
 void CorridorReset(PolygonCorridor& c, NavPolyRef ref, const float* point);
-void CorridorSet(PolygonCorridor& c, const float* target, const dtNavMeshQuery& query, const NavPolyRef* refs, int n,
+void SetCorridor(PolygonCorridor& c, const float* target, const dtNavMeshQuery& query, const NavPolyRef* refs, int n,
                  bool partial);
-void CorridorMovePosition(PolygonCorridor& c, const float* point, const dtNavMeshQuery& query,
+void MovePosition(PolygonCorridor& c, const float* point, const dtNavMeshQuery& query,
                           const dtQueryFilter& filter);
-bool CorridorRetargetWithinEndPolygon(PolygonCorridor& c, NavPolyRef ref, const float* point);
-void CorridorOptimizeShortcut(PolygonCorridor& c, const float* point, const dtNavMeshQuery& query,
+bool RetargetWithinEndPolygon(PolygonCorridor& c, NavPolyRef ref, const float* point);
+void OptimizeShortcut(PolygonCorridor& c, const float* point, const dtNavMeshQuery& query,
                               const dtQueryFilter& filter);
-bool CorridorOptimizeTopology(PolygonCorridor& c, dtNavMeshQuery& query, const dtQueryFilter& filter);
+bool OptimizeTopology(PolygonCorridor& c, dtNavMeshQuery& query, const dtQueryFilter& filter);
 NavStatus FindCorridorCorners(CrowdMember& m, const dtNavMeshQuery& query);
 float RemainingDistance(const CrowdMember& m, const float* position);
 // Both return the new count.

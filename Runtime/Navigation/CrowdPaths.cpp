@@ -46,7 +46,7 @@ void CorridorReset(PolygonCorridor& c, NavPolyRef ref, const float* point)
     CrowdSystem::ResetCorridor(c, ref, point);
 }
 
-void CorridorSet(PolygonCorridor& c, const float* target, const dtNavMeshQuery& query, const NavPolyRef* refs, int n,
+void SetCorridor(PolygonCorridor& c, const float* target, const dtNavMeshQuery& query, const NavPolyRef* refs, int n,
                  bool partial)
 {
     if (n < 1)
@@ -110,7 +110,7 @@ int MergeStartShortcut(NavPolyRef* path, int n, int capacity, const NavPolyRef* 
     return keep + tail;
 }
 
-void CorridorMovePosition(PolygonCorridor& c, const float* point, const dtNavMeshQuery& query,
+void MovePosition(PolygonCorridor& c, const float* point, const dtNavMeshQuery& query,
                           const dtQueryFilter& filter)
 {
     if (point[0] == c.position[0] && point[2] == c.position[2])
@@ -134,7 +134,7 @@ void CorridorMovePosition(PolygonCorridor& c, const float* point, const dtNavMes
     Copy3(c.position, moved);
 }
 
-bool CorridorRetargetWithinEndPolygon(PolygonCorridor& c, NavPolyRef ref, const float* point)
+bool RetargetWithinEndPolygon(PolygonCorridor& c, NavPolyRef ref, const float* point)
 {
     const NavPolyRef last = c.pathCount > 0 ? c.path[c.pathCount - 1] : 0;
     if (last != ref || c.stamp == 0 || c.mesh == nullptr || c.stamp != c.mesh->revision())
@@ -143,7 +143,7 @@ bool CorridorRetargetWithinEndPolygon(PolygonCorridor& c, NavPolyRef ref, const 
     return true;
 }
 
-void CorridorOptimizeShortcut(PolygonCorridor& c, const float* point, const dtNavMeshQuery& query,
+void OptimizeShortcut(PolygonCorridor& c, const float* point, const dtNavMeshQuery& query,
                               const dtQueryFilter& filter)
 {
     NavRayHit hit;
@@ -155,7 +155,7 @@ void CorridorOptimizeShortcut(PolygonCorridor& c, const float* point, const dtNa
         c.pathCount = MergeStartShortcut(c.path, c.pathCount, c.pathCapacity, visited, count);
 }
 
-bool CorridorOptimizeTopology(PolygonCorridor& c, dtNavMeshQuery& query, const dtQueryFilter& filter)
+bool OptimizeTopology(PolygonCorridor& c, dtNavMeshQuery& query, const dtQueryFilter& filter)
 {
     if (c.pathCount < 3)
         return false;
@@ -355,7 +355,7 @@ bool CrowdSystem::RequestMoveTarget(int32_t handle, const float* point)
         m.targetPolygon = found;
         break;
     default:
-        if (CorridorRetargetWithinEndPolygon(m.corridor, found, nearest))
+        if (RetargetWithinEndPolygon(m.corridor, found, nearest))
             m.remainingDistance = -1.0f;
         else
             QueueMember(handle, found, nearest);
@@ -404,7 +404,7 @@ void CrowdSystem::ProcessPathRequests()
                     const NavPolyRef first = m.corridor.path[0];
                     float here[3];
                     Copy3(here, m.corridor.position);
-                    CorridorSet(m.corridor, here, *m_Query, &first, 1, false);
+                    SetCorridor(m.corridor, here, *m_Query, &first, 1, false);
                 }
                 else
                     m.targetState = kCrowdTargetNone;
@@ -442,12 +442,12 @@ void CrowdSystem::ProcessPathRequests()
                     }
                     const bool partial = (fetched & kNavPartialResult) != 0;
                     if (n > 0 && m_Scratch[n - 1] == m.targetPolygon)
-                        CorridorSet(c, end, *m_Query, m_Scratch, n, partial);
+                        SetCorridor(c, end, *m_Query, m_Scratch, n, partial);
                     else if (n > 0)
                     {
                         float nearest[3];
                         if (NavSucceeded(m_Query->nearestPointOnPolygon(m_Scratch[n - 1], end, nearest)))
-                            CorridorSet(c, nearest, *m_Query, m_Scratch, n, partial);
+                            SetCorridor(c, nearest, *m_Query, m_Scratch, n, partial);
                     }
                 }
                 m.targetState = kCrowdTargetNone;
@@ -583,7 +583,7 @@ void CrowdSystem::CheckCorridors(const CrowdJobContext& context, int slice)
                         m.flags |= kCrowdMemberReplan;
                     float target[3];
                     Copy3(target, endPoint);
-                    CorridorSet(c, target, query, fresh, w, (c.flags & kCorridorPartial) != 0);
+                    SetCorridor(c, target, query, fresh, w, (c.flags & kCorridorPartial) != 0);
                     navReleaseTemp(fresh);
                 }
             }
@@ -655,7 +655,7 @@ void CrowdSystem::OptimizeOneCorridor(float dt)
     }
     if (best < 0 || m_Query == nullptr)
         return;
-    CorridorOptimizeTopology(m_Members[best].corridor, *m_Query, m_Filters[best]);
+    OptimizeTopology(m_Members[best].corridor, *m_Query, m_Filters[best]);
     m_Members[best].topologyTimer = 0.0f;
 }
 
@@ -674,7 +674,7 @@ void CrowdSystem::FollowPositions(const CrowdJobContext& context, int slice)
             m.remainingDistance = INFINITY;
             continue;
         }
-        CorridorMovePosition(m.corridor, m.position, query, context.filters[handle]);
+        MovePosition(m.corridor, m.position, query, context.filters[handle]);
         Copy3(m.position, m.corridor.position);
         if (m.state == kCrowdMemberIdle)
             CorridorReset(m.corridor, m.corridor.pathCount > 0 ? m.corridor.path[0] : 0, m.position);

@@ -184,7 +184,7 @@ void CrowdSystem::SteerMembers(const CrowdJobContext& context, int slice)
             if ((cs & kNavPartialResult) != 0)
                 c.flags = uint8_t(c.flags & ~kCorridorValid);
             else if (DistSqr2D(c.position, m.cornerPoints[0]) >= 1e-4f)
-                CorridorOptimizeShortcut(c, m.cornerPoints[0], query, filter);
+                OptimizeShortcut(c, m.cornerPoints[0], query, filter);
         }
         else if (m.cornerCount >= 2 && DistSqr2D(c.position, m.cornerPoints[1]) > 1e-4f)
         {
@@ -199,7 +199,7 @@ void CrowdSystem::SteerMembers(const CrowdJobContext& context, int slice)
                 query.castRay(first, c.position, m.cornerPoints[0], filter, &h0, nullptr, &n, 0);
                 query.castRay(m.cornerPolygons[0], m.cornerPoints[0], m.cornerPoints[1], filter, &h1, nullptr, &n, 0);
                 if (cost < h0.pathCost + h1.pathCost)
-                    CorridorOptimizeShortcut(c, m.cornerPoints[1], query, filter);
+                    OptimizeShortcut(c, m.cornerPoints[1], query, filter);
             }
         }
     }
@@ -457,7 +457,7 @@ void CrowdSystem::UpdateLinks(float dt)
             CompleteLinkTraversal(handle, false);
             Lerp3(m.position, start, end, length > a ? (progress - a) / (length - a) : 1.0f);
             if (m_Query != nullptr)
-                CorridorMovePosition(m.corridor, m.position, *m_Query, m_Filters[handle]);
+                MovePosition(m.corridor, m.position, *m_Query, m_Filters[handle]);
             Copy3(m.position, m.corridor.position);
             for (int i = 0; i < 3; ++i)
                 dir[i] = m.position[i] - end[i];
