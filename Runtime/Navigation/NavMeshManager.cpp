@@ -516,7 +516,14 @@ int NavMeshManager::SplitWriteBackJobs(int count, int32_t* sizes)
 
 void NavMeshManager::Update(float dt)
 {
-    if (m_Query == nullptr || m_Crowd == nullptr || dt == 0.0f || m_Agents.empty())
+    if (m_Query == nullptr)
+        return;
+    UpdateCrowd(dt);
+}
+
+void NavMeshManager::UpdateCrowd(float dt)
+{
+    if (m_Crowd == nullptr || dt == 0.0f || m_Agents.empty())
         return;
     m_Crowd->Update(dt);
 

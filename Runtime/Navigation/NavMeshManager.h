@@ -107,6 +107,9 @@ public:
 private:
     void InitializeMesh(const NavMeshData& data);
     bool InitializeCrowd(float extent);
+    // Steps the crowd by dt (nothing for 0 or without agents) and writes
+    // the agents back.
+    void UpdateCrowd(float dt);
     void CleanupMesh();
     void ReportCreateFailure(const char* text);
     uint32_t LoadTiles(NavMeshData& data);
