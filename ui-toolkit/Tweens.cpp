@@ -14,7 +14,9 @@
 #include "engine-api/Transform.h"
 #include "platform/scriptruntime/ScriptCorlib.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
+#include "ui-toolkit/KiteToolsGeneric.h"
 #include "ui-toolkit/UIRect.h"
+#include "ui-toolkit/UITable.h"
 #include "ui-toolkit/UIWidget.h"
 
 namespace zz::ui
@@ -99,11 +101,21 @@ void WriteColour(ColourTargets& t, Color c)
     }
 }
 
-// The table step: no table class is registered in the toolkit yet, so no
-// table is ever found and the request is dropped (as the step says).
-void TableStep(bool& repositionTable)
+// The table step: the nearest table above asks for a new layout; with no
+// table the request is dropped.
+template <class T> void TableStep(T& tween)
 {
-    repositionTable = false;
+    if (!Alive(tween.cachedTable))
+    {
+        tween.cachedTable = FindInParents<UITable>(tween.get_gameObject());
+        if (!Alive(tween.cachedTable))
+        {
+            tween.cachedTable = nullptr;
+            tween.updateTable = false;
+            return;
+        }
+    }
+    tween.cachedTable->set_repositionNow(true);
 }
 
 template <class T> T* BeginOn(ZazavEngine::GameObject* go, float duration)
@@ -303,7 +315,7 @@ void TweenWidth::OnUpdate(float factor, bool)
 {
     set_value(RoundToEven(float(from) * (1.0f - factor) + float(to) * factor));
     if (updateTable)
-        TableStep(updateTable);
+        TableStep(*this);
 }
 
 TweenWidth* TweenWidth::Begin(UIWidget* widget, float duration, int32_t width)
@@ -335,7 +347,7 @@ void TweenHeight::OnUpdate(float factor, bool)
 {
     set_value(RoundToEven(float(from) * (1.0f - factor) + float(to) * factor));
     if (updateTable)
-        TableStep(updateTable);
+        TableStep(*this);
 }
 
 TweenHeight* TweenHeight::Begin(UIWidget* widget, float duration, int32_t height)
@@ -461,7 +473,7 @@ void TweenScale::OnUpdate(float factor, bool)
 {
     set_value(Mix(from, to, factor));
     if (updateTable)
-        TableStep(updateTable);
+        TableStep(*this);
 }
 
 TweenScale* TweenScale::Begin(ZazavEngine::GameObject* go, float duration, Vector3 scale)
@@ -645,11 +657,15 @@ void RegisterTweens(script::ImageBuilder& image)
 
     script::ClassBuilder width = image.Class<TweenWidth>("", "TweenWidth").Parent<UITweener>();
     ValueMembers<TweenWidth, int32_t>(width, "width", true);
-    width.Field("updateTable", &TweenWidth::updateTable).Field("mWidget", &TweenWidth::cachedWidget, kRunTime);
+    width.Field("updateTable", &TweenWidth::updateTable)
+        .Field("mWidget", &TweenWidth::cachedWidget, kRunTime)
+        .Field("mTable", &TweenWidth::cachedTable, kRunTime);
 
     script::ClassBuilder height = image.Class<TweenHeight>("", "TweenHeight").Parent<UITweener>();
     ValueMembers<TweenHeight, int32_t>(height, "height", true);
-    height.Field("updateTable", &TweenHeight::updateTable).Field("mWidget", &TweenHeight::cachedWidget, kRunTime);
+    height.Field("updateTable", &TweenHeight::updateTable)
+        .Field("mWidget", &TweenHeight::cachedWidget, kRunTime)
+        .Field("mTable", &TweenHeight::cachedTable, kRunTime);
 
     script::ClassBuilder position = image.Class<TweenPosition>("", "TweenPosition").Parent<UITweener>();
     ValueMembers<TweenPosition, Vector3>(position, "position", true);
@@ -669,7 +685,9 @@ void RegisterTweens(script::ImageBuilder& image)
 
     script::ClassBuilder scale = image.Class<TweenScale>("", "TweenScale").Parent<UITweener>();
     ValueMembers<TweenScale, Vector3>(scale, "scale", true);
-    scale.Field("updateTable", &TweenScale::updateTable).Field("mTrans", &TweenScale::cachedTransform, kRunTime);
+    scale.Field("updateTable", &TweenScale::updateTable)
+        .Field("mTrans", &TweenScale::cachedTransform, kRunTime)
+        .Field("mTable", &TweenScale::cachedTable, kRunTime);
 
     image.Class<TweenTransform>("", "TweenTransform")
         .Parent<UITweener>()

@@ -24,6 +24,7 @@ namespace zz::ui
 {
 class UIRect;
 class UIWidget;
+class UITable;
 
 // The game's colour conversions (its ColorUtil), installed by the game: the
 // toolkit sits below the game. Without them the saturation tween reads
@@ -144,6 +145,7 @@ public:
     int32_t from = 100;
     int32_t to = 100;
     bool updateTable = false;
+    UITable* cachedTable = nullptr;
     UIWidget* cachedWidget = nullptr;
 
     int32_t get_value();
@@ -164,6 +166,7 @@ public:
     int32_t from = 100;
     int32_t to = 100;
     bool updateTable = false;
+    UITable* cachedTable = nullptr;
     UIWidget* cachedWidget = nullptr;
 
     int32_t get_value();
@@ -224,6 +227,7 @@ public:
     ZazavEngine::Vector3 from{1, 1, 1};
     ZazavEngine::Vector3 to{1, 1, 1};
     bool updateTable = false;
+    UITable* cachedTable = nullptr;
     ZazavEngine::Transform* cachedTransform = nullptr;
 
     ZazavEngine::Vector3 get_value();

@@ -17,6 +17,8 @@
 #include "ui-toolkit/UIPanel.h"
 #include "ui-toolkit/TextureWidgets.h"
 #include "ui-toolkit/UISprite.h"
+#include "ui-toolkit/UIStretch.h"
+#include "ui-toolkit/UITable.h"
 #include "ui-toolkit/ToolkitEvents.h"
 #include "ui-toolkit/UIRect.h"
 #include "ui-toolkit/UIRoot.h"
@@ -218,6 +220,8 @@ void RegisterToolkitClassesOnly(script::ImageBuilder& image)
     UIPanel::Register(panel);
     UIDrawCall::Register(drawCall);
     UIRoot::Register(root, camera);
+    UIStretch::Register(image);
+    UITable::Register(image); // before the size tweens, which find tables
     RegisterToolkitEventClasses(image);
     UIPopupList::Register(image); // a widget container of the event classes
     RegisterBars(image);

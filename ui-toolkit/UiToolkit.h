@@ -74,6 +74,8 @@ inline constexpr ComponentMenu kComponentMenus[] = {
     {"UIKeyBinding", "Game/UI/Key Binding"},
     {"UITextList", "Kite/UI/Text List"},
     {"UITooltip", "Kite/UI/Tooltip"},
+    {"UIStretch", "Kite/UI/Stretch"},
+    {"UITable", "Kite/Interaction/Table"},
 };
 // The menu path of a toolkit class; null when it has none.
 const char* ComponentMenuOf(const char* className);
