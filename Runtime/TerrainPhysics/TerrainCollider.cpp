@@ -8,6 +8,7 @@
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageRegistry.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Terrain/TerrainManager.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
@@ -144,9 +145,16 @@ void TerrainCollider::Create(Rigidbody* body)
     if (data == nullptr || go == nullptr || !go->IsActive() || !GetEnabled())
         return;
     Heightmap& heightmap = data->GetHeightmap();
-    if (heightmap.GetPhysicsHeightField() == nullptr)
-        heightmap.CreatePhysicsHeightField();
-    void* field = heightmap.GetPhysicsHeightField();
+    // The terrain manager builds the field when it is installed.
+    void* field = nullptr;
+    if (TerrainManager* manager = GetTerrainManager())
+        field = manager->GetHeightField(heightmap);
+    else
+    {
+        if (heightmap.GetPhysicsHeightField() == nullptr)
+            heightmap.CreatePhysicsHeightField();
+        field = heightmap.GetPhysicsHeightField();
+    }
     if (field == nullptr)
         return;
     const Vector3f size = heightmap.GetSize();

@@ -174,6 +174,8 @@ void AddSampleTerrainObjects(SerializedFileWriter& w, Transform& world, int32_t 
     w.MapReference(materialRef->GetInstanceID(), sharedAssets, kTerrainMaterialLocalID);
     Terrain* drawn = Make<Terrain>();
     drawn->SetMaterialType(3);
+    // Fine enough that its view shows patches of more than one level.
+    drawn->m_HeightmapPixelError = 0.1f;
     drawn->SetMaterialTemplate(materialRef->GetInstanceID());
     drawn->SetTerrainData(dataRef->GetInstanceID());
     terrain->AddComponentNoNotify(drawn);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -445,4 +447,45 @@ TEST_F(TerrainRenderingTest, PatchMeshesComeRowByRowNamedByTheirData)
     for (Mesh* m : meshes)
         DestroySingleObject(m);
     EXPECT_FALSE(GetTerrainManager()->CreatePatchMeshes(nullptr, Vector3f(0, 0, 0), meshes));
+}
+
+TEST_F(TerrainRenderingTest, TheSampleViewOfRollingHillsDrawsSeveralLevelsStitchedWhereTheyMeet)
+{
+    // The sample's terrain and view: 257 x 257 rolling samples at a pixel
+    // error of 0.1, a camera 40 above the middle, its viewport 213 pixels high.
+    TerrainData& data = MakeData(4, Vector3f(1, 16, 1));
+    Heightmap& map = data.GetHeightmap();
+    for (int x = 0; x < map.m_Width; ++x)
+        for (int z = 0; z < map.m_Height; ++z)
+            map.SetSample(x, z, int16_t(6000.0f + 2500.0f * std::sin(float(x) * 0.09f) + 2000.0f * std::cos(float(z) * 0.07f)));
+    map.PrecomputeError(0, 0, map.m_Width, map.m_Height, false);
+    Terrain& terrain = MakeTerrain(&data, Vector3f(0, 0, 0));
+    terrain.m_HeightmapPixelError = 0.1f;
+    Camera& camera = MakeCamera(Vector3f(128, 48, 128));
+    PatchLODCamera view = LOD(Vector3f(128, 48, 128));
+    view.pixelHeight = 213.0f;
+    GetTerrainManager()->CullAllTerrains(&camera, view, ~0u);
+    PatchQuadTree* tree = terrain.GetCameraRendererList()[0].patchTree;
+    std::set<int> levels;
+    int stitched = 0;
+    for (const PatchNode& n : tree->GetNodes())
+        if (n.state == kPatchDrawn)
+        {
+            levels.insert(n.level);
+            stitched += n.edgeMask != 15 ? 1 : 0;
+            // Neighbours drawn differ by one level at most.
+            for (int side = 0; side < 4; ++side)
+            {
+                const PatchNode* m = tree->GetNeighbour(n, side);
+                if (m != nullptr && m->state == kPatchHidden)
+                {
+                    const PatchNode* p = tree->GetParent(*m);
+                    ASSERT_NE(p, nullptr);
+                    EXPECT_NE(p->state, kPatchHidden) << n.x << ", " << n.y << " level " << n.level;
+                }
+            }
+        }
+    EXPECT_GE(levels.size(), 2u);
+    EXPECT_GT(stitched, 0);
+    camera.ClearIntermediateRenderers();
 }
