@@ -402,4 +402,19 @@ TEST_F(NavigationWorldTest, AnAgentBelowAnotherIsWrittenAfterItsParent)
     EXPECT_NEAR(Crowd().GetMember(child->GetCrowdHandle()).position[0], 5.0f, 1e-5f)
         << "the agent does not hear its own write";
 }
+TEST_F(NavigationWorldTest, AFrameWithoutTimeStepsNoCrowdAndMovesNoTransform)
+{
+    Manager().AddDataForOwner(1, MakeFloor());
+    NavMeshAgent* agent = MakeAgent(Vector3f(2, 0, 2));
+    Transform* t = agent->GetGameObjectPtr()->GetTransform();
+    for (int p = 0; p < kCrowdPhaseCount; ++p)
+        CrowdSystem::SetPhaseFunction(p, nullptr);
+    CrowdSystem::SetPhaseFunction(8, &ShiftMembers);
+    NavigationAgentsHook(); // the time manager's step is 0 here
+    Manager().Update(0.0f);
+    EXPECT_EQ(t->GetPosition().x, 2.0f);
+    EXPECT_EQ(Crowd().GetMember(agent->GetCrowdHandle()).position[0], 2.0f);
+    Manager().Update(0.1f);
+    EXPECT_NEAR(t->GetPosition().x, 3.0f, 1e-5f);
+}
 } // namespace
