@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Memory/DynamicArray.h"
 #include "Runtime/Memory/LabelAllocator.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/GameObject.h"
@@ -489,12 +490,21 @@ void GUILayer::Render(uint32_t cullingMask, ShaderPassContext& context, const GU
     ApplyPendingChanges();
     if (g_Registry == nullptr || g_Registry->elements.empty() || !IsGfxDevicePresent())
         return;
-    std::vector<GUIElement*> elements;
+    // Every frame: temporary memory and an in-place insertion sort (stable,
+    // as the draw order of equal depths must be), so a steady frame takes
+    // nothing from the heap; std::stable_sort would ask for a buffer.
+    dynamic_array<GUIElement*> elements(kMemTempAlloc);
+    elements.reserve(g_Registry->elements.size());
     for (int32_t id : g_Registry->elements)
         if (GUIElement* e = ElementOf(id))
+        {
+            const float z = LocalZ(e);
+            size_t at = elements.size();
             elements.push_back(e);
-    std::stable_sort(elements.begin(), elements.end(),
-                     [](GUIElement* a, GUIElement* b) { return LocalZ(a) < LocalZ(b); });
+            for (; at > 0 && z < LocalZ(elements[at - 1]); --at)
+                elements[at] = elements[at - 1];
+            elements[at] = e;
+        }
     GfxDevice& device = GetGfxDevice();
     const bool srgb = device.GetSRGBWrite();
     device.SetSRGBWrite(false);
