@@ -119,48 +119,48 @@ void BattleHitZoneScene::OnApplied(HitZone& zone, Hurtbox*)
 
 // ---- Making the zones.
 
-std::vector<HitZoneSpec> BattleHitZones::FromActionSet(const ActionSet& set)
+std::vector<HitZoneBox> BattleHitZones::FromActionSet(const ActionSet& set)
 {
-    std::vector<HitZoneSpec> out;
+    std::vector<HitZoneBox> out;
     const TextView prefix(kParameterPrefix);
     for (const auto& parameter : set.ActionParameters())
     {
         if (parameter == nullptr || parameter->Name.size() <= prefix.size() ||
             TextView(parameter->Name).substr(0, prefix.size()) != prefix)
             continue;
-        HitZoneSpec spec;
-        spec.name = ToUtf8(TextView(parameter->Name).substr(prefix.size()));
+        HitZoneBox box;
+        box.name = ToUtf8(TextView(parameter->Name).substr(prefix.size()));
         int32_t v[6] = {};
         if (!ParseSix(ToUtf8(parameter->GetText()), v) || v[3] <= 0 || v[4] <= 0 || v[5] <= 0)
         {
-            GameDebug::LogWarning((kBadZoneWarning + spec.name).c_str());
+            GameDebug::LogWarning((kBadZoneWarning + box.name).c_str());
             continue;
         }
-        spec.centre = FixedVector3::FromRaw(v[0], v[1], v[2]);
-        spec.size = FixedVector3::FromRaw(v[3], v[4], v[5]);
-        out.push_back(std::move(spec));
+        box.centre = FixedVector3::FromRaw(v[0], v[1], v[2]);
+        box.size = FixedVector3::FromRaw(v[3], v[4], v[5]);
+        out.push_back(std::move(box));
     }
     return out;
 }
 
-int32_t BattleHitZones::AddZones(ZazavEngine::GameObject& fighter, Unit& unit, const std::vector<HitZoneSpec>& zones)
+int32_t BattleHitZones::AddZones(ZazavEngine::GameObject& fighter, Unit& unit, const std::vector<HitZoneBox>& zones)
 {
     if (zones.empty())
         return 0;
     if (!HitZoneScene::IsInstalled())
         Install();
     auto set = std::make_unique<HitZoneSet>();
-    for (const HitZoneSpec& spec : zones)
+    for (const HitZoneBox& box : zones)
     {
         auto* object = script::New<ZazavEngine::GameObject>();
-        object->Construct(script::StringNew(spec.name.c_str()));
+        object->Construct(script::StringNew(box.name.c_str()));
         object->get_transform()->SetParent(fighter.get_transform(), false);
         // The body first: the zone takes it as it wakes.
         auto* body = object->AddComponent<HitZoneCollider>();
         if (body != nullptr)
         {
             body->SetOwner(&unit);
-            body->Shape(spec.centre, spec.size);
+            body->Shape(box.centre, box.size);
         }
         auto* zone = object->AddComponent<HitZone>();
         if (zone == nullptr)
@@ -168,7 +168,7 @@ int32_t BattleHitZones::AddZones(ZazavEngine::GameObject& fighter, Unit& unit, c
         // A scene that does not wake components as they are added.
         if (zone->body == nullptr && body != nullptr)
             zone->Awake();
-        set->Add(zone, spec.name);
+        set->Add(zone, box.name);
     }
     const int32_t made = set->Count();
     set->Bind(std::make_unique<FighterZoneUnit>(unit));

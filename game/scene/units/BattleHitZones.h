@@ -26,7 +26,7 @@ namespace zz::game
 class ActionSet;
 class Unit;
 
-struct HitZoneSpec
+struct HitZoneBox
 {
     std::string name;
     FixedVector3 centre;
@@ -74,10 +74,10 @@ struct BattleHitZones
 
     // The set's zones, in its parameter order; a parameter whose text is
     // not six integers (sizes above 0) is left out with a warning.
-    static std::vector<HitZoneSpec> FromActionSet(const ActionSet& set);
+    static std::vector<HitZoneBox> FromActionSet(const ActionSet& set);
     // Makes the zones as children of the fighter's object and gives the
     // unit its set; the number made.
-    static int32_t AddZones(ZazavEngine::GameObject& fighter, Unit& unit, const std::vector<HitZoneSpec>& zones);
+    static int32_t AddZones(ZazavEngine::GameObject& fighter, Unit& unit, const std::vector<HitZoneBox>& zones);
     // The battle's scene of the zones (the units' installer does it; the
     // factory too, before its first zone, when none is installed).
     static void Install();

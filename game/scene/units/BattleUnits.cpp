@@ -52,10 +52,10 @@ ActionSetAsset* DataActionSet()
 }
 
 // The zones the data's fighter set names (none without the set).
-const std::vector<HitZoneSpec>& DataZones()
+const std::vector<HitZoneBox>& DataZones()
 {
-    static const std::vector<HitZoneSpec> none;
-    static std::vector<HitZoneSpec> zones;
+    static const std::vector<HitZoneBox> none;
+    static std::vector<HitZoneBox> zones;
     static const ActionSetAsset* read = nullptr;
     ActionSetAsset* asset = DataActionSet();
     if (asset == nullptr)

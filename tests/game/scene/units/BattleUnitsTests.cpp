@@ -426,7 +426,7 @@ TEST_F(BattleUnitsTest, TheFighterSetsZonesAreSixWholeNumbersWithSizesAboveZero)
         parameter->SetText(TextView(c.text));
         set.AddParameter(parameter);
     }
-    std::vector<HitZoneSpec> zones = BattleHitZones::FromActionSet(set);
+    std::vector<HitZoneBox> zones = BattleHitZones::FromActionSet(set);
     ASSERT_EQ(zones.size(), 2u);
     EXPECT_EQ(zones[0].name, "Swing");
     EXPECT_EQ(zones[0].centre, FixedVector3::FromRaw(0, 100, 500));
