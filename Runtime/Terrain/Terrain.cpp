@@ -340,7 +340,7 @@ void Terrain::SetLightmapScaleOffset(const Vector4f& scaleOffset, int index)
         stored.w == scaleOffset.w)
         return;
     stored = scaleOffset;
-    PushLightmapData();
+    PushLightmapScaleOffset();
 }
 
 void Terrain::SetLightmapIndices(uint32_t packed)
@@ -349,10 +349,10 @@ void Terrain::SetLightmapIndices(uint32_t packed)
         return;
     m_LightmapIndex = uint16_t(packed & 0xFFFFu);
     m_LightmapIndexDynamic = uint16_t(packed >> 16);
-    PushLightmapData();
+    PushLightmapScaleOffset();
 }
 
-void Terrain::PushLightmapData()
+void Terrain::PushLightmapScaleOffset()
 {
     for (CameraRenderers& set : m_CameraRenderers)
     {

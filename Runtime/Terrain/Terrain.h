@@ -144,7 +144,7 @@ public:
 
 private:
     void ReadTerrainData(const PPtr<TerrainData>& value) { SetTerrainData(value.GetInstanceID()); }
-    void PushLightmapData();
+    void PushLightmapScaleOffset();
 
     PPtr<TerrainData> m_TerrainData;
     PPtr<Material> m_MaterialTemplate;

@@ -9,6 +9,7 @@
 #include "Runtime/Camera/CameraCulling.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/VertexData.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ModuleCallbackRegistry.h"
 #include "Runtime/Objects/ModuleInterfaces.h"
@@ -106,6 +107,41 @@ bool TerrainManager::CreatePatchMeshes(Object* terrainData, const Vector3f& posi
                 mesh->SetName(name);
             }
             out.push_back(mesh);
+        }
+    return true;
+}
+
+bool TerrainManager::CollectPatchMeshData(Object* terrainData, const Vector3f& position,
+                                          dynamic_array<SharedMeshData*>& out, const AABB& box)
+{
+    TerrainData* data = AsTerrainData(terrainData);
+    if (data == nullptr)
+        return false;
+    out.clear();
+    PatchQuadTree tree(data, position);
+    const int n = 1 << tree.GetLevelCount();
+    const Heightmap& map = data->GetHeightmap();
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x)
+        {
+            const PatchNode* node = tree.FindNode(x, y, 0);
+            if (node == nullptr)
+                continue;
+            const Vector3f d = node->bounds.center - box.center;
+            const Vector3f e = node->bounds.extent + box.extent;
+            if (!(std::fabs(d.x) < e.x && std::fabs(d.y) < e.y && std::fabs(d.z) < e.z))
+                continue;
+            Mesh* mesh = BuildPatchMesh(x, y, 0, map, nullptr);
+            if (mesh == nullptr)
+                continue;
+            // Positions only.
+            mesh->RemoveChannel(kShaderChannelNormal);
+            mesh->RemoveChannel(kShaderChannelTexCoord0);
+            mesh->RemoveChannel(kShaderChannelTexCoord1);
+            SharedMeshData* shared = mesh->GetSharedMeshData();
+            shared->AddRef();
+            out.push_back(shared);
+            DestroySingleObject(mesh);
         }
     return true;
 }
@@ -253,6 +289,12 @@ void TerrainManager::UnloadGraphicsResources()
     for (Terrain* t : m_Active)
         for (CameraRenderers& set : t->GetCameraRendererList())
             set.patchTree->ReleaseGraphicsResources();
+}
+
+void TerrainManager::WalkActiveTerrains() const
+{
+    for (Terrain* t : m_Active)
+        (void)t;
 }
 
 int32_t TerrainManager::GetBaseMapMaterial(Terrain& terrain) const

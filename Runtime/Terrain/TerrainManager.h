@@ -20,6 +20,7 @@ class Heightmap;
 class Material;
 class Mesh;
 class Object;
+class SharedMeshData;
 class Terrain;
 class TerrainData;
 struct CameraCullingParameters;
@@ -44,6 +45,12 @@ public:
     // Row by row, (2^L)^2 meshes of level 0, each named "name[x][y]"; the caller owns them.
     bool CreatePatchMeshes(Object* terrainData, const Vector3f& position, dynamic_array<Mesh*>& out);
 
+    // One positions-only copy of every level-0 patch whose world box overlaps
+    // `box` (strictly), row by row, drawn as the full-resolution triangle
+    // list; the caller owns one reference of each.
+    bool CollectPatchMeshData(Object* terrainData, const Vector3f& position, dynamic_array<SharedMeshData*>& out,
+                              const AABB& box);
+
     void CullAllTerrains(Camera& camera, uint32_t layerMask);
     // The cull with the camera's numbers given: what tests drive.
     void CullAllTerrains(Camera* camera, const PatchLODCamera& lodCamera, uint32_t layerMask);
@@ -53,6 +60,8 @@ public:
     Terrain* GetFirstActiveTerrain() const { return m_Active.empty() ? nullptr : m_Active.front(); }
     const std::list<Terrain*>& GetActiveTerrains() const { return m_Active; }
     void UnloadGraphicsResources();
+    // Walks the active list; nothing else.
+    void WalkActiveTerrains() const;
     int32_t GetBaseMapMaterial(Terrain& terrain) const;
     static int GetMainTexProperty();
     static AABB GetTerrainBounds(Terrain& terrain);

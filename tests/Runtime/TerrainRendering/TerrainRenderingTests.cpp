@@ -489,3 +489,23 @@ TEST_F(TerrainRenderingTest, TheSampleViewOfRollingHillsDrawsSeveralLevelsStitch
     EXPECT_GT(stitched, 0);
     camera.ClearIntermediateRenderers();
 }
+
+TEST_F(TerrainRenderingTest, PatchMeshDataComesForThePatchesTheBoxOverlapsWithPositionsOnly)
+{
+    TerrainData& data = MakeData(1);
+    dynamic_array<SharedMeshData*> out(kMemTempAlloc);
+    // The box covers the lower-left patch's inside only; touching a border is no overlap.
+    ASSERT_TRUE(GetTerrainManager()->CollectPatchMeshData(&data, Vector3f(100, 0, 0), out,
+                                                          AABB(Vector3f(108, 0, 8), Vector3f(8, 1, 8))));
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0]->m_VertexData.GetVertexCount(), uint32_t(kPatchVertexCount));
+    EXPECT_EQ(out[0]->m_VertexData.GetChannelMask(), 1u);
+    EXPECT_EQ(out[0]->GetIndexCount(), GetPatchIndexPattern(15).count);
+    out[0]->Release(kMemVertexData);
+    ASSERT_TRUE(GetTerrainManager()->CollectPatchMeshData(&data, Vector3f(100, 0, 0), out,
+                                                          AABB(Vector3f(116, 0, 16), Vector3f(1, 1, 1))));
+    EXPECT_EQ(out.size(), 4u);
+    for (SharedMeshData* d : out)
+        d->Release(kMemVertexData);
+    EXPECT_FALSE(GetTerrainManager()->CollectPatchMeshData(nullptr, Vector3f(0, 0, 0), out, AABB()));
+}
