@@ -136,20 +136,28 @@ void Canvas::LeaveCurrentPlace()
 
 void Canvas::MarkMovedRenderers(Transform* t)
 {
-    if (t == nullptr)
-        return;
-    GameObject* go = t->GetGameObjectPtr();
-    if (go != nullptr)
+    // An explicit stack: hierarchies may nest deeper than the thread's stack.
+    std::vector<Transform*> pending;
+    if (t != nullptr)
+        pending.push_back(t);
+    while (!pending.empty())
     {
-        // A nested canvas's subtree moves with it but is its own business.
-        Zazav::Component* other = go->QueryComponentExactType(TypeOf<Canvas>());
-        if (other != nullptr && other != this)
-            return;
-        if (CanvasRenderer* renderer = go->QueryComponent<CanvasRenderer>())
-            renderer->SetCanvasMoved();
+        Transform* node = pending.back();
+        pending.pop_back();
+        GameObject* go = node->GetGameObjectPtr();
+        if (go != nullptr)
+        {
+            // A nested canvas's subtree moves with it but is its own business.
+            Zazav::Component* other = go->QueryComponentExactType(TypeOf<Canvas>());
+            if (other != nullptr && other != this)
+                continue;
+            if (CanvasRenderer* renderer = go->QueryComponent<CanvasRenderer>())
+                renderer->SetCanvasMoved();
+        }
+        for (int i = node->GetChildCount(); i-- > 0;)
+            if (Transform* child = node->GetChild(i))
+                pending.push_back(child);
     }
-    for (int i = 0; i < t->GetChildCount(); ++i)
-        MarkMovedRenderers(t->GetChild(i));
 }
 
 // ---- parent and child bookkeeping ----
@@ -484,21 +492,54 @@ void Canvas::ScheduleBatchJobs()
     in.minimumBucket = GetMinimumBucketSize();
     in.groupAlpha = float(int(std::clamp(alpha, 0.0f, 1.0f) * 255.0f + 0.5f)) / 255.0f;
     in.linearColorSpace = GetActiveColorSpace() == 1;
+    in.vertexTotal = m_Records.vertexTotal;
+    in.indexTotal = m_Records.indexTotal;
     ScheduleCanvasBatchJobs(m_BatchData, in);
     m_Records.flags &= uint16_t(~kCanvasRebuildBatches);
     SetBoundsDirtyUpward();
 }
 
-void Canvas::UpdateBatches()
+bool Canvas::NeedsRecollection() const
+{
+    return (m_Records.flags & kCanvasRecollect) != 0 || m_CollectedEpoch != GetCanvasManager().GetRecollectEpoch();
+}
+
+void Canvas::UpdateOwnBatches()
 {
     CompleteCanvasBatchJobs(m_BatchData);
-    if (m_Records.flags & kCanvasRecollect)
+    if (NeedsRecollection())
         CollectRecords();
     GetCanvasManager().SynchroniseDirtyRenderers(*this);
     if (m_Records.flags & kCanvasRebuildBatches)
         ScheduleBatchJobs();
-    for (size_t i = 0; i < m_ChildCanvases.size(); ++i)
-        m_ChildCanvases[i]->UpdateBatches();
+}
+
+void Canvas::UpdateBatches()
+{
+    // Pre-order over the child canvases with an explicit stack, so a deep
+    // nesting cannot overflow the thread's stack. Each canvas's children are
+    // read after its own update, which may have re-sorted them.
+    struct Frame
+    {
+        Canvas* canvas;
+        size_t next;
+    };
+    std::vector<Frame> stack;
+    UpdateOwnBatches();
+    stack.push_back({this, 0});
+    while (!stack.empty())
+    {
+        Frame& top = stack.back();
+        const std::vector<Canvas*>& children = top.canvas->m_ChildCanvases;
+        if (top.next >= children.size())
+        {
+            stack.pop_back();
+            continue;
+        }
+        Canvas* child = children[top.next++];
+        child->UpdateOwnBatches();
+        stack.push_back({child, 0});
+    }
 }
 
 namespace
@@ -543,41 +584,82 @@ void Canvas::CollectRecords()
         std::stable_sort(m_ChildCanvases.begin(), m_ChildCanvases.end(), &CompareChildCanvases);
     AssignDepths();
     m_Records.flags = uint16_t((m_Records.flags & ~kCanvasRecollect) | kCanvasRebuildBatches);
+    m_CollectedEpoch = GetCanvasManager().GetRecollectEpoch();
 }
 
-void Canvas::CollectHierarchy(Transform& node, int32_t& placeholders)
+bool Canvas::VisitForCollection(Transform& node, int32_t& placeholders, CanvasRenderer*& registered)
 {
+    registered = nullptr;
     GameObject* go = node.GetGameObjectPtr();
-    CanvasRenderer* renderer = go != nullptr ? go->QueryComponent<CanvasRenderer>() : nullptr;
-    bool registered = false;
-    if (renderer != nullptr && go->IsActive())
+    if (go == nullptr)
+        return true;
+    CanvasRenderer* renderer = go->QueryComponent<CanvasRenderer>();
+    if (renderer == nullptr || !go->IsActive())
     {
-        Canvas* nearest = NearestCanvas(&node);
-        if (nearest == this)
-        {
-            renderer->RegisterWithCanvas(this, false);
-            registered = true;
-        }
-        else if (nearest != nullptr)
-        {
-            // Everything below belongs to the nested canvas: one placeholder
-            // stands for it, at its first renderer's place.
-            Canvas* k = nearest;
-            while (k->m_ParentCanvas != nullptr && k->m_ParentCanvas != this)
-                k = k->m_ParentCanvas;
-            if (k->m_ParentCanvas == this && k->m_HierarchyOrder == -1)
-            {
-                AppendPlaceholder(*k);
-                k->m_HierarchyOrder = float(placeholders++);
-            }
-            return;
-        }
+        // Below another canvas no renderer is ours: once the child canvas it
+        // belongs to has its placeholder (or it belongs to none of ours), the
+        // subtree can add nothing, and walking it would make deep nestings
+        // cost once per level.
+        Zazav::Component* own = go->QueryComponentExactType(TypeOf<Canvas>());
+        if (own == nullptr || own == this)
+            return true;
+        Canvas* k = static_cast<Canvas*>(own);
+        while (k->m_ParentCanvas != nullptr && k->m_ParentCanvas != this)
+            k = k->m_ParentCanvas;
+        return k->m_ParentCanvas == this && k->m_HierarchyOrder == -1;
     }
-    for (int i = 0; i < node.GetChildCount(); ++i)
-        if (Transform* child = node.GetChild(i))
-            CollectHierarchy(*child, placeholders);
-    if (registered && renderer->GetHasPopInstruction() && go->IsActive())
-        renderer->RegisterWithCanvas(this, true);
+    Canvas* nearest = NearestCanvas(&node);
+    if (nearest == this)
+    {
+        renderer->RegisterWithCanvas(this, false);
+        registered = renderer;
+        return true;
+    }
+    if (nearest == nullptr)
+        return true;
+    // Everything below belongs to the nested canvas: one placeholder stands
+    // for it, at its first renderer's place.
+    Canvas* k = nearest;
+    while (k->m_ParentCanvas != nullptr && k->m_ParentCanvas != this)
+        k = k->m_ParentCanvas;
+    if (k->m_ParentCanvas == this && k->m_HierarchyOrder == -1)
+    {
+        AppendPlaceholder(*k);
+        k->m_HierarchyOrder = float(placeholders++);
+    }
+    return false;
+}
+
+void Canvas::CollectHierarchy(Transform& root, int32_t& placeholders)
+{
+    // Depth first with an explicit stack: a stored scene may nest far deeper
+    // than the thread's stack would allow one call per level.
+    struct Frame
+    {
+        Transform* node;
+        int next;
+        CanvasRenderer* registered;
+    };
+    std::vector<Frame> stack;
+    CanvasRenderer* registered = nullptr;
+    if (!VisitForCollection(root, placeholders, registered))
+        return;
+    stack.push_back({&root, 0, registered});
+    while (!stack.empty())
+    {
+        Frame& top = stack.back();
+        if (top.next < top.node->GetChildCount())
+        {
+            Transform* child = top.node->GetChild(top.next++);
+            if (child != nullptr && VisitForCollection(*child, placeholders, registered))
+                stack.push_back({child, 0, registered});
+            continue;
+        }
+        CanvasRenderer* renderer = top.registered;
+        stack.pop_back();
+        if (renderer != nullptr && renderer->GetHasPopInstruction() && renderer->GetGameObject().IsActive())
+            renderer->RegisterWithCanvas(this, true);
+    }
 }
 
 void Canvas::AppendPlaceholder(Canvas& nested)
@@ -604,27 +686,49 @@ void Canvas::AppendPlaceholder(Canvas& nested)
 namespace
 {
 // Every renderer below the sorting canvas in hierarchy order; a placeholder
-// position takes the whole numbering of the next child canvas.
-void NumberRenderers(Canvas& x, int32_t& counter)
+// position takes the whole numbering of the next child canvas. An explicit
+// stack stands in for the nesting.
+void NumberRenderers(Canvas& root, int32_t& counter)
 {
-    const std::vector<Canvas*>& children = x.GetChildCanvases();
-    size_t cursor = 0;
-    int32_t j = 0;
-    for (CanvasRenderSlot* slot : x.m_Records.rendererTable)
+    struct Frame
     {
-        if (slot != nullptr)
+        Canvas* canvas;
+        size_t entry;
+        size_t cursor;
+        int32_t j;
+    };
+    std::vector<Frame> stack;
+    stack.push_back({&root, 0, 0, 0});
+    while (!stack.empty())
+    {
+        Frame& top = stack.back();
+        const auto& table = top.canvas->m_Records.rendererTable;
+        const std::vector<Canvas*>& children = top.canvas->GetChildCanvases();
+        if (top.entry < table.size())
         {
-            while (j < slot->recordIndex && cursor < children.size())
+            CanvasRenderSlot* slot = table[top.entry];
+            if (slot != nullptr && top.j < slot->recordIndex && top.cursor < children.size())
             {
-                NumberRenderers(*children[cursor++], counter);
-                ++j;
+                // The placeholder at j: the next child canvas numbers here.
+                Canvas* child = children[top.cursor++];
+                ++top.j;
+                stack.push_back({child, 0, 0, 0});
+                continue;
             }
-            slot->absoluteDepth = counter++;
+            if (slot != nullptr)
+                slot->absoluteDepth = counter++;
+            ++top.j;
+            ++top.entry;
+            continue;
         }
-        ++j;
+        if (top.cursor < children.size())
+        {
+            Canvas* child = children[top.cursor++];
+            stack.push_back({child, 0, 0, 0});
+            continue;
+        }
+        stack.pop_back();
     }
-    while (cursor < children.size())
-        NumberRenderers(*children[cursor++], counter);
 }
 } // namespace
 

@@ -24,6 +24,8 @@ class Transform;
 
 namespace UI
 {
+class CanvasRenderer;
+
 enum CanvasRenderMode : int32_t
 {
     kScreenSpaceOverlay = 0,
@@ -99,6 +101,8 @@ public:
     // renderers, and start the batching chain when flag 2 is set.
     void UpdateBatches();
     void CollectRecords();
+    // Flag 4, or a recollection of every canvas asked since the last one.
+    bool NeedsRecollection() const;
     int32_t GetMinimumBucketSize() const;
     // The product of the canvas groups that multiplies the whole canvas.
     float GetGroupAlpha();
@@ -131,7 +135,11 @@ private:
     void LeaveCurrentPlace();
     void ReleaseRecords();
     void EnsureRectTransform();
-    void CollectHierarchy(Transform& node, int32_t& placeholders);
+    void UpdateOwnBatches();
+    void CollectHierarchy(Transform& root, int32_t& placeholders);
+    // Registers the node's renderer or stands its nested canvas in; false
+    // when the node's children belong to a nested canvas.
+    bool VisitForCollection(Transform& node, int32_t& placeholders, CanvasRenderer*& registered);
     void AppendPlaceholder(Canvas& nested);
     void AssignDepths();
 
@@ -142,6 +150,7 @@ private:
     bool m_AppliedOverrideSorting = false;
     float m_AppliedBucketSize = 0;
     int16_t m_SortingLayerValue = 0;
+    uint32_t m_CollectedEpoch = 0;
     std::vector<Canvas*> m_ChildCanvases;
     CanvasBatchData m_BatchData;
     // Batch renderers drawing our groups; told first when we clean up.

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "Runtime/Canvas/CanvasDepthSort.h"
+#include "Runtime/Canvas/CanvasGeometry.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Renderers/IntermediateRenderer.h"
@@ -175,6 +178,7 @@ struct CanvasBatchChain
     CanvasBatchData* data = nullptr;
     JobFence gatherFence;
     JobFence sortFence;
+    CanvasGeometryJobBlock geometry;
 };
 
 bool MaterialIsLive(int32_t id)
@@ -452,6 +456,32 @@ void FinishChain(CanvasBatchData& data)
 }
 } // namespace
 
+namespace
+{
+// The chain's last link: the device maps the buffers and runs the job.
+void ScheduleGeometry(CanvasBatchData& data, CanvasBatchChain& chain, const CanvasBatchInputs& in)
+{
+    GfxDevice* device = GetGfxDeviceUnchecked();
+    if (device == nullptr || in.vertexTotal == 0 || in.indexTotal == 0 || data.vertexBuffer == nullptr || data.indexBuffer == nullptr ||
+        data.vertexBuffer->buffer == nullptr || data.indexBuffer->buffer == nullptr)
+        return;
+    CanvasGeometryJobBlock& block = chain.geometry;
+    block.batchFence = data.batchFence;
+    block.args.job = &chain.job;
+    block.args.linearColorSpace = in.linearColorSpace;
+    GeometryJobBufferRecord record;
+    record.fence = device->CreateGeometryJobFence();
+    record.output = &block.mapped;
+    record.vertexBuffer = data.vertexBuffer->buffer;
+    record.vertexSize = in.vertexTotal * kCanvasVertexStride;
+    record.indexBuffer = data.indexBuffer->buffer;
+    record.indexSize = in.indexTotal * 2;
+    data.geometryJobHandle = record.fence;
+    device->ScheduleGeometryJobs(&CanvasGeometryJob, &record, 1);
+    ++GetCanvasGeometryCounters().jobsScheduled;
+}
+} // namespace
+
 void SetCanvasJobDataObserver(void (*observer)(const CanvasBatchJobData&))
 {
     g_JobDataObserver = observer;
@@ -481,6 +511,7 @@ void ScheduleCanvasBatchJobs(CanvasBatchData& data, const CanvasBatchInputs& in)
     ReleaseUsedBatches(data);
     data.groups.clear();
     SetEmpty(data.bounds);
+    EnsureBuffers(data, in.vertexTotal, in.indexTotal);
     if (in.records == nullptr || in.recordCount <= 0)
         return;
     ResolveCanvasPropertyNames();
@@ -521,11 +552,20 @@ void ScheduleCanvasBatchJobs(CanvasBatchData& data, const CanvasBatchInputs& in)
     // The batch fence covers the earlier links: they are dropped here.
     chain->gatherFence = JobFence();
     chain->sortFence = JobFence();
+    ScheduleGeometry(data, *chain, in);
 }
 
 void CompleteCanvasBatchJobs(CanvasBatchData& data)
 {
     SyncJobFence(data.batchFence);
+    // The geometry job reads the chain's draw records: it ends (and the
+    // buffers are unmapped) before the chain goes.
+    if (data.geometryJobHandle != 0)
+        if (GfxDevice* device = GetGfxDeviceUnchecked())
+            device->EndGeometryJob(data.geometryJobHandle);
+    data.geometryJobHandle = 0;
+    if (CanvasBatchChain* chain = ChainOf(data))
+        GetCanvasGeometryCounters().skippedRecords += chain->geometry.args.skippedRecords;
     FinishChain(data);
 }
 

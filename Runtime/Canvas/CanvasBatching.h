@@ -123,6 +123,9 @@ struct CanvasBatchInputs
     int32_t minimumBucket = 120;  // from the canvas's own rectangle
     float groupAlpha = 1;         // the canvas's own group alpha
     bool linearColorSpace = false;
+    // What the records can draw at most: the shared buffers' sizes.
+    uint32_t vertexTotal = 0;
+    uint32_t indexTotal = 0;
     // Workers the chunking plans for; -1: the job system's count.
     int32_t workers = -1;
 };
@@ -131,9 +134,10 @@ struct CanvasBatchInputs
 // min(2 x workers + 2, ceil(records / 1024), 16).
 int32_t CanvasGatherChunkCount(int32_t records, int32_t workers);
 
-// Releases last run's batches and job data, takes one mesh reference per
-// record with mesh data and schedules the chain (main thread). Nothing is
-// scheduled without records.
+// Releases last run's batches and job data, sizes the shared buffers, takes
+// one mesh reference per record with mesh data and schedules the chain (main
+// thread), the geometry job last, through the device when it makes buffers.
+// Nothing is scheduled without records or totals.
 void ScheduleCanvasBatchJobs(CanvasBatchData& data, const CanvasBatchInputs& inputs);
 // Waits for the chain; the batches, groups, bounds and job data are the
 // main thread's again.

@@ -60,20 +60,12 @@ bool CanvasManager::Contains(const Canvas& canvas) const
     return std::find(m_TopLevel.begin(), m_TopLevel.end(), &canvas) != m_TopLevel.end();
 }
 
-namespace
-{
-void MarkRecursively(Canvas& canvas)
-{
-    canvas.RaiseFlags(kCanvasRecollect);
-    for (Canvas* child : canvas.GetChildCanvases())
-        MarkRecursively(*child);
-}
-} // namespace
-
 void CanvasManager::MarkAllForRecollection()
 {
-    for (Canvas* canvas : m_TopLevel)
-        MarkRecursively(*canvas);
+    // Every listed canvas and its children collect again at their next
+    // update. A new epoch says so at once: a hierarchy message reaching every
+    // canvas of a deep nesting would otherwise walk all of them each time.
+    ++m_RecollectEpoch;
 }
 
 void CanvasManager::AddDirtyRenderer(Canvas& canvas, CanvasRenderer& renderer)

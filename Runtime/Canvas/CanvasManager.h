@@ -5,6 +5,7 @@
 // renderers whose state changed since the last frame, per canvas.
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <vector>
 
@@ -24,6 +25,9 @@ public:
     size_t GetRenderOrder(const Canvas& canvas) const;
     bool Contains(const Canvas& canvas) const;
     void MarkAllForRecollection();
+    // Raised by MarkAllForRecollection; a canvas that collected under an
+    // older one collects again.
+    uint32_t GetRecollectEpoch() const { return m_RecollectEpoch; }
 
     void AddDirtyRenderer(Canvas& canvas, CanvasRenderer& renderer);
     void RemoveDirtyRenderer(Canvas& canvas, CanvasRenderer& renderer);
@@ -40,6 +44,7 @@ public:
 private:
     std::vector<Canvas*> m_TopLevel;
     std::map<const Canvas*, std::vector<CanvasRenderer*>> m_DirtyRenderers;
+    uint32_t m_RecollectEpoch = 0;
 };
 
 // Whether x goes before y in the top-level list; a total order.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <vector>
 
 #include "Runtime/Behaviours/Behaviour.h"
@@ -194,3 +196,70 @@ TEST(CanvasFittingTest, AnOverlayRootFillsTheScreenAtItsScaleFactor)
     EndTestObjectWorld();
 }
 } // namespace
+
+// Runs `work` on a thread whose stack holds a few hundred kilobytes: a walk
+// that recursed once per level would overflow it at these depths.
+void RunOnSmallStack(void (*work)(void*), void* argument)
+{
+    struct Call
+    {
+        void (*work)(void*);
+        void* argument;
+    } call{work, argument};
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 512 * 1024);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(
+                  &thread, &attributes,
+                  [](void* p) -> void* {
+                      Call* c = static_cast<Call*>(p);
+                      c->work(c->argument);
+                      return nullptr;
+                  },
+                  &call),
+              0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+}
+
+void UpdateCanvas(void* canvas)
+{
+    static_cast<Canvas*>(canvas)->UpdateBatches();
+}
+
+TEST_F(CanvasCollectionTest, DeepHierarchiesCollectAndUpdateWithoutRecursion)
+{
+    constexpr int kDepth = 12000;
+    GameObject* at = m_RootGo;
+    for (int i = 0; i < kDepth; ++i)
+        at = MakeTestGameObject("link", at);
+    CanvasRenderer* deepest = Element("deepest", at);
+    RunOnSmallStack(&UpdateCanvas, m_Root);
+    ASSERT_EQ(m_Root->m_Records.records.size(), 1u);
+    EXPECT_EQ(deepest->GetMainSlot().recordIndex, 0);
+    EXPECT_EQ(deepest->GetAbsoluteDepth(), 0);
+}
+
+TEST_F(CanvasCollectionTest, DeeplyNestedCanvasesNumberThroughEveryLevel)
+{
+    constexpr int kDepth = 2000;
+    std::vector<CanvasRenderer*> renderers;
+    GameObject* at = m_RootGo;
+    for (int i = 0; i < kDepth; ++i)
+    {
+        renderers.push_back(Element("r", at));
+        at = &Nested("c", at, 0)->GetGameObject();
+    }
+    // The first update collects each level's records top down, so numbering
+    // at the root sees only its own level; the second numbers all of them.
+    RunOnSmallStack(&UpdateCanvas, m_Root);
+    UI::GetCanvasManager().MarkAllForRecollection();
+    RunOnSmallStack(&UpdateCanvas, m_Root);
+    EXPECT_EQ(renderers.front()->GetAbsoluteDepth(), 0);
+    EXPECT_EQ(renderers[kDepth / 2]->GetAbsoluteDepth(), kDepth / 2);
+    EXPECT_EQ(renderers.back()->GetAbsoluteDepth(), kDepth - 1);
+    // Each level holds its renderer and one placeholder for the next.
+    EXPECT_EQ(m_Root->m_Records.records.size(), 2u);
+    EXPECT_TRUE(m_Root->m_Records.records[1].nestedCanvas);
+}

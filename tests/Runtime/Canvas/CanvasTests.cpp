@@ -338,7 +338,7 @@ TEST_F(CanvasTest, HierarchyChangeMarksEveryCanvasForRecollection)
     MessageData none;
     Transform::SendMessageToHierarchy(*GO(b)->GetTransform(), kOnCanvasHierarchyChanged, none);
     for (Canvas* c : {a, child, b})
-        EXPECT_EQ(c->m_Records.flags & UI::kCanvasRecollect, UI::kCanvasRecollect);
+        EXPECT_TRUE(c->NeedsRecollection());
 }
 
 UI::CanvasGroup* AddGroup(GameObject* go, float alpha, bool ignoreParents = false)
