@@ -59,7 +59,7 @@ protected:
     bool TargetAlive() const;
 };
 
-class UIButton final : public UIButtonColor
+class UIButton : public UIButtonColor
 {
 public:
     static constexpr float kDisableTween = 0.15f;

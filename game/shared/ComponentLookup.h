@@ -289,6 +289,31 @@ struct GameObjectUtil
             copy->set_name(script::StringNew(name->c_str()));
         return clone;
     }
+    static constexpr const char* kNoChildWarning = "GameObjectUtil.FindChildObject: no child at ";
+    // The object of the child at the path, or null with a warning.
+    static ZazavEngine::GameObject* FindChildObject(ZazavEngine::Transform* t, const char* path)
+    {
+        ZazavEngine::Transform* child = lookup_detail::Missing(t) ? nullptr : t->Find(script::StringNew(path));
+        if (!lookup_detail::Missing(child))
+            return child->get_gameObject();
+        ZazavEngine::Debug::LogWarning(script::StringNew((std::string(kNoChildWarning) + path).c_str()),
+                                       lookup_detail::Missing(t) ? nullptr : t);
+        return nullptr;
+    }
+    // The toolkit's activation (children follow); nothing for a null object.
+    static void SetActiveSafe(ZazavEngine::GameObject* go, bool on)
+    {
+        if (lookup_detail::Missing(go))
+            return;
+        if (LookupHooks::setActiveRecursive)
+            LookupHooks::setActiveRecursive(go, on);
+        else
+            go->SetActive(on);
+    }
+    static bool IsActive(ZazavEngine::GameObject* go)
+    {
+        return !lookup_detail::Missing(go) && go->get_activeInHierarchy();
+    }
     static void SetActive(ZazavEngine::Component* c, bool on) { lookup_detail::Need(c)->get_gameObject()->SetActive(on); }
     static void SetActive(ZazavEngine::GameObject* go, bool on) { lookup_detail::Need(go)->SetActive(on); }
     template <class T> static void SetBehavioursEnabled(ZazavEngine::GameObject* go, bool enabled)

@@ -12,6 +12,7 @@
 #include "game/screens/kit/PrefabEventSpawner.h"
 #include "game/screens/kit/TextLocalizer.h"
 #include "game/screens/kit/TextureSlotSet.h"
+#include "game/screens/kit/TabControls.h"
 #include "game/screens/kit/ValidatedInputField.h"
 #include "ui-toolkit/UIPopupList.h"
 #include "game/services/GameSettings.h"
@@ -89,6 +90,7 @@ void RegisterKitClasses(script::ImageBuilder& image)
     PrefabEventSpawner::Register(image);
     TextureSlotSet::Register(image);
     ValidatedInputField::Register(image);
+    RegisterTabControls(image);
     // The table load merges the localisation texts through the localiser.
     InstallTextLocalizer(&TextLocalizer::TableHooks());
     // Localised popup items show their keys' texts.
