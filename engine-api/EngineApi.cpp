@@ -46,6 +46,7 @@
 #include "engine-api/Renderer.h"
 #include "engine-api/Sprite.h"
 #include "engine-api/Event.h"
+#include "engine-api/GUIUtility.h"
 #include "engine-api/GUILayer.h"
 #include "engine-api/MathTypes.h"
 #include "engine-api/NativeHandleReference.h"
@@ -181,6 +182,10 @@
     CLASS(ZazavEngine::GUITexture, "ZazavEngine", "GUITexture", ZazavEngine::RegisterGUITexture) \
     CLASS(ZazavEngine::GUILayer, "ZazavEngine", "GUILayer", ZazavEngine::RegisterGUILayer) \
     CLASS(ZazavEngine::Event, "ZazavEngine", "Event", ZazavEngine::RegisterEvent) \
+    CLASS(ZazavEngine::FocusType, "ZazavEngine", "FocusType", ZazavEngine::RegisterFocusType) \
+    CLASS(ZazavEngine::GUIUtility, "ZazavEngine", "GUIUtility", ZazavEngine::RegisterGUIUtility) \
+    CLASS(ZazavEngine::GUI, "ZazavEngine", "GUI", ZazavEngine::RegisterGUI) \
+    CLASS(ZazavEngine::ExitGUIException, "ZazavEngine", "ExitGUIException", ZazavEngine::RegisterExitGUIException) \
     CLASS(ZazavEngine::Font, "ZazavEngine", "Font", ZazavEngine::RegisterFont) \
     CLASS(ZazavEngine::UIVertex, "ZazavEngine", "UIVertex", ZazavEngine::RegisterUIVertex) \
     CLASS(ZazavEngine::UICharInfo, "ZazavEngine", "UICharInfo", ZazavEngine::RegisterUICharInfo) \

@@ -431,6 +431,11 @@ ScriptingBool Event_PopEvent(ScriptingObjectPtr target)
 
 // ---- ZazavEngine.GUI ----
 
+ScriptingBool GUI_get_changed()
+{
+    return ScriptingBoolFromNative(Current().changed != 0);
+}
+
 void GUI_set_changed(ScriptingBool value)
 {
     Current().changed = ScriptingBoolToNative(value) ? 1 : 0;
@@ -622,6 +627,7 @@ float GUISettings_Internal_GetCursorFlashSpeed()
     ROW("ZazavEngine.Event::Internal_Use", Event_Internal_Use)                                                         \
     ROW("ZazavEngine.Event::Internal_SetNativeEvent", Event_Internal_SetNativeEvent)                                   \
     ROW("ZazavEngine.Event::PopEvent", Event_PopEvent)                                                                 \
+    ROW("ZazavEngine.GUI::get_changed", GUI_get_changed)                                                               \
     ROW("ZazavEngine.GUI::set_changed", GUI_set_changed)                                                               \
     ROW("ZazavEngine.GUI::get_enabled", GUI_get_enabled)                                                               \
     ROW("ZazavEngine.GUI::set_enabled", GUI_set_enabled)                                                               \

@@ -17,6 +17,8 @@
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "engine-api/EngineApi.h"
 #include "engine-api/Event.h"
+#include "engine-api/GUIUtility.h"
+#include "engine-api/ZazavException.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/objects/TestObjectWorld.h"
@@ -24,6 +26,8 @@
 const BindingTable& GetGUIStyleBindings();
 
 using ZazavEngine::Event;
+using ZazavEngine::GUI;
+using ZazavEngine::GUIUtility;
 
 namespace
 {
@@ -67,6 +71,24 @@ template <class Fn> Fn* StyleBinding(const char* name)
     return nullptr;
 }
 
+// The reflective-call wrapper and a subclass of the exit exception, which
+// the pass end must tell from the exit exception itself.
+class TargetInvocationException : public script::Exception
+{
+};
+class DerivedExitGUIException : public ZazavEngine::ExitGUIException
+{
+};
+constexpr const char* kTestImage = "GUIPassTests.dll";
+
+void RegisterTestImage(script::ImageBuilder& image)
+{
+    image.Class<TargetInvocationException>("System.Reflection", "TargetInvocationException")
+        .Parent(script::ClassFromName(script::GetCorlib(), "System", "Exception"));
+    image.Class<DerivedExitGUIException>("GUIPassTests", "DerivedExitGUIException")
+        .Parent<ZazavEngine::ExitGUIException>();
+}
+
 class GUIBindingsTest : public testing::Test
 {
 protected:
@@ -79,7 +101,10 @@ protected:
         FinishTestObjectWorld();
         ClearManagerContext();
         static std::once_flag once;
-        std::call_once(once, [] { engine_api::AddEngineApiImageRegistrar(); });
+        std::call_once(once, [] {
+            engine_api::AddEngineApiImageRegistrar();
+            script::AddImageRegistrar(kTestImage, &RegisterTestImage);
+        });
         const char* argv[] = {""};
         ASSERT_TRUE(InitializeScriptingRuntime("/tmp/Data/Managed", "/tmp/Data/Managed", 1, argv));
         manager = NewTestObject<MonoManager>();
@@ -267,5 +292,76 @@ TEST_F(GUIBindingsTest, StyleRecordsAndTheirIndices)
     raised = RaisedBy([&] { tooltip(managed, nullptr, &start); });
     ASSERT_NE(raised, nullptr);
     EXPECT_EQ(ClassOfException(raised), "System.NullReferenceException");
+}
+// One GUI pass as the module runs it: its state begun, then the managed
+// entry points the bindings found by name.
+TEST_F(GUIBindingsTest, PassEntryPointsResetTheSkinAndChangedFlag)
+{
+    const GUIScriptCalls* calls = GetGUIScriptCalls();
+    ASSERT_NE(calls, nullptr);
+    GUIState& state = GetCurrentGUIState();
+    ObjectGUIState object;
+
+    // Outside a pass the GUI refuses.
+    script::Object* raised = RaisedBy([] { GUI::get_skin(); });
+    ASSERT_NE(raised, nullptr);
+    EXPECT_EQ(ClassOfException(raised), "System.ArgumentException");
+    EXPECT_EQ(Utf8(static_cast<script::Exception*>(raised)->get_Message()),
+              "You can only call GUI functions from inside OnGUI.");
+
+    script::Object* own = NewEvent(); // any object stands for a script's skin
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        BeginGUIState(state, object);
+        state.changed = 1;
+        script::Object* exception = nullptr;
+        ASSERT_TRUE(calls->beginGUI(3, 77 + pass, 1, &exception));
+        ASSERT_EQ(exception, nullptr);
+        EXPECT_EQ(GUIUtility::s_SkinMode, 3);
+        EXPECT_EQ(GUIUtility::s_OriginalID, 77 + pass);
+        EXPECT_FALSE(GUI::get_changed());
+        EXPECT_EQ(GUI::get_skin(), nullptr) << "the default skin (none here), also after a skin set last pass";
+        GUI::set_skin(own);
+        EXPECT_EQ(GUI::get_skin(), own);
+        ASSERT_TRUE(calls->endGUI(1, &exception));
+        EXPECT_EQ(exception, nullptr);
+        EndGUIState(state);
+    }
+    EXPECT_EQ(state.guiDepthCounter, 0);
+}
+
+TEST_F(GUIBindingsTest, OnlyTheExitExceptionEndsAPassQuietly)
+{
+    const GUIScriptCalls* calls = GetGUIScriptCalls();
+    ASSERT_NE(calls, nullptr);
+    ASSERT_NE(script::AssemblyOpen(script::DomainGet(), kTestImage), nullptr);
+    auto exit = [] {
+        auto* e = script::New<ZazavEngine::ExitGUIException>();
+        e->Construct();
+        return e;
+    };
+    auto wrap = [](script::Exception* inner) {
+        auto* w = script::New<TargetInvocationException>();
+        w->m_InnerException = inner;
+        return w;
+    };
+    auto* other = script::New<TargetInvocationException>(); // a wrapper with nothing inside
+    struct Row
+    {
+        const char* what;
+        script::Object* exception;
+        bool quiet;
+    };
+    const Row rows[] = {
+        {"the exit exception", exit(), true},
+        {"wrapped twice", wrap(wrap(exit())), true},
+        {"a subclass", script::New<DerivedExitGUIException>(), false},
+        {"a wrapped subclass", wrap(script::New<DerivedExitGUIException>()), false},
+        {"an empty wrapper", other, false},
+        {"another exception", ZazavEngine::ZazavException::New(nullptr), false},
+        {"none", nullptr, false},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(calls->endGUIFromException(r.exception), r.quiet) << r.what;
 }
 } // namespace
