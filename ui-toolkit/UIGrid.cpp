@@ -1,6 +1,7 @@
 #include "ui-toolkit/UIGrid.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -110,9 +111,11 @@ void UIGrid::Reposition()
         const Vector3 pos = arrangement == GridArrangement::Horizontal
                                 ? Vector3{cellWidth * static_cast<float>(x), -cellHeight * static_cast<float>(y), z}
                                 : Vector3{cellWidth * static_cast<float>(y), -cellHeight * static_cast<float>(x), z};
-        if (spring)
+        // NaN or overflowing cell sizes from a bundle leave the child where it is.
+        const bool finite = std::isfinite(pos.x) && std::isfinite(pos.y);
+        if (finite && spring)
             SpringPosition::Begin(t->get_gameObject(), pos, kSpringStrength);
-        else
+        else if (finite)
             t->set_localPosition(pos);
         if (++x >= maxPerLine && maxPerLine > 0)
         {
