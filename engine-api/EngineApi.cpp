@@ -185,6 +185,7 @@
     CLASS(ZazavEngine::FocusType, "ZazavEngine", "FocusType", ZazavEngine::RegisterFocusType) \
     CLASS(ZazavEngine::GUIUtility, "ZazavEngine", "GUIUtility", ZazavEngine::RegisterGUIUtility) \
     CLASS(ZazavEngine::GUI, "ZazavEngine", "GUI", ZazavEngine::RegisterGUI) \
+    CLASS(ZazavEngine::GUISettings, "ZazavEngine", "GUISettings", ZazavEngine::RegisterGUISettings) \
     CLASS(ZazavEngine::ExitGUIException, "ZazavEngine", "ExitGUIException", ZazavEngine::RegisterExitGUIException) \
     CLASS(ZazavEngine::Font, "ZazavEngine", "Font", ZazavEngine::RegisterFont) \
     CLASS(ZazavEngine::UIVertex, "ZazavEngine", "UIVertex", ZazavEngine::RegisterUIVertex) \

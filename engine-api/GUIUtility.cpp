@@ -113,22 +113,41 @@ void RegisterGUIUtility(script::ImageBuilder& image)
         .Method("GetControlID", &GUIUtility::GetControlIDInRect)
         .Method("GetControlID", &GUIUtility::GetControlIDWithHintInRect)
         .Method(ZZ_MEMBER(GUIUtility, Internal_GetNextControlID2))
-        .Method(ZZ_MEMBER(GUIUtility, get_hotControl))
-        .Method(ZZ_MEMBER(GUIUtility, set_hotControl))
-        .Method(ZZ_MEMBER(GUIUtility, get_keyboardControl))
-        .Method(ZZ_MEMBER(GUIUtility, set_keyboardControl))
+        .Property("hotControl", &GUIUtility::get_hotControl, &GUIUtility::set_hotControl)
+        .Property("keyboardControl", &GUIUtility::get_keyboardControl, &GUIUtility::set_keyboardControl)
         .Method(ZZ_MEMBER(GUIUtility, GetDefaultSkin))
-        .Method(ZZ_MEMBER(GUIUtility, get_pixelsPerPoint))
-        .Method(ZZ_MEMBER(GUIUtility, get_systemCopyBuffer))
-        .Method(ZZ_MEMBER(GUIUtility, set_systemCopyBuffer))
-        .Method(ZZ_MEMBER(GUIUtility, get_mouseUsed))
-        .Method(ZZ_MEMBER(GUIUtility, set_mouseUsed))
+        .Property("pixelsPerPoint", &GUIUtility::get_pixelsPerPoint)
+        .Property("systemCopyBuffer", &GUIUtility::get_systemCopyBuffer, &GUIUtility::set_systemCopyBuffer)
+        .Property("mouseUsed", &GUIUtility::get_mouseUsed, &GUIUtility::set_mouseUsed)
         .Method(ZZ_MEMBER(GUIUtility, set_textFieldInput))
         .Method(ZZ_MEMBER(GUIUtility, Internal_ExitGUI))
         .Method(ZZ_MEMBER(GUIUtility, CheckOnGUI))
         .Method(ZZ_MEMBER(GUIUtility, BeginGUI))
         .Method(ZZ_MEMBER(GUIUtility, EndGUI))
         .Method(ZZ_MEMBER(GUIUtility, EndGUIFromException));
+}
+
+float GUISettings::get_cursorFlashSpeed()
+{
+    // NaN fails the test too and takes the platform's speed.
+    return cursorFlashSpeed >= 0.0f ? cursorFlashSpeed : s_Internal_GetCursorFlashSpeed();
+}
+
+void RegisterGUISettings(script::ImageBuilder& image)
+{
+    image.Class<GUISettings>("ZazavEngine", "GUISettings")
+        .Serializable()
+        .Field("m_DoubleClickSelectsWord", &GUISettings::doubleClickSelectsWord, script::kFieldPrivate)
+        .Field("m_TripleClickSelectsLine", &GUISettings::tripleClickSelectsLine, script::kFieldPrivate)
+        .Field("m_CursorColor", &GUISettings::cursorColor, script::kFieldPrivate)
+        .Field("m_CursorFlashSpeed", &GUISettings::cursorFlashSpeed, script::kFieldPrivate)
+        .Field("m_SelectionColor", &GUISettings::selectionColor, script::kFieldPrivate)
+        .Constructor(&GUISettings::Construct)
+        .Property("doubleClickSelectsWord", &GUISettings::get_doubleClickSelectsWord)
+        .Property("tripleClickSelectsLine", &GUISettings::get_tripleClickSelectsLine)
+        .Property("cursorColor", &GUISettings::get_cursorColor)
+        .Property("cursorFlashSpeed", &GUISettings::get_cursorFlashSpeed)
+        .Property("selectionColor", &GUISettings::get_selectionColor);
 }
 
 void RegisterGUI(script::ImageBuilder& image)

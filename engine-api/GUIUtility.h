@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "engine-api/Color.h"
 #include "engine-api/InternalCallSlots.h"
 #include "engine-api/Rect.h"
 #include "engine-api/SystemCopyBuffer.h"
@@ -15,9 +16,11 @@
 
 namespace ZazavEngine
 {
+// Native is obsolete: "FocusType.Native now behaves the same as
+// FocusType.Passive in all OS cases. (ZazavUpgradable) -> Passive"
 enum class FocusType : int32_t
 {
-    Native = 2, // obsolete alias of Passive
+    Native = 2,
     Keyboard = 1,
     Passive = 2,
 };
@@ -107,6 +110,30 @@ public:
     static inline script::Object* s_Skin = nullptr;
 };
 
+#define ZZ_GUISETTINGS_INTERNAL_CALLS(ICALL)                                                                           \
+    ICALL(s_Internal_GetCursorFlashSpeed, "ZazavEngine.GUISettings::Internal_GetCursorFlashSpeed()", float())
+
+// The text-editing settings every skin carries.
+class GUISettings : public script::Object
+{
+public:
+    ZZ_INTERNAL_CALLS(ZZ_GUISETTINGS_INTERNAL_CALLS)
+    void Construct() {}
+
+    bool get_doubleClickSelectsWord() { return doubleClickSelectsWord; }
+    bool get_tripleClickSelectsLine() { return tripleClickSelectsLine; }
+    Color get_cursorColor() { return cursorColor; }
+    // Negative (the default -1) or NaN: the platform's flash speed.
+    float get_cursorFlashSpeed();
+    Color get_selectionColor() { return selectionColor; }
+
+    bool doubleClickSelectsWord = true;
+    bool tripleClickSelectsLine = true;
+    Color cursorColor{1.0f, 1.0f, 1.0f, 1.0f};
+    float cursorFlashSpeed = -1.0f;
+    Color selectionColor{0.5f, 0.5f, 1.0f, 1.0f};
+};
+
 class ExitGUIException : public script::Exception
 {
 public:
@@ -116,6 +143,7 @@ public:
 
 void RegisterFocusType(script::ImageBuilder& image);
 void RegisterGUIUtility(script::ImageBuilder& image);
+void RegisterGUISettings(script::ImageBuilder& image);
 void RegisterGUI(script::ImageBuilder& image);
 void RegisterExitGUIException(script::ImageBuilder& image);
 } // namespace ZazavEngine

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -363,5 +364,18 @@ TEST_F(GUIBindingsTest, OnlyTheExitExceptionEndsAPassQuietly)
     };
     for (const Row& r : rows)
         EXPECT_EQ(calls->endGUIFromException(r.exception), r.quiet) << r.what;
+}
+TEST_F(GUIBindingsTest, CursorFlashSpeedFallsBackToThePlatformsBelowZero)
+{
+    auto* settings = script::New<ZazavEngine::GUISettings>();
+    settings->Construct();
+    EXPECT_EQ(settings->get_cursorFlashSpeed(), 2.0f) << "the default -1";
+    for (float own : {0.0f, 0.5f})
+    {
+        settings->cursorFlashSpeed = own;
+        EXPECT_EQ(settings->get_cursorFlashSpeed(), own);
+    }
+    settings->cursorFlashSpeed = std::nanf("");
+    EXPECT_EQ(settings->get_cursorFlashSpeed(), 2.0f);
 }
 } // namespace
