@@ -83,4 +83,10 @@ private:
 // there, and that validates: list order decides, not the longest match.
 GlyphSymbol* MatchSymbol(std::vector<GlyphSymbol>& symbols, UIAtlas* atlas, std::u16string_view text,
                          int32_t offset, int32_t textLength);
+
+// The same records under the names the text engine's callers use.
+using BitmapGlyph = Glyph;
+using BitmapFontData = GlyphTable;
+using TextSymbol = GlyphSymbol;
+using FontSymbol = GlyphSymbol;
 } // namespace zz::ui

@@ -10,6 +10,7 @@
 #include "engine-api/Font.h"
 #include "engine-api/MathUtil.h"
 #include "ui-toolkit/KiteMath.h"
+#include "ui-toolkit/UITextList.h"
 
 namespace zz::ui
 {
@@ -36,7 +37,9 @@ ZazavEngine::Material* EngineFontCalls::EngineMaterial(ZazavEngine::Font* font) 
 namespace
 {
 // Filled by every engine-font query.
-ZazavEngine::CharacterInfo s_EngineCharInfo{};
+ZazavEngine::CharacterInfo scratchCharInfo{};
+
+bool Alive(ZazavEngine::Object* o) { return ZazavEngine::Object::op_Implicit(o); }
 
 // Halves to even, as the current rounding mode does.
 float TextRoundEven(float v) { return std::nearbyint(v); }
@@ -46,8 +49,20 @@ bool EngineGlyphInfo(int32_t ch)
     // Texts are UTF-16 units: the engine is asked for one unit at a time.
     if (!KiteText::engineFont || !KiteText::engineFontCalls.getCharacterInfo || ch < 0 || ch > 0xFFFF)
         return false;
-    return KiteText::engineFontCalls.getCharacterInfo(KiteText::engineFont, ch, s_EngineCharInfo, KiteText::printSize,
-                                                      KiteText::fontStyle);
+    if (!KiteText::engineFontCalls.getCharacterInfo(KiteText::engineFont, ch, scratchCharInfo, KiteText::printSize,
+                                                     KiteText::fontStyle))
+        return false;
+    // A font answering NaN, infinite or absurd metrics must not reach the
+    // integer conversions of the advance and the rectangle's edges.
+    auto sane = [](float& v) {
+        if (!std::isfinite(v) || std::fabs(v) > 1.0e6f)
+            v = 0;
+    };
+    ZazavEngine::CharacterInfo& info = scratchCharInfo;
+    for (float* v : {&info.width, &info.vert.m_XMin, &info.vert.m_YMin, &info.vert.m_Width, &info.vert.m_Height,
+                     &info.uv.m_XMin, &info.uv.m_YMin, &info.uv.m_Width, &info.uv.m_Height})
+        sane(*v);
+    return true;
 }
 } // namespace
 
@@ -58,7 +73,8 @@ void KiteText::ApplySettings(bool measureBaseline)
     printSize = MathUtil::RoundToInt(float(fontSize) / density);
     advanceSpacing = characterSpacing * fontScale;
     lineAdvance = (float(fontSize) + lineSpacing) * fontScale;
-    symbolsActive = bitmapFont && bitmapFont->hasSymbols() && parseMarkup && symbolMode != SymbolMode::Off;
+    symbolsActive = (symbolSource || (bitmapFont && bitmapFont->hasSymbols())) && parseMarkup &&
+                    symbolMode != SymbolMode::Off;
     if (!engineFont || !measureBaseline)
         return;
     RequestGlyphs(engineFont, kBaselineReference);
@@ -73,7 +89,7 @@ void KiteText::ApplySettings(bool measureBaseline)
         baselineOffset = 0;
         return;
     }
-    const ZazavEngine::Rect& vert = s_EngineCharInfo.vert;
+    const ZazavEngine::Rect& vert = scratchCharInfo.vert;
     const float y0 = std::trunc(vert.m_YMin);
     const float y1 = std::trunc(vert.m_YMin + vert.m_Height);
     const float offset = TextRoundEven(y0 + baselineFactor * ((float(printSize) - y0 + y1) * 0.5f));
@@ -83,6 +99,8 @@ void KiteText::ApplySettings(bool measureBaseline)
 
 void KiteText::PrepareText(std::u16string_view text)
 {
+    if (!symbolSource && fallbackSymbols)
+        symbolSource = fallbackSymbols();
     if (!bitmapFont && engineFont)
         RequestGlyphs(engineFont, text);
 }
@@ -125,7 +143,7 @@ GlyphQuad* KiteText::FetchEngineGlyph(int32_t ch)
 {
     if (!EngineGlyphInfo(ch))
         return nullptr;
-    const ZazavEngine::CharacterInfo& info = s_EngineCharInfo;
+    const ZazavEngine::CharacterInfo& info = scratchCharInfo;
     const ZazavEngine::Rect& r = info.vert;
     const ZazavEngine::Rect& t = info.uv;
     GlyphQuad& q = glyph;
@@ -152,7 +170,7 @@ GlyphQuad* KiteText::FetchEngineGlyph(int32_t ch)
 float KiteText::MeasureGlyph(int32_t ch, int32_t previous)
 {
     if (!bitmapFont)
-        return EngineGlyphInfo(ch) ? TextRoundEven(float(s_EngineCharInfo.get_advance()) * fontScale * densityScale) : 0.0f;
+        return EngineGlyphInfo(ch) ? TextRoundEven(float(scratchCharInfo.get_advance()) * fontScale * densityScale) : 0.0f;
     if (!bitmapFont->table)
         return 0;
     Glyph* g = bitmapFont->table->GetGlyph(ch);
@@ -163,9 +181,16 @@ float KiteText::MeasureGlyph(int32_t ch, int32_t previous)
 
 GlyphSymbol* KiteText::FindSymbol(std::u16string_view text, int32_t offset, int32_t textLength)
 {
-    if (!bitmapFont || !bitmapFont->symbols)
+    if (!bitmapFont)
+        return Alive(symbolSource) ? symbolSource->MatchSymbol(text, offset, textLength) : nullptr;
+    if (!bitmapFont->symbols)
         return nullptr;
     return MatchSymbol(*bitmapFont->symbols, bitmapFont->atlas, text, offset, textLength);
+}
+
+UIAtlas* KiteText::symbolAtlas()
+{
+    return Alive(symbolSource) ? symbolSource->get_atlas() : nullptr;
 }
 
 float KiteText::SymbolScale(const GlyphSymbol& symbol)

@@ -25,6 +25,7 @@ struct CharacterInfo;
 namespace zz::ui
 {
 class UIAtlas;
+class SymbolSet;
 template <class T> class GrowableList;
 
 // What the text engine asks of the engine's dynamic fonts: the engine's own
@@ -135,6 +136,13 @@ struct KiteText
     static constexpr std::u16string_view kBaselineReference = u")_-";
     static constexpr std::u16string_view kBaselineFallback = u"A";
     static inline SymbolTarget* symbolTarget = nullptr;
+    // The game's symbol set for texts without a bitmap font: asked of the
+    // hook the game installs (its prefab cache's fallback symbols) until it
+    // answers, then kept.
+    static inline SymbolSet* symbolSource = nullptr;
+    static inline SymbolSet* (*fallbackSymbols)() = nullptr;
+    // The symbol source's atlas, null without one (loads nothing).
+    static UIAtlas* symbolAtlas();
     // The four (x, y) offsets a bold glyph is drawn at.
     static constexpr float boldOffsets[8] = {-0.25f, 0.0f, 0.25f, 0.0f, 0.0f, -0.25f, 0.0f, 0.25f};
     static constexpr float kSubScale = 0.75f;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "engine-api/Font.h"
@@ -19,9 +20,12 @@
 #include "ui-toolkit/KiteTools.h"
 #include "ui-toolkit/UIAtlas.h"
 #include "ui-toolkit/UIFont.h"
+#include "ui-toolkit/UIGeometry.h"
 #include "ui-toolkit/UIPopupList.h"
 #include "ui-toolkit/UIProgressBar.h"
 #include "ui-toolkit/UIRoot.h"
+#include "ui-toolkit/UISpriteArray.h"
+#include "engine-api/Quaternion.h"
 #include "platform/scriptruntime/ScriptRuntime.h"
 
 namespace zz::ui
@@ -45,8 +49,8 @@ bool SameColor(Color a, Color b) { return a.r == b.r && a.g == b.g && a.b == b.b
 // The labels listening for their engine font's texture rebuilds, and the
 // character queries' scratch lists (emptied after each use).
 GrowableList<UIWidget*>* s_Watchers = nullptr;
-GrowableList<Vector3>* s_ScratchPoints = nullptr;
-GrowableList<int32_t>* s_ScratchIndices = nullptr;
+GrowableList<Vector3>* scratchPoints = nullptr;
+GrowableList<int32_t>* scratchIndices = nullptr;
 // Whether OnFontTextureRebuilt is on the engine's rebuilt event: while any
 // label watches a font.
 bool s_Listening = false;
@@ -120,6 +124,25 @@ void UILabel::set_engineFont(Font* value)
 }
 
 bool UILabel::hasFont() const { return Alive(bitmapFontValue) || Alive(engineFontValue); }
+
+ZazavEngine::Object* UILabel::get_anyFont() const
+{
+    if (Alive(bitmapFontValue))
+        return bitmapFontValue;
+    return engineFontValue;
+}
+
+void UILabel::set_anyFont(ZazavEngine::Object* value)
+{
+    if (value != nullptr && script::ObjectIsInstance(value, script::ClassOf<UIFont>()))
+    {
+        set_bitmapFont(static_cast<UIFont*>(value));
+        return;
+    }
+    // Only the engine's own font class: a subclass or another object is no engine font here.
+    const bool engine = value != nullptr && script::ObjectGetClass(value) == script::ClassOf<Font>();
+    set_engineFont(engine ? static_cast<Font*>(value) : nullptr);
+}
 
 void UILabel::WatchFont(Font* font)
 {
@@ -302,7 +325,12 @@ void UILabel::set_material(Material* value)
     NotifyChanged();
 }
 
-void UILabel::set_alpha(float value) { UIWidget::set_alpha(value); }
+void UILabel::set_alpha(float value)
+{
+    UIWidget::set_alpha(value);
+    if (Alive(symbolWidget))
+        symbolWidget->set_alpha(value);
+}
 
 bool UILabel::FontPremultiplied() { return Alive(bitmapFontValue) && bitmapFontValue->premultipliedAlpha(); }
 
@@ -388,8 +416,21 @@ void UILabel::ApplyToTextEngine(int32_t width, int32_t height)
     case PivotPoint::BottomRight: KiteText::alignment = LineAlignment::Right; break;
     default: KiteText::alignment = LineAlignment::Center; break;
     }
-    // The symbol widget (a sprite array) is not built: symbols draw in the text's own lists.
-    KiteText::symbolTarget = nullptr;
+    if (symbolModeValue != SymbolMode::Off && !Alive(symbolWidget) && !processed.empty())
+    {
+        const size_t open = textView().find(u'<'), close = processed.find(u'>');
+        if (open != std::u16string_view::npos && close != std::u16string::npos && open < close)
+            EnsureSymbolWidget();
+    }
+    if (Alive(symbolWidget))
+    {
+        symbolWidget->ClearArrays();
+        symbolLists = SymbolTarget{symbolWidget->arrayPositions, symbolWidget->arrayTexCoords,
+                                   symbolWidget->arrayColors};
+        KiteText::symbolTarget = &symbolLists;
+    }
+    else
+        KiteText::symbolTarget = nullptr;
     KiteText::ApplySettings();
 }
 
@@ -468,6 +509,11 @@ void UILabel::LayoutText(bool fromOldData)
     // The size this text was laid out for: the next read does not lay it out again.
     lastWidth = widthValue;
     lastHeight = heightValue;
+    if (Alive(symbolWidget))
+    {
+        symbolWidget->set_width(widthValue);
+        symbolWidget->set_height(heightValue);
+    }
 }
 
 void UILabel::RelayoutAndRequest()
@@ -534,16 +580,30 @@ void UILabel::BuildGeometry(GrowableList<Vector3>* positions, GrowableList<Vecto
 {
     if (!hasFont() || positions == nullptr)
         return;
+    const std::u16string& text = processedText();
+    if (Alive(symbolWidget))
+    {
+        const size_t open = text.find(u'<');
+        const bool showSymbols = symbolModeValue != SymbolMode::Off && open != std::u16string::npos &&
+                                 text.find(u'>', open + 1) != std::u16string::npos;
+        symbolWidget->ClearArrays();
+        symbolWidget->gameObjectRef()->SetActive(showSymbols);
+    }
     const int32_t start = positions->size;
     Color col{color.r, color.g, color.b, effectiveAlpha};
     if (FontPremultiplied())
         col = KiteTools::ApplyPMA(col);
-    const std::u16string& text = processedText();
     const float pixel = fontPixelSize();
+    const int32_t symbolStart = Alive(symbolWidget) ? symbolWidget->arrayPositions->size : 0;
     ApplyToTextEngine(widthValue, heightValue);
     KiteText::tint = col;
     KiteText::PrintText(text, positions, texCoords, colors);
     OffsetToPivot(positions, start);
+    if (Alive(symbolWidget))
+    {
+        OffsetToPivot(symbolWidget->arrayPositions, symbolStart);
+        symbolWidget->NotifyChanged();
+    }
     if (effectStyleValue == LabelEffect::None)
         return;
     // Each pass copies the previous one's text to the end: the text draws last, over its copies.
@@ -593,12 +653,12 @@ int32_t UILabel::CharacterIndexAt(Vector2 localPoint)
     if (text.empty())
         return 0;
     ApplyToTextEngine(widthValue, heightValue);
-    if (s_ScratchPoints == nullptr)
-        s_ScratchPoints = GrowableList<Vector3>::New();
-    if (s_ScratchIndices == nullptr)
-        s_ScratchIndices = GrowableList<int32_t>::New();
-    GrowableList<Vector3>* points = s_ScratchPoints;
-    GrowableList<int32_t>* indices = s_ScratchIndices;
+    if (scratchPoints == nullptr)
+        scratchPoints = GrowableList<Vector3>::New();
+    if (scratchIndices == nullptr)
+        scratchIndices = GrowableList<int32_t>::New();
+    GrowableList<Vector3>* points = scratchPoints;
+    GrowableList<int32_t>* indices = scratchIndices;
     KiteText::PrintCharacterPoints(text, points, indices);
     int32_t result = 0;
     if (points->size > 0)
@@ -620,12 +680,12 @@ int32_t UILabel::StepCharacterIndex(int32_t index, int32_t key)
     if (text.empty())
         return 0;
     ApplyToTextEngine(widthValue, heightValue);
-    if (s_ScratchPoints == nullptr)
-        s_ScratchPoints = GrowableList<Vector3>::New();
-    if (s_ScratchIndices == nullptr)
-        s_ScratchIndices = GrowableList<int32_t>::New();
-    GrowableList<Vector3>* points = s_ScratchPoints;
-    GrowableList<int32_t>* indices = s_ScratchIndices;
+    if (scratchPoints == nullptr)
+        scratchPoints = GrowableList<Vector3>::New();
+    if (scratchIndices == nullptr)
+        scratchIndices = GrowableList<int32_t>::New();
+    GrowableList<Vector3>* points = scratchPoints;
+    GrowableList<int32_t>* indices = scratchIndices;
     KiteText::PrintCharacterPoints(text, points, indices);
     int32_t result = -1;
     if (points->size > 0)
@@ -660,6 +720,41 @@ int32_t UILabel::StepCharacterIndex(int32_t index, int32_t key)
     if (key == 274 || key == 279)
         return int32_t(text.size());
     return index;
+}
+
+void UILabel::BuildCursorGeometry(int32_t start, int32_t end, UIGeometry* caret, UIGeometry* highlight,
+                                  Color caretColor, Color highlightColor)
+{
+    if (caret == nullptr)
+        return;
+    caret->Clear();
+    if (highlight != nullptr)
+        highlight->Clear();
+    if (!hasFont())
+        return;
+    const std::u16string& text = processedText();
+    ApplyToTextEngine(widthValue, heightValue);
+    // Untextured quads: the atlas's centre texel, the colour with the rect's alpha.
+    auto finish = [&](UIGeometry* g, int32_t from, Color c) {
+        OffsetToPivot(g->verts, from);
+        c.a *= effectiveAlpha;
+        const Color32 c32 = Color32::FromColor(c);
+        for (int32_t i = from; i < g->verts->size; ++i)
+        {
+            g->uvs->Add(Vector2{0.5f, 0.5f});
+            g->cols->Add(c32);
+        }
+    };
+    const int32_t caretStart = caret->verts->size;
+    if (start != end && highlight != nullptr)
+    {
+        const int32_t highlightStart = highlight->verts->size;
+        KiteText::PrintCursor(text, start, end, caret->verts, highlight->verts);
+        finish(highlight, highlightStart, highlightColor);
+    }
+    else
+        KiteText::PrintCursor(text, start, end, caret->verts, nullptr);
+    finish(caret, caretStart, caretColor);
 }
 
 int32_t UILabel::FitFromEnd(std::u16string_view text)
@@ -711,6 +806,40 @@ void UILabel::NotifyChanged()
     contentChanged = true;
     textDirtyValue = true;
     UIWidget::NotifyChanged();
+    if (Alive(symbolWidget))
+        symbolWidget->NotifyChanged();
+}
+
+void UILabel::EnsureSymbolWidget()
+{
+    GameObject* own = gameObjectRef();
+    char* ownName = script::StringToCString(own->get_name());
+    const std::string name = std::string(ownName != nullptr ? ownName : "") + kSymbolSeparator +
+                             std::to_string(own->GetInstanceID());
+    std::free(ownName);
+    script::String* childName = script::StringNew(name.c_str());
+    Transform* found = transformRef()->Find(childName);
+    GameObject* child = Alive(found) ? found->get_gameObject() : nullptr;
+    if (child == nullptr)
+    {
+        child = KiteTools::AddChild(own);
+        child->set_name(childName);
+        Transform* t = child->get_transform();
+        t->set_localPosition(Vector3{0, 0, 0});
+        t->set_localRotation(Quaternion::get_identity());
+        t->set_localScale(Vector3{1, 1, 1});
+        child->set_layer(own->get_layer());
+    }
+    UISpriteArray* array = child->GetComponent<UISpriteArray>();
+    if (!Alive(array))
+        array = child->AddComponent<UISpriteArray>();
+    symbolWidget = array;
+    array->set_pivotRaw(pivotValue);
+    array->set_depth(depthValue);
+    array->set_width(widthValue);
+    array->set_height(heightValue);
+    array->set_atlas(KiteText::symbolAtlas());
+    child->SetActive(true);
 }
 
 void UILabel::OnActivate()
@@ -803,9 +932,11 @@ void UILabel::ResetStatics()
 {
     s_Watchers = nullptr;
     s_Listening = false;
-    s_ScratchPoints = nullptr;
-    s_ScratchIndices = nullptr;
+    scratchPoints = nullptr;
+    scratchIndices = nullptr;
     wrapCount = 0;
+    KiteText::symbolTarget = nullptr;
+    KiteText::symbolSource = nullptr;
 }
 
 void UILabel::Register(script::ImageBuilder& image)
@@ -849,8 +980,8 @@ void UILabel::Register(script::ImageBuilder& image)
         .Field("mActiveTTF", &L::activeFont, script::kFieldPrivate)
         .Field("mExtraText", &L::extraTextValue, script::kFieldPrivate)
         .Static("mWatchers", &s_Watchers, script::kFieldPrivate | script::kFieldStatic)
-        .Static("mTempVerts", &s_ScratchPoints, script::kFieldPrivate | script::kFieldStatic)
-        .Static("mTempIndices", &s_ScratchIndices, script::kFieldPrivate | script::kFieldStatic)
+        .Static("mTempVerts", &scratchPoints, script::kFieldPrivate | script::kFieldStatic)
+        .Static("mTempIndices", &scratchIndices, script::kFieldPrivate | script::kFieldStatic)
         .Property("text", &L::get_text, static_cast<void (L::*)(script::String*)>(&L::set_text))
         .Property("bitmapFont", &L::get_bitmapFont, &L::set_bitmapFont)
         .Property("trueTypeFont", &L::get_engineFont, &L::set_engineFont)
@@ -859,6 +990,12 @@ void UILabel::Register(script::ImageBuilder& image)
         .Property("maxLineCount", &L::get_maxLineCount, &L::set_maxLineCount)
         .Property("effectStyle", &L::get_effectStyle, &L::set_effectStyle)
         .Property("processedText", &L::get_processedText)
+        .Property("anyFont", &L::get_anyFont, &L::set_anyFont)
+        .Property("multiLine", &L::get_multiLine, &L::set_multiLine)
+        .Property("textDirty", &L::get_textDirty, &L::set_textDirty)
+        .Property("effectColor", &L::get_effectColor, &L::set_effectColor)
+        .Property("effectDistance", &L::get_effectDistance, &L::set_effectDistance)
+        .Method("BuildCursorGeometry", &L::BuildCursorGeometry)
         .Property("printedSize", &L::get_textSize)
         .Method("MakePixelPerfect", &L::SnapToPixels)
         .Method("ShowPopupSelection", &L::ShowPopupSelection)

@@ -21,6 +21,8 @@ class Font;
 namespace zz::ui
 {
 class UIFont;
+class UIGeometry;
+class UISpriteArray;
 
 enum class LabelOverflow : int32_t
 {
@@ -45,6 +47,10 @@ public:
     static constexpr const char* kFontObsolete = "Use UILabel.bitmapFont instead";
     static constexpr const char* kShrinkObsolete = "Use 'overflowMethod == UILabel.Overflow.ShrinkContent' instead";
     static constexpr const char* kPercentSuffix = "%";
+    static constexpr const char* kWidthObsolete = "Use 'width' instead";
+    static constexpr const char* kHeightObsolete = "Use 'height' instead";
+    // Between the label's name and instance id in its symbol child's name.
+    static constexpr const char* kSymbolSeparator = " Symbols ";
 
     // Saved data.
     int32_t crispMode = 1;
@@ -84,6 +90,10 @@ public:
     int32_t lastWidth = 0, lastHeight = 0;
     float baselineFactorValue = 1;
     script::String* extraTextValue = nullptr;
+    // The child that draws the symbols, made on the first layout that sees one.
+    UISpriteArray* symbolWidget = nullptr;
+    // The symbol widget's lists as the text engine's symbol target.
+    SymbolTarget symbolLists{};
 
     // Counts every Wrap LayoutText makes (the shrink benchmark reads it).
     static inline int64_t wrapCount = 0;
@@ -97,6 +107,9 @@ public:
     ZazavEngine::Font* get_engineFont() const { return engineFontValue; }
     void set_engineFont(ZazavEngine::Font* value);
     bool hasFont() const;
+    // The bitmap font when set, else the engine font.
+    ZazavEngine::Object* get_anyFont() const;
+    void set_anyFont(ZazavEngine::Object* value);
     int32_t get_fontSize();
     void set_fontSize(int32_t value);
     int32_t get_fontStyle() const { return fontStyleValue; }
@@ -165,6 +178,11 @@ public:
     int32_t FitFromEnd(std::u16string_view text);
     bool Wrap(std::u16string_view text, std::u16string& result) { return Wrap(text, result, kUnbounded); }
     bool Wrap(std::u16string_view text, std::u16string& result, int32_t height);
+    // The caret (and, when start and end differ, the highlight) of a text
+    // field editing this label's text; the caret geometry must be given.
+    void BuildCursorGeometry(int32_t start, int32_t end, UIGeometry* caret, UIGeometry* highlight,
+                             ZazavEngine::Color caretColor, ZazavEngine::Color highlightColor);
+    void EnsureSymbolWidget();
     ZazavEngine::Vector2 OffsetToPivot(GrowableList<ZazavEngine::Vector3>* positions, int32_t start);
     void AddEffectCopy(GrowableList<ZazavEngine::Vector3>* positions, GrowableList<ZazavEngine::Vector2>* texCoords,
                        GrowableList<ZazavEngine::Color32>* colors, int32_t start, int32_t end, float x, float y);

@@ -8,6 +8,7 @@
 #include "engine-api/Application.h"
 #include "engine-api/Bounds.h"
 #include "engine-api/Camera.h"
+#include "engine-api/Font.h"
 #include "engine-api/GameObject.h"
 #include "engine-api/MathUtil.h"
 #include "engine-api/Physics.h"
@@ -327,6 +328,35 @@ void UIPopupList::Select(UILabel* label, bool instant)
         set_value(text);
     else
         selectedItem = nullptr;
+    if (playClickSounds != nullptr)
+        playClickSounds(this);
+}
+
+ZazavEngine::Object* UIPopupList::get_anyFont() const
+{
+    if (Alive(engineFont))
+        return engineFont;
+    if (Alive(bitmapFont))
+        return bitmapFont;
+    return oldFont;
+}
+
+void UIPopupList::set_anyFont(ZazavEngine::Object* value)
+{
+    if (value == nullptr)
+        return;
+    if (script::ObjectIsInstance(value, script::ClassOf<Font>()))
+    {
+        engineFont = static_cast<Font*>(value);
+        bitmapFont = nullptr;
+        oldFont = nullptr;
+    }
+    else if (script::ObjectIsInstance(value, script::ClassOf<UIFont>()))
+    {
+        bitmapFont = static_cast<UIFont*>(value);
+        engineFont = nullptr;
+        oldFont = nullptr;
+    }
 }
 
 void UIPopupList::OnItemHover(GameObject* go, bool over)
@@ -619,7 +649,9 @@ void UIPopupList::Register(script::ImageBuilder& image)
         .Method("OnEnable", &P::OnEnable, script::kMethodPrivate)
         .Method("Start", &P::Start, script::kMethodPrivate)
         .Property("value", &P::get_value, static_cast<void (P::*)(script::String*)>(&P::set_value))
-        .Property("isOpen", &P::isOpen);
+        .Property("isOpen", &P::isOpen)
+        .Property("anyFont", &P::get_anyFont, &P::set_anyFont)
+        .Property("handleEvents", &P::get_handleEvents, &P::set_handleEvents);
     using S = UISavedOption;
     image.Class<UISavedOption>("", "UISavedOption")
         .Parent<ZazavEngine::MonoBehaviour>()

@@ -98,6 +98,10 @@ public:
     static inline UIPopupList* current = nullptr;
     // The localisation service: a key's display text (the game installs it).
     static inline script::String* (*localize)(script::String* key) = nullptr;
+    // Plays the popup's click sounds (each sound component on it whose
+    // trigger is a click, at its clip and volume, pitch 1); installed by the
+    // sound components, nothing without them.
+    static inline void (*playClickSounds)(UIPopupList* popup) = nullptr;
 
     void Construct();
     script::String* get_value() const { return selectedItem; }
@@ -108,6 +112,9 @@ public:
     bool isValid() const;
     int32_t activeFontSize() const;
     float activeFontScale() const;
+    // The engine font when set, else the bitmap font, else the older font field.
+    ZazavEngine::Object* get_anyFont() const;
+    void set_anyFont(ZazavEngine::Object* value);
     bool get_handleEvents();
     void set_handleEvents(bool value);
     void TriggerCallbacks();

@@ -23,8 +23,6 @@ protected:
     void SetUp() override
     {
         LayoutWorld::SetUp();
-        script::AddInternalCall("ZazavEngine.Object::set_name(System.String)",
-                                +[](script::Object* o, script::String* name) { Scene::names[o] = Scene::Text(name); });
         // The engine's copy buffer (no other suite binds it).
         g_CopyBuffer.clear();
         g_CopyWrites = 0;

@@ -5,6 +5,8 @@
 // texture-rebuilt notice.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -13,6 +15,8 @@
 #include "ui-toolkit/GrowableList.h"
 #include "ui-toolkit/KiteText.h"
 #include "ui-toolkit/UIFont.h"
+#include "ui-toolkit/UIGeometry.h"
+#include "ui-toolkit/UISpriteArray.h"
 #include "ui-toolkit/UILabel.h"
 #include "ui-toolkit/UIAtlas.h"
 #include "ui-toolkit/UISpriteRecord.h"
@@ -280,6 +284,88 @@ TEST_F(LabelTest, EngineFontRebuildsRebuildTheLabelsThatUseIt)
     EXPECT_FALSE(l->contentChanged);
     m->OnDisable();
     EXPECT_EQ(ZazavEngine::Font::s_TextureRebuilt, nullptr);
+}
+
+TEST_F(LabelTest, SymbolsDrawInAChildSpriteArrayShownOnlyWhileTheTextHasOne)
+{
+    UIFont* f = Font();
+    UIAtlas* atlas = Live<UIAtlas>();
+    UISpriteRecord* r = UISpriteRecord::New();
+    keep.emplace_back(r);
+    r->name = script::StringNew("heart");
+    r->SetRect(0, 0, 20, 16);
+    atlas->get_spriteList()->Add(r);
+    f->atlasValue = atlas;
+    f->AddSymbol(u"<3>", u"heart");
+    f->Symbols()[0].ValidateWith(r, 64, 64);
+    UILabel* l = Label(f, 400, 40);
+    l->set_text("a<3>b");
+    Lists out;
+    l->BuildGeometry(out.v, out.uv, out.c);
+    EXPECT_EQ(out.v->size, 8); // a and b; the symbol went to the child
+    UISpriteArray* symbols = l->symbolWidget;
+    ASSERT_NE(symbols, nullptr);
+    EXPECT_EQ(symbols->arrayPositions->size, 4);
+    EXPECT_EQ(symbols->arrayTexCoords->size, 4);
+    EXPECT_EQ(symbols->widthValue, 400);
+    auto* go = symbols->get_gameObject();
+    EXPECT_TRUE(Scene::active[go]);
+    const std::string name = Scene::names[go];
+    EXPECT_EQ(name.rfind(std::string("Label") + UILabel::kSymbolSeparator, 0), 0u) << name;
+    // Found again by its name rather than made twice.
+    UISpriteArray* first = symbols;
+    l->symbolWidget = nullptr;
+    l->EnsureSymbolWidget();
+    EXPECT_EQ(l->symbolWidget, first);
+    // The symbol (20 wide at 1.25 times) sits between a and b after the one
+    // pivot offset and line alignment both lists get.
+    const float a = out.v->buffer[0].x, b = out.v->buffer[4].x;
+    EXPECT_FLOAT_EQ(symbols->arrayPositions->buffer[0].x, a + 10.0f);
+    EXPECT_FLOAT_EQ(b, a + 10.0f + 25.0f);
+    l->set_text("ab");
+    out.v->Clear(), out.uv->Clear(), out.c->Clear();
+    l->BuildGeometry(out.v, out.uv, out.c);
+    EXPECT_EQ(out.v->size, 8);
+    EXPECT_EQ(symbols->arrayPositions->size, 0);
+    EXPECT_FALSE(Scene::active[go]);
+}
+
+TEST_F(LabelTest, CursorGeometryIsUntexturedInItsColours)
+{
+    UILabel* l = Label(Font(), 200, 40, PivotPoint::TopLeft);
+    l->set_text("abcd");
+    UIGeometry* caret = UIGeometry::New();
+    UIGeometry* highlight = UIGeometry::New();
+    keep.emplace_back(caret);
+    keep.emplace_back(highlight);
+    const Color red{1, 0, 0, 1}, blue{0, 0, 1, 0.5f};
+    l->BuildCursorGeometry(1, 3, caret, highlight, red, blue);
+    ASSERT_GT(caret->verts->size, 0);
+    ASSERT_GT(highlight->verts->size, 0);
+    for (UIGeometry* g : {caret, highlight})
+    {
+        ASSERT_EQ(g->uvs->size, g->verts->size);
+        ASSERT_EQ(g->cols->size, g->verts->size);
+        for (int32_t i = 0; i < g->verts->size; ++i)
+            EXPECT_EQ(g->uvs->buffer[i], Vector2(0.5f, 0.5f));
+    }
+    auto rgba = [](Color32 c) { return std::array<int, 4>{c.r, c.g, c.b, c.a}; };
+    EXPECT_EQ(rgba(caret->cols->buffer[0]), rgba(Color32::FromColor(red)));
+    EXPECT_EQ(rgba(highlight->cols->buffer[0]), rgba(Color32::FromColor(blue)));
+    // The highlight covers characters 1 and 2 of a 10-wide font: x 10 to 30.
+    float lo = 1e9f, hi = -1e9f;
+    for (int32_t i = 0; i < highlight->verts->size; ++i)
+        lo = std::min(lo, highlight->verts->buffer[i].x), hi = std::max(hi, highlight->verts->buffer[i].x);
+    EXPECT_FLOAT_EQ(lo, 10.0f);
+    EXPECT_FLOAT_EQ(hi, 30.0f);
+    // One place: the caret only, the old highlight cleared; without a font both stay empty.
+    l->BuildCursorGeometry(2, 2, caret, highlight, red, blue);
+    EXPECT_GT(caret->verts->size, 0);
+    EXPECT_EQ(highlight->verts->size, 0);
+    UILabel* none = Widget<UILabel>("None");
+    none->BuildCursorGeometry(0, 1, caret, highlight, red, blue);
+    EXPECT_EQ(caret->verts->size, 0);
+    none->BuildCursorGeometry(0, 1, nullptr, highlight, red, blue); // no caret: nothing, no crash
 }
 
 TEST_F(LabelTest, CharacterIndexAtFindsTheCharacterUnderAPoint)

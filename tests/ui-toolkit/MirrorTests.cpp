@@ -54,8 +54,6 @@ protected:
         LayoutWorld::SetUp();
         MeshFakes::Reset();
         using M = MeshFakes;
-        script::AddInternalCall("ZazavEngine.Object::set_name(System.String)",
-                                +[](script::Object* o, script::String* name) { Scene::names[o] = Scene::Text(name); });
         script::AddInternalCall("ZazavEngine.Transform::set_parentInternal(ZazavEngine.Transform)",
                                 +[](Transform* t, Transform* parent)
                                 {

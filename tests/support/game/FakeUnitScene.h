@@ -185,7 +185,24 @@ struct FakeUnitScene
         Attach(go, name != nullptr ? Text(name) : "New Game Object");
         created.push_back(go);
     }
-    static void SetParent(Transform* t, Transform* parent, int32_t) { parents[t] = parent; }
+    static void SetParent(Transform* t, Transform* parent, int32_t)
+    {
+        parents[t] = parent;
+        children[{parent, names[t]}] = t;
+    }
+    // A rename keeps the object findable under its parent by the new name.
+    static void SetName(ZazavEngine::Object* o, script::String* name)
+    {
+        const std::string text = Text(name);
+        names[o] = text;
+        auto go = transformOf.find(o);
+        if (go == transformOf.end())
+            return;
+        names[go->second] = text;
+        if (auto p = parents.find(go->second); p != parents.end())
+            children[{p->second, text}] = go->second;
+    }
+    static int32_t InstanceIdOffset() { return 0; }
     static void GetPosition(Transform* t, ZazavEngine::Vector3* v) { *v = positions[t]; }
     static void SetPosition(Transform* t, ZazavEngine::Vector3* v) { positions[t] = *v; }
     static void GetRotation(Transform* t, ZazavEngine::Quaternion* q)
@@ -230,6 +247,9 @@ struct FakeUnitScene
             "System.Boolean,System.Boolean,System.Object)",
             &ComponentsInternal);
         script::AddInternalCall("ZazavEngine.Object::get_name()", &GetName);
+        script::AddInternalCall("ZazavEngine.Object::set_name(System.String)", &SetName);
+        script::AddInternalCall("ZazavEngine.GameObject::get_activeSelf()", &GetActive);
+        script::AddInternalCall("ZazavEngine.Object::GetOffsetOfInstanceIDInCPlusPlusObject()", &InstanceIdOffset);
         script::AddInternalCall("ZazavEngine.Object::FindObjectsOfType(System.Type)", &FindObjectsOfType);
         script::AddInternalCall("ZazavEngine.GameObject::set_layer(System.Int32)", &SetLayer);
         script::AddInternalCall("ZazavEngine.GameObject::get_layer()", &GetLayer);
