@@ -43,7 +43,9 @@
 #include "game/scene/SceneImage.h"
 #include "game/scene/SpawnScenePool.h"
 #include "game/scene/units/BattleUnits.h"
+#include "game/screens/kit/KeyValueTable.h"
 #include "game/screens/kit/KitImage.h"
+#include "game/screens/kit/LanguageBindings.h"
 #include "game/shared/SharedImage.h"
 #include "game/shared/AutoInputActions.h"
 #include "game/simulation/SimulationImage.h"
@@ -148,6 +150,10 @@ void Register(script::ImageBuilder& image)
             main->GetHelperObject()->SetCheckSuppressed(typing);
     };
     InstallToolkitColorHooks();
+    // The language component broadcasts on the toolkit's roots; the named
+    // colour table is made as the game root starts.
+    InstallToolkitLanguageHost();
+    GameRoot::uiStart = [] { KeyValueTable::CreateInstance(); };
     // The graph action components ask the game root whether a battle runs.
     RegisterAutoInputActionClasses(image);
     AutoInputActions::SetBattleProbe(

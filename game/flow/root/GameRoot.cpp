@@ -335,6 +335,8 @@ void GameRoot::Start()
     IGameRootServices& s = Services();
     s.LoadLaunchContext();
     s.InitServices();
+    if (uiStart != nullptr)
+        uiStart();
     if (GameMain::get_Instance() == nullptr)
         s.CreateGameMain();
     if (!loginCallback)

@@ -130,6 +130,9 @@ public:
     // successful log-in before the battle starts.
     static inline std::function<void(std::function<void()> next)> beforeLogin;
     static inline std::function<void()> afterLogin;
+    // The UI's start-up step (the named colour table), before the tables
+    // load and the login; the game's image installs it.
+    static inline void (*uiStart)() = nullptr;
 
     script::ArrayOf<Unit*> rosterSlots;
     CameraControl* followView = nullptr;
