@@ -154,19 +154,21 @@ void TextMeshGenerator::Generate()
 
 void TextMeshGenerator::FillMesh(const TextLayout& layout, const dynamic_array<UIVertex>& vertices)
 {
-    if (m_Mesh == nullptr)
+    Mesh* mesh = GetMesh();
+    if (mesh == nullptr)
     {
-        m_Mesh = static_cast<Mesh*>(Object::CreateByType(TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
-        if (m_Mesh == nullptr)
+        mesh = static_cast<Mesh*>(Object::CreateByType(TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+        if (mesh == nullptr)
             return;
-        if (m_Mesh->GetInstanceID() == 0)
-            Object::AssignInstanceID(m_Mesh);
-        m_Mesh->Reset();
-        m_Mesh->AfterLoad(0);
-        m_Mesh->SetHideFlags(61);
+        if (mesh->GetInstanceID() == 0)
+            Object::AssignInstanceID(mesh);
+        m_MeshID = mesh->GetInstanceID();
+        mesh->Reset();
+        mesh->AfterLoad(0);
+        mesh->SetHideFlags(61);
     }
     else
-        m_Mesh->Clear(true);
+        mesh->Clear(true);
 
     const uint32_t count = uint32_t(std::min<int64_t>(layout.GetVertexCount(), kMaxMeshVertices));
     dynamic_array<Vector3f> positions(count, kMemTempAlloc);
@@ -180,26 +182,31 @@ void TextMeshGenerator::FillMesh(const TextLayout& layout, const dynamic_array<U
         uvs[2 * i] = v.uv0[0];
         uvs[2 * i + 1] = v.uv0[1];
     }
-    m_Mesh->SetVertices(positions.data(), count);
-    m_Mesh->SetColors32(colors.data(), count);
-    m_Mesh->SetUv(0, uvs.data(), 2, count);
-    m_Mesh->SetSubMeshCount(layout.GetMaterialCount(), false);
+    mesh->SetVertices(positions.data(), count);
+    mesh->SetColors32(colors.data(), count);
+    mesh->SetUv(0, uvs.data(), 2, count);
+    mesh->SetSubMeshCount(layout.GetMaterialCount(), false);
     for (int32_t m = 0; m < layout.GetMaterialCount() && m < kMaxTextMaterials; ++m)
     {
         const dynamic_array<uint16_t>& list = layout.triangles[m];
         if (!list.empty())
-            m_Mesh->SetIndicesFromUInt16(list.data(), uint32_t(list.size()), m, kMeshTopologyTriangles, false);
+            mesh->SetIndicesFromUInt16(list.data(), uint32_t(list.size()), m, kMeshTopologyTriangles, false);
     }
     const Rectf& r = m_TextRect;
-    m_Mesh->SetBounds(AABB(Vector3f((r.x + (r.x + r.width)) / 2, (r.y + (r.y + r.height)) / 2, 0),
+    mesh->SetBounds(AABB(Vector3f((r.x + (r.x + r.width)) / 2, (r.y + (r.y + r.height)) / 2, 0),
                            Vector3f(r.width / 2, r.height / 2, 0)));
     m_CursorPositions.assign(layout.cursorPositions.begin(), layout.cursorPositions.end());
 }
 
 TextMeshGenerator::~TextMeshGenerator()
 {
-    if (m_Mesh != nullptr)
-        DestroySingleObject(m_Mesh);
+    if (Mesh* mesh = GetMesh())
+        DestroySingleObject(mesh);
+}
+
+Mesh* TextMeshGenerator::GetMesh() const
+{
+    return m_MeshID != 0 ? static_cast<Mesh*>(PPtr<Object>::Dereference(m_MeshID)) : nullptr;
 }
 
 Vector2f TextMeshGenerator::GetTextOffset(const Rectf& r) const

@@ -58,7 +58,8 @@ public:
     Vector2f GetCursorPosition(const Rectf& rect, int32_t index) const;
     int32_t GetCursorIndexAtPosition(const Rectf& rect, Vector2f point) const;
 
-    Mesh* GetMesh() const { return m_Mesh; }
+    // The entry's mesh; null once something else destroyed it.
+    Mesh* GetMesh() const;
     const Rectf& GetTextRect() const { return m_TextRect; }
     int32_t GetAnchor() const { return m_Anchor; }
     int32_t GetLastUsedFrame() const { return m_LastUsedFrame; }
@@ -72,7 +73,9 @@ private:
     void Generate();
     void FillMesh(const TextLayout& layout, const dynamic_array<UIVertex>& vertices);
 
-    Mesh* m_Mesh = nullptr;
+    // By instance id: a wholesale teardown of the objects may free the mesh
+    // before the cache is flushed.
+    int32_t m_MeshID = 0;
     int32_t m_Font = 0;
     Rectf m_TextRect;
     int32_t m_Anchor = 0;

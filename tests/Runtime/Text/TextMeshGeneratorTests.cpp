@@ -5,6 +5,7 @@
 
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Objects/Object.h"
 #include "Runtime/Text/GlyphCache.h"
 #include "Runtime/Text/TextMeshGenerator.h"
 #include "Runtime/Text/TextRenderingModule.h"
@@ -103,6 +104,18 @@ TEST_F(TextMeshCache, MeshHoldsTheLayout)
 // Short texts keep their first triangle list on the stack, long ones in a
 // temporary block: every glyph keeps its two triangles on either side of
 // the boundary, and the colours carry the device's byte-order flag.
+// The objects' teardown may free an entry's mesh before the text module
+// flushes the cache: the flush then finds it gone instead of freeing it again.
+TEST_F(TextMeshCache, AMeshDestroyedBeforeTheFlushIsNotFreedAgain)
+{
+    TextMeshGenerator* g = Get("gone");
+    ASSERT_NE(g->GetMesh(), nullptr);
+    DestroySingleObject(g->GetMesh());
+    EXPECT_EQ(g->GetMesh(), nullptr);
+    TextMeshGenerator::Flush();
+    EXPECT_EQ(TextMeshGenerator::GetEntryCount(), 0u);
+}
+
 TEST_F(TextMeshCache, TriangleListsHoldEveryGlyphAcrossTheStackBoundary)
 {
     for (bool deviceOrder : {false, true})
