@@ -6,12 +6,15 @@
 #include <cmath>
 
 #include "engine-api/Animation.h"
+#include "engine-api/Camera.h"
+#include "engine-api/Rect.h"
 #include "platform/scriptruntime/ScriptServices.h"
 #include "tests/ui-toolkit/EventWorld.h"
 #include "tests/ui-toolkit/controls/ControlsWorld.h"
 #include "ui-toolkit/TextureWidgets.h"
 #include "ui-toolkit/UICamera.h"
 #include "ui-toolkit/UIPanel.h"
+#include "ui-toolkit/UIRoot.h"
 #include "ui-toolkit/UISprite.h"
 #include "ui-toolkit/UIStretch.h"
 
@@ -23,6 +26,11 @@ using ZazavEngine::GameObject;
 using ZazavEngine::Vector2;
 using ZazavEngine::Vector3;
 using ZazavEngine::Vector4;
+
+void PixelRect(ZazavEngine::Camera*, ZazavEngine::Rect* r)
+{
+    *r = ZazavEngine::Rect{0, 0, 640, 480};
+}
 
 bool animationPlaying = false;
 int32_t IsPlaying(ZazavEngine::Animation*)
@@ -37,6 +45,7 @@ protected:
     {
         ControlsWorld::SetUp();
         script::AddInternalCall("ZazavEngine.Animation::get_isPlaying()", &IsPlaying);
+        script::AddInternalCall("ZazavEngine.Camera::INTERNAL_get_pixelRect(ZazavEngine.Rect&)", &PixelRect);
         animationPlaying = false;
         UICamera::screenResized = nullptr;
     }
@@ -155,6 +164,28 @@ TEST_F(StretchTest, APanelWithoutClippingGivesTheScreenOnceAndAgainOnAResize)
     EXPECT_EQ(ScaleOf(target).x, 800);
     s->OnDestroy();
     EXPECT_EQ(UICamera::screenResized, nullptr);
+}
+
+TEST_F(StretchTest, ACamerasPixelsBecomeTheRootsVirtualHeight)
+{
+    GameObject* rootObject = Make("Root");
+    auto* root = Scene::Add<UIRoot>(rootObject);
+    root->heightMode = ScalingStyle::ManualHeight;
+    root->designHeight = 720;
+    GameObject* target = Make("Backdrop", rootObject);
+    UIStretch* s = StretchOn(target, StretchStyle::Both, nullptr);
+    s->stretchCamera = Live<ZazavEngine::Camera>();
+    s->runOnce = false;
+    s->Start();
+    // 640 × 480 pixels at 720 virtual units high.
+    EXPECT_EQ(ScaleOf(target), (Vector3{960, 720, 1}));
+    EXPECT_TRUE(Enabled(s));
+    // Without a root the pixels stand.
+    GameObject* loose = Make("Loose");
+    UIStretch* t = StretchOn(loose, StretchStyle::Both, nullptr);
+    t->stretchCamera = Live<ZazavEngine::Camera>();
+    t->Start();
+    EXPECT_EQ(ScaleOf(loose), (Vector3{640, 480, 1}));
 }
 
 TEST_F(StretchTest, AnOwnPanelsClipRegionTakesTheSizeLessTheMargin)
