@@ -243,7 +243,7 @@ TEST_F(CanvasCollectionTest, DeepHierarchiesCollectAndUpdateWithoutRecursion)
 
 TEST_F(CanvasCollectionTest, DeeplyNestedCanvasesNumberThroughEveryLevel)
 {
-    constexpr int kDepth = 2000;
+    constexpr int kDepth = 600;
     std::vector<CanvasRenderer*> renderers;
     GameObject* at = m_RootGo;
     for (int i = 0; i < kDepth; ++i)

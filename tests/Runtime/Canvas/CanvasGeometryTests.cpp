@@ -372,7 +372,9 @@ TEST_F(CanvasGeometryChainTest, ABufferStillHeldElsewhereIsReplacedAndOnlyGrows)
     UI::CompleteCanvasBatchJobs(m_Data);
     CanvasSharedBuffer* first = m_Data.vertexBuffer;
     // Sole holder: the same buffer, kept at its size for fewer vertices.
+    m_In.recordCount = 1;
     m_In.vertexTotal = 4;
+    m_In.indexTotal = 4;
     UI::ScheduleCanvasBatchJobs(m_Data, m_In);
     UI::CompleteCanvasBatchJobs(m_Data);
     EXPECT_EQ(m_Data.vertexBuffer, first);
