@@ -18,6 +18,7 @@
 #include "ui-toolkit/Tweens.h"
 #include "ui-toolkit/UIAtlas.h"
 #include "ui-toolkit/UIFont.h"
+#include "ui-toolkit/UIGrid.h"
 #include "ui-toolkit/UILabel.h"
 #include "ui-toolkit/UIPanel.h"
 #include "ui-toolkit/UIProgressBar.h"
@@ -58,6 +59,43 @@ void KitCheckPanel::Awake()
     AddLabel(panelObject);
     AddEngineLabel(panelObject);
     AddSlider(panelObject);
+    AddGrid(panelObject);
+}
+
+void KitCheckPanel::AddGrid(ZazavEngine::GameObject* panelObject)
+{
+    using namespace ZazavEngine;
+    auto* atlas = get_gameObject()->GetComponent<ui::UIAtlas>();
+    if (!Object::op_Implicit(atlas))
+        return; // AddSprites has said so
+    GameObject* gridObject = ui::KiteTools::AddChild(panelObject);
+    gridObject->set_name(script::StringNew(kGridName));
+    gridObject->get_transform()->set_localPosition(Vector3{kGridX, kGridY, 0});
+    for (int32_t i = 0; i < kGridCells; ++i)
+    {
+        ui::UISprite* sprite = ui::KiteTools::AddSprite(gridObject, atlas, script::StringNew("white"));
+        if (!Object::op_Implicit(sprite))
+        {
+            Debug::LogWarning(script::StringNew("KitCheckPanel: the grid could not be filled"));
+            return;
+        }
+        sprite->get_gameObject()->set_name(script::StringNew(("Cell" + std::to_string(i)).c_str()));
+        sprite->get_transform()->set_localPosition(Vector3{0, 0, 0}); // the grid places them
+        sprite->set_width(kGridSpriteSize);
+        sprite->set_height(kGridSpriteSize);
+        sprite->set_depth(4);
+        sprite->set_color(kGridTint);
+    }
+    // Its Start lays the cells out.
+    auto* grid = gridObject->AddComponent<ui::UIGrid>();
+    if (!Object::op_Implicit(grid))
+    {
+        Debug::LogWarning(script::StringNew("KitCheckPanel: the grid could not be added"));
+        return;
+    }
+    grid->maxPerLine = kGridCells;
+    grid->cellWidth = float(kGridCellSize);
+    grid->cellHeight = float(kGridCellSize);
 }
 
 void KitCheckPanel::AddSlider(ZazavEngine::GameObject* panelObject)

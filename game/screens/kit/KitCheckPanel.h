@@ -81,6 +81,11 @@ public:
     static constexpr ZazavEngine::Color kSliderBack{200.0f / 255.0f, 200.0f / 255.0f, 200.0f / 255.0f, 1};
     static constexpr ZazavEngine::Color kSliderFill{0, 0, 200.0f / 255.0f, 1};
     static constexpr float kSliderValue = 0.25f;
+    // The grid: three yellow cells written at its origin, laid out 50 apart in one line.
+    static constexpr const char* kGridName = "Grid";
+    static constexpr float kGridX = -320.0f, kGridY = -583.0f;
+    static constexpr int32_t kGridCells = 3, kGridCellSize = 50, kGridSpriteSize = 40;
+    static constexpr ZazavEngine::Color kGridTint{1, 1, 0, 1};
     static constexpr const char* kClickedLine = "KitCheckPanel: the swatch was clicked";
     static constexpr const char* kClickMethod = "OnSwatchClicked";
     // What SwatchB fades to on the click, and how long it takes.
@@ -97,5 +102,6 @@ private:
     void AddLabel(ZazavEngine::GameObject* panelObject);
     void AddEngineLabel(ZazavEngine::GameObject* panelObject);
     void AddSlider(ZazavEngine::GameObject* panelObject);
+    void AddGrid(ZazavEngine::GameObject* panelObject);
 };
 } // namespace zz::game

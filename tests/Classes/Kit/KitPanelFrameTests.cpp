@@ -289,6 +289,17 @@ TEST(KitPanelFrames, TheSwatchesBlendAndTheButtonTintsAndClicksInTheRunsPresents
         EXPECT_LT(y1, 1280) << y1;
         EXPECT_NEAR(y1 - y0, 28, 3) << y0 << " .. " << y1;
     }
+    {
+        // The grid's three yellow cells, all written at its origin and laid
+        // out by its Start 50 apart from PNG (55, 1250): 40 wide, so the
+        // backdrop shows between them.
+        Frame f;
+        read(90, f);
+        for (int x : {55, 105, 155})
+            EXPECT_TRUE(f.Near(x, 1250, 255, 255, 0, 0)) << f.Describe(x, 1250);
+        EXPECT_FALSE(f.Near(80, 1250, 255, 255, 0, 8)) << f.Describe(80, 1250);
+        EXPECT_FALSE(f.Near(55, 1275, 255, 255, 0, 8)) << f.Describe(55, 1275);
+    }
     // The slider's touch comes later (vsyncs 300 to 302): the first present
     // that shows it.
     int slid = 0;
