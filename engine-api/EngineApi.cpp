@@ -46,6 +46,7 @@
 #include "engine-api/Renderer.h"
 #include "engine-api/Sprite.h"
 #include "engine-api/Event.h"
+#include "engine-api/GUIContent.h"
 #include "engine-api/GUIUtility.h"
 #include "engine-api/GUILayer.h"
 #include "engine-api/MathTypes.h"
@@ -184,6 +185,8 @@
     CLASS(ZazavEngine::Event, "ZazavEngine", "Event", ZazavEngine::RegisterEvent) \
     CLASS(ZazavEngine::FocusType, "ZazavEngine", "FocusType", ZazavEngine::RegisterFocusType) \
     CLASS(ZazavEngine::GUIUtility, "ZazavEngine", "GUIUtility", ZazavEngine::RegisterGUIUtility) \
+    CLASS(ZazavEngine::GUIContent, "ZazavEngine", "GUIContent", ZazavEngine::RegisterGUIContent) \
+    CLASS(ZazavEngine::GUIClip, "ZazavEngine", "GUIClip", ZazavEngine::RegisterGUIClip) \
     CLASS(ZazavEngine::GUI, "ZazavEngine", "GUI", ZazavEngine::RegisterGUI) \
     CLASS(ZazavEngine::GUISettings, "ZazavEngine", "GUISettings", ZazavEngine::RegisterGUISettings) \
     CLASS(ZazavEngine::ExitGUIException, "ZazavEngine", "ExitGUIException", ZazavEngine::RegisterExitGUIException) \

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine-api/Event.h"
+#include "engine-api/GUIContent.h"
 #include "engine-api/Object.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 
@@ -47,6 +48,7 @@ void GUIUtility::EndGUI(int32_t layoutType)
         {
             // Layout and LayoutToScreen run here once the layout engine is in.
         }
+        GUIContent::ClearTemporaries();
     }
     catch (...)
     {

@@ -18,6 +18,7 @@
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "engine-api/EngineApi.h"
 #include "engine-api/Event.h"
+#include "engine-api/GUIContent.h"
 #include "engine-api/GUIUtility.h"
 #include "engine-api/ZazavException.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
@@ -324,8 +325,10 @@ TEST_F(GUIBindingsTest, PassEntryPointsResetTheSkinAndChangedFlag)
         EXPECT_EQ(GUI::get_skin(), nullptr) << "the default skin (none here), also after a skin set last pass";
         GUI::set_skin(own);
         EXPECT_EQ(GUI::get_skin(), own);
-        ASSERT_TRUE(calls->endGUI(1, &exception));
+        ZazavEngine::GUIContent* temp = ZazavEngine::GUIContent::TempText(script::StringNew("Go"));
+        ASSERT_TRUE(calls->endGUI(1, &exception)) << "a repaint: no layout, yet the temporaries are cleared";
         EXPECT_EQ(exception, nullptr);
+        EXPECT_EQ(temp->get_text(), nullptr);
         EndGUIState(state);
     }
     EXPECT_EQ(state.guiDepthCounter, 0);
@@ -377,5 +380,40 @@ TEST_F(GUIBindingsTest, CursorFlashSpeedFallsBackToThePlatformsBelowZero)
     }
     settings->cursorFlashSpeed = std::nanf("");
     EXPECT_EQ(settings->get_cursorFlashSpeed(), 2.0f);
+}
+TEST_F(GUIBindingsTest, TemporaryContentsAreSharedPerKindAndArraysAreNot)
+{
+    using ZazavEngine::GUIContent;
+    GUIContent* first = GUIContent::TempText(script::StringNew("one"));
+    first->set_tooltip(script::StringNew("left over"));
+    GUIContent* second = GUIContent::TempText(script::StringNew("two"));
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(Utf8(second->get_text()), "two");
+    EXPECT_EQ(Utf8(second->get_tooltip()), "") << "a wrap empties the tooltip";
+    EXPECT_NE(GUIContent::TempImage(nullptr), second) << "images have their own";
+
+    auto texts = script::ArrayOf<script::String*>::New(2);
+    texts[0] = script::StringNew("a");
+    texts[1] = script::StringNew("b");
+    auto contents = GUIContent::TempTexts(texts);
+    ASSERT_EQ(contents.Length(), 2);
+    EXPECT_NE(contents[0], contents[1]);
+    EXPECT_NE(contents[0], second);
+    EXPECT_EQ(Utf8(contents[1]->get_text()), "b");
+
+    GUIContent::ClearTemporaries();
+    EXPECT_EQ(second->get_text(), nullptr);
+    EXPECT_EQ(Utf8(second->get_tooltip()), "");
+
+    // The text constructor gives an empty tooltip; the full one keeps a null.
+    EXPECT_EQ(Utf8(GUIContent::New(script::StringNew("x"))->get_tooltip()), "");
+    auto* full = script::New<GUIContent>();
+    full->ConstructFull(script::StringNew("x"), nullptr, nullptr);
+    EXPECT_EQ(full->get_tooltip(), nullptr);
+    auto* copy = script::New<GUIContent>();
+    script::Object* raised = RaisedBy([&] { copy->ConstructCopy(nullptr); });
+    ASSERT_NE(raised, nullptr);
+    EXPECT_EQ(ClassOfException(raised), "System.NullReferenceException");
+    EXPECT_EQ(Utf8(GUIContent::get_none()->get_text()), "");
 }
 } // namespace
