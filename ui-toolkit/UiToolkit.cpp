@@ -17,6 +17,7 @@
 #include "ui-toolkit/UIPanel.h"
 #include "ui-toolkit/TextureWidgets.h"
 #include "ui-toolkit/UISprite.h"
+#include "ui-toolkit/UICursor.h"
 #include "ui-toolkit/UIStretch.h"
 #include "ui-toolkit/UITable.h"
 #include "ui-toolkit/ToolkitEvents.h"
@@ -222,6 +223,7 @@ void RegisterToolkitClassesOnly(script::ImageBuilder& image)
     UIRoot::Register(root, camera);
     UIStretch::Register(image);
     UITable::Register(image); // before the size tweens, which find tables
+    UICursor::Register(image);
     RegisterToolkitEventClasses(image);
     UIPopupList::Register(image); // a widget container of the event classes
     RegisterBars(image);

@@ -76,6 +76,7 @@ inline constexpr ComponentMenu kComponentMenus[] = {
     {"UITooltip", "Kite/UI/Tooltip"},
     {"UIStretch", "Kite/UI/Stretch"},
     {"UITable", "Kite/Interaction/Table"},
+    {"UICursor", "Kite/Examples/UI Cursor"},
 };
 // The menu path of a toolkit class; null when it has none.
 const char* ComponentMenuOf(const char* className);
