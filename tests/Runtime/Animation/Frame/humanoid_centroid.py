@@ -16,6 +16,7 @@ from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from mover_centroid import project  # noqa: E402
+from slider_centroid import WINDOW, near  # noqa: E402
 
 
 def main(argv):
@@ -25,16 +26,19 @@ def main(argv):
         path, number, x, y, z = arg.rsplit(":", 4)
         image = np.asarray(Image.open(path).convert("RGB")).astype(np.int32)
         height, width = image.shape[:2]
+        # The box is small and far: its outline's centroid is its centre's
+        # projection within a fraction of a pixel.
+        expected = project(np.array([[float(x), float(y), float(z)]]), width, height)[0]
+        # Only the hand's own neighbourhood: other checks of the scene draw
+        # pure white elsewhere in the frame.
         mask = (image[:, :, 0] > 245) & (image[:, :, 1] > 245) & (image[:, :, 2] > 245)
+        mask &= near(mask.shape, expected, WINDOW)
         ys, xs = np.nonzero(mask)
         if len(xs) < 100:
             print(f"frame {number}: no white hand ({len(xs)} pixels)")
             failed = True
             continue
         centroid = np.array([xs.mean() + 0.5, ys.mean() + 0.5])
-        # The box is small and far: its outline's centroid is its centre's
-        # projection within a fraction of a pixel.
-        expected = project(np.array([[float(x), float(y), float(z)]]), width, height)[0]
         distance = float(np.linalg.norm(centroid - expected))
         print(f"frame {number}: centroid {centroid[0]:.2f} {centroid[1]:.2f} "
               f"expected {expected[0]:.2f} {expected[1]:.2f} distance {distance:.2f}")

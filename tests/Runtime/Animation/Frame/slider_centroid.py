@@ -21,6 +21,15 @@ from PIL import Image
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from mover_centroid import outline_centroid, project  # noqa: E402
 
+# Half the side of the square around the expected place that is searched.
+WINDOW = 80
+
+
+def near(shape, centre, half):
+    """The pixels within half of centre (x, y), as a mask of the frame's shape."""
+    ys, xs = np.mgrid[0:shape[0], 0:shape[1]]
+    return (np.abs(xs + 0.5 - centre[0]) <= half) & (np.abs(ys + 0.5 - centre[1]) <= half)
+
 
 def position(p0, p1, idle, move, t):
     if t < idle:
@@ -40,16 +49,19 @@ def main(argv):
         path, number = arg.rsplit(":", 1)
         image = np.asarray(Image.open(path).convert("RGB")).astype(np.int32)
         height, width = image.shape[:2]
+        t = int(number) / rate
+        x, y = position(p0, p1, idle, move, t)
+        expected = outline_centroid(project(corners + np.array([x, y, 0.0]), width, height))
+        # Only the cube's own neighbourhood: other checks of the scene draw
+        # pure blue elsewhere in the frame.
         mask = (image[:, :, 0] < 10) & (image[:, :, 1] < 10) & (image[:, :, 2] > 245)
+        mask &= near(mask.shape, expected, WINDOW)
         ys, xs = np.nonzero(mask)
         if len(xs) < 100:
             print(f"frame {number}: no blue cube ({len(xs)} pixels)")
             failed = True
             continue
         centroid = np.array([xs.mean() + 0.5, ys.mean() + 0.5])
-        t = int(number) / rate
-        x, y = position(p0, p1, idle, move, t)
-        expected = outline_centroid(project(corners + np.array([x, y, 0.0]), width, height))
         distance = float(np.linalg.norm(centroid - expected))
         print(f"frame {number}: t {t:.4f} centroid {centroid[0]:.2f} {centroid[1]:.2f} "
               f"expected {expected[0]:.2f} {expected[1]:.2f} distance {distance:.2f}")
