@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine-api/GameObject.h"
+#include "engine-api/Physics.h"
 #include "engine-api/TextGenerator.h"
 #include "engine-api/Transform.h"
+#include "tests/support/game/FakePlayerPrefs.h"
 #include "tests/ui-toolkit/LayoutWorld.h"
 #include "ui-toolkit/GrowableList.h"
 #include "ui-toolkit/UIAtlas.h"
@@ -39,6 +42,7 @@ protected:
     void SetUp() override
     {
         LayoutWorld::SetUp();
+        game_test::FakePlayerPrefs::Install();
         seen.clear();
         panel = Widget<UIPanel>("Panel");
         ZazavEngine::GameObject* go = Scene::Child(panel->get_gameObject(), "Popup");
@@ -203,5 +207,104 @@ TEST_F(PopupTest, SavedOptionTurnsAToggleOnWhenNothingIsStored)
     saved->OnEnable();
     EXPECT_TRUE(toggle->get_value());
     EXPECT_EQ(Utf8(saved->key()), "Saved Option: Option");
+}
+TEST_F(PopupTest, SavedOptionRestoresAndStoresAToggleAndAPopup)
+{
+    using Prefs = game_test::FakePlayerPrefs;
+    ZazavEngine::GameObject* go = Scene::NewObject("Sound");
+    auto* toggle = Scene::Add<UIToggle>(go);
+    toggle->Construct();
+    toggle->set_value(true);
+    auto* saved = Scene::Add<UISavedOption>(go);
+    Prefs::ints["Saved Option: Sound"] = 0;
+    saved->Awake();
+    saved->OnEnable();
+    EXPECT_FALSE(toggle->get_value());
+    toggle->Start();
+    toggle->set_value(true); // its change callback stores the state
+    EXPECT_EQ(Prefs::ints["Saved Option: Sound"], 1);
+    saved->OnDisable();
+    toggle->set_value(false); // no longer listening
+    EXPECT_EQ(Prefs::ints["Saved Option: Sound"], 1);
+
+    // A popup: a stored item becomes its value, a pick is stored; an empty
+    // stored text leaves the value alone.
+    auto* option = Scene::Add<UISavedOption>(popup->get_gameObject());
+    option->keyName = script::StringNew("Quality");
+    Prefs::strings["Quality"] = "second";
+    option->Awake();
+    option->OnEnable();
+    EXPECT_EQ(Utf8(popup->get_value()), "second");
+    popup->set_value("first");
+    EXPECT_EQ(Prefs::strings["Quality"], "first");
+    option->OnDisable();
+    Prefs::strings["Quality"] = "";
+    option->OnEnable();
+    EXPECT_EQ(Utf8(popup->get_value()), "first");
+}
+
+TEST_F(PopupTest, SavedOptionOnAGroupKeepsWhichChildToggleIsOn)
+{
+    using Prefs = game_test::FakePlayerPrefs;
+    ZazavEngine::GameObject* group = Scene::NewObject("Speed");
+    std::vector<UIToggle*> toggles;
+    for (const char* name : {"Slow", "Fast"})
+    {
+        auto* t = Scene::Add<UIToggle>(Scene::Child(group, name));
+        t->Construct();
+        toggles.push_back(t);
+    }
+    auto* saved = Scene::Add<UISavedOption>(group);
+    Prefs::strings["Saved Option: Speed"] = "Fast";
+    saved->Awake();
+    saved->OnEnable();
+    EXPECT_FALSE(toggles[0]->get_value());
+    EXPECT_TRUE(toggles[1]->get_value());
+    // Disabled, the first child toggle that is on is stored by its name.
+    toggles[1]->set_value(false);
+    toggles[0]->set_value(true);
+    saved->OnDisable();
+    EXPECT_EQ(Prefs::strings["Saved Option: Speed"], "Slow");
+    // Nothing stored: every child toggle off.
+    Prefs::Reset();
+    saved->OnEnable();
+    EXPECT_FALSE(toggles[0]->get_value());
+    EXPECT_FALSE(toggles[1]->get_value());
+}
+TEST_F(PopupTest, AClickOpensARowPerItemOnABackgroundThatFitsThem)
+{
+    popup->atlas = Atlas();
+    popup->backgroundSprite = script::StringNew("bg");
+    popup->highlightSprite = script::StringNew("hl");
+    UIFont* font = Live<UIFont>();
+    font->charSize = 16;
+    font->texWidth = font->texHeight = 256;
+    font->glyphRecords = GrowableList<FontGlyphRecord*>::New();
+    for (int32_t c = 32; c <= 126; ++c)
+    {
+        auto* g = script::New<FontGlyphRecord>();
+        g->index = c;
+        g->width = g->advance = 8;
+        g->height = 16;
+        font->glyphRecords->Add(g);
+    }
+    popup->bitmapFont = font;
+    popup->isLocalized = true;
+    UIPopupList::localize = [](script::String* key) { return script::StringNew(("text of " + Utf8(key)).c_str()); };
+    Scene::active[popup->get_gameObject()] = true;
+    popup->OnClick();
+    ASSERT_TRUE(popup->isOpen());
+    ASSERT_EQ(popup->itemLabels->size, 2);
+    // Padding (4, 4), border 0, 16-pixel rows: labels at y -4 and -24 on a 44-high background.
+    EXPECT_FLOAT_EQ(Position(popup->itemLabels->buffer[0]).y, -4.0f);
+    EXPECT_FLOAT_EQ(Position(popup->itemLabels->buffer[1]).y, -24.0f);
+    EXPECT_EQ(popup->background->get_height(), 44);
+    // Localised: the rows show the texts, a pick hands the key to the callbacks.
+    EXPECT_EQ(popup->itemLabels->buffer[1]->textView(), u"text of second");
+    popup->OnItemPress(popup->itemLabels->buffer[1]->get_gameObject(), true);
+    EXPECT_EQ(seen.back(), "second");
+    EXPECT_EQ(Scene::names[popup->child], UIPopupList::kListName);
+    // Each row is touchable: a trigger box over its line.
+    EXPECT_TRUE(Scene::triggers[popup->itemLabels->buffer[0]->GetComponent<ZazavEngine::BoxCollider>()]);
 }
 } // namespace

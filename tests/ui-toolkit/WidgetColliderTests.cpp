@@ -6,6 +6,7 @@
 #include <map>
 
 #include "engine-api/Physics.h"
+#include "tests/support/game/FakeUnitScene.h"
 #include "tests/ui-toolkit/EventWorld.h"
 #include "tests/ui-toolkit/LayoutWorld.h"
 #include "ui-toolkit/KiteTools.h"
@@ -18,11 +19,8 @@ using ZazavEngine::BoxCollider;
 using ZazavEngine::GameObject;
 using ZazavEngine::Vector3;
 
-std::map<script::Object*, bool> g_Triggers;
-void SetTrigger(ZazavEngine::Collider* c, int32_t value)
-{
-    g_Triggers[c] = value != 0;
-}
+// The fake scene keeps the colliders' trigger flags.
+auto& g_Triggers = game_test::FakeUnitScene::triggers;
 
 class WidgetColliderTest : public ui_test::EventWorld
 {
@@ -31,7 +29,6 @@ protected:
     {
         EventWorld::SetUp();
         g_Triggers.clear();
-        script::AddInternalCall("ZazavEngine.Collider::set_isTrigger(System.Boolean)", &SetTrigger);
     }
     UITexture* Widget(GameObject* go, PivotPoint pivot, int32_t w, int32_t h)
     {
@@ -101,7 +98,6 @@ protected:
     {
         LayoutWorld::SetUp();
         g_Triggers.clear();
-        script::AddInternalCall("ZazavEngine.Collider::set_isTrigger(System.Boolean)", &SetTrigger);
     }
 };
 

@@ -37,6 +37,7 @@ struct FakeUnitScene
     static inline std::map<Transform*, Transform*> parents;
     static inline std::map<script::Object*, ZazavEngine::Vector3> boxCenters;
     static inline std::map<script::Object*, ZazavEngine::Vector3> boxSizes;
+    static inline std::map<script::Object*, bool> triggers;
     static inline std::map<std::pair<Transform*, std::string>, Transform*> children;
     static inline std::vector<GameObject*> created;
     static inline std::vector<script::Rooted<script::Object>>* roots = nullptr;
@@ -217,6 +218,7 @@ struct FakeUnitScene
         *v = it != scales.end() ? it->second : ZazavEngine::Vector3{1, 1, 1};
     }
     static void SetScale(Transform* t, ZazavEngine::Vector3* v) { scales[t] = *v; }
+    static void SetTrigger(ZazavEngine::Object* c, int32_t v) { triggers[c] = v != 0; }
     static void GetBoxCenter(ZazavEngine::BoxCollider* b, ZazavEngine::Vector3* v) { *v = boxCenters[b]; }
     static void SetBoxCenter(ZazavEngine::BoxCollider* b, ZazavEngine::Vector3* v) { boxCenters[b] = *v; }
     static void GetBoxSize(ZazavEngine::BoxCollider* b, ZazavEngine::Vector3* v) { *v = boxSizes[b]; }
@@ -232,7 +234,7 @@ struct FakeUnitScene
             m->clear();
         transformOf.clear(), components.clear(), names.clear(), layers.clear(), active.clear();
         positions.clear(), rotations.clear(), scales.clear(), parents.clear(), children.clear(), created.clear();
-        boxCenters.clear(), boxSizes.clear();
+        boxCenters.clear(), boxSizes.clear(), triggers.clear();
         script::AddInternalCall("ZazavEngine.Component::get_gameObject()", &GetGameObject);
         script::AddInternalCall("ZazavEngine.Component::get_transform()", &GetTransform);
         script::AddInternalCall("ZazavEngine.GameObject::get_transform()", &GetObjectTransform);
@@ -247,8 +249,8 @@ struct FakeUnitScene
             "System.Boolean,System.Boolean,System.Object)",
             &ComponentsInternal);
         script::AddInternalCall("ZazavEngine.Object::get_name()", &GetName);
+        script::AddInternalCall("ZazavEngine.Collider::set_isTrigger(System.Boolean)", &SetTrigger);
         script::AddInternalCall("ZazavEngine.Object::set_name(System.String)", &SetName);
-        script::AddInternalCall("ZazavEngine.GameObject::get_activeSelf()", &GetActive);
         script::AddInternalCall("ZazavEngine.Object::GetOffsetOfInstanceIDInCPlusPlusObject()", &InstanceIdOffset);
         script::AddInternalCall("ZazavEngine.Object::FindObjectsOfType(System.Type)", &FindObjectsOfType);
         script::AddInternalCall("ZazavEngine.GameObject::set_layer(System.Int32)", &SetLayer);
