@@ -12,6 +12,7 @@
 #include "game/screens/kit/PrefabEventSpawner.h"
 #include "game/screens/kit/TextLocalizer.h"
 #include "game/screens/kit/TextureSlotSet.h"
+#include "game/screens/kit/SpriteFrameAnimator.h"
 #include "game/screens/kit/TabControls.h"
 #include "game/screens/kit/ValidatedInputField.h"
 #include "ui-toolkit/UIPopupList.h"
@@ -91,6 +92,7 @@ void RegisterKitClasses(script::ImageBuilder& image)
     TextureSlotSet::Register(image);
     ValidatedInputField::Register(image);
     RegisterTabControls(image);
+    SpriteFrameAnimator::Register(image);
     // The table load merges the localisation texts through the localiser.
     InstallTextLocalizer(&TextLocalizer::TableHooks());
     // Localised popup items show their keys' texts.
