@@ -9,6 +9,7 @@
 #include "Runtime/Canvas/CanvasRenderer.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Memory/DynamicArray.h"
 #include "Runtime/Renderers/RectTransform.h"
 #include "Runtime/Textures/ScreenManager.h"
 #include "Runtime/Objects/MessageHandler.h"
@@ -524,7 +525,9 @@ void Canvas::UpdateBatches()
         Canvas* canvas;
         size_t next;
     };
-    std::vector<Frame> stack;
+    // Temporary memory: these walks run every frame.
+    dynamic_array<Frame> stack(kMemTempAlloc);
+    stack.reserve(16);
     UpdateOwnBatches();
     stack.push_back({this, 0});
     while (!stack.empty())
@@ -640,7 +643,9 @@ void Canvas::CollectHierarchy(Transform& root, int32_t& placeholders)
         int next;
         CanvasRenderer* registered;
     };
-    std::vector<Frame> stack;
+    // Temporary memory: these walks run every frame.
+    dynamic_array<Frame> stack(kMemTempAlloc);
+    stack.reserve(16);
     CanvasRenderer* registered = nullptr;
     if (!VisitForCollection(root, placeholders, registered))
         return;
@@ -697,7 +702,9 @@ void NumberRenderers(Canvas& root, int32_t& counter)
         size_t cursor;
         int32_t j;
     };
-    std::vector<Frame> stack;
+    // Temporary memory: these walks run every frame.
+    dynamic_array<Frame> stack(kMemTempAlloc);
+    stack.reserve(16);
     stack.push_back({&root, 0, 0, 0});
     while (!stack.empty())
     {
