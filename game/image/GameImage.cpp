@@ -46,6 +46,7 @@
 #include "game/screens/kit/KeyValueTable.h"
 #include "game/screens/kit/KitImage.h"
 #include "game/screens/kit/LanguageBindings.h"
+#include "game/screens/kit/UILocalize.h"
 #include "game/shared/SharedImage.h"
 #include "game/shared/AutoInputActions.h"
 #include "game/simulation/SimulationImage.h"
@@ -153,6 +154,7 @@ void Register(script::ImageBuilder& image)
     // The language component broadcasts on the toolkit's roots; the named
     // colour table is made as the game root starts.
     InstallToolkitLanguageHost();
+    UILocalize::Register(image);
     GameRoot::uiStart = [] { KeyValueTable::CreateInstance(); };
     // The graph action components ask the game root whether a battle runs.
     RegisterAutoInputActionClasses(image);

@@ -8,8 +8,10 @@
 #include <string>
 
 #include "game/screens/kit/LanguageBindings.h"
+#include "game/screens/kit/UILocalize.h"
 #include "game/services/LanguageFileLocalizer.h"
 #include "tests/ui-toolkit/LayoutWorld.h"
+#include "ui-toolkit/UILabel.h"
 #include "ui-toolkit/UIPopupList.h"
 
 namespace
@@ -84,5 +86,26 @@ TEST_F(LanguageBindingsTest, AnEmptyOrDestroyedListIsInert)
     ToolkitLanguagePopupList none(nullptr);
     none.AddItem("x");
     EXPECT_EQ(none.GetValue(), "");
+}
+TEST_F(LanguageBindingsTest, ALocalizeWithoutKeyKeysItselfByItsLabelsText)
+{
+    auto* localizer = new LanguageFileLocalizer();
+    localizer->languages = {File("English", "Title = Main Menu\nTitle Mobile = Menu"), File("French", "Title = Accueil")};
+    localizer->Awake();
+    zz::ui::UILabel* label = Widget<zz::ui::UILabel>("Heading");
+    label->set_text("Title");
+    auto* localize = Scene::Add<UILocalize>(label->get_gameObject());
+    localize->OnEnable(); // not started: nothing
+    EXPECT_EQ(label->textView(), u"Title");
+    localize->Start();
+    EXPECT_EQ(label->textView(), u"Menu"); // the device's variant wins
+    EXPECT_EQ(game_test::Utf8(localize->key), "Title");
+    // The broadcast after a switch fills it again; the same language does not.
+    localizer->set_CurrentLanguage("French");
+    localize->OnLocalize();
+    EXPECT_EQ(label->textView(), u"Accueil");
+    label->set_text("changed");
+    localize->OnLocalize();
+    EXPECT_EQ(label->textView(), u"changed");
 }
 } // namespace
