@@ -20,12 +20,29 @@
 #include <vector>
 
 #include "Runtime/Player/Startup/PlayerStartup.h"
+#include "tools/sample-data/SampleCanvas.h"
 #include "tools/sample-data/SampleData.h"
+#include "tools/sample-data/SampleHumanoid.h"
+#include "tools/sample-data/SampleNavMesh.h"
+#include "tools/sample-data/SamplePhysics2D.h"
+#include "tools/sample-data/SampleTerrain.h"
+#include "tools/sample-data/SampleText.h"
 #include "tests/support/player/ChildProcess.h"
 #include "tests/support/scratch/ScratchFolder.h"
 
 namespace
 {
+// The line a whole level0 gives: the scene table and each sample's objects.
+const char* WholeScene()
+{
+    static const std::string text =
+        "scene objects: " + std::to_string(kSampleSceneObjectCount + kSampleHumanoidGameObjectCount +
+                                           kSamplePhysics2DGameObjectCount + kSampleCanvasGameObjectCount +
+                                           kSampleNavigationGameObjectCount + kSampleTerrainGameObjectCount +
+                                           kSampleTextGameObjectCount);
+    return text.c_str();
+}
+
 typedef std::vector<uint8_t> Bytes;
 
 struct PlayerRun
@@ -48,8 +65,7 @@ PlayerRun RunPlayer(const std::string& folder)
         {
             dynamic_array<int32_t> ids(kMemTempAlloc);
             CollectSceneGameObjects(ids);
-            // A whole level0 has 29: the scene table (10), the humanoid (3), the 2D sample (4), the canvas (3),
-            // the navigation walkers (4), the terrain (2) and the text (3).
+            // A whole level0's count: WholeScene().
             std::printf("scene objects: %zu\n", ids.size());
             for (int i = 0; i < 5; ++i)
                 PlayerFrameStep();
@@ -349,7 +365,7 @@ TEST_F(PlayerBadInput, EachCorruptionGivesItsMessageAndExitStatus)
         // A damaged shared-assets file the scene does not need: ignored, and said so.
         {"truncated", "sharedassets0.assets", [](Bytes& b) { b.resize(30); }, 0, 0,
          {"Unknown error occurred while loading 'sharedassets0.assets'. The scene loads without it.",
-          "scene objects: 29"}},
+          WholeScene()}},
         // One byte of the humanoid clip's muscle constant changed: slot 43's
         // curve 1 becomes 0x00b30001, or 0x7f000001 (which took the player
         // down on its first frames). The clip is refused when it loads, so
@@ -360,17 +376,17 @@ TEST_F(PlayerBadInput, EachCorruptionGivesItsMessageAndExitStatus)
              ASSERT_EQ(b[at], 0x00);
              b[at] = 0xb3;
          },
-         0, 0, {"Clip: muscle slot 43 names curve 11730945 of 55 curves", "scene objects: 29"}},
+         0, 0, {"Clip: muscle slot 43 names curve 11730945 of 55 curves", WholeScene()}},
         {"a muscle slot naming a curve far past the clip's", "sharedassets0.assets",
          [](Bytes& b) {
              const size_t at = MuscleIndexArrayAt(b) + 43 * 4 + 3;
              ASSERT_EQ(b[at], 0x00);
              b[at] = 0x7f;
          },
-         0, 0, {"Clip: muscle slot 43 names curve 2130706433 of 55 curves", "scene objects: 29"}},
+         0, 0, {"Clip: muscle slot 43 names curve 2130706433 of 55 curves", WholeScene()}},
         // Broken references inside the scene: repaired with their messages.
         {"a child that is not in the file", "level0", [&](Bytes& b) { Put64(b, ChildPathID(b, world, 0), 999); }, 0,
-         0, {"CheckConsistency: Transform child can't be loaded", "scene objects: 29"}},
+         0, {"CheckConsistency: Transform child can't be loaded", WholeScene()}},
         {"a child path id at the top of its range", "level0",
          [&](Bytes& b) { Put64(b, ChildPathID(b, world, 0), uint64_t(INT64_MAX)); }, 0, 0,
          {"CheckConsistency: Transform child can't be loaded"}},
@@ -387,7 +403,7 @@ TEST_F(PlayerBadInput, EachCorruptionGivesItsMessageAndExitStatus)
          0, 0, {"CheckConsistency: Transform is its own ancestor; removed the link to its parent"}},
         {"a transform without its game object", "level0",
          [&](Bytes& b) { Put64(b, player.start + kTransformGameObject + 4, 0); }, 0, 0,
-         {"Component (Transform) has a broken GameObject reference. Fixing!", "scene objects: 29"}},
+         {"Component (Transform) has a broken GameObject reference. Fixing!", WholeScene()}},
         {"a transform of another game object", "level0",
          [&](Bytes& b) { Put64(b, ground.start + kTransformGameObject + 4, 9); }, 0, 0,
          {"Failed to load component (Transform)! Removing it!"}},
@@ -396,56 +412,56 @@ TEST_F(PlayerBadInput, EachCorruptionGivesItsMessageAndExitStatus)
              for (int i = 0; i < 4; ++i)
                  PutFloat(b, player.start + kTransformRotation + 4 * size_t(i), 0.0f);
          },
-         0, 0, {"scene objects: 29"}},
+         0, 0, {WholeScene()}},
         {"a rotation and a scale that are not numbers", "level0",
          [&](Bytes& b) {
              PutFloat(b, player.start + kTransformRotation, std::nanf(""));
              PutFloat(b, player.start + kTransformRotation + 16 + 12, std::nanf(""));
          },
-         0, 0, {"scene objects: 29"}},
+         0, 0, {WholeScene()}},
         // Component lists and game object links that disagree: repaired
         // before anything wakes, one transform per game object at the front.
         {"the camera's first component names its camera", "level0",
          [&](Bytes& b) { Put64(b, Object(ObjectsOf(b), 7).start + kFirstComponent, 14); }, 0, 0,
          {"has multiple entries of the same Camera component. Removing it!",
-          "CheckConsistency: GameObject does not reference component Transform. Fixing.", "scene objects: 29"}},
+          "CheckConsistency: GameObject does not reference component Transform. Fixing.", WholeScene()}},
         {"the camera's first component is not in the file", "level0",
          [&](Bytes& b) { Put64(b, Object(ObjectsOf(b), 7).start + kFirstComponent, 999); }, 0, 0,
-         {"Component could not be loaded when loading game object. Cleaning up!", "scene objects: 29"}},
+         {"Component could not be loaded when loading game object. Cleaning up!", WholeScene()}},
         {"the camera's first component names the render settings", "level0",
          [&](Bytes& b) { Put64(b, Object(ObjectsOf(b), 7).start + kFirstComponent, 41); }, 0, 0,
-         {"Component could not be loaded when loading game object. Cleaning up!", "scene objects: 29"}},
+         {"Component could not be loaded when loading game object. Cleaning up!", WholeScene()}},
         {"the camera's components swapped", "level0",
          [&](Bytes& b) {
              Put64(b, Object(ObjectsOf(b), 7).start + kFirstComponent, 14);
              Put64(b, Object(ObjectsOf(b), 7).start + kFirstComponent + 12, 8);
          },
-         0, 0, {"scene objects: 29"}},
+         0, 0, {WholeScene()}},
         {"a camera whose game object is a transform", "level0",
          [&](Bytes& b) { Put64(b, Object(ObjectsOf(b), 14).start + kComponentGameObject, 8); }, 0, 0,
-         {"Component (Camera) has a broken GameObject reference. Fixing!", "scene objects: 29"}},
+         {"Component (Camera) has a broken GameObject reference. Fixing!", WholeScene()}},
         {"a camera that names another game object", "level0",
          [&](Bytes& b) { Put64(b, Object(ObjectsOf(b), 14).start + kComponentGameObject, 1); }, 0, 0,
          {"Failed to load component (Camera)! Removing it!",
-          "CheckConsistency: GameObject does not reference component Camera. Fixing.", "scene objects: 29"}},
+          "CheckConsistency: GameObject does not reference component Camera. Fixing.", WholeScene()}},
         {"a transform whose game object is a camera", "level0",
          [&](Bytes& b) { Put64(b, Object(ObjectsOf(b), 8).start + kComponentGameObject, 14); }, 0, 0,
-         {"Component (Transform) has a broken GameObject reference. Fixing!", "scene objects: 29"}},
+         {"Component (Transform) has a broken GameObject reference. Fixing!", WholeScene()}},
         {"a transform that names the root game object", "level0",
          [&](Bytes& b) { Put64(b, Object(ObjectsOf(b), 8).start + kComponentGameObject, 1); }, 0, 0,
          {"Failed to load component (Transform)! Removing it!",
-          "GameObject has multiple Transform components! Merged into single one.", "scene objects: 29"}},
+          "GameObject has multiple Transform components! Merged into single one.", WholeScene()}},
         {"the root's transform names the camera's", "level0",
          [&](Bytes& b) { Put64(b, Object(ObjectsOf(b), 1).start + kFirstComponent, 8); }, 0, 0,
-         {"Failed to load component (Transform)! Removing it!", "scene objects: 29"}},
+         {"Failed to load component (Transform)! Removing it!", WholeScene()}},
         // A path id past the range the object table can number: the scene
         // still loads, and the log names the id.
         {"a path id at the top of its range", "level0",
          [&](Bytes& b) { Put64(b, ObjectsOf(b).back().entry, uint64_t(INT64_MAX)); }, 0, 0,
          {"Path id 9223372036854775807 in 'level0' lies past the range of ids the file's object table can number",
-          "scene objects: 29"}},
+          WholeScene()}},
         {"a path id of 2^40", "level0", [&](Bytes& b) { Put64(b, ObjectsOf(b).back().entry, uint64_t(1) << 40); }, 0,
-         0, {"Path id 1099511627776 in 'level0'", "scene objects: 29"}},
+         0, {"Path id 1099511627776 in 'level0'", WholeScene()}},
         {"an object's data past the end of the file", "level0",
          [&](Bytes& b) { Put32(b, ObjectsOf(b)[3].entry + 8, 0x7FFFFFF0u); }, 0, 1, {kLevelUnreadable, kSceneFailed}},
         // Loaded settings that would stall the frame loop: clamped.
@@ -461,7 +477,7 @@ TEST_F(PlayerBadInput, EachCorruptionGivesItsMessageAndExitStatus)
     };
     long normalRss = 0;
     {
-        Case clean{"unchanged", "level0", [](Bytes&) {}, 0, 0, {"scene objects: 29"}};
+        Case clean{"unchanged", "level0", [](Bytes&) {}, 0, 0, {WholeScene()}};
         PlayerRun r = RunCorrupted(clean);
         CheckRun(clean, r);
         normalRss = r.maxRssKb;
@@ -511,14 +527,14 @@ TEST(PlayerBadInputFixtures, DamagedSceneReferencesRepairTheSameOnEveryRun)
         {SampleSceneDamage::kFirstComponentNotTransform,
          {"Object GameObject (named 'Camera') has multiple entries of the same Camera component. Removing it!",
           "Transform component could not be found on game object. Adding one!",
-          "CheckConsistency: GameObject does not reference component Transform. Fixing.", "scene objects: 29"}},
+          "CheckConsistency: GameObject does not reference component Transform. Fixing.", WholeScene()}},
         {SampleSceneDamage::kFirstComponentUnloadable,
          {"Component could not be loaded when loading game object. Cleaning up!",
-          "CheckConsistency: GameObject does not reference component Transform. Fixing.", "scene objects: 29"}},
+          "CheckConsistency: GameObject does not reference component Transform. Fixing.", WholeScene()}},
         {SampleSceneDamage::kTransformMissing,
          {"Component could not be loaded when loading game object. Cleaning up!",
           "Transform component could not be found on game object. Adding one!",
-          "CheckConsistency: Transform child can't be loaded", "scene objects: 29"}},
+          "CheckConsistency: Transform child can't be loaded", WholeScene()}},
     };
     for (const auto& f : fixtures)
     {
