@@ -14,7 +14,7 @@
 #include "game/data/actions/DataObjects.h"
 #include "game/scene/AbilityExchangeRules.h"
 #include "game/scene/HitResolver.h"
-#include "game/scene/HitZoneSet.h"
+#include "game/simulation/units/HitZoneSet.h"
 #include "game/scene/MoverEngine.h"
 #include "game/scene/MoverPool.h"
 #include "game/scene/SceneQuery.h"

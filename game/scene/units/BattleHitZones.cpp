@@ -10,7 +10,7 @@
 #include "game/data/actions/ActionSet.h"
 #include "game/flow/GameDebug.h"
 #include "game/network/encoding/KernelText.h"
-#include "game/scene/HitZoneSet.h"
+#include "game/simulation/units/HitZoneSet.h"
 #include "game/simulation/effects/HitTemplate.h"
 #include "game/simulation/skills/SkillSet.h"
 #include "game/simulation/units/HitZoneCollider.h"

@@ -14,7 +14,7 @@
 #include "game/flow/GameDebug.h"
 #include "game/flow/TableAccess.h"
 #include "game/flow/root/GameRoot.h"
-#include "game/scene/HitZoneSet.h"
+#include "game/simulation/units/HitZoneSet.h"
 #include "game/scene/MoverPool.h"
 #include "game/scene/units/BattleHitZones.h"
 #include "game/simulation/collision/BoxCollisionBody.h"

@@ -15,7 +15,7 @@
 #include "game/flow/TableAccess.h"
 #include "game/network/encoding/GameBinary.h"
 #include "game/network/encoding/KernelErrors.h"
-#include "game/scene/HitZoneSet.h"
+#include "game/simulation/units/HitZoneSet.h"
 #include "game/simulation/SimObjectTable.h"
 #include "game/simulation/collision/BoxCollisionBody.h"
 #include "game/simulation/units/UnitRegistry.h"

@@ -13,7 +13,7 @@
 #include "game/flow/EventBus.h"
 #include "game/flow/GameDebug.h"
 #include "game/network/encoding/GameBinary.h"
-#include "game/scene/HitZoneSet.h"
+#include "game/simulation/units/HitZoneSet.h"
 #include "game/scene/InputState.h"
 #include "game/shared/ComponentLookup.h"
 #include "game/network/encoding/KernelErrors.h"

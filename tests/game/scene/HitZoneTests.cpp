@@ -9,7 +9,7 @@
 #include "game/flow/kernel/StableHash.h"
 #include "game/network/encoding/GameBinary.h"
 #include "game/scene/HitZone.h"
-#include "game/scene/HitZoneSet.h"
+#include "game/simulation/units/HitZoneSet.h"
 #include "game/data/actions/DataObjectKinds.h"
 #include "game/simulation/kernel/FrameState.h"
 #include "game/simulation/kernel/SimRandom.h"

@@ -1,4 +1,4 @@
-#include "game/scene/HitZoneSet.h"
+#include "game/simulation/units/HitZoneSet.h"
 
 #include <utility>
 
