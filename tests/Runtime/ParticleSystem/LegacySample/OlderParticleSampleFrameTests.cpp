@@ -18,6 +18,7 @@
 #include "tests/support/scratch/ScratchFolder.h"
 #include "tools/sample-data/SampleData.h"
 #include "tools/sample-data/SampleOlderParticles.h"
+#include "tools/sample-data/SampleTerrain.h"
 
 // From the suite's generated paths source (zz_test_paths).
 extern const char* const ZZ_SHELL_PROGRAM;
@@ -47,6 +48,15 @@ bool ReadPng(const std::string& path, Frame& frame)
 bool Cyan(const uint8_t* p)
 {
     return p[0] < 60 && p[1] > 200 && p[2] > 200;
+}
+
+// The terrain's view draws the terrain in flat cyan in its own region of
+// the frame (with a pixel of margin): the ember's colour is sought elsewhere.
+bool InTerrainView(int x, int y, int width, int height)
+{
+    const float* r = kSampleTerrainViewRect;
+    return float(x) >= r[0] * float(width) - 1 && float(x) <= r[2] * float(width) + 1 &&
+           float(y) >= (1.0f - r[3]) * float(height) - 1 && float(y) <= (1.0f - r[1]) * float(height) + 1;
 }
 
 // Runs the shell on a sample folder; frame 60 as PNG.
@@ -100,7 +110,7 @@ TEST(OlderParticleSampleFrames, TheEmberShowsOnlyInsideItsProjectedBounds)
     int inside = 0, outside = 0;
     for (int y = 0; y < f.height; ++y)
         for (int x = 0; x < f.width; ++x)
-            if (Cyan(f.At(x, y)))
+            if (Cyan(f.At(x, y)) && !InTerrainView(x, y, f.width, f.height))
             {
                 const bool in = float(x) >= x0 - 2 && float(x) <= x1 + 2 && float(y) >= y0 - 2 && float(y) <= y1 + 2;
                 (in ? inside : outside) += 1;
@@ -123,7 +133,7 @@ TEST(OlderParticleSampleFrames, TheEmberShowsOnlyInsideItsProjectedBounds)
     for (int y = 0; y < plain.height; ++y)
         for (int x = 0; x < plain.width; ++x)
         {
-            cyan += Cyan(plain.At(x, y)) ? 1 : 0;
+            cyan += Cyan(plain.At(x, y)) && !InTerrainView(x, y, plain.width, plain.height) ? 1 : 0;
             const bool in = float(x) >= x0 - 2 && float(x) <= x1 + 2 && float(y) >= y0 - 2 && float(y) <= y1 + 2;
             if (!in && !std::equal(f.At(x, y), f.At(x, y) + 4, plain.At(x, y)))
                 ++changed;
