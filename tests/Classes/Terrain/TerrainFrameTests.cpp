@@ -112,7 +112,7 @@ TEST(TerrainFrames, TheTerrainViewShowsTheTerrainAndNoClearColour)
     const ProgramRun run =
         RunShell("ZZ_SANDBOX_ROOT=" + Quote(sandbox.Path()) + " ZZ_RUN_SERVER=" + server.Api() +
                  " ZZ_RUN_SEED=7 LIBGL_ALWAYS_SOFTWARE=1 ZZ_PRESENT_PNG=" + Quote(sandbox.File("frame-%d.png")) +
-                 " ZZ_PRESENT_FRAMES=2,300 " + Quote(kShellProgram) + " -frames 320 -scenario " + Quote(scenario));
+                 " ZZ_PRESENT_FRAMES=2,300 " + Quote(kShellProgram) + " -frames 450 -scenario " + Quote(scenario));
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(Count(run.output, "Unable to find shaders used for the terrain engine"), 0u) << run.output;
     for (int present : {2, 300})
