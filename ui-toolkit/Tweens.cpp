@@ -111,7 +111,7 @@ template <class T> void TableStep(T& tween)
         if (!Alive(tween.cachedTable))
         {
             tween.cachedTable = nullptr;
-            tween.updateTable = false;
+            tween.repositionTable = false;
             return;
         }
     }
@@ -314,7 +314,7 @@ void TweenWidth::set_value(int32_t v)
 void TweenWidth::OnUpdate(float factor, bool)
 {
     set_value(RoundToEven(float(from) * (1.0f - factor) + float(to) * factor));
-    if (updateTable)
+    if (repositionTable)
         TableStep(*this);
 }
 
@@ -346,7 +346,7 @@ void TweenHeight::set_value(int32_t v)
 void TweenHeight::OnUpdate(float factor, bool)
 {
     set_value(RoundToEven(float(from) * (1.0f - factor) + float(to) * factor));
-    if (updateTable)
+    if (repositionTable)
         TableStep(*this);
 }
 
@@ -472,7 +472,7 @@ void TweenScale::set_value(Vector3 v)
 void TweenScale::OnUpdate(float factor, bool)
 {
     set_value(Mix(from, to, factor));
-    if (updateTable)
+    if (repositionTable)
         TableStep(*this);
 }
 
@@ -657,13 +657,13 @@ void RegisterTweens(script::ImageBuilder& image)
 
     script::ClassBuilder width = image.Class<TweenWidth>("", "TweenWidth").Parent<UITweener>();
     ValueMembers<TweenWidth, int32_t>(width, "width", true);
-    width.Field("updateTable", &TweenWidth::updateTable)
+    width.Field("repositionTable", &TweenWidth::repositionTable)
         .Field("mWidget", &TweenWidth::cachedWidget, kRunTime)
         .Field("mTable", &TweenWidth::cachedTable, kRunTime);
 
     script::ClassBuilder height = image.Class<TweenHeight>("", "TweenHeight").Parent<UITweener>();
     ValueMembers<TweenHeight, int32_t>(height, "height", true);
-    height.Field("updateTable", &TweenHeight::updateTable)
+    height.Field("repositionTable", &TweenHeight::repositionTable)
         .Field("mWidget", &TweenHeight::cachedWidget, kRunTime)
         .Field("mTable", &TweenHeight::cachedTable, kRunTime);
 
@@ -685,7 +685,7 @@ void RegisterTweens(script::ImageBuilder& image)
 
     script::ClassBuilder scale = image.Class<TweenScale>("", "TweenScale").Parent<UITweener>();
     ValueMembers<TweenScale, Vector3>(scale, "scale", true);
-    scale.Field("updateTable", &TweenScale::updateTable)
+    scale.Field("repositionTable", &TweenScale::repositionTable)
         .Field("mTrans", &TweenScale::cachedTransform, kRunTime)
         .Field("mTable", &TweenScale::cachedTable, kRunTime);
 

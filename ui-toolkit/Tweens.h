@@ -144,7 +144,7 @@ class TweenWidth final : public UITweener
 public:
     int32_t from = 100;
     int32_t to = 100;
-    bool updateTable = false;
+    bool repositionTable = false;
     UITable* cachedTable = nullptr;
     UIWidget* cachedWidget = nullptr;
 
@@ -165,7 +165,7 @@ class TweenHeight final : public UITweener
 public:
     int32_t from = 100;
     int32_t to = 100;
-    bool updateTable = false;
+    bool repositionTable = false;
     UITable* cachedTable = nullptr;
     UIWidget* cachedWidget = nullptr;
 
@@ -226,7 +226,7 @@ class TweenScale final : public UITweener
 public:
     ZazavEngine::Vector3 from{1, 1, 1};
     ZazavEngine::Vector3 to{1, 1, 1};
-    bool updateTable = false;
+    bool repositionTable = false;
     UITable* cachedTable = nullptr;
     ZazavEngine::Transform* cachedTransform = nullptr;
 

@@ -144,19 +144,19 @@ TEST_F(TableTest, ASizeTweenUnderATableAsksItForALayoutAndWithoutOneStopsAsking)
     table->Start();
     GameObject* cell = Cell("A", 10, 10);
     auto* tween = Scene::Add<TweenWidth>(cell);
-    tween->updateTable = true;
+    tween->repositionTable = true;
     tween->OnUpdate(0.5f, false);
     EXPECT_EQ(tween->cachedTable, table);
     EXPECT_TRUE(table->repositionPending);
     EXPECT_TRUE(Enabled(table));
-    EXPECT_TRUE(tween->updateTable);
+    EXPECT_TRUE(tween->repositionTable);
 
     GameObject* loose = Make("Loose");
     Scene::Add<UITexture>(loose)->Construct();
     auto* alone = Scene::Add<TweenScale>(loose);
-    alone->updateTable = true;
+    alone->repositionTable = true;
     alone->OnUpdate(0.5f, false);
-    EXPECT_FALSE(alone->updateTable);
+    EXPECT_FALSE(alone->repositionTable);
 }
 
 TEST_F(TableTest, OutOfRangeFieldsLayOutWithoutNaN)
