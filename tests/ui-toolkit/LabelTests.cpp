@@ -347,7 +347,7 @@ TEST_F(LabelTest, CursorGeometryIsUntexturedInItsColours)
         ASSERT_EQ(g->uvs->size, g->verts->size);
         ASSERT_EQ(g->cols->size, g->verts->size);
         for (int32_t i = 0; i < g->verts->size; ++i)
-            EXPECT_EQ(g->uvs->buffer[i], Vector2(0.5f, 0.5f));
+            EXPECT_EQ(g->uvs->buffer[i], (Vector2{0.5f, 0.5f}));
     }
     auto rgba = [](Color32 c) { return std::array<int, 4>{c.r, c.g, c.b, c.a}; };
     EXPECT_EQ(rgba(caret->cols->buffer[0]), rgba(Color32::FromColor(red)));
