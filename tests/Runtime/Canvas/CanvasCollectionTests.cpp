@@ -230,7 +230,10 @@ void UpdateCanvas(void* canvas)
 
 TEST_F(CanvasCollectionTest, DeepHierarchiesCollectAndUpdateWithoutRecursion)
 {
-    constexpr int kDepth = 12000;
+    // Building the chain activates it recursively (the engine's own
+    // activation), which the sanitizer builds' larger frames cannot take at
+    // the full depth; the canvas walks are checked on the small stack either way.
+    constexpr int kDepth = ZZ_SANITIZER_BUILD ? 2000 : 12000;
     GameObject* at = m_RootGo;
     for (int i = 0; i < kDepth; ++i)
         at = MakeTestGameObject("link", at);

@@ -288,4 +288,8 @@ TEST_F(GUITextFixture, ResetKeepsTextAndStoredFormRoundTrips)
     EXPECT_EQ(back->m_TabSize, 4.0f);
     EXPECT_EQ(back->m_FontSize, 20);
     EXPECT_STREQ(back->m_Text.c_str(), "stored <i>text</i>");
+    // Made on no game object, the two are not among the objects the
+    // fixture's clean-up finds (LeakSanitizer saw both).
+    DestroySingleObject(blank);
+    DestroySingleObject(back);
 }
