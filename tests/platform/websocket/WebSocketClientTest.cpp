@@ -2,6 +2,7 @@
 // (messages, fragments, the size cap, TLS trust, a soak) and the protocol-
 // breaking one (every server fault, the handshake's checks, pings, closes).
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <chrono>
 #include <condition_variable>
@@ -165,8 +166,8 @@ struct ProtocolServer : LocalHttpServer {
     }
 };
 
-// What the server saw of the clients: the close codes they sent, in order,
-// the frames that came unmasked and every mask key.
+// What the server saw of the clients: the close codes they sent, in the order
+// its handlers read them, the frames that came unmasked and every mask key.
 struct ServerReport {
     std::vector<int> closes;
     int unmasked = -1;
@@ -245,11 +246,16 @@ TEST(WebSocketClient, ServerProtocolFaultsFailTheLinkWithTheirCodeAndAMessage)
         EXPECT_EQ(r.closeCode, c.code) << c.path;
         EXPECT_EQ(client.GetReadyState(), WebSocketClient::kClosed) << c.path;
     }
-    // The client told the server why, in a masked close frame each time.
+    // The client told the server why, in a masked close frame each time. The
+    // server's handlers record closes as they read them, so a slow handler's
+    // close can land after the next connection's: compare them unordered.
     ServerReport report = ReportOf(server, cases.size());
-    ASSERT_EQ(report.closes.size(), cases.size());
-    for (size_t i = 0; i < cases.size(); ++i)
-        EXPECT_EQ(report.closes[i], cases[i].code) << cases[i].path;
+    std::vector<int> expected;
+    for (const Case& c : cases)
+        expected.push_back(c.code);
+    std::sort(expected.begin(), expected.end());
+    std::sort(report.closes.begin(), report.closes.end());
+    EXPECT_EQ(report.closes, expected);
     EXPECT_EQ(report.unmasked, 0);
 }
 
@@ -313,7 +319,8 @@ TEST(WebSocketClient, ServerClosesAreEchoedAndReportTheirCode)
         EXPECT_EQ(client.GetReadyState(), WebSocketClient::kClosed);
     }
     ServerReport report = ReportOf(server, cases.size());
-    EXPECT_EQ(report.closes, (std::vector<int>{4000, 1001, 1005}));
+    std::sort(report.closes.begin(), report.closes.end());
+    EXPECT_EQ(report.closes, (std::vector<int>{1001, 1005, 4000}));
 }
 
 TEST(WebSocketClient, BadHandshakeAnswersAndAddressesNeverOpen)
@@ -406,6 +413,7 @@ TEST(WebSocketClient, WssAnswersPingsRefusesMaskedFramesAndChecksTheName)
         EXPECT_NE(r.lastError.find("certificate is not trusted"), std::string::npos) << r.lastError;
     }
     ServerReport report = ReportOf(server, 2);
+    std::sort(report.closes.begin(), report.closes.end());
     SetWebSocketExtraTrustedCertificates("");
     EXPECT_EQ(report.closes, (std::vector<int>{1000, 1002}));
 }
