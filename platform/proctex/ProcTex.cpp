@@ -560,7 +560,42 @@ struct EngineInput
 {
     LinkedInput linked;
     const ImageDesc* image = nullptr;
+    float defaults[4] = {0, 0, 0, 0}; // the linked values, finite
 };
+
+// Kit values come from files and callers: every float an evaluation reads
+// goes through here, so a NaN or an infinity reads as the input's default
+// and no later conversion to an integer meets one.
+float InputValue(const EngineInput& in, int component)
+{
+    float v = in.linked.value[component];
+    return std::isfinite(v) ? v : in.defaults[component];
+}
+
+float FiniteOr(float v, float fallback)
+{
+    return std::isfinite(v) ? v : fallback;
+}
+
+// Truncation to a byte, clamped first (NaN as 0).
+uint8_t ClampToByte(float v)
+{
+    if (!(v > 0.0f))
+        return 0;
+    if (v >= 255.0f)
+        return 255;
+    return uint8_t(v);
+}
+
+// A unit value (clamped, NaN as 0) as a byte, rounded.
+uint8_t UnitToByte(float v)
+{
+    if (!(v > 0.0f))
+        return 0;
+    if (v >= 1.0f)
+        return 255;
+    return uint8_t(v * 255.0f + 0.5f);
+}
 struct Result
 {
     std::vector<uint8_t> pixels;
@@ -631,7 +666,12 @@ int EngineHandleCreate(EngineContext* context, const void* linkedData, size_t si
     for (int pass = 0; pass < 2; ++pass)
         for (const LinkedInput& in : inputs)
             if ((in.constant != 0) == (pass == 1))
-                h->inputs.push_back({in, nullptr});
+            {
+                EngineInput e{in, nullptr};
+                for (int i = 0; i < 4; ++i)
+                    e.defaults[i] = FiniteOr(in.value[i], 0.0f);
+                h->inputs.push_back(e);
+            }
     for (const LinkedInput& in : inputs)
         if (in.constant == 0)
             ++h->describedInputs;
@@ -769,8 +809,8 @@ void OutputSize(const EngineHandle& h, const LinkedOutput& out, int& width, int&
             log2 = std::max(0, std::min(int(kMaxSizeLog2), log2));
             return 1 << log2;
         };
-        width = side(size->linked.value[0]);
-        height = side(size->linked.value[1]);
+        width = side(InputValue(*size, 0));
+        height = side(InputValue(*size, 1));
     }
 }
 
@@ -804,10 +844,10 @@ void EvaluateBase(const EngineHandle& h, const LinkedOutput& out, int width, int
     px.resize(size_t(width) * size_t(height) * 4);
     uint32_t seed = 0;
     if (const EngineInput* s = FindInput(h, out.seedInput))
-        seed = uint32_t(FloatToInt(s->linked.value[0]));
+        seed = uint32_t(FloatToInt(InputValue(*s, 0)));
     float time = 0;
     if (const EngineInput* t = FindInput(h, out.timeInput))
-        time = t->linked.value[0];
+        time = InputValue(*t, 0);
     const EngineInput* image = FindInput(h, out.imageInput);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
@@ -828,7 +868,7 @@ void EvaluateBase(const EngineHandle& h, const LinkedOutput& out, int width, int
             {
                 float f = time - std::floor(time);
                 for (int c = 0; c < 4; ++c)
-                    p[c] = c == 3 ? out.colour[3] : uint8_t(float(out.colour[c]) * f);
+                    p[c] = c == 3 ? out.colour[3] : ClampToByte(float(out.colour[c]) * f);
                 break;
             }
             case kFunctionImage: SampleImage(image != nullptr ? image->image : nullptr, x, y, width, height, p); break;
@@ -867,9 +907,11 @@ bool Evaluate(const EngineHandle& h, const LinkedOutput& out, std::vector<uint8_
                 const ChannelEntry& e = out.channels.entries[c];
                 float v = float(sources[e.source][i * 4 + e.channel]) / 255.0f;
                 if (out.channels.levelsApply)
-                    v = e.levelLow + (e.levelHigh - e.levelLow) * v;
-                v = std::max(0.0f, std::min(1.0f, v));
-                level[i * 4 + size_t(c)] = uint8_t(v * 255.0f + 0.5f);
+                {
+                    float low = FiniteOr(e.levelLow, 0.0f), high = FiniteOr(e.levelHigh, 1.0f);
+                    v = low + (high - low) * v;
+                }
+                level[i * 4 + size_t(c)] = UnitToByte(v);
             }
     }
     int full = 1;

@@ -1,14 +1,21 @@
 // Our procedural-texture kit: package reading, identifier renaming on a
 // second push, output copies with their channel shuffle, linked data reused
-// without its size, and the synchronous computation's callbacks.
+// without its size, the synchronous computation's callbacks, and floats from
+// files that are not finite.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <limits>
 #include <vector>
 
 #include "platform/proctex/ProcTex.h"
+
+extern const char* const ZZ_NAN_TIME_FINDING;
 
 namespace
 {
@@ -158,5 +165,132 @@ TEST(ProcTexKit, ASecondPushRenamesAndCopiesShuffleChannels)
     // A linked block whose size disagrees with what it says is refused.
     EXPECT_NE(EngineHandleCreate(engine, linked.data(), linked.size() - 1, nullptr, &handle), 0);
     EngineContextRelease(engine);
+}
+// Links every output of a package and computes them once, after `push`
+// has pushed what it wants into the engine handle.
+template <typename Push>
+Outputs LinkAndCompute(const std::vector<uint8_t>& package, Push push)
+{
+    Outputs outputs;
+    LinkerContext* ctx = nullptr;
+    LinkerHandle* linker = nullptr;
+    EXPECT_EQ(LinkerContextCreate(kLinkerVersion, kLinkerPlatform, &ctx), 0);
+    EXPECT_EQ(LinkerHandleCreate(ctx, &linker), 0);
+    if (substanceLinkerHandlePushAssemblyMemory(linker, package.data(), package.size()) != 0)
+    {
+        ADD_FAILURE() << "package refused";
+        LinkerHandleRelease(linker);
+        LinkerContextRelease(ctx);
+        return outputs;
+    }
+    for (uint32_t id = 1; id < 300; ++id)
+        LinkerSelectOutputs(linker, 1, id);
+    const void* data = nullptr;
+    size_t size = 0;
+    EXPECT_EQ(LinkerLink(linker, &data, &size), 0);
+    std::vector<uint8_t> linked(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+    LinkerHandleRelease(linker);
+    LinkerContextRelease(ctx);
+
+    EngineContext* engine = nullptr;
+    EXPECT_EQ(EngineContextCreate(nullptr, kEngineVersion, 0, &engine), 0);
+    EngineSetCallback(engine, kCallbackAllocate, reinterpret_cast<void*>(&Allocate));
+    EngineSetCallback(engine, kCallbackOutputCompleted, reinterpret_cast<void*>(&OnOutput));
+    EngineHandle* handle = nullptr;
+    EXPECT_EQ(EngineHandleCreate(engine, linked.data(), linked.size(), nullptr, &handle), 0);
+    std::vector<uint32_t> ids;
+    OutputDesc out;
+    for (uint32_t i = 0; EngineOutputDescription(handle, i, &out) == 0; ++i)
+        ids.push_back(out.identifier);
+    push(handle);
+    EnginePushOutputs(handle, 2, ids.data(), uint32_t(ids.size()), nullptr);
+    g_Outputs = &outputs;
+    EXPECT_EQ(EngineCompute(handle, 0), 0);
+    g_Outputs = nullptr;
+    EngineHandleRelease(handle);
+    EngineContextRelease(engine);
+    return outputs;
+}
+
+// A 2x2 time output of colour (200, 100, 50) whose $time defaults to 0.25.
+std::vector<uint8_t> TimePackage(float defaultTime)
+{
+    PackageGraph g;
+    g.name = "T";
+    PackageInput size;
+    size.name = "$outputsize";
+    size.identifier = 1;
+    size.type = 8;
+    size.defaultValue[0] = 1;
+    size.defaultValue[1] = 1;
+    PackageInput time;
+    time.name = "$time";
+    time.identifier = 2;
+    time.type = 0;
+    time.defaultValue[0] = defaultTime;
+    g.inputs = {size, time};
+    PackageOutput o;
+    o.identifier = 10;
+    o.function = kFunctionTime;
+    o.colour[0] = 200;
+    o.colour[1] = 100;
+    o.colour[2] = 50;
+    o.colour[3] = 255;
+    g.outputs = {o};
+    return WritePackage({g});
+}
+
+TEST(ProcTexKit, FloatsThatAreNotFiniteReadAsTheInputsDefault)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<uint8_t> quarter = {50, 25, 12, 255}; // truncated, as before
+    struct Case {
+        float pushed;
+        std::vector<uint8_t> first;
+    };
+    const Case cases[] = {
+        {nan, quarter}, {inf, quarter}, {-inf, quarter}, {1.25f, quarter}, {-0.75f, quarter},
+        {3.5f, {100, 50, 25, 255}}, {1e30f, {0, 0, 0, 255}},
+    };
+    const std::vector<uint8_t> package = TimePackage(0.25f);
+    for (const Case& c : cases)
+    {
+        Outputs o = LinkAndCompute(package, [&](EngineHandle* h) {
+            const float v[4] = {c.pushed, 0, 0, 0};
+            EXPECT_EQ(EnginePushInput(h, 0, 1, 0, v), 0);
+        });
+        ASSERT_EQ(o.pixels.size(), 1u) << c.pushed;
+        EXPECT_EQ(std::vector<uint8_t>(o.pixels[0].begin(), o.pixels[0].begin() + 4), c.first) << c.pushed;
+    }
+    // A default that is not finite itself reads as 0.
+    Outputs o = LinkAndCompute(TimePackage(nan), [](EngineHandle*) {});
+    ASSERT_EQ(o.pixels.size(), 1u);
+    EXPECT_EQ(std::vector<uint8_t>(o.pixels[0].begin(), o.pixels[0].begin() + 4), (std::vector<uint8_t>{0, 0, 0, 255}));
+}
+
+// The fuzzer's input that reached the time function with a NaN time (a
+// package of a "Wood" graph): its bytes are pinned, so a build or a machine
+// that computes them differently fails here.
+TEST(ProcTexKit, TheNanTimeFindingComputesTheSameBytesEverywhere)
+{
+    std::ifstream file(ZZ_NAN_TIME_FINDING, std::ios::binary);
+    ASSERT_TRUE(file) << ZZ_NAN_TIME_FINDING;
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 1u);
+    bytes.erase(bytes.begin()); // the fuzzer's mode byte
+    Outputs o = LinkAndCompute(bytes, [](EngineHandle*) {});
+    ASSERT_FALSE(o.pixels.empty());
+    uint64_t hash = 1469598103934665603ull;
+    size_t total = 0;
+    for (const std::vector<uint8_t>& p : o.pixels)
+        for (uint8_t b : p)
+        {
+            hash = (hash ^ b) * 1099511628211ull;
+            ++total;
+        }
+    EXPECT_EQ(o.pixels.size(), 2u);
+    EXPECT_EQ(total, 32u);
+    EXPECT_EQ(hash, 6731206924767412675ull) << hash;
 }
 } // namespace
