@@ -31,6 +31,10 @@
 #include "ui-toolkit/UITooltip.h"
 #include "ui-toolkit/UIProgressBar.h"
 #include "ui-toolkit/UIWidget.h"
+#include "ui-toolkit/TargetValueBinding.h"
+#include "ui-toolkit/UIPlaySound.h"
+#include "ui-toolkit/UIPlayTween.h"
+#include "ui-toolkit/UISoundVolume.h"
 
 #include <cstring>
 #include <utility>
@@ -78,6 +82,7 @@ void ResetToolkitStatics()
     UIRect::s_SidePoints = {};
     UILabel::ResetStatics();
     ResetToolkitEventStatics();
+    UIPlayTween::current = nullptr;
 }
 
 namespace
@@ -235,6 +240,11 @@ void RegisterToolkitClassesOnly(script::ImageBuilder& image)
     RegisterTooltipAndPager(image);
     // The sheet's finish callbacks are event delegates.
     TextureSheetAnimation::RegisterMembers(sheet);
+    // The trigger players and the sound volume (after the tweens and bars).
+    UIPlayTween::Register(image);
+    UIPlaySound::Register(image);
+    UISoundVolume::Register(image);
+    TargetValueBinding::Register(image);
 }
 } // namespace
 

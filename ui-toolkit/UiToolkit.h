@@ -77,6 +77,9 @@ inline constexpr ComponentMenu kComponentMenus[] = {
     {"UIStretch", "Kite/UI/Stretch"},
     {"UITable", "Kite/Interaction/Table"},
     {"UICursor", "Kite/Examples/UI Cursor"},
+    {"UIPlayTween", "Kite/Interaction/Play Tween"},
+    {"UIPlaySound", "Kite/Interaction/Play Sound"},
+    {"UISoundVolume", "Kite/Interaction/Sound Volume"},
 };
 // The menu path of a toolkit class; null when it has none.
 const char* ComponentMenuOf(const char* className);
