@@ -313,13 +313,32 @@ void FlushLocal(LocalFreeList& local, AtomicStack* shared)
     }
 }
 
+// A part-filled magazine from the shared stack, to fill up before an empty
+// one is taken: an idle thread hands its part-filled magazine back, and
+// without this each hand-back would leave one magazine holding a few nodes
+// for good while the freeing threads keep asking for (and making) new empty
+// ones.
+Magazine* TakePartFilled(AtomicStack* shared)
+{
+    AtomicNode* n = shared->Pop();
+    if (n == nullptr)
+        return nullptr;
+    Magazine* m = static_cast<Magazine*>(n);
+    if (m->count < kMagazineSize)
+        return m;
+    shared->Push(m);
+    return nullptr;
+}
+
 void PutLocal(LocalFreeList& local, AtomicNode* n, AtomicStack* shared)
 {
     Magazine* f = local.filling;
     if (f == nullptr)
     {
         static_cast<void>(&t_FreeAtExit);
-        f = NewEmptyMagazine();
+        f = TakePartFilled(shared);
+        if (f == nullptr)
+            f = NewEmptyMagazine();
         local.filling = f;
     }
     f->items[f->count++] = n;

@@ -129,11 +129,12 @@ TEST_F(ShellFrameAllocations, SteadyFramesAllocateNothingFromTheHeap)
         // The job queue keeps its job records and free-list magazines for
         // good and makes more only when more jobs are in flight than ever
         // before (label Thread): the frames that set a new high-water mark
-        // add a few (more of them in a slow sanitizer build or beside other
-        // programs, now that the canvas's batch and geometry jobs run each
-        // frame too: 18 of 300 seen so), but a job allocation every frame,
-        // or every other, would not pass.
-        CHILD_CHECK(jobPoolFrames <= kCountedFrames / 10);
+        // may add a few in a slow sanitizer build or beside other programs,
+        // but a job allocation every frame, or every few, would not pass.
+        // (Before idle threads' part-filled magazines were filled up again,
+        // a Release run beside other programs made magazines in up to 18
+        // frames of 300; since, none in runs at a load of 34.)
+        CHILD_CHECK(jobPoolFrames <= kCountedFrames / 20);
         UIApplication::sharedApplication().SendWillTerminate();
         return 0;
     });
