@@ -20,6 +20,82 @@ bool IsBlank(char c)
 }
 } // namespace
 
+const char* const HeaderHelper::kReservedHeaderNames[19] = {
+    "Accept-Charset", "Access-Control-Request-Headers", "Access-Control-Request-Method", "Connection",
+    "Content-Length", "Date", "DNT", "Expect", "Host", "Keep-Alive", "Origin", "Referer", "TE", "Trailer",
+    "Transfer-Encoding", "Upgrade", "User-Agent", "Via", "X-Zazav-Version"};
+
+bool HeaderHelper::IsValidHeaderName(const std::string& name)
+{
+    static const char kSeparators[] = "()<>@,;:\\\"/[]?={}";
+    for (char c : name)
+    {
+        // Signed bytes: 0x80 and above fall below 0x21.
+        const signed char b = static_cast<signed char>(c);
+        if (b < 0x21 || b > 0x7E)
+            return false;
+        if (std::strchr(kSeparators, c) != nullptr)
+            return false;
+    }
+    return true;
+}
+
+bool HeaderHelper::IsValidHeaderValue(const std::string& value)
+{
+    bool inQuotes = false;
+    const int depth = 0; // comments are refused, so it never grows
+    const size_t n = value.size();
+    for (size_t i = 0; i < n; i++)
+    {
+        const signed char b = static_cast<signed char>(value[i]);
+        if (b == '"')
+        {
+            inQuotes = !inQuotes;
+            continue;
+        }
+        if (b == '\\')
+        {
+            if (!inQuotes)
+                return false;
+            // The escaped byte is otherwise free, but never a control byte:
+            // an escaped CR or LF would still end the header on the wire.
+            if (i + 1 < n)
+            {
+                const signed char e = static_cast<signed char>(value[i + 1]);
+                if (e < 0x20 || e == 0x7F)
+                    return false;
+            }
+            ++i;
+            continue;
+        }
+        if (b == '\r')
+        {
+            if (i + 2 >= n || value[i + 1] != '\n' || (value[i + 2] != ' ' && value[i + 2] != '\t'))
+                return false;
+            i += 2;
+            continue;
+        }
+        if (!inQuotes && (b == '(' || b == ')'))
+            return false;
+        if (b < 0x20 || b == 0x7F)
+            return false;
+    }
+    return !inQuotes && depth == 0;
+}
+
+int HeaderHelper::SetRequestHeader(HeaderMap& headers, const std::string& name, const std::string& value,
+                                   bool replace)
+{
+    if (name.empty() || !IsValidHeaderName(name))
+        return kWebRequestInvalidHeaderName;
+    if (!IsValidHeaderValue(value))
+        return kWebRequestInvalidHeaderValue;
+    for (const char* reserved : kReservedHeaderNames)
+        if (name == reserved)
+            return kWebRequestReservedHeaderName;
+    return AddHeader(headers, name, value, replace);
+}
+
 bool HeaderNameLess::operator()(const std::string& a, const std::string& b) const
 {
     const size_t n = a.size() < b.size() ? a.size() : b.size();

@@ -16,8 +16,41 @@ struct HeaderNameLess
 
 typedef std::map<std::string, std::string, HeaderNameLess> HeaderMap;
 
+// Result codes of web requests, their handlers and the transport: 0 is
+// success; a transfer ending with 2 or more has failed.
+enum WebRequestResult : int
+{
+    kWebRequestOK = 0,
+    kWebRequestAborted = 17,
+    kWebRequestRedirectLimitExceeded = 18,
+    kWebRequestRedirectLimitInvalid = 29,
+    kWebRequestNoRedirectLocation = 30,
+    kWebRequestHandlerChangedAfterSend = 31,
+    kWebRequestInvalidHeaderName = 32,
+    kWebRequestInvalidHeaderValue = 33,
+    kWebRequestReservedHeaderName = 34,
+    kWebRequestAlreadySent = 35,
+    // A redirect to another scheme than http and https, or from https to
+    // http: the shell's backend refuses to follow either.
+    kWebRequestRedirectRefused = 36,
+    // The connection failed: refused, reset, timed out, or an answer
+    // without a status line.
+    kWebRequestTransferFailed = 37,
+};
+
 namespace HeaderHelper
 {
+// The 19 names scripts may not set, compared exactly (case-sensitively).
+extern const char* const kReservedHeaderNames[19];
+
+// Bytes 0x21-0x7E that are none of the separators.
+bool IsValidHeaderName(const std::string& name);
+// Quoted strings and folded lines (CR LF, then space or tab) allowed;
+// comments, control bytes and bytes of 0x80 or above refused.
+bool IsValidHeaderValue(const std::string& value);
+// 32 for an empty or invalid name, 33 for an invalid value, 34 for a
+// reserved name; else AddHeader and 0. The map is unchanged on an error.
+int SetRequestHeader(HeaderMap& headers, const std::string& name, const std::string& value, bool replace);
 // A present name gets the new value (replace) or its old value, "," and the
 // new one.
 int AddHeader(HeaderMap& headers, const std::string& name, const std::string& value, bool replace);
