@@ -1,5 +1,7 @@
 #include "Runtime/Player/PlayerLoop.h"
 
+#include "Runtime/Utilities/CommandLine.h"
+
 #include "Runtime/Objects/Object.h"
 
 #include "Runtime/Input/TimeManager.h"
@@ -34,7 +36,6 @@ namespace
 bool g_InPlayerLoop = false;
 int g_TargetFrameRate = -1;
 int g_PlayerPauseState = 0;
-bool g_BatchMode = false;
 bool g_LoopPlayModeFlag = true;
 bool g_RenderThisPass = true;
 PlayerLoopHook g_SafePoint = nullptr;
@@ -109,19 +110,10 @@ void SetPlayerPauseState(int state)
     g_PlayerPauseState = state;
 }
 
-bool IsBatchMode()
-{
-    return g_BatchMode;
-}
-
-void SetBatchMode(bool batchMode)
-{
-    g_BatchMode = batchMode;
-}
-
+// The batch flag itself lies with the start-up flags (CommandLine.h).
 void InitBatchModeFromCommandLine()
 {
-    g_BatchMode = HasProcessSwitch("batchmode");
+    SetBatchMode(HasProcessSwitch("batchmode"));
 }
 
 bool GetLoopPlayModeFlag()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/Utilities/CommandLine.h"
+
 // The engine's per-frame step: a fixed table of 99 hook slots walked in a
 // fixed order, with the fixed-step group (slots 32-42) repeated while the
 // time manager grants another fixed step. Each slot has one owner, who
@@ -54,9 +56,8 @@ void SetTargetFrameRateValue(int fps);
 int GetPlayerPauseState();
 void SetPlayerPauseState(int state);
 
-// "batchmode" on the command line, read once at start-up.
-bool IsBatchMode();
-void SetBatchMode(bool batchMode);
+// "batchmode" on the command line, read once at start-up. The batch flag
+// (IsBatchMode, SetBatchMode) comes with the start-up flags.
 void InitBatchModeFromCommandLine();
 
 // The object model's play-mode flag as sampled at the start of the current

@@ -1,4 +1,6 @@
 #include "Runtime/iOSPlatform/PlayerEntryPoints.h"
+
+#include "Runtime/Utilities/CommandLine.h"
 #include "Runtime/iOSPlatform/CameraSurfaceRegistry.h"
 #include "Runtime/iOSPlatform/ScreenManagerIPhone.h"
 
@@ -154,11 +156,10 @@ void ShutdownEngineRuntime()
     PlayerPostCleanup();
 }
 
-// Keeps the arguments; "batchmode" and the other engine switches.
+// Keeps the arguments and derives the start-up flags.
 void ParseEngineCommandLine(int argc, char** argv)
 {
-    SetProcessArguments(argc, argv);
-    InitBatchModeFromCommandLine();
+    ParseStartupArguments(argc, argv);
 }
 
 // The display surfaces' sample count: the current quality level's
