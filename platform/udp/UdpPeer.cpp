@@ -312,14 +312,11 @@ void UdpPeer::SendFrame(const UdpAddress& to, uint8_t kind, const uint8_t* body,
 bool UdpPeer::Send(const uint8_t* data, size_t bytes, int priority, int reliability, int channel,
                    const UdpAddress& target, bool broadcast)
 {
-    if (!IsActive())
-    {
-        if (!m_Recording)
-            return false;
+    if (m_Recording)
         m_Sent.push_back(UdpSentMessage{std::vector<uint8_t>(data, data + bytes), priority, reliability, channel,
                                         target, broadcast});
-        return true;
-    }
+    if (!IsActive())
+        return m_Recording;
     if (bytes == 0 || bytes > kUdpMaxMessage)
         return false;
     bool sent = false;

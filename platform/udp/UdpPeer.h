@@ -36,8 +36,9 @@
 // counted in MalformedFrames and dropped.
 //
 // Tests: SetFaults drops, holds back (reorders) or truncates outgoing
-// datagrams; an inactive peer with recording on keeps every message it is
-// asked to send (GetSent) and InjectPacket queues a message for Receive.
+// datagrams; with recording on a peer keeps every message it is asked to
+// send (GetSent; an inactive one then answers success) and InjectPacket
+// queues a message for Receive.
 
 #include <cstddef>
 #include <cstdint>

@@ -64,6 +64,7 @@
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Navigation/NavMeshAgent.h"
 #include "Runtime/Navigation/NavMeshSettings.h"
+#include "Runtime/Networking/NetworkManager.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DRendererQueries.h"
 #include "Runtime/Canvas/CanvasManager.h"
@@ -517,6 +518,7 @@ void RegisterModuleClasses()
     RegisterTerrainModuleClasses();
     RegisterTerrainPhysicsModuleClasses();
     RegisterNavigationModuleClasses();
+    RegisterNetworkingModuleClasses();
     SetNavMeshAgentBoundsSource(&RendererLocalBoundsForNavigation);
     SetParticleWindZoneSource(&WindZonesForParticles);
     PhysicsRendererQueries rendererQueries;
@@ -961,6 +963,10 @@ void PlayerCleanup()
             input->QuitApplication();
         MessageData none;
         BroadcastMessageToActiveGameObjects(kOnApplicationQuit, none);
+        // The networking managers disconnect on quit.
+        for (int slot : {int(kManagerNetworkManager), int(kManagerMasterServerInterface)})
+            if (GameManager* manager = GetManagerIfExists(slot))
+                manager->QuitHook();
     }
     StopVRRendering();
     // The workers first: a bundle step still running or queued ends by
