@@ -259,7 +259,13 @@ struct SpatialBucketGrid
 
     void Clear();
     void Insert(uint16_t id, float minx, float minz, float maxx, float maxz);
+    // Ids of the items in the box, unique, nearest cells first (a square
+    // spiral from the box's centre cell). Walks the box's cells or, when
+    // the box spans more cells than the grid holds items, the items: both
+    // give the same list.
     int QueryGrid(float minx, float minz, float maxx, float maxz, uint16_t* ids, int max) const;
+    int QueryGridByCells(float minx, float minz, float maxx, float maxz, uint16_t* ids, int max) const;
+    int QueryGridByItems(float minx, float minz, float maxx, float maxz, uint16_t* ids, int max) const;
 };
 
 class CrowdSystem;

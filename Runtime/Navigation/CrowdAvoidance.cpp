@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "Runtime/Navigation/Crowd.h"
 #include "Runtime/Navigation/CrowdInternal.h"
@@ -70,6 +71,107 @@ void SpatialBucketGrid::Insert(uint16_t id, float minx, float minz, float maxx, 
 }
 
 int SpatialBucketGrid::QueryGrid(float minx, float minz, float maxx, float maxz, uint16_t* ids, int max) const
+{
+    if (bucketCount == 0 || max <= 0)
+        return 0;
+    const int32_t x0 = std::max(CellOf(minx, inverseX), minX), x1 = std::min(CellOf(maxx, inverseX), maxX);
+    const int32_t z0 = std::max(CellOf(minz, inverseZ), minZ), z1 = std::min(CellOf(maxz, inverseZ), maxZ);
+    if (x0 > x1 || z0 > z1)
+        return 0;
+    // A huge member or query box spans up to 2^32 cells: walking them would
+    // hang the update, walking the items costs at most items x max.
+    const int64_t cells = (int64_t(x1) - x0 + 1) * (int64_t(z1) - z0 + 1);
+    if (cells > int64_t(used) + 16)
+        return QueryGridByItems(minx, minz, maxx, maxz, ids, max);
+    return QueryGridByCells(minx, minz, maxx, maxz, ids, max);
+}
+
+namespace
+{
+// The place of cell offset (ox, oz) in the square spiral of QueryGridByCells.
+inline uint64_t SpiralIndex(int64_t ox, int64_t oz)
+{
+    const int64_t k = std::max(ox < 0 ? -ox : ox, oz < 0 ? -oz : oz);
+    if (k == 0)
+        return 0;
+    const int64_t before = (2 * k - 1) * (2 * k - 1);
+    int64_t along;
+    if (ox == k && oz > -k)
+        along = oz + k - 1;
+    else if (oz == k)
+        along = 2 * k + (k - 1 - ox);
+    else if (ox == -k)
+        along = 4 * k + (k - 1 - oz);
+    else
+        along = 6 * k + (ox + k - 1);
+    return uint64_t(before + along);
+}
+} // namespace
+
+int SpatialBucketGrid::QueryGridByItems(float minx, float minz, float maxx, float maxz, uint16_t* ids, int max) const
+{
+    if (bucketCount == 0 || max <= 0)
+        return 0;
+    const int32_t x0 = std::max(CellOf(minx, inverseX), minX), x1 = std::min(CellOf(maxx, inverseX), maxX);
+    const int32_t z0 = std::max(CellOf(minz, inverseZ), minZ), z1 = std::min(CellOf(maxz, inverseZ), maxZ);
+    if (x0 > x1 || z0 > z1)
+        return 0;
+    if (x0 == x1 && z0 == z1)
+        return QueryGridByCells(minx, minz, maxx, maxz, ids, max);
+    const int32_t cx = (x0 + x1) / 2, cz = (z0 + z1) / 2;
+    // Each kept id with the smallest key it was seen at, ascending. A key
+    // orders like the spiral walk: the cell's spiral place, then newer items
+    // first as a bucket's chain holds them.
+    uint64_t local[64];
+    std::vector<uint64_t> wide;
+    uint64_t* keys = local;
+    if (max > 64)
+    {
+        wide.resize(size_t(max));
+        keys = wide.data();
+    }
+    int n = 0;
+    for (int32_t i = 0; i < used; ++i)
+    {
+        const SpatialBucketItem& item = items[i];
+        if (item.x < x0 || item.x > x1 || item.z < z0 || item.z > z1)
+            continue;
+        const uint64_t key = (SpiralIndex(int64_t(item.x) - cx, int64_t(item.z) - cz) << 16) | uint64_t(0xFFFF - i);
+        int at = 0;
+        while (at < n && ids[at] != item.id)
+            ++at;
+        if (at < n)
+        {
+            if (keys[at] <= key)
+                continue;
+            // Seen farther out before: take it out and place it again.
+            for (int j = at; j + 1 < n; ++j)
+            {
+                ids[j] = ids[j + 1];
+                keys[j] = keys[j + 1];
+            }
+            --n;
+        }
+        else if (n == max)
+        {
+            if (keys[n - 1] <= key)
+                continue;
+            --n;
+        }
+        int j = n;
+        for (; j > 0 && keys[j - 1] > key; --j)
+        {
+            ids[j] = ids[j - 1];
+            keys[j] = keys[j - 1];
+        }
+        ids[j] = item.id;
+        keys[j] = key;
+        ++n;
+    }
+    return n;
+}
+
+int SpatialBucketGrid::QueryGridByCells(float minx, float minz, float maxx, float maxz, uint16_t* ids, int max) const
 {
     if (bucketCount == 0 || max <= 0)
         return 0;
