@@ -1,0 +1,258 @@
+// Remote calls: relay by mode, forwarding to one target, buffering for late
+// joiners with the replay time and a cap per player, removal, and network
+// destruction only by the owner.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/Networking/NetworkRPC.h"
+#include "Runtime/Networking/NetworkView.h"
+#include "Runtime/Objects/GameObject.h"
+#include "platform/udp/UdpBitStream.h"
+#include "tests/Runtime/Networking/NetworkTestSupport.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/objects/TestHierarchy.h"
+#include "tests/support/objects/TestObjectWorld.h"
+
+namespace
+{
+struct Invoked
+{
+    std::string name;
+    int32_t argument;
+    uint64_t timestamp;
+};
+std::vector<Invoked> g_Invoked;
+
+void RecordInvoke(NetworkManager&, NetworkView&, const std::string& name, UdpBitStream& data, const UdpAddress&,
+                  uint64_t timestamp)
+{
+    int32_t v = -1;
+    data.Read(v);
+    g_Invoked.push_back(Invoked{name, v, timestamp});
+}
+
+// A kit remote-call message: [11][name][1][time][bits][data].
+std::vector<uint8_t> RpcMessage(const std::string& name, const UdpBitStream& data, uint64_t time)
+{
+    std::vector<uint8_t> m;
+    m.reserve(16 + name.size() + data.GetNumberOfBytesUsed());
+    m.push_back(kUdpIdRpc);
+    m.push_back(uint8_t(name.size()));
+    for (char c : name)
+        m.push_back(uint8_t(c));
+    m.push_back(1);
+    for (int s = 56; s >= 0; s -= 8)
+        m.push_back(uint8_t(time >> s));
+    uint32_t bits = uint32_t(data.GetNumberOfBitsUsed());
+    for (int s = 24; s >= 0; s -= 8)
+        m.push_back(uint8_t(bits >> s));
+    for (size_t i = 0; i < data.GetNumberOfBytesUsed(); ++i)
+        m.push_back(data.GetData()[i]);
+    return m;
+}
+
+UdpBitStream CallData(const NetworkViewID& view, uint8_t mode, int forwardTarget, int32_t argument)
+{
+    UdpBitStream s;
+    WriteNetworkViewID(s, view);
+    s.WriteBits(&mode, 3);
+    if ((mode & 3) == 3)
+    {
+        s.WriteBit(forwardTarget >= 0);
+        if (forwardTarget >= 0)
+            s.Write(int32_t(forwardTarget));
+    }
+    s.Write(argument);
+    return s;
+}
+
+class NetworkRPCTest : public NetworkTest
+{
+protected:
+    void SetUp() override
+    {
+        NetworkTest::SetUp();
+        g_Invoked.clear();
+        SetNetworkRPCInvokeHook(&RecordInvoke);
+        m_View = NewTestObject<NetworkView>();
+        m_Object = MakeTestGameObject("called", nullptr, m_View);
+        m_View->SetViewIDRaw(NetworkViewID::Scene(0, 4));
+        m_View->AfterLoad(0);
+        m_Manager->RegisterScriptRPC("Hit");
+        ASSERT_TRUE(m_Manager->StartServer("127.0.0.1", 0, 8));
+        for (uint16_t port : {1001, 1002, 1003})
+            m_Manager->HandlePacketForTest(Packet("10.0.0.2", port, {131, 0, 0, 0, 1}));
+        m_Manager->GetPeer().SetRecording(true);
+        m_Manager->GetPeer().ClearSent();
+    }
+    void TearDown() override
+    {
+        SetNetworkRPCInvokeHook(nullptr);
+        NetworkTest::TearDown();
+    }
+
+    std::vector<uint16_t> CallTargets(const std::string& name)
+    {
+        std::vector<uint16_t> ports;
+        for (const UdpSentMessage& m : m_Manager->GetPeer().GetSent())
+            if (m.data.size() > 2 && m.data[0] == kUdpIdRpc && std::string(m.data.begin() + 2,
+                                                                           m.data.begin() + 2 + m.data[1]) == name)
+                ports.push_back(m.target.port);
+        return ports;
+    }
+
+    void Call(uint16_t fromPort, uint8_t mode, int forward, int32_t argument, uint64_t time = 777)
+    {
+        m_Manager->HandlePacketForTest(
+            Packet("10.0.0.2", fromPort, RpcMessage("Hit", CallData(m_View->GetViewID(), mode, forward, argument), time)));
+    }
+
+    NetworkView* m_View = nullptr;
+    GameObject* m_Object = nullptr;
+};
+
+TEST_F(NetworkRPCTest, ModesDecideWhoElseGetsTheCall)
+{
+    struct Case
+    {
+        uint8_t mode;
+        int forward;
+        bool invokedHere;
+        std::vector<uint16_t> passedTo;
+    };
+    const Case cases[] = {
+        {0, -1, true, {}},
+        {1, -1, true, {1002, 1003}},
+        {2, -1, true, {1002, 1003}},
+        {3, -1, true, {}},      // mode 3 without the forward bit: only here
+        {3, 3, false, {1003}},  // forwarded to player 3, not run here
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(int(c.mode) * 10 + c.forward);
+        g_Invoked.clear();
+        m_Manager->GetPeer().ClearSent();
+        Call(1001, c.mode, c.forward, 42);
+        EXPECT_EQ(g_Invoked.size(), c.invokedHere ? 1u : 0u);
+        if (c.invokedHere && !g_Invoked.empty())
+        {
+            EXPECT_EQ(g_Invoked[0].argument, 42);
+        }
+        EXPECT_EQ(CallTargets("Hit"), c.passedTo);
+    }
+    // The forwarded call reaches its target as mode 3 without forward bit.
+    const UdpSentMessage& forwarded = m_Manager->GetPeer().GetSent().back();
+    size_t at = 2 + forwarded.data[1] + 13;
+    UdpBitStream data(forwarded.data.data() + at, forwarded.data.size() - at);
+    NetworkViewID id;
+    uint8_t mode = 0;
+    bool forwardBit = true;
+    int32_t argument = 0;
+    ASSERT_TRUE(ReadNetworkViewID(data, id) && data.ReadBits(&mode, 3) && data.ReadBit(forwardBit) && data.Read(argument));
+    EXPECT_EQ(mode, 3);
+    EXPECT_FALSE(forwardBit);
+    EXPECT_EQ(argument, 42);
+}
+
+TEST_F(NetworkRPCTest, BufferedCallsReplayWithTheReplayTimeAndAreCapped)
+{
+    Call(1001, 4 | 1, -1, 1, 100);
+    Call(1002, 4, -1, 2, 200);
+    EXPECT_EQ(m_Manager->GetRPCBuffer().size(), 2u);
+    m_Manager->GetPeer().ClearSent();
+    uint64_t before = m_Manager->GetPeer().GetTime();
+    m_Manager->HandlePacketForTest(Packet("10.0.0.2", 1004, {131, 0, 0, 0, 1}));
+    std::vector<uint64_t> times;
+    for (const UdpSentMessage& m : m_Manager->GetPeer().GetSent())
+        if (m.data[0] == kUdpIdRpc && m.target.port == 1004)
+        {
+            uint64_t t = 0;
+            for (int i = 0; i < 8; ++i)
+                t = (t << 8) | m.data[2 + m.data[1] + 1 + i];
+            times.push_back(t);
+        }
+    ASSERT_EQ(times.size(), 2u);
+    EXPECT_EQ(times[0], times[1]);
+    EXPECT_GE(times[0], before);
+
+    // Removal by player, then the cap.
+    m_Manager->RemoveBufferedRPCs(1, NetworkViewID(), 0xFFFFFFFFu);
+    ASSERT_EQ(m_Manager->GetRPCBuffer().size(), 1u);
+    EXPECT_EQ(m_Manager->GetRPCBuffer()[0].playerID, 2);
+    for (int i = 0; i < NetworkManager::kMaxBufferedRPCsPerPlayer + 5; ++i)
+        Call(1003, 4, -1, i);
+    LogCapture log;
+    Call(1003, 4, -1, 9999);
+    EXPECT_TRUE(log.Contains("not buffered: the player already has 1024 buffered calls"));
+    size_t ofThree = 0;
+    for (const BufferedRPC& b : m_Manager->GetRPCBuffer())
+        ofThree += b.playerID == 3 ? 1 : 0;
+    EXPECT_EQ(ofThree, size_t(NetworkManager::kMaxBufferedRPCsPerPlayer));
+}
+
+TEST_F(NetworkRPCTest, ClientsRemoveOnlyTheirOwnBufferedCalls)
+{
+    Call(1001, 4, -1, 1);
+    Call(1002, 4, -1, 2);
+    // Player 2 asks to remove player 1's calls: refused.
+    UdpBitStream remove;
+    remove.Write(uint8_t(130));
+    remove.Write(int32_t(1));
+    WriteNetworkViewID(remove, NetworkViewID());
+    remove.Write(uint32_t(0xFFFFFFFFu));
+    std::vector<uint8_t> bytes(remove.GetData(), remove.GetData() + remove.GetNumberOfBytesUsed());
+    m_Manager->HandlePacketForTest(Packet("10.0.0.2", 1002, bytes));
+    EXPECT_EQ(m_Manager->GetRPCBuffer().size(), 2u);
+    m_Manager->HandlePacketForTest(Packet("10.0.0.2", 1001, bytes));
+    ASSERT_EQ(m_Manager->GetRPCBuffer().size(), 1u);
+    EXPECT_EQ(m_Manager->GetRPCBuffer()[0].playerID, 2);
+}
+
+TEST_F(NetworkRPCTest, NetworkDestroyOnlyByTheOwner)
+{
+    UdpAddress owner;
+    UdpAddress::FromString("10.0.0.2", 1001, owner);
+    m_View->SetOwnerAddress(owner);
+    UdpBitStream data;
+    WriteNetworkViewID(data, m_View->GetViewID());
+    int32_t objectID = m_Object->GetInstanceID();
+    {
+        LogCapture log;
+        m_Manager->HandlePacketForTest(Packet("10.0.0.2", 1002, RpcMessage("__RPCNetworkDestroy", data, 1)));
+        EXPECT_TRUE(log.Contains("which does not own it, refused"));
+        EXPECT_NE(instance_id_map_detail::FindLive(objectID), nullptr);
+        EXPECT_TRUE(CallTargets("__RPCNetworkDestroy").empty());
+    }
+    m_Manager->HandlePacketForTest(Packet("10.0.0.2", 1001, RpcMessage("__RPCNetworkDestroy", data, 1)));
+    EXPECT_EQ(CallTargets("__RPCNetworkDestroy"), (std::vector<uint16_t>{1002, 1003}));
+}
+
+TEST_F(NetworkRPCTest, ShortAndForgedCallDataIsDropped)
+{
+    UdpBitStream full = CallData(m_View->GetViewID(), 3, 2, 5);
+    LogCapture log;
+    for (size_t bits = 0; bits < 16 + 3 + 1 + 32; bits += 3)
+    {
+        UdpBitStream cut;
+        UdpBitStream copy(full.GetData(), full.GetNumberOfBytesUsed());
+        for (size_t i = 0; i < bits; ++i)
+        {
+            bool b = false;
+            copy.ReadBit(b);
+            cut.WriteBit(b);
+        }
+        m_Manager->HandlePacketForTest(Packet("10.0.0.2", 1001, RpcMessage("Hit", cut, 1)));
+    }
+    // The kit rounds call data up to whole bytes, so a cut call may still be
+    // dispatched (or forwarded), but never with the argument it lost.
+    for (const Invoked& i : g_Invoked)
+        EXPECT_NE(i.argument, 5);
+    EXPECT_TRUE(log.Contains("Malformed RPC 'Hit' from 10.0.0.2:1001"));
+    // Unknown names and batch replies from anyone but the server.
+    m_Manager->HandlePacketForTest(Packet("10.0.0.2", 1001, RpcMessage("Nope", full, 1)));
+    EXPECT_TRUE(log.Contains("Remote call to unregistered function Nope"));
+}
+} // namespace
