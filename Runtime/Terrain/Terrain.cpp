@@ -20,86 +20,6 @@
 
 IMPLEMENT_OBJECT_SERIALIZE(Terrain)
 
-// ---- splat materials ----
-
-namespace
-{
-const char* const kTerrainShaderNames[4] = {"Nature/Terrain/Standard", "Nature/Terrain/Diffuse",
-                                            "Nature/Terrain/Specular", ""};
-} // namespace
-
-SplatMaterials::SplatMaterials(int32_t terrainData, int32_t templateMaterial, int materialType)
-    : m_TerrainData(terrainData), m_Template(templateMaterial), m_MaterialType(materialType)
-{
-}
-
-SplatMaterials::~SplatMaterials()
-{
-    if (m_OwnMaterial != nullptr)
-        DestroySingleObject(m_OwnMaterial);
-}
-
-const char* SplatMaterials::GetShaderName(int materialType)
-{
-    return materialType >= 0 && materialType <= 2 ? kTerrainShaderNames[materialType] : kTerrainShaderNames[1];
-}
-
-void SplatMaterials::SetTemplate(int32_t templateMaterial, int materialType)
-{
-    m_Template = templateMaterial;
-    m_MaterialType = materialType;
-    FindShaders();
-    Update();
-}
-
-void SplatMaterials::FindShaders()
-{
-    m_Shader = 0;
-    if (m_MaterialType == 3 && m_Template != 0)
-        return;
-    ScriptMapper* mapper = GetScriptMapper();
-    Shader* shader = mapper != nullptr ? mapper->FindShader(GetShaderName(m_MaterialType)) : nullptr;
-    if (shader == nullptr && mapper != nullptr)
-        shader = mapper->FindShader("Diffuse");
-    if (shader == nullptr)
-        LogErrorObjectF(0, "%s",
-                        "Unable to find shaders used for the terrain engine. Please include Nature/Terrain/Diffuse "
-                        "shader in Graphics settings.");
-    m_Shader = shader != nullptr ? shader->GetInstanceID() : 0;
-}
-
-void SplatMaterials::Update()
-{
-    int32_t material = 0;
-    if (m_MaterialType == 3 && m_Template != 0)
-        material = m_Template;
-    else if (m_Shader != 0)
-    {
-        if (m_OwnMaterial == nullptr)
-        {
-            Object* o = DereferenceInstanceID(m_Shader);
-            if (o != nullptr && o->Is<Shader>())
-                m_OwnMaterial = Material::CreateMaterial(static_cast<Shader*>(o), 61);
-        }
-        material = m_OwnMaterial != nullptr ? m_OwnMaterial->GetInstanceID() : 0;
-    }
-    for (int32_t& slot : m_PassMaterials)
-        slot = 0;
-    m_PassMaterials[0] = material;
-    m_BaseMapMaterial = material;
-}
-
-int SplatMaterials::GetPassMaterials(int32_t out[kMaxPassMaterials]) const
-{
-    int count = 0;
-    while (count < kMaxPassMaterials && m_PassMaterials[count] != 0)
-    {
-        out[count] = m_PassMaterials[count];
-        ++count;
-    }
-    return count;
-}
-
 // ---- the component ----
 
 namespace
@@ -186,9 +106,9 @@ void Terrain::AddToManager()
         manager->AddTerrain(*this);
     m_IsInManager = true;
     DeleteObjectWithLabel(m_SplatMaterials, kMemTerrain);
-    m_SplatMaterials = NewWithLabel<SplatMaterials>(kMemTerrain, m_TerrainData.GetInstanceID(),
-                                                    m_MaterialType == 3 ? m_MaterialTemplate.GetInstanceID() : 0,
-                                                    m_MaterialType);
+    m_SplatMaterials = NewWithLabel<SplatMaterials>(
+        kMemTerrain, m_TerrainData.GetInstanceID(), m_MaterialType == 3 ? m_MaterialTemplate.GetInstanceID() : 0,
+        GetSplatShaderNames(m_MaterialType), m_LegacySpecular, m_LegacyShininess);
     m_SplatMaterials->FindShaders();
     m_SplatMaterials->Update();
     if (TerrainData* data = GetTerrainData())
@@ -242,7 +162,14 @@ void Terrain::SetMaterialTemplate(int32_t materialID)
         return;
     m_MaterialTemplate = PPtr<Material>(materialID);
     if (m_SplatMaterials != nullptr)
-        m_SplatMaterials->SetTemplate(m_MaterialType == 3 ? materialID : 0, m_MaterialType);
+        m_SplatMaterials->SetTemplate(m_MaterialType == 3 ? materialID : 0, GetSplatShaderNames(m_MaterialType));
+}
+
+void Terrain::SetMaterialType(int type)
+{
+    m_MaterialType = type;
+    if (m_SplatMaterials != nullptr)
+        m_SplatMaterials->SetTemplate(type == 3 ? m_MaterialTemplate.GetInstanceID() : 0, GetSplatShaderNames(type));
 }
 
 void Terrain::OnTerrainDataChanged(GameObject& gameObject, int flags)

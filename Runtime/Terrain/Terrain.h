@@ -15,6 +15,7 @@
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Memory/DynamicArray.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Terrain/SplatMaterials.h"
 
 class Camera;
 class Material;
@@ -22,39 +23,6 @@ class Mesh;
 class PatchQuadTree;
 class ShaderPropertySheet;
 class TerrainData;
-
-// The materials a terrain draws with: pass materials near, the base-map
-// material far. With a template (material type 3) both are the template;
-// else a material of the type's shader.
-class SplatMaterials
-{
-public:
-    enum
-    {
-        kMaxPassMaterials = 8
-    };
-    SplatMaterials(int32_t terrainData, int32_t templateMaterial, int materialType);
-    ~SplatMaterials();
-    void SetTerrainData(int32_t terrainData) { m_TerrainData = terrainData; }
-    int32_t GetTerrainData() const { return m_TerrainData; }
-    void SetTemplate(int32_t templateMaterial, int materialType);
-    void FindShaders();
-    void Update();
-    // Slots from 0 up to the first empty one, at most 8.
-    int GetPassMaterials(int32_t out[kMaxPassMaterials]) const;
-    int32_t GetBaseMapMaterial() const { return m_BaseMapMaterial; }
-    // The shader names of a material type (any other type is 1's).
-    static const char* GetShaderName(int materialType);
-
-private:
-    int32_t m_TerrainData = 0;
-    int32_t m_Template = 0;
-    int m_MaterialType = 0;
-    int32_t m_Shader = 0;
-    Material* m_OwnMaterial = nullptr;
-    int32_t m_PassMaterials[kMaxPassMaterials] = {};
-    int32_t m_BaseMapMaterial = 0;
-};
 
 struct CameraRenderers
 {
@@ -84,7 +52,7 @@ public:
     int32_t GetTerrainDataID() const { return m_TerrainData.GetInstanceID(); }
     int32_t GetMaterialTemplateID() const { return m_MaterialTemplate.GetInstanceID(); }
     int GetMaterialType() const { return m_MaterialType; }
-    void SetMaterialType(int type) { m_MaterialType = type; }
+    void SetMaterialType(int type);
     // Finds the game object's terrain; the data's change handler.
     static void OnTerrainDataChanged(GameObject& gameObject, int flags);
     void OnTerrainDataChanged(int flags);

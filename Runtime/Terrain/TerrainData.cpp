@@ -27,7 +27,10 @@ void NotifyOwner(Object* owner, int flags)
 
 void DestroyTexture(Texture2D*& texture)
 {
-    if (texture != nullptr)
+    // A base map the loading thread built may never have been registered.
+    if (texture != nullptr && texture->GetInstanceID() == 0)
+        DeleteUnregisteredObject(texture);
+    else if (texture != nullptr)
         DestroySingleObject(texture);
     texture = nullptr;
 }
@@ -67,14 +70,17 @@ TerrainData::~TerrainData()
 
 void TerrainData::DestroyRuntimeTextures()
 {
+    m_SplatDatabase.ForgetDestroyedTextures();
     DestroyTexture(m_SplatDatabase.m_BaseMap);
     DestroyTexture(m_SplatDatabase.m_SpecularMetallicMap);
+    m_SplatDatabase.m_BaseMapID = m_SplatDatabase.m_SpecularMetallicMapID = 0;
     DestroyTexture(m_DetailDatabase.m_AtlasTexture);
 }
 
 void TerrainData::AfterReadThreaded()
 {
     m_DetailDatabase.m_IsPrototypesDirty = true;
+    m_SplatDatabase.RecalculateBasemap(true);
 }
 
 void TerrainData::CheckConsistency()
@@ -89,6 +95,7 @@ void TerrainData::AfterLoad(int)
     m_TreeDatabase.RefreshPrototypes(); // notifies with 8 itself
     NotifyUsers(kTerrainChangedFlushEverythingImmediately);
     m_Heightmap.AfterLoad();
+    m_SplatDatabase.AfterLoad();
 }
 
 void TerrainData::CleanupOnDestroy()
@@ -98,8 +105,10 @@ void TerrainData::CleanupOnDestroy()
         return;
     // Terrains drop what they built from this data while it is intact.
     NotifyUsers(kTerrainChangedWillBeDestroyed);
+    m_SplatDatabase.ForgetDestroyedTextures();
     DestroyTexture(m_SplatDatabase.m_BaseMap);
     DestroyTexture(m_SplatDatabase.m_SpecularMetallicMap);
+    m_SplatDatabase.m_BaseMapID = m_SplatDatabase.m_SpecularMetallicMapID = 0;
     m_TreeDatabase.DestroyMaterialCopies();
     m_TreeDatabase.m_Records.clear();
     DestroyTexture(m_DetailDatabase.m_AtlasTexture);

@@ -25,6 +25,7 @@
 namespace
 {
 TerrainManager* g_Manager = nullptr;
+TerrainColliderHook g_ColliderHook = nullptr;
 
 TerrainData* AsTerrainData(Object* o)
 {
@@ -177,7 +178,17 @@ void TerrainManager::CullAllTerrains(Camera* camera, const PatchLODCamera& lodCa
             t->m_HasLastPosition = true;
         }
         t->RemoveStaleRenderers();
+        // The base map is built before the materials bind it; the materials'
+        // refresh may ask for another build (their needs changed).
+        if (TerrainData* painted = t->GetTerrainData(); painted != nullptr && painted->GetSplatDatabase().m_BasemapDirty)
+            painted->GetSplatDatabase().RecalculateBasemap(false);
         t->ApplyPendingChanges();
+        if (TerrainData* painted = t->GetTerrainData(); painted != nullptr && painted->GetSplatDatabase().m_BasemapDirty)
+        {
+            painted->GetSplatDatabase().RecalculateBasemap(false);
+            if (SplatMaterials* splat = t->GetSplatMaterials())
+                splat->Update();
+        }
         CameraRenderers* r = t->GetCameraRenderers(*camera, true);
         if (r == nullptr)
             continue;
@@ -367,7 +378,16 @@ GameObject* TerrainManager::CreateTerrainGameObject(TerrainData* data)
         return nullptr;
     if (Terrain* t = static_cast<Terrain*>(go->QueryComponentByType(TypeOf<Terrain>())))
         t->SetTerrainData(data != nullptr ? data->GetInstanceID() : 0);
+    if (g_ColliderHook != nullptr)
+        g_ColliderHook(*go, data);
     return go;
+}
+
+TerrainColliderHook SetTerrainColliderHook(TerrainColliderHook hook)
+{
+    const TerrainColliderHook previous = g_ColliderHook;
+    g_ColliderHook = hook;
+    return previous;
 }
 
 void CreateTerrainManager()

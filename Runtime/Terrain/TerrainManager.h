@@ -83,6 +83,12 @@ private:
 TerrainManager* GetTerrainManager();
 // Module start-up: creates the manager and installs it (also as the
 // camera's terrain step); clean-up uninstalls and destroys it.
+// How CreateTerrainGameObject gives the new object its collider: the
+// terrain physics module (above this one) installs it while it runs; null
+// leaves the object without one. Returns the previous hook.
+typedef void (*TerrainColliderHook)(GameObject& gameObject, TerrainData* terrainData);
+TerrainColliderHook SetTerrainColliderHook(TerrainColliderHook hook);
+
 void CreateTerrainManager();
 void DestroyTerrainManager();
 void RegisterTerrainManagerCallbacks();

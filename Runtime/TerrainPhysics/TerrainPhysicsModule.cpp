@@ -4,12 +4,20 @@
 #include "Runtime/Objects/ModuleCallbackRegistry.h"
 #include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Player/ComponentRequirement.h"
+#include "Runtime/Terrain/TerrainManager.h"
 #include "Runtime/TerrainPhysics/TerrainCollider.h"
 
 namespace
 {
 TerrainPhysicsModule* g_Module = nullptr;
 void NoModuleStep() {}
+
+// The terrain manager's collider step, through the installed interface.
+void AddColliderToNewTerrain(GameObject& gameObject, TerrainData* terrainData)
+{
+    if (ITerrainPhysics* physics = GetITerrainPhysics())
+        physics->CreateTerrainCollider(gameObject, terrainData);
+}
 
 // Start-up creates the module, shutdown destroys it.
 void RegisterTerrainPhysicsModuleCallbacks()
@@ -48,12 +56,15 @@ void CreateTerrainPhysicsModule()
         return;
     g_Module = new TerrainPhysicsModule();
     SetITerrainPhysics(g_Module);
+    SetTerrainColliderHook(&AddColliderToNewTerrain);
 }
 
 void DestroyTerrainPhysicsModule()
 {
     if (GetITerrainPhysics() == g_Module)
         SetITerrainPhysics(nullptr);
+    if (g_Module != nullptr)
+        SetTerrainColliderHook(nullptr);
     delete g_Module;
     g_Module = nullptr;
 }

@@ -74,6 +74,8 @@ protected:
     void TearDown() override
     {
         DestroyRootHierarchies();
+        // First: each destroys the base maps it built, which the sweep would meet again.
+        TerrainData::DestroyAll();
         DestroyAllTestObjects();
         EndTestObjectWorld();
     }

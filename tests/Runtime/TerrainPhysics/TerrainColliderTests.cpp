@@ -17,6 +17,8 @@
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
+#include "Runtime/Terrain/Terrain.h"
+#include "Runtime/Terrain/TerrainManager.h"
 #include "Runtime/TerrainPhysics/TerrainCollider.h"
 #include "Runtime/TerrainPhysics/TerrainPhysicsModule.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -66,6 +68,7 @@ protected:
         Texture2D::RegisterClass();
         RegisterPhysicsModuleClasses();
         TerrainData::RegisterClass();
+        Terrain::RegisterClass();
         RegisterTerrainPhysicsModuleClasses();
         FinishTestObjectWorld();
         ClearManagerContext();
@@ -78,6 +81,8 @@ protected:
     void TearDown() override
     {
         DestroyRootHierarchies();
+        // First: each destroys the base maps it built, which the sweep would meet again.
+        TerrainData::DestroyAll();
         DestroyAllTestObjects();
         DestroyPhysicsModule();
         ClearManagerContext();
@@ -236,6 +241,41 @@ TEST_F(TerrainColliderTest, ModuleAddsAColliderWithTheData)
     EXPECT_NE(collider->GetShape(), nullptr);
     DestroyTerrainPhysicsModule();
     EXPECT_EQ(GetITerrainPhysics(), nullptr);
+}
+
+// The terrain manager's new terrain objects get their collider through the
+// hook the module installs while it runs, and none without it.
+TEST_F(TerrainColliderTest, ANewTerrainObjectGetsItsColliderWhileTheModuleRuns)
+{
+    CreateTerrainManager();
+    TerrainData* data = MakeData(Vector3f(1, 10, 1));
+    for (bool module : {true, false})
+    {
+        if (module)
+            CreateTerrainPhysicsModule();
+        GameObject* go = GetTerrainManager()->CreateTerrainGameObject(data);
+        ASSERT_NE(go, nullptr);
+        EXPECT_STREQ(go->GetName(), "Terrain");
+        Terrain* terrain = go->QueryComponent<Terrain>();
+        ASSERT_NE(terrain, nullptr);
+        EXPECT_EQ(terrain->GetTerrainDataID(), data->GetInstanceID());
+        TerrainCollider* collider = go->QueryComponent<TerrainCollider>();
+        EXPECT_EQ(collider != nullptr, module);
+        if (collider != nullptr)
+        {
+            EXPECT_EQ(collider->GetTerrainDataID(), data->GetInstanceID());
+            EXPECT_NE(collider->GetShape(), nullptr);
+        }
+        if (module)
+            DestroyTerrainPhysicsModule();
+    }
+    // No data: a collider without a shape.
+    CreateTerrainPhysicsModule();
+    GameObject* empty = GetTerrainManager()->CreateTerrainGameObject(nullptr);
+    ASSERT_NE(empty->QueryComponent<TerrainCollider>(), nullptr);
+    EXPECT_EQ(empty->QueryComponent<TerrainCollider>()->GetShape(), nullptr);
+    DestroyTerrainPhysicsModule();
+    DestroyTerrainManager();
 }
 
 TEST_F(TerrainColliderTest, TreesGetTheirPrefabsBoxesInGridActorsWithThePrefabsLayer)

@@ -29,6 +29,7 @@
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderTags.h"
@@ -38,6 +39,7 @@
 #include "Runtime/Terrain/TerrainManager.h"
 #include "Runtime/Terrain/TerrainStartup.h"
 #include "Runtime/Textures/ScreenManager.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/Runtime/Serialize/ObjectRoundTrip.h"
 #include "tests/support/LogCapture.h"
@@ -87,6 +89,9 @@ protected:
         RegisterMeshModuleClasses();
         Shader::RegisterClass();
         Material::RegisterClass();
+        Texture::RegisterClass();
+        Texture2D::RegisterClass();
+        ScriptMapper::RegisterClass();
         GameManager::RegisterClass();
         QualitySettings::RegisterClass();
         RegisterRendererSceneModuleClasses();
@@ -106,6 +111,8 @@ protected:
     {
         Renderer::ProcessPendingRenderers(true);
         DestroyRootHierarchies();
+        // First: each destroys the base maps it built, which the sweep would meet again.
+        TerrainData::DestroyAll();
         DestroyAllTestObjects();
         DestroyTerrainManager();
         SetTerrainDataChangedHandler(nullptr);
@@ -207,8 +214,14 @@ TEST_F(TerrainRenderingTest, TheDynamicLightmapScaleOffsetCombinesWithTheDynamic
 TEST_F(TerrainRenderingTest, TheCameraCullDrawsTheTerrainsPatchesAndKeepsTheTreeBetweenFrames)
 {
     TerrainData& data = MakeData(2);
+    // The template's shader draws the passes; "Diffuse" the base map.
+    Shader* shader = NewTestObject<Shader>();
+    ScriptMapper* mapper = NewTestObject<ScriptMapper>();
+    mapper->AddShader(shader->GetInstanceID(), "Diffuse");
+    SetManagerInSlot(kManagerScriptMapper, mapper);
     Material* material = NewTestObject<Material>();
     material->Reset();
+    material->SetShader(shader);
     Terrain* made = NewTestObject<Terrain>();
     made->Reset();
     made->SetMaterialType(3);
@@ -218,7 +231,12 @@ TEST_F(TerrainRenderingTest, TheCameraCullDrawsTheTerrainsPatchesAndKeepsTheTree
     if (!made->IsInManager())
         made->AddToManager();
     Terrain& terrain = *made;
-    ASSERT_EQ(terrain.GetSplatMaterials()->GetBaseMapMaterial(), material->GetInstanceID());
+    int32_t passes[SplatMaterials::kMaxPassMaterials] = {};
+    ASSERT_EQ(terrain.GetSplatMaterials()->GetPassMaterials(passes), 1);
+    Material* pass = dynamic_cast<Material*>(static_cast<Object*>(PPtr<Object>(passes[0])));
+    ASSERT_NE(pass, nullptr);
+    EXPECT_EQ(pass->GetShaderInstanceID(), shader->GetInstanceID());
+    EXPECT_NE(terrain.GetSplatMaterials()->GetBaseMapMaterial(), 0);
     Camera& camera = MakeCamera(Vector3f(0, 20, -40));
     camera.GetGameObject().GetTransform()->SetLocalRotation(Quaternionf(0.2588190f, 0, 0, 0.9659258f)); // 30 down
     CameraCullResults results;
