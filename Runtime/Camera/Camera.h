@@ -21,6 +21,7 @@
 #include "Runtime/Math/Plane.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Memory/DynamicArray.h"
+#include "Runtime/Objects/CallbackArray.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 
 class CameraRenderLoop;
@@ -401,3 +402,9 @@ void SetCameraImageFilterSource(CameraImageFilterSource source);
 // start-up call them directly.
 void InstallCameraModule();
 void UninstallCameraModule();
+
+// What a camera a script renders (camera type other than 4) calls with
+// itself before it renders, after the player's canvas prepare hooks: the
+// canvas module hands it its camera and world canvases here. At most 64
+// entries ("Callback registration failed. Increase kMaxCallback.").
+CallbackArrayT<Camera&>& GetCameraScriptRenderCallbacks();

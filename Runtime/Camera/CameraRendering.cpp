@@ -476,11 +476,23 @@ struct SavedRenderState
 };
 } // namespace
 
+CallbackArrayT<Camera&>& GetCameraScriptRenderCallbacks()
+{
+    static CallbackArrayT<Camera&> callbacks;
+    return callbacks;
+}
+
 void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacementShader, const std::string& replacementTag)
 {
     RenderManager* manager = GetRenderManagerPtr();
     if (manager != nullptr)
         manager->UpdateSceneBeforeRendering();
+    // Type 4 cameras draw no canvases of their own.
+    if (m_CameraType != 4)
+    {
+        InvokeCanvasPreRenderHooks();
+        GetCameraScriptRenderCallbacks().Invoke(*this);
+    }
     if (!IsGfxDevicePresent())
         return;
     GfxDevice& device = GetGfxDevice();

@@ -107,6 +107,30 @@ public:
     // The product of the canvas groups that multiplies the whole canvas.
     float GetGroupAlpha();
     CanvasBatchData& GetBatchData() { return m_BatchData; }
+    const CanvasBatchData& GetBatchData() const { return m_BatchData; }
+
+    // ---- drawing ----
+    // Waits for the canvas's batch jobs and ends its geometry job: the
+    // groups, batches and buffers are the main thread's afterwards.
+    void CompleteBatchJobs();
+    // Draws the canvas's groups, and its nested canvases in their places,
+    // with the overlay matrices.
+    void DrawOverlay();
+    void DrawGroup(const CanvasDrawGroup& group);
+    void SetOverlayMatrices();
+    // Hands every drawing group (nested canvases in their places) to the
+    // camera as a one-frame batch renderer; `counter` numbers them.
+    void EmitGroupsForCamera(Camera& camera, int& counter, bool fromLoop);
+    void EmitGroupRenderer(const CanvasDrawGroup& group, const Matrix4x4f& rootToWorld, int layer, Camera& camera,
+                           int counter);
+    // The draw bounds of this canvas and its nested canvases, in the root's
+    // space; recomputed when batching or a parent change made them dirty.
+    const float* GetHierarchyBounds();
+    // (sorting layer value << 16, bit 31 inverted) | (sorting order + 0x8000)
+    // of the sorting canvas: unsigned comparison puts negatives first.
+    uint32_t GetSortingKey() const;
+    static void GetScreenSize(int display, float& width, float& height);
+    Matrix4x4f m_OverlayProjection;
     ObjectUserList& GetUserList() { return m_Users; }
 
     CanvasRenderRecordList m_Records;

@@ -22,7 +22,8 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Threads/JobQueue.h"
 
-class CanvasSharedBuffer;
+class SharedGfxBuffer;
+using CanvasSharedBuffer = SharedGfxBuffer;
 class ShaderPropertySheet;
 class VertexDeclaration;
 

@@ -13,13 +13,6 @@
 
 namespace UI
 {
-CanvasGfxBuffer::~CanvasGfxBuffer()
-{
-    if (buffer != nullptr)
-        if (GfxDevice* device = GetGfxDeviceUnchecked())
-            device->DeleteBuffer(buffer);
-}
-
 CanvasSharedBuffer* MakeWritable(CanvasSharedBuffer* buffer, bool indexBuffer)
 {
     if (buffer != nullptr && buffer->GetRefCount() == 1)
@@ -30,7 +23,7 @@ CanvasSharedBuffer* MakeWritable(CanvasSharedBuffer* buffer, bool indexBuffer)
     GfxBuffer* fresh = nullptr;
     if (device != nullptr)
         fresh = indexBuffer ? device->CreateIndexBuffer() : device->CreateVertexBuffer();
-    return fresh != nullptr ? NewWithLabel<CanvasGfxBuffer>(kMemRenderer, fresh) : nullptr;
+    return fresh != nullptr ? NewWithLabel<SharedGfxBuffer>(kMemRenderer, fresh) : nullptr;
 }
 
 namespace

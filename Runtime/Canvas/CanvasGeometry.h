@@ -22,15 +22,6 @@ namespace UI
 constexpr uint32_t kCanvasVertexChannelMask = 159;
 constexpr uint32_t kCanvasVertexStride = 60;
 
-// A device buffer shared with the render thread; the last reference deletes
-// the device buffer through the device, when there is one.
-class CanvasGfxBuffer final : public CanvasSharedBuffer
-{
-public:
-    explicit CanvasGfxBuffer(GfxBuffer* deviceBuffer) { buffer = deviceBuffer; }
-    ~CanvasGfxBuffer() override;
-};
-
 // The same buffer when the caller holds its only reference, else a new
 // empty one of the same kind (the caller's reference to the old one goes).
 // Null when no device makes buffers.

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Canvas/Canvas.h"
 #include "Runtime/Canvas/CanvasGroup.h"
 #include "Runtime/Canvas/CanvasRenderer.h"
+#include "Runtime/Objects/GlobalCallbacks.h"
 #include "Runtime/Player/PlayerLoop.h"
 
 namespace UI
@@ -130,9 +132,38 @@ CanvasManager& GetCanvasManager()
 
 namespace
 {
-void CanvasWillRender()
+// Player-loop slots of the early (first group, before input) and the late
+// (after the scripts' LateUpdate) rect-transform updates.
+constexpr int kEarlyRectTransformSlot = 22;
+constexpr int kLateRectTransformSlot = 64;
+
+void UpdateRectTransformsHook()
 {
-    GetCanvasManager().UpdateCanvases();
+    GetCanvasManager().UpdateRectTransforms();
+}
+void PlaceCameraCanvasesHook()
+{
+    GetCanvasManager().PlaceCameraCanvases();
+}
+void WillRenderCanvasesHook()
+{
+    GetCanvasManager().WillRenderCanvases();
+}
+void OffscreenCamerasHook()
+{
+    GetCanvasManager().EmitCanvasesForCameraLists(true);
+}
+void OnscreenCamerasHook()
+{
+    GetCanvasManager().EmitCanvasesForCameraLists(false);
+}
+void OverlayHook(int display)
+{
+    GetCanvasManager().DrawOverlayCanvases(display);
+}
+void ScriptRenderedCamera(Camera& camera)
+{
+    GetCanvasManager().EmitCanvasesForCamera(camera);
 }
 } // namespace
 
@@ -140,9 +171,41 @@ void RegisterCanvasModuleClasses()
 {
     GetCanvasManager();
     ResolveCanvasPropertyNames();
-    CanvasWillRenderHook = &CanvasWillRender;
+    PlayerLoopHooks[kEarlyRectTransformSlot] = &UpdateRectTransformsHook;
+    PlayerLoopHooks[kLateRectTransformSlot] = &UpdateRectTransformsHook;
+    CanvasUpdateForCameraHook = &PlaceCameraCanvasesHook;
+    CanvasWillRenderHook = &WillRenderCanvasesHook;
+    CanvasOffscreenCamerasHook = &OffscreenCamerasHook;
+    CanvasOnscreenCamerasHook = &OnscreenCamerasHook;
+    CanvasOverlayHook = &OverlayHook;
+    CallbackArrayT<Camera&>& callbacks = GetCameraScriptRenderCallbacks();
+    if (!callbacks.IsRegistered(&ScriptRenderedCamera))
+        callbacks.Register(&ScriptRenderedCamera);
+    CallbackArray& cleanup = GetGlobalCallbacks().engineCleanupBegin;
+    if (!cleanup.IsRegistered(&CleanupCanvasModule))
+        cleanup.Register(&CleanupCanvasModule);
     Canvas::RegisterClass();
     CanvasGroup::RegisterClass();
     CanvasRenderer::RegisterClass();
+}
+
+void CleanupCanvasModule()
+{
+    if (PlayerLoopHooks[kEarlyRectTransformSlot] == &UpdateRectTransformsHook)
+        PlayerLoopHooks[kEarlyRectTransformSlot] = nullptr;
+    if (PlayerLoopHooks[kLateRectTransformSlot] == &UpdateRectTransformsHook)
+        PlayerLoopHooks[kLateRectTransformSlot] = nullptr;
+    if (CanvasUpdateForCameraHook == &PlaceCameraCanvasesHook)
+        CanvasUpdateForCameraHook = nullptr;
+    if (CanvasWillRenderHook == &WillRenderCanvasesHook)
+        CanvasWillRenderHook = nullptr;
+    if (CanvasOffscreenCamerasHook == &OffscreenCamerasHook)
+        CanvasOffscreenCamerasHook = nullptr;
+    if (CanvasOnscreenCamerasHook == &OnscreenCamerasHook)
+        CanvasOnscreenCamerasHook = nullptr;
+    if (CanvasOverlayHook == &OverlayHook)
+        CanvasOverlayHook = nullptr;
+    GetCameraScriptRenderCallbacks().Unregister(&ScriptRenderedCamera);
+    GetGlobalCallbacks().engineCleanupBegin.Unregister(&CleanupCanvasModule);
 }
 } // namespace UI

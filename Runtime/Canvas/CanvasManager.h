@@ -9,6 +9,8 @@
 #include <map>
 #include <vector>
 
+class Camera;
+
 namespace UI
 {
 class Canvas;
@@ -39,6 +41,21 @@ public:
     // Canvas::UpdateBatches for every top-level canvas, in list order.
     void UpdateCanvases();
 
+    // ---- the frame, in its order ----
+    // Fits every screen-space root to its screen or camera (no placement).
+    void UpdateRectTransforms();
+    // Camera canvases stand in front of their cameras.
+    void PlaceCameraCanvases();
+    // The scripts' "SendWillRenderCanvases", then every canvas's update.
+    void WillRenderCanvases();
+    // Camera and world canvases to the cameras of one of the render
+    // manager's lists (inactive cameras get nothing).
+    void EmitCanvasesForCameraLists(bool offscreen);
+    // The same for one camera a script renders.
+    void EmitCanvasesForCamera(Camera& camera);
+    // The overlay canvases of one display, over its cameras.
+    void DrawOverlayCanvases(int display);
+
     const std::vector<Canvas*>& GetTopLevelCanvases() const { return m_TopLevel; }
 
 private:
@@ -53,4 +70,19 @@ bool CompareTopLevelCanvases(const Canvas* x, const Canvas* y);
 CanvasManager& GetCanvasManager();
 
 void RegisterCanvasModuleClasses();
+// Undoes the hooks and the camera callback the registration installed.
+void CleanupCanvasModule();
+
+// How the manager reaches the scripts' static "SendWillRenderCanvases" (the
+// bindings install it; the invocation logs an exception and returns).
+void SetWillRenderCanvasesScript(void (*send)());
+
+// What the drawing did (tests and benchmarks).
+struct CanvasDrawCounters
+{
+    int64_t overlayCanvases = 0;
+    int64_t overlayDraws = 0;
+    int64_t cameraRenderers = 0;
+};
+CanvasDrawCounters& GetCanvasDrawCounters();
 } // namespace UI

@@ -38,13 +38,6 @@
 
 // ---- the skinned buffer ----
 
-SharedGfxBuffer::~SharedGfxBuffer()
-{
-    if (m_Buffer != nullptr)
-        if (GfxDevice* device = GetGfxDeviceUnchecked())
-            device->DeleteBuffer(m_Buffer);
-}
-
 namespace
 {
 void ReleaseBuffer(SharedGfxBuffer*& buffer)

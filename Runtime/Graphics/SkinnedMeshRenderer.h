@@ -15,6 +15,7 @@
 #include "Runtime/Memory/DynamicArray.h"
 #include "Runtime/Memory/ThreadSharedObject.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Renderers/IntermediateRenderer.h"
 #include "Runtime/Renderers/Renderer.h"
 
 class GfxBuffer;
@@ -26,19 +27,8 @@ struct RenderNodeFillItem;
 
 // ---- the skinned buffer ----
 
-// A device vertex buffer shared with the render nodes that draw it; the
-// last reference deletes the buffer through the current device.
-class SharedGfxBuffer : public ThreadSharedObject
-{
-public:
-    explicit SharedGfxBuffer(GfxBuffer* buffer) : m_Buffer(buffer) {}
-    ~SharedGfxBuffer() override;
-    GfxBuffer* GetBuffer() const { return m_Buffer; }
-    int usage = 0;
-
-private:
-    GfxBuffer* m_Buffer;
-};
+// The skinned output is a SharedGfxBuffer (IntermediateRenderer.h), shared
+// with the render nodes that draw it; made and released under kMemGeometry.
 
 // ---- the renderer ----
 

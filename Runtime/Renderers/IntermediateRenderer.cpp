@@ -314,10 +314,30 @@ void CanvasBatchUsers::ReleaseAll()
     m_Users.clear();
 }
 
+SharedGfxBuffer::~SharedGfxBuffer()
+{
+    if (buffer != nullptr)
+        if (GfxDevice* device = GetGfxDeviceUnchecked())
+            device->DeleteBuffer(buffer);
+}
+
 CanvasBatchIntermediateRenderer* CanvasBatchIntermediateRenderer::Create(
     CanvasBatchUsers* canvas, CanvasSharedBuffer* vertexData, VertexDeclaration* declaration, int vertexStride,
     CanvasSharedBuffer* indexData, const Matrix4x4f& worldMatrix, int sortingValue, const AABB& localAABB,
     int32_t materialID, uint64_t layerAndCastShadows, uint32_t receiveShadows, IntermediateRendererList* list)
+{
+    CanvasBatchIntermediateRenderer* r = CreateUnlisted(canvas, vertexData, declaration, vertexStride, indexData,
+                                                        worldMatrix, sortingValue, localAABB, materialID,
+                                                        layerAndCastShadows, receiveShadows);
+    if (r != nullptr)
+        AddIntermediateRenderer(list != nullptr ? *list : GetRendererSceneChecked().GetIntermediateRenderers(), r);
+    return r;
+}
+
+CanvasBatchIntermediateRenderer* CanvasBatchIntermediateRenderer::CreateUnlisted(
+    CanvasBatchUsers* canvas, CanvasSharedBuffer* vertexData, VertexDeclaration* declaration, int vertexStride,
+    CanvasSharedBuffer* indexData, const Matrix4x4f& worldMatrix, int sortingValue, const AABB& localAABB,
+    int32_t materialID, uint64_t layerAndCastShadows, uint32_t receiveShadows)
 {
     FixedBlockPool*& g_CanvasPool = CanvasPoolSlot();
     if (g_CanvasPool == nullptr)
@@ -342,7 +362,6 @@ CanvasBatchIntermediateRenderer* CanvasBatchIntermediateRenderer::Create(
     r->m_VertexStride = vertexStride;
     r->Initialize(worldMatrix, localAABB, materialID, int(uint32_t(layerAndCastShadows)),
                   int(uint32_t(layerAndCastShadows >> 32)), (receiveShadows & 0xff) != 0);
-    AddIntermediateRenderer(list != nullptr ? *list : GetRendererSceneChecked().GetIntermediateRenderers(), r);
     return r;
 }
 

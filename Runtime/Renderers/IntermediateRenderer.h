@@ -85,14 +85,25 @@ class VertexDeclaration;
 struct DrawBuffersRange;
 class CanvasBatchIntermediateRenderer;
 
-// What the canvas hands a batch: a device buffer shared with the render
-// thread by reference count.
-class CanvasSharedBuffer : public ThreadSharedObject
+// A device buffer shared with the render thread by reference count (a
+// canvas's batches, a skinned mesh's output): the last reference deletes the
+// device buffer through the device, when there is one. Whoever made it
+// releases with the label it was made under.
+class SharedGfxBuffer : public ThreadSharedObject
 {
 public:
-    GfxBuffer* buffer = nullptr;
+    SharedGfxBuffer() = default;
+    explicit SharedGfxBuffer(GfxBuffer* deviceBuffer) : buffer(deviceBuffer) {}
+    ~SharedGfxBuffer() override;
+    GfxBuffer* GetBuffer() const { return buffer; }
+    // The canvas's buffers live under the renderer label.
     void ReleaseReference() { Release(kMemRenderer); }
+
+    GfxBuffer* buffer = nullptr;
+    int usage = 0;
 };
+// The canvas's name for it.
+using CanvasSharedBuffer = SharedGfxBuffer;
 
 // The canvas's list of batch renderers drawing from its data; the canvas
 // calls ReleaseAll when its data goes away.
@@ -120,7 +131,19 @@ public:
                                                    int sortingValue, const AABB& localAABB, int32_t materialID,
                                                    uint64_t layerAndCastShadows, uint32_t receiveShadows,
                                                    IntermediateRendererList* list);
+    // The same, in no list: the caller hands it to a camera.
+    static CanvasBatchIntermediateRenderer* CreateUnlisted(CanvasBatchUsers* canvas, CanvasSharedBuffer* vertexData,
+                                                           VertexDeclaration* declaration, int vertexStride,
+                                                           CanvasSharedBuffer* indexData,
+                                                           const Matrix4x4f& worldMatrix, int sortingValue,
+                                                           const AABB& localAABB, int32_t materialID,
+                                                           uint64_t layerAndCastShadows, uint32_t receiveShadows);
     ~CanvasBatchIntermediateRenderer() override;
+    // The canvas's 32-bit sorting key (layer value and order).
+    void SetSortingKey(uint32_t key) { m_SortingKey = key; }
+    uint32_t GetSortingKey() const { return m_SortingKey; }
+    int GetSortingValue() const { return m_SortingValue; }
+    CanvasSharedBuffer* GetIndexData() const { return m_IndexData; }
 
     void AddDraw(const DrawBuffersRange& range, ShaderPropertySheet* properties);
     int ReleaseAssetData() override;
@@ -140,6 +163,7 @@ private:
     int32_t m_VertexStride = 0;
     VertexDeclaration* m_VertexDeclaration = nullptr;
     int32_t m_SortingValue = 0;
+    uint32_t m_SortingKey = 0;
     struct Draw;
     dynamic_array<Draw> m_Draws{kMemDynamicArray};
 };

@@ -20,9 +20,11 @@
 #include "Runtime/Renderers/RectTransform.h"
 #include "Runtime/Scripting/BindingFrame.h"
 #include "Runtime/Scripting/BindingTable.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/MonoManager.h"
 #include "Runtime/Scripting/ScriptingAccess.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Transform/Transform.h"
@@ -46,6 +48,46 @@ UI::RectTransform* OptionalRect(ScriptingObjectPtr managed)
 }
 
 // ---- Canvas ----
+
+// The scripts' static Canvas.SendWillRenderCanvases, looked up once and
+// again whenever the script classes are rebuilt.
+ScriptingMethodPtr g_SendWillRenderCanvases = nullptr;
+bool g_SendLookedUp = false;
+
+void BuildCanvasClasses()
+{
+    g_SendWillRenderCanvases = GetRequiredScriptingMethod(kAssembly, kNamespace, "Canvas", "SendWillRenderCanvases");
+    g_SendLookedUp = true;
+}
+
+void ReleaseCanvasClasses()
+{
+    g_SendWillRenderCanvases = nullptr;
+    g_SendLookedUp = false;
+}
+
+// A listener's exception is logged by the invocation; the frame goes on.
+void SendWillRenderCanvases()
+{
+    if (GetMonoManagerIfExists() == nullptr || ScriptingDomainGet() == nullptr)
+        return;
+    if (!g_SendLookedUp)
+        BuildCanvasClasses();
+    if (g_SendWillRenderCanvases == nullptr)
+        return;
+    ScriptingInvocation invocation(g_SendWillRenderCanvases);
+    invocation.Invoke();
+}
+
+void InstallCanvasHooks()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    RegisterScriptingClassesCallbacks(&BuildCanvasClasses, &ReleaseCanvasClasses);
+    UI::SetWillRenderCanvasesScript(&SendWillRenderCanvases);
+}
 
 UI::Canvas* SelfCanvas(ScriptingObjectPtr self)
 {
@@ -493,7 +535,10 @@ uint64_t GetCanvasStreamArraysMade()
     return g_ArraysMade;
 }
 
+// Registering the rows also hands the canvas manager the scripts'
+// SendWillRenderCanvases.
 const BindingTable& GetCanvasBindings()
 {
+    InstallCanvasHooks();
     return GetCanvasBindingRows();
 }

@@ -164,8 +164,8 @@ TEST(CanvasFittingTest, AnOverlayRootFillsTheScreenAtItsScaleFactor)
     NamedObject::RegisterClass();
     UI::RegisterCanvasModuleClasses();
     FinishTestObjectWorld();
-    FixedSizeScreen screen(1000, 600);
-    SetScreenManager(&screen);
+    // The screen manager owns its screen: it deletes it when replaced.
+    SetScreenManager(new FixedSizeScreen(1000, 600));
     GameObject* go = NewTestObject<GameObject>();
     UI::RectTransform* rect = NewTestObject<UI::RectTransform>();
     rect->Reset();

@@ -1,0 +1,335 @@
+// The canvases' frame past the batching: overlay canvases drawn in their
+// own display's pass, camera and world canvases handed to cameras as
+// one-frame batch renderers (a world canvas to every camera, a camera canvas
+// to its own only, nothing to an inactive camera of the loop), the sorting
+// key, the hierarchy bounds, the z-test mode each pass sets, the scripts'
+// rebuild ahead of the updates, a script-rendered camera's hooks, the full
+// camera callback list, and an unchanged canvas costing no job.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Runtime/Behaviours/Behaviour.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Canvas/Canvas.h"
+#include "Runtime/Canvas/CanvasGeometry.h"
+#include "Runtime/Canvas/CanvasManager.h"
+#include "Runtime/Canvas/CanvasRenderer.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Renderers/RectTransform.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Transform/Transform.h"
+#include "tests/support/FixedSizeScreen.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/gfx/RecordingGfxDevice.h"
+#include "tests/support/gfx/TextureRecordingGfxDevice.h"
+#include "tests/support/objects/TestHierarchy.h"
+#include "tests/support/objects/TestObjectWorld.h"
+
+namespace
+{
+using UI::Canvas;
+using UI::CanvasRenderer;
+
+class CanvasFrameFlowTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Device = std::make_unique<ScopedTestGfxDevice>(m_Recording);
+        // Kept for the process, as the player keeps it.
+        if (!FastPropertyName::IsRegistryCreated())
+            FastPropertyName::InitializeRegistry();
+        if (GetGlobalShaderPassContextPtr() == nullptr)
+        {
+            CreateGlobalShaderPassContext();
+            m_MadeContext = true;
+        }
+        SetScreenManager(new FixedSizeScreen(1000, 600));
+        BeginTestObjectWorld();
+        Transform::RegisterClass();
+        Behaviour::RegisterClass();
+        GameManager::RegisterClass();
+        NamedObject::RegisterClass();
+        RegisterMeshModuleClasses();
+        Material::RegisterClass();
+        Camera::RegisterClass();
+        UI::RegisterCanvasModuleClasses();
+        UI::RectTransform::RegisterClass();
+        FinishTestObjectWorld();
+        m_Material = NewTestObject<Material>();
+        m_Quad = NewTestObject<Mesh>();
+        const Vector3f corners[4] = {{0, 0, 0}, {0, 10, 0}, {10, 10, 0}, {10, 0, 0}};
+        EXPECT_TRUE(m_Quad->SetVertices(corners, 4));
+        const int32_t indices[6] = {0, 1, 2, 2, 3, 0};
+        EXPECT_TRUE(m_Quad->SetIndicesFromInt32(indices, 6, 0, 0, true));
+    }
+    void TearDown() override
+    {
+        for (Camera* c : m_Cameras)
+            c->ClearIntermediateRenderers();
+        DestroyRootHierarchies();
+        DestroyAllTestObjects();
+        EndTestObjectWorld();
+        SetScreenManager(nullptr);
+        if (m_MadeContext)
+            DestroyGlobalShaderPassContext();
+        UI::SetWillRenderCanvasesScript(nullptr);
+        m_Device.reset();
+    }
+
+    // A root canvas of `mode` with one drawn quad below it.
+    Canvas* DrawnCanvas(const char* name, int32_t mode, GameObject* parent = nullptr)
+    {
+        Canvas* c = NewTestObject<Canvas>();
+        c->m_RenderMode = mode;
+        GameObject* go = MakeTestGameObject(name, parent, c);
+        Element(go);
+        return c;
+    }
+    CanvasRenderer* Element(GameObject* parent)
+    {
+        CanvasRenderer* r = NewTestObject<CanvasRenderer>();
+        MakeTestGameObject("element", parent, r);
+        r->SetMesh(m_Quad);
+        r->SetMaterialCount(1);
+        r->SetMaterial(m_Material, 0);
+        r->FindCanvas();
+        return r;
+    }
+    Camera* MakeCamera(const char* name)
+    {
+        Camera* camera = NewTestObject<Camera>();
+        MakeTestGameObject(name, nullptr, camera);
+        m_Cameras.push_back(camera);
+        return camera;
+    }
+    static float ZTestMode()
+    {
+        const ShaderPassContext* context = GetGlobalShaderPassContextPtr();
+        const int id = PropertyNameToID("zazav_GUIZTestMode");
+        const int at = context->properties.FindProperty(id, kShaderPropFloat);
+        return at >= 0 ? context->properties.GetFloat(at) : NAN;
+    }
+    static UI::CanvasManager& Manager() { return UI::GetCanvasManager(); }
+
+    RecordingGfxDevice m_Recording;
+    std::unique_ptr<ScopedTestGfxDevice> m_Device;
+    bool m_MadeContext = false;
+    Material* m_Material = nullptr;
+    Mesh* m_Quad = nullptr;
+    std::vector<Camera*> m_Cameras;
+};
+
+TEST_F(CanvasFrameFlowTest, AWorldCanvasGoesToEveryCameraAndACameraCanvasOnlyToItsOwn)
+{
+    Camera* a = MakeCamera("a");
+    Camera* b = MakeCamera("b");
+    DrawnCanvas("world", UI::kWorldSpace);
+    Manager().UpdateCanvases();
+
+    Manager().EmitCanvasesForCamera(*a);
+    Manager().EmitCanvasesForCamera(*b);
+    ASSERT_EQ(a->GetIntermediateRendererCount(), 1);
+    ASSERT_EQ(b->GetIntermediateRendererCount(), 1);
+    EXPECT_EQ(ZTestMode(), 4.0f);
+    // One renderer each, each holding the canvas's buffers.
+    auto* first = static_cast<CanvasBatchIntermediateRenderer*>(a->GetIntermediateRenderers()[0]);
+    EXPECT_NE(first, b->GetIntermediateRenderers()[0]);
+    EXPECT_EQ(first->GetDrawCount(), 1);
+    ASSERT_NE(first->GetVertexData(), nullptr);
+    EXPECT_EQ(first->GetVertexData()->GetRefCount(), 3);
+    // Next frame: a fresh renderer again.
+    Manager().EmitCanvasesForCamera(*a);
+    EXPECT_EQ(a->GetIntermediateRendererCount(), 2);
+    a->ClearIntermediateRenderers();
+    b->ClearIntermediateRenderers();
+
+    Canvas* own = DrawnCanvas("camera", UI::kScreenSpaceCamera);
+    own->m_Camera = PPtr<Camera>(b);
+    Manager().UpdateCanvases();
+    Manager().EmitCanvasesForCamera(*a);
+    Manager().EmitCanvasesForCamera(*b);
+    EXPECT_EQ(a->GetIntermediateRendererCount(), 1); // the world canvas only
+    EXPECT_EQ(b->GetIntermediateRendererCount(), 2);
+}
+
+TEST_F(CanvasFrameFlowTest, TheLoopSkipsAnInactiveCameraAScriptRenderDoesNot)
+{
+    Camera* camera = MakeCamera("off");
+    camera->SetEnabled(false);
+    Canvas* world = DrawnCanvas("world", UI::kWorldSpace);
+    Manager().UpdateCanvases();
+    int counter = 0;
+    world->EmitGroupsForCamera(*camera, counter, true);
+    EXPECT_EQ(camera->GetIntermediateRendererCount(), 0);
+    world->EmitGroupsForCamera(*camera, counter, false);
+    EXPECT_EQ(camera->GetIntermediateRendererCount(), 1);
+    EXPECT_EQ(counter, 1);
+}
+
+TEST_F(CanvasFrameFlowTest, OverlaysDrawOnlyInTheirTargetDisplaysPass)
+{
+    Canvas* second = DrawnCanvas("second", UI::kScreenSpaceOverlay);
+    second->m_TargetDisplay = 1;
+    Canvas* missing = DrawnCanvas("missing", UI::kScreenSpaceOverlay);
+    missing->m_TargetDisplay = 5;
+    Manager().UpdateRectTransforms();
+    Manager().UpdateCanvases();
+    // Fitted to the screen all the same.
+    float w = 0, h = 0;
+    Canvas::GetScreenSize(5, w, h);
+    EXPECT_EQ(w, 1000.0f);
+    EXPECT_EQ(h, 600.0f);
+
+    std::vector<int64_t> drawn;
+    for (int display = 0; display < 3; ++display)
+    {
+        const int64_t before = UI::GetCanvasDrawCounters().overlayCanvases;
+        Manager().DrawOverlayCanvases(display);
+        drawn.push_back(UI::GetCanvasDrawCounters().overlayCanvases - before);
+    }
+    EXPECT_EQ(drawn, (std::vector<int64_t>{0, 1, 0}));
+    EXPECT_EQ(ZTestMode(), 8.0f);
+    EXPECT_EQ(m_Recording.GetViewport().width, 1000);
+    EXPECT_EQ(m_Recording.GetViewport().height, 600);
+}
+
+TEST_F(CanvasFrameFlowTest, TheSortingKeyPutsLayerValueHighAndOrderLowOffsetByHalf)
+{
+    struct Case
+    {
+        int16_t order;
+        uint32_t key;
+    };
+    const Case cases[] = {{0, 0x80008000u}, {-1, 0x80007FFFu}, {1, 0x80008001u}, {-32768, 0x80000000u},
+                          {32767, 0x8000FFFFu}};
+    Canvas* c = DrawnCanvas("keyed", UI::kWorldSpace);
+    for (const Case& k : cases)
+    {
+        c->m_SortingOrder = k.order;
+        EXPECT_EQ(c->GetSortingKey(), k.key) << k.order;
+    }
+    // The key reaches the camera's renderer.
+    Camera* camera = MakeCamera("cam");
+    c->m_SortingOrder = -1;
+    Manager().UpdateCanvases();
+    Manager().EmitCanvasesForCamera(*camera);
+    ASSERT_EQ(camera->GetIntermediateRendererCount(), 1);
+    EXPECT_EQ(static_cast<CanvasBatchIntermediateRenderer*>(camera->GetIntermediateRenderers()[0])->GetSortingKey(),
+              0x80007FFFu);
+}
+
+TEST_F(CanvasFrameFlowTest, HierarchyBoundsMergeNestedCanvasesAndEmptyBoundsEmitNothing)
+{
+    Canvas* root = DrawnCanvas("root", UI::kWorldSpace);
+    Canvas* nested = NewTestObject<Canvas>();
+    GameObject* nestedGo = MakeTestGameObject("nested", &root->GetGameObject(), nested);
+    nestedGo->GetTransform()->SetLocalPosition(Vector3f(100, 0, 0));
+    Element(nestedGo);
+    ASSERT_EQ(nested->GetParentCanvas(), root);
+    Manager().UpdateCanvases();
+    root->CompleteBatchJobs();
+    nested->CompleteBatchJobs();
+    const float* b = root->GetHierarchyBounds();
+    EXPECT_FLOAT_EQ(b[0], 0);
+    EXPECT_FLOAT_EQ(b[3], 110); // the nested quad's right edge
+    EXPECT_FLOAT_EQ(b[4], 10);
+    EXPECT_FALSE(root->GetBoundsDirty());
+    EXPECT_FALSE(nested->GetBoundsDirty());
+
+    // A canvas with nothing drawn has the empty box and goes to no camera.
+    Canvas* empty = NewTestObject<Canvas>();
+    empty->m_RenderMode = UI::kWorldSpace;
+    MakeTestGameObject("empty", nullptr, empty);
+    Manager().UpdateCanvases();
+    EXPECT_EQ(empty->GetHierarchyBounds()[0], INFINITY);
+    Camera* camera = MakeCamera("cam");
+    int counter = 0;
+    UI::CanvasDrawGroup group;
+    empty->EmitGroupRenderer(group, Matrix4x4f::identity, 0, *camera, ++counter);
+    EXPECT_EQ(camera->GetIntermediateRendererCount(), 0);
+}
+
+TEST_F(CanvasFrameFlowTest, TheScriptsRebuildBeforeTheCanvasesUpdate)
+{
+    static Canvas* s_Canvas;
+    static std::vector<bool> s_SeenCollected;
+    s_Canvas = DrawnCanvas("overlay", UI::kScreenSpaceOverlay);
+    s_SeenCollected.clear();
+    UI::SetWillRenderCanvasesScript([] { s_SeenCollected.push_back(!s_Canvas->NeedsRecollection()); });
+    Manager().WillRenderCanvases();
+    Manager().WillRenderCanvases();
+    EXPECT_EQ(s_SeenCollected, (std::vector<bool>{false, true}));
+}
+
+TEST_F(CanvasFrameFlowTest, AnUnchangedCanvasRunsNoJobsFrameAfterFrame)
+{
+    DrawnCanvas("steady", UI::kScreenSpaceOverlay);
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        Manager().UpdateRectTransforms();
+        Manager().PlaceCameraCanvases();
+        Manager().WillRenderCanvases();
+        Manager().DrawOverlayCanvases(0);
+    }
+    const int jobs = UI::GetCanvasGeometryCounters().jobsScheduled;
+    for (int frame = 0; frame < 5; ++frame)
+    {
+        Manager().UpdateRectTransforms();
+        Manager().PlaceCameraCanvases();
+        Manager().WillRenderCanvases();
+        Manager().DrawOverlayCanvases(0);
+    }
+    EXPECT_EQ(UI::GetCanvasGeometryCounters().jobsScheduled, jobs);
+}
+
+TEST_F(CanvasFrameFlowTest, AScriptRenderRunsThePrepareHooksAndTheCameraCallbacks)
+{
+    static std::vector<std::string> s_Calls;
+    s_Calls.clear();
+    PlayerLoopHook savedPlace = CanvasUpdateForCameraHook, savedWill = CanvasWillRenderHook;
+    CanvasUpdateForCameraHook = [] { s_Calls.push_back("place"); };
+    CanvasWillRenderHook = [] { s_Calls.push_back("will"); };
+    void (*callback)(Camera&) = [](Camera& c) { s_Calls.push_back("camera " + std::to_string(c.GetCameraType())); };
+    GetCameraScriptRenderCallbacks().Register(callback);
+    Camera* camera = MakeCamera("scripted");
+    // Without a device the render stops right after the hooks.
+    m_Device.reset();
+    camera->StandaloneRender(0, nullptr, "");
+    camera->SetCameraType(4);
+    camera->StandaloneRender(0, nullptr, "");
+    m_Device = std::make_unique<ScopedTestGfxDevice>(m_Recording);
+    GetCameraScriptRenderCallbacks().Unregister(callback);
+    CanvasUpdateForCameraHook = savedPlace;
+    CanvasWillRenderHook = savedWill;
+    EXPECT_EQ(s_Calls, (std::vector<std::string>{"place", "will", "camera 1"}));
+}
+
+TEST_F(CanvasFrameFlowTest, AFullCameraCallbackListLogsAndRefusesTheCanvas)
+{
+    UI::CleanupCanvasModule();
+    CallbackArrayT<Camera&>& callbacks = GetCameraScriptRenderCallbacks();
+    std::vector<int> slots(64 - callbacks.GetCount());
+    void (*filler)(const void*, Camera&) = [](const void*, Camera&) {};
+    for (int& slot : slots)
+        callbacks.Register(filler, &slot);
+    LogCapture log;
+    UI::RegisterCanvasModuleClasses();
+    EXPECT_TRUE(log.Contains("Callback registration failed. Increase kMaxCallback."));
+    EXPECT_EQ(callbacks.GetCount(), 64u);
+    for (int& slot : slots)
+        callbacks.Unregister(filler, &slot);
+    UI::RegisterCanvasModuleClasses();
+    EXPECT_EQ(callbacks.GetCount(), 1u);
+}
+} // namespace
