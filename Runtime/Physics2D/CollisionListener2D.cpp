@@ -8,6 +8,7 @@
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageRegistry.h"
 #include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/Effectors/Effector2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
@@ -44,8 +45,13 @@ bool ContactFilter2D::ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB)
         if (!fullKinematic(bodyA) && !fullKinematic(bodyB) && !fixtureA->IsSensor() && !fixtureB->IsSensor())
             return false;
     }
-    // Effectors with a collider mask are not built yet: the layer matrix decides.
-    if (const Physics2DSettings* settings = GetPhysics2DSettings())
+    // An effector's collider mask replaces the layer matrix for its colliders.
+    if (Effector2D::UsesMask(*a) || Effector2D::UsesMask(*b))
+    {
+        if (!Effector2D::ShouldCollide(*a, *b))
+            return false;
+    }
+    else if (const Physics2DSettings* settings = GetPhysics2DSettings())
         if (a->GetGameObjectPtr() != nullptr && b->GetGameObjectPtr() != nullptr &&
             settings->GetIgnoreLayerCollision(int(a->GetGameObject().GetLayer()), int(b->GetGameObject().GetLayer())))
             return false;
@@ -91,6 +97,9 @@ void CollisionListener2D::BeginContact(b2Contact* contact)
     Collider2D* b = ColliderOf(contact->GetFixtureB());
     if (a == nullptr || b == nullptr)
         return;
+    // Effectors decide first: a platform may hold the contact off.
+    Effector2D::OnContactBegin(false, *a, *b, contact);
+    Effector2D::OnContactBegin(true, *b, *a, contact);
     auto [it, inserted] = m_Table.try_emplace(KeyOf(a, b));
     Collision2D& record = it->second;
     if (inserted)
@@ -126,13 +135,18 @@ void CollisionListener2D::DisableUntilSeparation(b2Contact* contact)
 
 void CollisionListener2D::PreSolve(b2Contact* contact, const b2Manifold*)
 {
-    // Effector pre-solve hooks would run here for contacts not held off.
-    if (!m_DisabledUntilSeparation.empty() && m_DisabledUntilSeparation.count(contact) != 0)
+    const bool heldOff = !m_DisabledUntilSeparation.empty() && m_DisabledUntilSeparation.count(contact) != 0;
+    if (heldOff)
         contact->SetEnabled(false);
     Collider2D* a = ColliderOf(contact->GetFixtureA());
     Collider2D* b = ColliderOf(contact->GetFixtureB());
     if (a == nullptr || b == nullptr)
         return;
+    if (!heldOff)
+    {
+        Effector2D::OnContactPreSolve(false, *a, *b, contact);
+        Effector2D::OnContactPreSolve(true, *b, *a, contact);
+    }
     auto it = m_Table.find(KeyOf(a, b));
     if (it == m_Table.end())
         return;
@@ -173,6 +187,8 @@ void CollisionListener2D::EndContact(b2Contact* contact)
     Collider2D* b = ColliderOf(contact->GetFixtureB());
     if (a == nullptr || b == nullptr)
         return;
+    Effector2D::OnContactEnd(*a, contact);
+    Effector2D::OnContactEnd(*b, contact);
     auto it = m_Table.find(KeyOf(a, b));
     if (it == m_Table.end())
         return;

@@ -9,6 +9,7 @@
 
 #include <box2d/b2_body.h>
 #include <box2d/b2_fixture.h>
+#include <box2d/b2_joint.h>
 #include <box2d/b2_world.h>
 
 #include "Runtime/Input/TimeManager.h"
@@ -18,6 +19,9 @@
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/CollisionListener2D.h"
+#include "Runtime/Physics2D/ConstantForce2D.h"
+#include "Runtime/Physics2D/Effectors/Effector2D.h"
+#include "Runtime/Physics2D/Joints/Joint2D.h"
 #include "Runtime/Physics2D/Library/CapsuleContacts.h"
 #include "Runtime/Physics2D/Physics2DQueries.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
@@ -64,6 +68,9 @@ void DestroyLibraryWorld(Physics2DWorld& record)
         return;
     // Components still holding library objects forget them, so none is
     // touched after the world frees them.
+    for (b2Joint* joint = record.world->GetJointList(); joint != nullptr; joint = joint->GetNext())
+        if (auto* owner = reinterpret_cast<Joint2D*>(joint->GetUserData().pointer))
+            owner->ForgetJoint();
     for (b2Body* body = record.world->GetBodyList(); body != nullptr; body = body->GetNext())
     {
         for (b2Fixture* f = body->GetFixtureList(); f != nullptr; f = f->GetNext())
@@ -202,6 +209,23 @@ Physics2DManager::~Physics2DManager()
     for (auto& list : m_DepthLists)
         list.Clear();
     m_Interpolation.Clear();
+    m_Effectors.Clear();
+    m_BreakableJoints.Clear();
+}
+
+void Physics2DManager::AddEffector(Effector2D& effector)
+{
+    m_Effectors.PushBack(effector.managerLink);
+}
+
+void Physics2DManager::RemoveEffector(Effector2D& effector)
+{
+    effector.managerLink.Unlink();
+}
+
+void Physics2DManager::AddBreakableJoint(Joint2D& joint)
+{
+    m_BreakableJoints.PushBack(joint.breakLink);
 }
 
 void Physics2DManager::AddRigidbody(Rigidbody2D& body)
@@ -328,6 +352,9 @@ void Physics2DManager::FixedUpdate()
         });
     m_InterpolationDirty = false;
     m_TransformMessagesEnabled = true;
+
+    RunEffector2DStep(m_Effectors, dt);
+    RunJoint2DBreakTest(m_BreakableJoints, dt);
 
     const int restriction = SetDisableImmediateDestroy(1);
     if (CollisionListener2D* listener = GetCollisionListener2D())
@@ -531,4 +558,8 @@ void RegisterPhysics2DModuleClasses()
     CapsuleCollider2D::RegisterClass();
     EdgeCollider2D::RegisterClass();
     PolygonCollider2D::RegisterClass();
+    RegisterJoint2DClasses();
+    RegisterEffector2DClasses();
+    PhysicsUpdateBehaviour2D::RegisterClass();
+    ConstantForce2D::RegisterClass();
 }

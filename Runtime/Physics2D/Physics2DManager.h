@@ -16,6 +16,8 @@
 class b2Body;
 class b2World;
 class CollisionListener2D;
+class Effector2D;
+class Joint2D;
 class Rigidbody2D;
 
 // An intrusive list link; the head is a sentinel with no owner.
@@ -106,6 +108,13 @@ public:
                                       int colliderCount) override;
 
     void AddRigidbody(Rigidbody2D& body);
+    // Effectors stepped after each library step (appended at the end).
+    void AddEffector(Effector2D& effector);
+    void RemoveEffector(Effector2D& effector);
+    size_t EffectorCount() { return m_Effectors.Size(); }
+    // Joints with a finite threshold, oldest first.
+    void AddBreakableJoint(Joint2D& joint);
+    size_t BreakableJointCount() { return m_BreakableJoints.Size(); }
     void RemoveRigidbody(Rigidbody2D& body);
     bool GetIgnoreCollision(const Collider2D* a, const Collider2D* b) const;
     void SetIgnoreCollision(const Collider2D& a, const Collider2D& b, bool ignore);
@@ -132,6 +141,8 @@ private:
     std::unordered_set<uint64_t> m_IgnoredPairs;
     Physics2DList<Rigidbody2D> m_DepthLists[kDepthListCount];
     Physics2DList<Rigidbody2D> m_Interpolation;
+    Physics2DList<Effector2D> m_Effectors;
+    Physics2DList<Joint2D> m_BreakableJoints;
     bool m_TransformMessagesEnabled = true;
     bool m_InterpolationDirty = true;
 };

@@ -18,6 +18,7 @@
 #include "Runtime/Objects/MessageRegistry.h"
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/CollisionListener2D.h"
+#include "Runtime/Physics2D/Joints/Joint2D.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/StreamTransfers.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
@@ -282,9 +283,13 @@ void Rigidbody2D::CleanupOnDestroy()
 
 void Rigidbody2D::DestroyBody(int operation)
 {
-    (void)operation; // joints of their own are not built yet: only the freeze joints
     if (m_Body == nullptr || IsWorld2DLocked())
         return;
+    // The joints go first; they keep their angles unless this is a destroy.
+    const bool discard = operation == 1 || operation == 2;
+    ForEachJoint2D(*m_Body, discard ? [](Joint2D& j, void*) { j.ReleaseJoint(true); }
+                                    : [](Joint2D& j, void*) { j.ReleaseJoint(false); },
+                   nullptr);
     if (m_Body->GetFixtureList() != nullptr)
     {
         dynamic_array<Collider2D*> colliders(kMemTempAlloc);
@@ -433,7 +438,10 @@ void Rigidbody2D::RefreshContacts()
 
 void Rigidbody2D::RecreateJoints()
 {
-    // Joint components are not built yet; the freeze joints carry none.
+    // The freeze joints carry no Joint2D: they are rebuilt with the constraints.
+    if (m_Body == nullptr || IsWorld2DLocked())
+        return;
+    ForEachJoint2D(*m_Body, [](Joint2D& j, void*) { j.RecreateJoint(!GetPlayModeFlag()); }, nullptr);
 }
 
 // ---- mass data and constraints ----
@@ -472,6 +480,8 @@ void Rigidbody2D::ResetMassData()
     }
     m_Body->SetMassData(&data);
     RebuildConstraints(false);
+    // 2.4.1 fixes spring stiffness from the masses at creation.
+    ForEachJoint2D(*m_Body, [](Joint2D& j, void*) { j.MassChanged(); }, nullptr);
 }
 
 void Rigidbody2D::RebuildConstraints(bool destroyOnly)

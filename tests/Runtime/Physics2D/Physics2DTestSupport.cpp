@@ -5,6 +5,8 @@
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageRegistry.h"
 #include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Physics2D/Joints/Joint2D.h"
+#include "Runtime/Player/GameObjectDestruction.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/support/objects/TestHierarchy.h"
 #include "tests/support/objects/TestObjectWorld.h"
@@ -29,9 +31,23 @@ template <MessageRecord* Message> void OnCollision(Object* receiver, int, Messag
     static_cast<Listener2D*>(receiver)->received.push_back(r);
 }
 
+void OnJointBreak(Object* receiver, int, MessageData& data)
+{
+    auto* listener = static_cast<Listener2D*>(receiver);
+    Listener2D::Received r;
+    r.message = kOnJointBreak2D.name;
+    r.joint = data.GetPointer<Joint2D>();
+    r.jointAlive = r.joint != nullptr && r.joint->GetGameObjectPtr() != nullptr;
+    r.destroyRestriction = GetDisableImmediateDestroy();
+    if (listener->destroyJointInBreak && r.joint != nullptr)
+        r.destroyRefused = !DestroyObjectChecked(r.joint, true);
+    listener->received.push_back(r);
+}
+
 void AddCallbacks(MessageHandler& handler)
 {
     const TypeRecord* self = TypeOf<Listener2D>();
+    handler.RegisterMessageCallback(self, kOnJointBreak2D, &OnJointBreak, TypeOf<Joint2D>());
     handler.RegisterMessageCallback(self, kOnTriggerEnter2D, &OnTrigger<&kOnTriggerEnter2D>, TypeOf<Collider2D>());
     handler.RegisterMessageCallback(self, kOnTriggerExit2D, &OnTrigger<&kOnTriggerExit2D>, TypeOf<Collider2D>());
     handler.RegisterMessageCallback(self, kOnTriggerStay2D, &OnTrigger<&kOnTriggerStay2D>, TypeOf<Collider2D>());

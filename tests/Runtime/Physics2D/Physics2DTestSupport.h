@@ -31,8 +31,13 @@ public:
         std::string message;
         Collision2D record;            // collision messages
         Collider2D* other = nullptr;   // trigger messages
+        Zazav::Component* joint = nullptr; // "OnJointBreak2D"
+        bool jointAlive = false;       // the joint still on its game object then
+        bool destroyRefused = false;   // an immediate destroy tried in the handler
         int destroyRestriction = 0;
     };
+    // "OnJointBreak2D" tries to destroy the joint at once.
+    bool destroyJointInBreak = false;
     std::vector<Received> received;
     size_t CountOf(const std::string& message) const
     {
