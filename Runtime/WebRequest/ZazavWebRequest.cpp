@@ -15,6 +15,8 @@
 
 namespace
 {
+constexpr int kShutdownGraceMs = 2000;
+
 // ---- module state ----
 
 struct ModuleState
@@ -480,6 +482,19 @@ void ShutdownWebRequestModule()
     ModuleState& m = Module();
     if (!m.initialized.load(std::memory_order_acquire))
         return;
+    // Bounded: a stalled server must not hold the quit.
+    for (int waited = 0; waited < kShutdownGraceMs; waited += 5)
+    {
+        bool inFlight = false;
+        {
+            std::lock_guard<std::recursive_mutex> guard(m.liveLock);
+            for (ZazavWebRequest* request : m.live)
+                inFlight = inFlight || request->IsInFlight();
+        }
+        if (!inFlight)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     m.stopping.store(true, std::memory_order_release);
     {
         std::lock_guard<std::recursive_mutex> guard(m.liveLock);

@@ -120,6 +120,7 @@ public:
     const std::vector<StatusHelper>& GetResponses() const { return m_Responses; }
     int64_t GetResponseCode() const { return m_Responses.empty() ? 0 : m_Responses.back().GetStatusCode(); }
     const RedirectHelper& GetRedirects() const { return m_Redirect; }
+    bool IsInFlight() const { return m_JobScheduled && !m_JobDone.load(std::memory_order_acquire); }
     // Waits for the job (tests and shutdown).
     void WaitForCompletion();
 
@@ -168,7 +169,9 @@ void InitializeWebRequestModule();
 // "ZazavWebRequestJobs": 16 "Worker Thread" workers, 32768-byte temporary
 // allocators, normal priority.
 void CreateWebRequestJobQueue();
-// Aborts running requests, destroys the queue (joining its workers).
+// Gives requests in flight a short grace to end (a report sent at quit),
+// then aborts those still running and destroys the queue (joining its
+// workers).
 void ShutdownWebRequestModule();
 bool IsWebRequestModuleInitialized();
 // Null before graphics start.
