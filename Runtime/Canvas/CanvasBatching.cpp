@@ -515,6 +515,7 @@ void ScheduleCanvasBatchJobs(CanvasBatchData& data, const CanvasBatchInputs& in)
     if (in.records == nullptr || in.recordCount <= 0)
         return;
     ResolveCanvasPropertyNames();
+    ++GetCanvasGeometryCounters().chainsScheduled;
 
     CanvasBatchChain* chain = NewWithLabel<CanvasBatchChain>(kMemTempJobAlloc);
     data.jobData = &chain->job;

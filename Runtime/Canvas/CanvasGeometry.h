@@ -86,6 +86,9 @@ void CanvasGeometryJob(void* block);
 struct CanvasGeometryCounters
 {
     int32_t jobsScheduled = 0;
+    // Batching chains started (gather, sort, batch), with or without a
+    // geometry job after them.
+    int32_t chainsScheduled = 0;
     int32_t skippedRecords = 0;
 };
 CanvasGeometryCounters& GetCanvasGeometryCounters();

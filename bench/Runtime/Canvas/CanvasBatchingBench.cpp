@@ -5,7 +5,12 @@
 #include <tuple>
 #include <vector>
 
+#include "Runtime/Behaviours/Behaviour.h"
 #include "Runtime/Canvas/CanvasBatching.h"
+#include "Runtime/Canvas/CanvasManager.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
@@ -23,6 +28,7 @@ uint64_t GetCanvasStreamArraysMade();
 namespace
 {
 constexpr int kElements = 10000;
+}
 
 struct ChainWorld
 {
@@ -30,9 +36,16 @@ struct ChainWorld
     {
         if (!FastPropertyName::IsRegistryCreated())
             FastPropertyName::InitializeRegistry();
+        // One object world for the binary: the frame benchmark's canvases
+        // live in it too.
         BeginTestObjectWorld();
+        Transform::RegisterClass();
+        Behaviour::RegisterClass();
+        GameManager::RegisterClass();
         NamedObject::RegisterClass();
+        RegisterMeshModuleClasses();
         Material::RegisterClass();
+        UI::RegisterCanvasModuleClasses();
         FinishTestObjectWorld();
         mesh = NewWithLabel<SharedMeshData>(kMemVertexData, kMemVertexData);
         int32_t materials[3];
@@ -59,12 +72,16 @@ struct ChainWorld
     SharedMeshData* mesh = nullptr;
     std::vector<UI::CanvasRenderRecord> records;
 };
+
+// Shared with the frame benchmark, which needs the same world.
 ChainWorld& Chain()
 {
     static ChainWorld world;
     return world;
 }
 
+namespace
+{
 void BM_CanvasGatherSortBatch(benchmark::State& state)
 {
     ChainWorld& w = Chain();

@@ -3,13 +3,18 @@
 // SampleHero hands a quad, the default UI material (on "UI/Default", so no
 // error shader is ever asked for) and the white texture; the screen-point
 // test finds the badge's centre inside it; the canvases update every frame
-// and the run ends cleanly.
+// and the run ends cleanly. In present 100 the overlay pass has drawn the
+// badge over the scene, filling exactly its rectangle.
 
 #include <gtest/gtest.h>
 
+#include <png.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <sys/wait.h>
+#include <vector>
 
 #include "tests/game/flow/root/GameServerChild.h"
 #include "tests/support/scratch/ScratchFolder.h"
@@ -21,6 +26,37 @@ extern const char* const kGameServerScript;
 
 namespace
 {
+// Badge in PNG pixels of the 750 x 1334 present, top left, exclusive ends
+// (kSampleBadgeRect of tools/sample-data/SampleCanvas.h), and its colour:
+// SampleHero's quad with the white texture.
+const int kBadge[4] = {580, 560, 730, 650};
+const uint8_t kBadgeColour[3] = {255, 255, 255};
+const int kPresent = 100;
+
+struct Frame
+{
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    bool IsBadge(int x, int y) const
+    {
+        const uint8_t* p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
+        return p[0] == kBadgeColour[0] && p[1] == kBadgeColour[1] && p[2] == kBadgeColour[2];
+    }
+};
+
+bool ReadPng(const std::string& path, Frame& frame)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return false;
+    image.format = PNG_FORMAT_RGBA;
+    frame.width = int(image.width);
+    frame.height = int(image.height);
+    frame.rgba.resize(PNG_IMAGE_SIZE(image));
+    return png_image_finish_read(&image, nullptr, frame.rgba.data(), 0, nullptr) != 0;
+}
+
 std::string Quote(const std::string& text)
 {
     return "'" + text + "'";
@@ -68,8 +104,10 @@ TEST(CanvasRun, TheHudCanvasCarriesTheBadgeAndTheRunEndsCleanly)
                  " " + Quote(data) + " >/dev/null");
     ASSERT_EQ(written.status, 0) << written.output;
     const ProgramRun run = RunShell("ZZ_SANDBOX_ROOT=" + Quote(sandbox.Path()) + " ZZ_RUN_SERVER=" + server.Api() +
-                                    " ZZ_RUN_SEED=7 LIBGL_ALWAYS_SOFTWARE=1 " + Quote(kShellProgram) +
-                                    " -frames 120 -scenario " + Quote(scenario));
+                                    " ZZ_RUN_SEED=7 LIBGL_ALWAYS_SOFTWARE=1 ZZ_PRESENT_PNG=" +
+                                    Quote(sandbox.File("frame-%d.png")) + " ZZ_PRESENT_FRAMES=" +
+                                    std::to_string(kPresent) + " " + Quote(kShellProgram) + " -frames 300 -scenario " +
+                                    Quote(scenario));
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(Count(run.output, "SampleHero: canvas Hud root mode 0 sorting 10, badge 1 material\n"), 1u)
         << run.output;
@@ -79,4 +117,16 @@ TEST(CanvasRun, TheHudCanvasCarriesTheBadgeAndTheRunEndsCleanly)
         << run.output;
     EXPECT_EQ(Count(run.output, "Internal-ErrorShader"), 0u) << run.output;
     EXPECT_EQ(Count(run.output, "Failed setting material"), 0u) << run.output;
+
+    Frame f;
+    ASSERT_TRUE(ReadPng(sandbox.File("frame-" + std::to_string(kPresent) + ".png"), f));
+    ASSERT_EQ(f.width, 750);
+    ASSERT_EQ(f.height, 1334);
+    // Corners and middle inside, and the pixel just past each edge outside.
+    const int x0 = kBadge[0], y0 = kBadge[1], x1 = kBadge[2] - 1, y1 = kBadge[3] - 1;
+    for (const auto& [x, y] : {std::pair{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}, {(x0 + x1) / 2, (y0 + y1) / 2}})
+        EXPECT_TRUE(f.IsBadge(x, y)) << x << ", " << y;
+    const int midX = (x0 + x1) / 2, midY = (y0 + y1) / 2;
+    for (const auto& [x, y] : {std::pair{x0 - 1, midY}, {x1 + 1, midY}, {midX, y0 - 1}, {midX, y1 + 1}})
+        EXPECT_FALSE(f.IsBadge(x, y)) << x << ", " << y;
 }

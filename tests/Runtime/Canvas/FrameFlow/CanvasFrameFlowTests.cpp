@@ -283,6 +283,7 @@ TEST_F(CanvasFrameFlowTest, AnUnchangedCanvasRunsNoJobsFrameAfterFrame)
         Manager().DrawOverlayCanvases(0);
     }
     const int jobs = UI::GetCanvasGeometryCounters().jobsScheduled;
+    const int chains = UI::GetCanvasGeometryCounters().chainsScheduled;
     for (int frame = 0; frame < 5; ++frame)
     {
         Manager().UpdateRectTransforms();
@@ -291,6 +292,7 @@ TEST_F(CanvasFrameFlowTest, AnUnchangedCanvasRunsNoJobsFrameAfterFrame)
         Manager().DrawOverlayCanvases(0);
     }
     EXPECT_EQ(UI::GetCanvasGeometryCounters().jobsScheduled, jobs);
+    EXPECT_EQ(UI::GetCanvasGeometryCounters().chainsScheduled, chains);
 }
 
 TEST_F(CanvasFrameFlowTest, AScriptRenderRunsThePrepareHooksAndTheCameraCallbacks)
