@@ -16,6 +16,9 @@ namespace
 const int kFormatRGBA32 = 4;
 const int kFormatARGB32 = 5;
 const int kWrapClamp = 1;
+// clang-format off
+const char kAlphamapResolutionMismatch[] = "splatdatabase alphamap %d texture size doesn't match alphamap resolution setting: please resave the terrain asset.";
+// clang-format on
 
 // Stored resolutions come from files: every size this builds from stays
 // within what a terrain texture can be, so no size divides by zero or
@@ -298,10 +301,7 @@ void SplatDatabase::GetAlphamapWeights(dynamic_array<uint8_t>& out, bool threade
             continue;
         if (i == 0)
         {
-            LogWarningObjectF(context,
-                              "splatdatabase alphamap %d texture size doesn't match alphamap resolution setting: "
-                              "please resave the terrain asset.",
-                              int(i));
+            LogWarningObjectF(context, kAlphamapResolutionMismatch, int(i));
             m_AlphamapResolution = t->GetDataWidth();
         }
         else

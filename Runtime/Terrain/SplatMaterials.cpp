@@ -15,6 +15,10 @@
 
 namespace
 {
+// clang-format off
+const char kUnableToFindShaders[] = "Unable to find shaders used for the terrain engine. Please include Nature/Terrain/Diffuse shader in Graphics settings.";
+// clang-format on
+
 const SplatShaderNames kNames[3] = {
     {"Nature/Terrain/Standard", "Hidden/TerrainEngine/Splatmap/Standard-AddPass", "Diffuse"},
     {"Nature/Terrain/Diffuse", "Hidden/TerrainEngine/Splatmap/Diffuse-AddPass", "Diffuse"},
@@ -156,9 +160,7 @@ void SplatMaterials::FindShaders()
             fellBack = true;
         }
     if (fellBack)
-        LogErrorObjectF(0, "%s",
-                        "Unable to find shaders used for the terrain engine. Please include Nature/Terrain/Diffuse "
-                        "shader in Graphics settings.");
+        LogErrorObjectF(0, "%s", kUnableToFindShaders);
     m_FirstPassShader = IdOf(first);
     m_AddPassShader = IdOf(add);
     m_BaseMapShader = IdOf(base);
