@@ -1,5 +1,10 @@
 #include "Runtime/Networking/NetworkManager.h"
 
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+
 #include <cstdarg>
 #include <cstring>
 #include <cstdio>
@@ -68,7 +73,108 @@ NetworkManager::NetworkManager(MemLabelIdentifier label, ObjectCreationMode mode
     m_ProxyAddress = AddressZero(kDefaultProxyPort);
 }
 
-NetworkManager::~NetworkManager() = default;
+NetworkManager::~NetworkManager()
+{
+    StopPingWorker();
+}
+
+void NetworkManager::StopPingWorker()
+{
+    if (m_PingStarted)
+        m_PingThread.WaitForExit(true);
+    m_PingStarted = false;
+    for (PingRecord* r : m_PingQueue)
+        r->Release();
+    m_PingQueue.clear();
+}
+
+PingRecord* NetworkManager::QueuePing(const std::string& address)
+{
+    PingRecord* record = new PingRecord;
+    {
+        std::lock_guard<std::mutex> lock(record->mutex);
+        record->address = address;
+    }
+    record->Retain(); // the queue's (the worker's, once it runs) reference
+    m_PingQueue.push_back(record);
+    return record;
+}
+
+bool NetworkManager::StartConnectionTest(const std::string& host, uint16_t port, int testMode)
+{
+    if (!UdpAddress::FromString(host, port, m_TesterAddress))
+        return false;
+    m_Tester.reset(new ConnectionTester);
+    m_TesterResult = -1;
+    m_Tester->address = m_TesterAddress;
+    m_Tester->testMode = testMode;
+    m_Tester->startTime = WallSeconds();
+    std::string error;
+    if (!m_Tester->peer->Startup(1, "0.0.0.0", 0, error) || !m_Tester->peer->Connect(host, port, ""))
+    {
+        m_Tester.reset();
+        return false;
+    }
+    return true;
+}
+
+void NetworkManager::AttachNatClient(const UdpAddress& facilitator, UdpGuid target)
+{
+    m_NatClientAttached = true;
+    m_FacilitatorAddress = facilitator;
+    m_NatTargetGuid = target;
+}
+
+void NetworkManager::HandleNatResult(int id)
+{
+    const UdpPacket& packet = *m_Packet;
+    UdpBitStream s(packet.data.data(), packet.data.size());
+    s.IgnoreBits(8);
+    std::string from = packet.sender.ToString();
+    switch (id)
+    {
+    case 69:
+    case 71:
+    {
+        uint64_t guid = 0;
+        if (!s.Read(guid))
+        {
+            LogError("Malformed NAT punch-through result %d from %s", id, from.c_str());
+            return;
+        }
+        std::string text = std::to_string(guid);
+        if (id == 69)
+            LogError("NAT target %s not connected to NAT facilitator %s\n", text.c_str(), from.c_str());
+        else
+            LogError("Connection to target %s lost\n", text.c_str());
+        SendScriptMessage(kOnFailedToConnect, true, id);
+        return;
+    }
+    case 73:
+    {
+        bool initiator = false;
+        if (s.ReadBit(initiator) && initiator)
+        {
+            LogError("Initiating NAT punchthrough attempt to target %s failed\n", packet.guid.ToString().c_str());
+            SendScriptMessage(kOnFailedToConnect, true, id);
+        }
+        else
+            LogError("Receiving NAT punchthrough attempt from target %s failed\n", packet.guid.ToString().c_str());
+        return;
+    }
+    default:
+        if (packet.data.size() >= 2 && packet.data[1] != 0)
+        {
+            LogInfo("Successfully performed NAT punchthrough to %s\n", from.c_str());
+            m_ServerAddress = packet.sender;
+            if (!m_Peer->Connect(packet.sender.ToString(false), packet.sender.port, m_ConnectPassword))
+                LogError("Failed to connect. This is caused by an incorrect parameters, internal error or too many existing connections.");
+        }
+        else
+            LogInfo("Successfully accepted NAT punchthrough connection from %s\n", from.c_str());
+        return;
+    }
+}
 
 void NetworkManager::RegisterClass()
 {
@@ -252,6 +358,53 @@ void NetworkManager::ReleasePlayerIndex(int index)
         m_UsedPlayerIndices[size_t(index)] = false;
 }
 
+// ---- the NetworkPlayer queries ----
+
+std::string NetworkManager::GetIPAddress(int playerID)
+{
+    if (playerID == -2 && m_PeerType == kNetworkServer && m_UseProxy)
+        return m_ProxyAddress.ToString(false);
+    NetworkPlayerRecord* p = FindPlayerByID(playerID);
+    return p != nullptr ? p->address.ToString(false) : std::string();
+}
+
+int NetworkManager::GetPort(int playerID)
+{
+    if (playerID == -2 && m_PeerType == kNetworkServer && m_UseProxy)
+        return m_RelayPort;
+    NetworkPlayerRecord* p = FindPlayerByID(playerID);
+    return p != nullptr ? p->address.port : 0;
+}
+
+std::string NetworkManager::GetGUID(int playerID)
+{
+    if (playerID == -2 && m_PeerType == kNetworkServer && m_UseProxy)
+        return m_Peer->GetGuidFromAddress(m_ProxyAddress).ToString();
+    NetworkPlayerRecord* p = FindPlayerByID(playerID);
+    return p != nullptr ? p->guid : std::string("0");
+}
+
+std::string NetworkManager::GetLocalIP()
+{
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return std::string();
+    std::string loopback, found;
+    for (ifaddrs* i = list; i != nullptr && found.empty(); i = i->ifa_next)
+    {
+        if (i->ifa_addr == nullptr || i->ifa_addr->sa_family != AF_INET || (i->ifa_flags & IFF_UP) == 0)
+            continue;
+        char text[INET_ADDRSTRLEN];
+        inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr, text, sizeof text);
+        if ((i->ifa_flags & IFF_LOOPBACK) != 0)
+            loopback = loopback.empty() ? text : loopback;
+        else
+            found = text;
+    }
+    freeifaddrs(list);
+    return found.empty() ? loopback : found;
+}
+
 // ---- views ----
 
 void NetworkManager::AddView(NetworkView* view, bool synchronised)
@@ -318,8 +471,7 @@ int NetworkManager::ConnectToServer(const std::string& host, uint16_t port, cons
         std::string error;
         if (!m_Peer->Startup(1, "0.0.0.0", 0, error))
         {
-            LogError("Failed to connect. This is caused by an incorrect parameters, internal error or too many "
-                     "existing connections.");
+            LogError("Failed to connect. This is caused by an incorrect parameters, internal error or too many existing connections.");
             return -3;
         }
     }
@@ -337,8 +489,7 @@ int NetworkManager::ConnectToServer(const std::string& host, uint16_t port, cons
     }
     else if (!m_Peer->Connect(host, port, password))
     {
-        LogError("Failed to connect. This is caused by an incorrect parameters, internal error or too many existing "
-                 "connections.");
+        LogError("Failed to connect. This is caused by an incorrect parameters, internal error or too many existing connections.");
         return -3;
     }
     LogInfo("Running as client. No player ID set yet.");
@@ -384,6 +535,10 @@ void NetworkManager::ShutdownOnQuit()
     m_TesterAddress = AddressZero(kDefaultTesterPort);
     m_TesterResult = -1;
     m_MaxConnections = 0;
+    if (m_Tester)
+        m_Tester->peer->Shutdown(0);
+    m_Tester.reset();
+    StopPingWorker();
     m_ProxyAddress = AddressZero(kDefaultProxyPort);
     m_UseProxy = false;
     m_ProxyPassword.clear();
@@ -400,6 +555,24 @@ void NetworkManager::UpdateFrame()
         m_WaitingForNat = false;
         LogError("Unable to connect internally to NAT target(s), no response.");
         SendScriptMessage(kOnFailedToConnect, true, -5);
+    }
+    if (m_Tester)
+        m_TesterResult = UpdateTester(*this, *m_Tester);
+    if (!m_PingQueue.empty() && !m_PingThread.IsRunning())
+    {
+        if (m_PingStarted)
+            m_PingThread.WaitForExit(false);
+        PingRecord* record = m_PingQueue.front();
+        m_PingQueue.pop_front();
+        m_PingStarted = true;
+        m_PingThread.SetName("Ping worker");
+        m_PingThread.Run(
+            [](void* r) -> void* {
+                RunPing(static_cast<PingRecord*>(r));
+                return nullptr;
+            },
+            record);
+        m_PingThread.SetPriority(2);
     }
     while (packet != nullptr)
     {
@@ -476,16 +649,16 @@ void NetworkManager::HandlePacket(int id)
         SendScriptMessage(kOnFailedToConnect, true, id);
         return;
     case kUdpIdAlreadyConnected:
-        LogError("Failed to connect to %s because this system is already connected. This can occur when the network "
-                 "connection is disconnected too quickly for the remote system to receive the disconnect "
-                 "notification, for example when using Network.Disconnect(0).",
+        LogError("Failed to connect to %s because this system is already connected. This can occur when the network connection is disconnected too quickly for the remote system to receive the disconnect notification, for example when using Network.Disconnect(0).",
                  from.c_str());
         SendScriptMessage(kOnFailedToConnect, true, id);
         return;
     case kUdpIdNewIncomingConnection:
-        if (sender == m_TesterAddress)
+        if (m_Tester && sender == m_TesterAddress)
         {
             m_TesterResult = 2;
+            m_Tester->result = 2;
+            m_Tester->peer->Shutdown(200);
             return;
         }
         if (m_PeerType == kNetworkServer)
@@ -514,11 +687,9 @@ void NetworkManager::HandlePacket(int id)
         return;
     case kUdpIdInvalidPassword:
         if (sender == m_ProxyAddress)
-            LogError("The proxy server is using a password and has refused our connection because we did not set it "
-                     "correctly.");
+            LogError("The proxy server is using a password and has refused our connection because we did not set it correctly.");
         else
-            LogError("The remote system is using a password and has refused our connection because we did not set "
-                     "the correct password.");
+            LogError("The remote system is using a password and has refused our connection because we did not set the correct password.");
         SendScriptMessage(kOnFailedToConnect, true, id);
         return;
     case 26:
@@ -531,6 +702,12 @@ void NetworkManager::HandlePacket(int id)
             m_WaitingForNat = false;
             ConnectToServer(sender.ToString(false), sender.port, m_ConnectPassword);
         }
+        return;
+    case 69:
+    case 71:
+    case 73:
+    case 74:
+        HandleNatResult(id);
         return;
     case kNetStateUpdate:
     case kNetStateInitial:
@@ -604,6 +781,16 @@ void NetworkManager::HandleConnectionAccepted()
     if (sender == m_FacilitatorAddress && (m_PeerType == kNetworkServer || m_NatClientAttached))
     {
         LogInfo("Connected to facilitator at %s\n", sender.ToString().c_str());
+        if (m_PeerType != kNetworkServer)
+        {
+            LogInfo("Doing NAT punch through to %s using %s\n", m_NatTargetGuid.ToString().c_str(),
+                    m_FacilitatorAddress.ToString().c_str());
+            // Our kit's open-NAT request: [u8 70][u64 target GUID].
+            UdpBitStream request;
+            request.Write(uint8_t(70));
+            request.Write(uint64_t(m_NatTargetGuid.value));
+            m_Peer->Send(request, kHigh, kReliableOrdered, 0, m_FacilitatorAddress, false);
+        }
         return;
     }
     // The client hand-shake's first step.

@@ -16,14 +16,17 @@
 // dispatch; the hand-shake; disconnection; logging.
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Runtime/Networking/NetworkNAT.h"
 #include "Runtime/Networking/NetworkViewID.h"
 #include "Runtime/Networking/NetworkViewIDAllocator.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Threads/Thread.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Utilities/GUID.h"
@@ -184,6 +187,41 @@ public:
     const std::map<int32_t, NetworkAssetGUID>& GetPrefabIndex() const { return m_PrefabIndex; }
     std::vector<BufferedRPC>& GetRPCBuffer() { return m_RPCBuffer; }
 
+    // ---- tester, ping, NAT (NetworkNAT.cpp) ----
+    // Starts a test against (host, port): mode 1 the NAT test, else the port
+    // test. False when the tester's peer cannot start or connect.
+    bool StartConnectionTest(const std::string& host, uint16_t port, int testMode);
+    int GetTesterResult() const { return m_TesterResult; }
+    ConnectionTester* GetTester() { return m_Tester.get(); }
+    // Queues a ping; the record stays valid while the caller holds it.
+    PingRecord* QueuePing(const std::string& address);
+    void AttachNatClient(const UdpAddress& facilitator, UdpGuid target);
+    void SetWaitingForNatAnswer(long wallSeconds)
+    {
+        m_WaitingForNat = true;
+        m_NatWaitStart = wallSeconds;
+    }
+    bool IsWaitingForNatAnswer() const { return m_WaitingForNat; }
+    uint16_t GetRelayPort() const { return m_RelayPort; }
+    void SetProxy(const UdpAddress& address, bool use, const std::string& password)
+    {
+        m_ProxyAddress = address;
+        m_UseProxy = use;
+        m_ProxyPassword = password;
+    }
+
+    // ---- the NetworkPlayer queries (-2 names the proxy on a server using it) ----
+    std::string GetIPAddress(int playerID);
+    int GetPort(int playerID);
+    std::string GetGUID(int playerID);
+    std::string GetLocalGUID() const { return m_Peer->GetGuid().ToString(); }
+    std::string GetExternalIP() const { return m_Peer->GetExternalAddress().ToString(false); }
+    int GetExternalPort() const { return m_Peer->GetExternalAddress().port; }
+    int GetLocalPort() const { return m_Peer->IsActive() ? m_Peer->GetInternalAddress().port : 0; }
+    // This machine's IPv4 address from its interfaces (a non-loopback one
+    // first); "" when it has none.
+    static std::string GetLocalIP();
+
     // ---- views (Runtime/Networking/NetworkView) ----
     void AddView(NetworkView* view, bool synchronised);
     void RemoveView(NetworkView* view);
@@ -271,6 +309,13 @@ private:
     std::map<int32_t, NetworkAssetGUID> m_PrefabIndex;
     std::vector<BufferedRPC> m_RPCBuffer;
     double (*m_Realtime)() = nullptr;
+    std::unique_ptr<ConnectionTester> m_Tester;
+    std::deque<PingRecord*> m_PingQueue;
+    PingRecord* m_PingRunning = nullptr;
+    Thread m_PingThread;
+    bool m_PingStarted = false;
+    void StopPingWorker();
+    void HandleNatResult(int id);
 };
 
 NetworkManager* GetNetworkManagerPtr();

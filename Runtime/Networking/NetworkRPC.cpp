@@ -113,8 +113,7 @@ void NetworkInstantiate(const UdpRpcCall& call, void* user)
         }
     auto it = m.GetAssetToPrefab().find(guid);
     if (it == m.GetAssetToPrefab().end())
-        m.LogError("Network.Instantiate on the receiving client failed because the asset couldn't be found in the "
-                   "project");
+        m.LogError("Network.Instantiate on the receiving client failed because the asset couldn't be found in the project");
     else if (static_cast<GameObject*>(it->second) == nullptr)
         m.LogError("Network.Instantiate sent component but found asset is not a prefab.");
     s.ResetReadPointer();

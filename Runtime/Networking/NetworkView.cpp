@@ -219,8 +219,7 @@ bool NetworkView::Pack(NetworkPacker& packer, double timestamp, int sender)
         g_ScriptSerialize(*this, *static_cast<Zazav::Component*>(observed), packer, timestamp, sender))
         return true;
     if (packer.IsReading())
-        LogErrorObjectF(GetInstanceID(), "Network View synchronization error. Received packet but the observed class "
-                                         "is not supported as a synchronization type");
+        LogErrorObjectF(GetInstanceID(), "Network View synchronization error. Received packet but the observed class is not supported as a synchronization type");
     else
         LogErrorObjectF(GetInstanceID(),
                         "Network View synchronization of  %s is not supported. Pack the state manually from a script.",
@@ -372,8 +371,7 @@ void NetworkView::ReceiveState(NetworkManager& manager, const UdpAddress& sender
         UdpAddress server = manager.UsesProxy() ? manager.GetProxyAddress() : manager.GetServerAddress();
         if (sender != server)
         {
-            manager.LogError("State update was received from someone else than the server. Packet was ignored. "
-                             "Sender was %s",
+            manager.LogError("State update was received from someone else than the server. Packet was ignored. Sender was %s",
                              sender.ToString().c_str());
             return;
         }
@@ -393,16 +391,14 @@ void NetworkView::ReceiveState(NetworkManager& manager, const UdpAddress& sender
     }
     else if (delta && !view->m_InitialStateReceived)
     {
-        manager.LogError("Received state update for view ID %s but no initial state has ever been sent. Ignoring "
-                         "message.\n",
+        manager.LogError("Received state update for view ID %s but no initial state has ever been sent. Ignoring message.\n",
                          viewID.ToString().c_str());
         return;
     }
     if (static_cast<Zazav::Component*>(view->m_Observed) == nullptr)
     {
         LogFormatted(kLogMessage, view->GetInstanceID(),
-                     "Receiving state for an object whose network view exists but the observed object no longer "
-                     "exists");
+                     "Receiving state for an object whose network view exists but the observed object no longer exists");
         return;
     }
     std::vector<uint8_t> baseline;
