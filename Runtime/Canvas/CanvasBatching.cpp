@@ -477,7 +477,7 @@ void ScheduleGeometry(CanvasBatchData& data, CanvasBatchChain& chain, const Canv
     record.indexBuffer = data.indexBuffer->buffer;
     record.indexSize = in.indexTotal * 2;
     data.geometryJobHandle = record.fence;
-    device->ScheduleGeometryJobs(&CanvasGeometryJob, &record, 1);
+    device->ScheduleGeometryJobs(&GeometryJob, &record, 1);
     ++GetCanvasGeometryCounters().jobsScheduled;
 }
 } // namespace

@@ -178,7 +178,7 @@ void WriteCanvasGeometry(CanvasGeometryArgs& args)
     }
 }
 
-void CanvasGeometryJob(void* userData)
+void GeometryJob(void* userData)
 {
     CanvasGeometryJobBlock& block = *static_cast<CanvasGeometryJobBlock*>(userData);
     SyncJobFenceKeep(block.batchFence);

@@ -80,7 +80,7 @@ struct CanvasGeometryJobBlock
 
 // The job function the device runs with the buffers mapped: waits for the
 // batch job, then writes (nothing when a mapping failed).
-void CanvasGeometryJob(void* block);
+void GeometryJob(void* block);
 
 // Counters of the geometry work (tests and benchmarks).
 struct CanvasGeometryCounters
