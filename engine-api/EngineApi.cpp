@@ -47,6 +47,8 @@
 #include "engine-api/Sprite.h"
 #include "engine-api/Event.h"
 #include "engine-api/GUIContent.h"
+#include "engine-api/GUISkin.h"
+#include "engine-api/GUIStyle.h"
 #include "engine-api/GUIUtility.h"
 #include "engine-api/GUILayer.h"
 #include "engine-api/MathTypes.h"
@@ -191,6 +193,11 @@
     CLASS(ZazavEngine::GUISettings, "ZazavEngine", "GUISettings", ZazavEngine::RegisterGUISettings) \
     CLASS(ZazavEngine::ExitGUIException, "ZazavEngine", "ExitGUIException", ZazavEngine::RegisterExitGUIException) \
     CLASS(ZazavEngine::Font, "ZazavEngine", "Font", ZazavEngine::RegisterFont) \
+    CLASS(ZazavEngine::TextClipping, "ZazavEngine", "TextClipping", ZazavEngine::RegisterTextClipping) \
+    CLASS(ZazavEngine::ImagePosition, "ZazavEngine", "ImagePosition", ZazavEngine::RegisterImagePosition) \
+    CLASS(ZazavEngine::RectOffset, "ZazavEngine", "RectOffset", ZazavEngine::RegisterGUIStyle) \
+    CLASS(ZazavEngine::GUIStyleState, "ZazavEngine", "GUIStyleState", [](script::ImageBuilder&) {}) \
+    CLASS(ZazavEngine::GUIStyle, "ZazavEngine", "GUIStyle", [](script::ImageBuilder&) {}) \
     CLASS(ZazavEngine::UIVertex, "ZazavEngine", "UIVertex", ZazavEngine::RegisterUIVertex) \
     CLASS(ZazavEngine::UICharInfo, "ZazavEngine", "UICharInfo", ZazavEngine::RegisterUICharInfo) \
     CLASS(ZazavEngine::UILineInfo, "ZazavEngine", "UILineInfo", ZazavEngine::RegisterUILineInfo) \
@@ -242,6 +249,7 @@
     CLASS(ZazavEngine::FormerlySerializedAsAttribute, "ZazavEngine.Serialization", "FormerlySerializedAsAttribute",    \
           ZazavEngine::RegisterFormerlySerializedAsAttribute)                                                          \
     CLASS(ZazavEngine::SerializeField, "ZazavEngine", "SerializeField", ZazavEngine::RegisterSerializeField)           \
+    CLASS(ZazavEngine::GUISkin, "ZazavEngine", "GUISkin", ZazavEngine::RegisterGUISkin) \
     CLASS(ZazavEngine::SerializePrivateVariables, "ZazavEngine", "SerializePrivateVariables",                          \
           ZazavEngine::RegisterSerializePrivateVariables)                                                              \
     CLASS(ZazavEngine::NamespaceMovedAttribute, "ZazavEngine.Scripting", "NamespaceMovedAttribute",                    \

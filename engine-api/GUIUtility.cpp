@@ -4,6 +4,7 @@
 
 #include "engine-api/Event.h"
 #include "engine-api/GUIContent.h"
+#include "engine-api/GUISkin.h"
 #include "engine-api/Object.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 
@@ -91,6 +92,8 @@ void GUI::SetSkinOrDefault(script::Object* skin)
     if (skin == nullptr || (engineObject != nullptr && !ZazavEngine::Object::op_Implicit(engineObject)))
         skin = GUIUtility::GetDefaultSkin();
     s_Skin = skin;
+    if (GUISkin* guiSkin = dynamic_cast<GUISkin*>(skin))
+        guiSkin->MakeCurrent();
 }
 
 void ExitGUIException::Construct()

@@ -366,9 +366,9 @@ TEST_F(JSONStyleFields, StylesAndOffsetsReadIntoNewDefaultsAndWakeAfterEachRead)
 {
     StyleHolder* h = NewAs<StyleHolder>("StyleHolder");
     ZazavEngine::GUIStyle* kept = NewStyle();
-    kept->Native().name = "old";
-    kept->Native().fontSize = 99;
-    kept->Native().richText = false;
+    Native(kept).name = "old";
+    Native(kept).fontSize = 99;
+    Native(kept).richText = false;
     h->style = kept;
     h->after = 3;
     int64_t before = test_support::FakeIMGUIAfterDeserializeCalls();
@@ -378,7 +378,7 @@ TEST_F(JSONStyleFields, StylesAndOffsetsReadIntoNewDefaultsAndWakeAfterEachRead)
              "\"offset\":{\"m_Top\":3},\"styles\":[{\"m_Name\":\"x\"},{}],\"offsets\":[{\"m_Left\":7}]}");
     // Into the field's own object; absent members take a new style's values.
     ASSERT_EQ(h->style, kept);
-    const ::GUIStyle& n = kept->Native();
+    const ::GUIStyle& n = Native(kept);
     EXPECT_EQ(n.name, "b");
     EXPECT_EQ(n.fontSize, 0);
     EXPECT_TRUE(n.richText);
@@ -388,12 +388,12 @@ TEST_F(JSONStyleFields, StylesAndOffsetsReadIntoNewDefaultsAndWakeAfterEachRead)
     EXPECT_EQ(n.padding, (::RectOffset{1, 0, 0, 4}));
     EXPECT_EQ(n.font, 8);
     ASSERT_NE(h->offset, nullptr);
-    EXPECT_EQ(h->offset->Native(), (::RectOffset{0, 0, 3, 0}));
+    EXPECT_EQ(Native(h->offset), (::RectOffset{0, 0, 3, 0}));
     ASSERT_EQ(h->styles.Length(), 2);
-    EXPECT_EQ(h->styles[0]->Native().name, "x");
-    EXPECT_EQ(h->styles[1]->Native().name, "");
+    EXPECT_EQ(Native(h->styles[0]).name, "x");
+    EXPECT_EQ(Native(h->styles[1]).name, "");
     ASSERT_EQ(h->offsets.Length(), 1);
-    EXPECT_EQ(h->offsets[0]->Native(), (::RectOffset{7, 0, 0, 0}));
+    EXPECT_EQ(Native(h->offsets[0]), (::RectOffset{7, 0, 0, 0}));
     EXPECT_EQ(h->after, 3);
     // The single style and each element wake once, after their read.
     EXPECT_EQ(kept->m_AfterDeserializeCalls, 1);
@@ -409,7 +409,7 @@ TEST_F(JSONStyleFields, StylesAndOffsetsReadIntoNewDefaultsAndWakeAfterEachRead)
     EXPECT_EQ(test_support::FakeIMGUIAfterDeserializeCalls() - before, 0);
     EXPECT_EQ(log.Count("Unexpected node type."), 1u);
     EXPECT_EQ(h->styles.Length(), 0);
-    EXPECT_EQ(h->style->Native().name, "b");
+    EXPECT_EQ(Native(h->style).name, "b");
     EXPECT_EQ(h->offsets.Length(), 1);
 }
 

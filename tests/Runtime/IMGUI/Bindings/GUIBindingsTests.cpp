@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Behaviours/Behaviour.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Input/GUIEventManager.h"
@@ -13,12 +14,15 @@
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Scripting/BindingTable.h"
 #include "Runtime/Scripting/ManagedValueTypes.h"
+#include "Runtime/Scripting/MonoBehaviour.h"
 #include "Runtime/Scripting/MonoManager.h"
 #include "Runtime/Scripting/ScriptFieldGUIStyle.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "engine-api/EngineApi.h"
 #include "engine-api/Event.h"
 #include "engine-api/GUIContent.h"
+#include "engine-api/GUISkin.h"
+#include "engine-api/GUIStyle.h"
 #include "engine-api/GUIUtility.h"
 #include "engine-api/ZazavException.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
@@ -99,7 +103,9 @@ protected:
         BeginTestObjectWorld();
         NamedObject::RegisterClass();
         GameManager::RegisterClass();
+        Behaviour::RegisterClass();
         RegisterScriptingEngineClasses();
+        RegisterScriptComponentClasses(); // scriptable objects (skins)
         FinishTestObjectWorld();
         ClearManagerContext();
         static std::once_flag once;
@@ -415,5 +421,122 @@ TEST_F(GUIBindingsTest, TemporaryContentsAreSharedPerKindAndArraysAreNot)
     ASSERT_NE(raised, nullptr);
     EXPECT_EQ(ClassOfException(raised), "System.NullReferenceException");
     EXPECT_EQ(Utf8(GUIContent::get_none()->get_text()), "");
+}
+// The managed style over the bindings: wrappers made once and pointing into
+// the style's record, assignment by copy, the screen-size rule.
+TEST_F(GUIBindingsTest, ManagedStyleWrappersAreCachedAndAssignedByCopy)
+{
+    auto newStyle = [] {
+        auto* s = script::New<ZazavEngine::GUIStyle>();
+        s->Construct();
+        return s;
+    };
+    ZazavEngine::GUIStyle* a = newStyle();
+    ZazavEngine::GUIStyle* b = newStyle();
+    GUIStyle& record = *static_cast<GUIStyle*>(a->m_Ptr);
+    ZazavEngine::GUIStyleState* normal = a->get_normal();
+    EXPECT_EQ(a->get_normal(), normal) << "one wrapper";
+    EXPECT_EQ(normal->m_Ptr, &record.states[0]);
+    EXPECT_EQ(normal->m_SourceStyle, a);
+    EXPECT_EQ(a->get_onFocused()->m_Ptr, &record.states[7]);
+    b->get_normal()->set_textColor(ZazavEngine::Color{1, 0, 0, 1});
+    a->set_normal(b->get_normal());
+    EXPECT_EQ(a->get_normal(), normal) << "the wrapper stays";
+    EXPECT_EQ(static_cast<GUIStyleState*>(normal->m_Ptr)->textColor, ColorRGBAf(1, 0, 0, 1));
+    script::Object* raised = RaisedBy([&] { a->set_hover(nullptr); });
+    ASSERT_NE(raised, nullptr);
+    EXPECT_EQ(ClassOfException(raised), "System.NullReferenceException");
+
+    // Screen size: content 7.5 + padding 3 + 4 rounds up to 15; a fixed
+    // width wins whatever the content.
+    ZazavEngine::RectOffset* padding = a->get_padding();
+    EXPECT_EQ(a->get_padding(), padding);
+    EXPECT_EQ(padding->m_Ptr, &record.padding);
+    padding->set_left(3);
+    padding->set_right(4);
+    EXPECT_EQ(a->CalcScreenSize(ZazavEngine::Vector2{7.5f, 2.0f}).x, 15.0f);
+    a->set_fixedWidth(20);
+    EXPECT_EQ(a->CalcScreenSize(ZazavEngine::Vector2{300.0f, 2.0f}).x, 20.0f);
+    EXPECT_EQ(a->CalcScreenSize(ZazavEngine::Vector2{300.0f, 2.0f}).y, 2.0f);
+    EXPECT_EQ(Utf8(padding->ToString()), "RectOffset (l:3 r:4 t:0 b:0)");
+
+    // Height depends on width only when wrapping text of no fixed height.
+    a->set_wordWrap(true);
+    EXPECT_TRUE(a->get_heightDependsOnWidth());
+    a->set_imagePosition(ZazavEngine::ImagePosition::ImageOnly);
+    EXPECT_FALSE(a->get_heightDependsOnWidth());
+    a->set_imagePosition(ZazavEngine::ImagePosition::ImageLeft);
+    a->set_fixedHeight(10);
+    EXPECT_FALSE(a->get_heightDependsOnWidth());
+
+    // A load remakes every state wrapper and leaves the offsets.
+    a->InternalOnAfterDeserialize();
+    EXPECT_NE(a->get_normal(), normal);
+    EXPECT_EQ(a->get_normal()->m_Ptr, &record.states[0]);
+    EXPECT_EQ(a->get_padding(), padding);
+    EXPECT_EQ(ZazavEngine::GUIStyle::get_none(), ZazavEngine::GUIStyle::get_none());
+}
+
+TEST_F(GUIBindingsTest, SkinTablesFindStylesByNameWithoutRegardToCase)
+{
+    LogCapture log;
+    auto named = [](const char* name) {
+        auto* s = script::New<ZazavEngine::GUIStyle>();
+        s->Construct();
+        s->set_name(script::StringNew(name));
+        return s;
+    };
+    // Made as scripts make assets: the engine links it to a native object and
+    // enables it, which builds the table.
+    auto* skin = ZazavEngine::ScriptableObject::CreateInstance<ZazavEngine::GUISkin>();
+    ASSERT_NE(skin, nullptr);
+    ASSERT_TRUE(ZazavEngine::Object::op_Implicit(skin));
+    ASSERT_NE(skin->get_settings(), nullptr);
+    // A new skin: exactly the twenty built-in keys, its slots filled with
+    // styles named by them.
+    ASSERT_EQ(skin->GetStyles().Length(), 20);
+    EXPECT_EQ(Utf8(skin->get_box()->get_name()), "box");
+    EXPECT_EQ(skin->GetStyles()[4], skin->GetBuiltin(7)) << "slot 7 comes fifth";
+    EXPECT_EQ(skin->FindStyle(script::StringNew("BUTTON")), skin->get_button());
+    EXPECT_EQ(skin->FindStyle(script::StringNew("TextField")), skin->get_textField());
+
+    // A later custom style wins over an earlier one named alike; one named
+    // like a built-in key takes that key while the slot keeps its style.
+    ZazavEngine::GUIStyle* label = skin->get_label();
+    auto customs = script::ArrayOf<ZazavEngine::GUIStyle*>::New(4);
+    customs[0] = named("Foo");
+    customs[1] = named("foo");
+    customs[3] = named("Label");
+    skin->set_customStyles(customs);
+    EXPECT_EQ(skin->FindStyle(script::StringNew("FOO")), customs[1]);
+    EXPECT_EQ(skin->FindStyle(script::StringNew("label")), customs[3]);
+    EXPECT_EQ(skin->get_label(), label);
+    EXPECT_EQ(skin->GetStyles().Length(), 21) << "the built-ins, then the new name";
+    int found = 0;
+    for (auto* e = skin->GetEnumerator(); e->MoveNext(); ++found)
+        EXPECT_EQ(e->get_Current(), skin->GetStyles()[found]);
+    EXPECT_EQ(found, 21);
+
+    // An unknown name: a warning and the error style (stretch height, red).
+    EXPECT_EQ(skin->FindStyle(script::StringNew("nope")), nullptr);
+    const size_t before = log.Entries().size();
+    ZazavEngine::GUIStyle* error = skin->GetStyle(script::StringNew("nope"));
+    EXPECT_EQ(error, ZazavEngine::GUISkin::get_error());
+    EXPECT_EQ(log.Entries().size(), before + 1);
+    EXPECT_TRUE(error->get_stretchHeight());
+    EXPECT_EQ(static_cast<GUIStyle*>(error->m_Ptr)->states[0].textColor, ColorRGBAf(1, 0, 0, 1));
+    {
+        script::Object* raised = RaisedBy([&] { skin->FindStyle(nullptr); });
+        ASSERT_NE(raised, nullptr);
+        EXPECT_EQ(ClassOfException(raised), "System.ArgumentNullException");
+    }
+
+    // A name to a style: the current skin's, else the error style.
+    ZazavEngine::GUISkin::ClearStatics();
+    EXPECT_EQ(ZazavEngine::GUIStyle::op_Implicit(script::StringNew("box")), ZazavEngine::GUISkin::get_error());
+    skin->MakeCurrent();
+    EXPECT_EQ(ZazavEngine::GUISkin::get_current(), skin);
+    EXPECT_EQ(ZazavEngine::GUIStyle::op_Implicit(script::StringNew("Box")), skin->get_box());
+    ZazavEngine::GUISkin::ClearStatics();
 }
 } // namespace

@@ -33,7 +33,6 @@ void RegisterStyleClasses(script::ImageBuilder& b)
 
 void RegisterGUIStyleTestImage()
 {
-    test_support::AddFakeIMGUIImageRegistrar();
     script::AddImageRegistrar("ScriptFieldTest.dll", &RegisterStyleClasses);
 }
 } // namespace sf_test

@@ -1,8 +1,8 @@
 #pragma once
 
-// Script classes with GUIStyle and RectOffset fields (over the fake
-// immediate-mode GUI module of tests/support/imgui), registered into
-// "ScriptFieldTest.dll" beside ScriptFieldTestClasses.h.
+// Script classes with GUIStyle and RectOffset fields (the engine API's
+// classes, with the fake immediate-mode GUI interface of tests/support/imgui),
+// registered into "ScriptFieldTest.dll" beside ScriptFieldTestClasses.h.
 
 #include <cstdint>
 
@@ -39,6 +39,6 @@ public:
     int32_t after = 0;
 };
 
-// Adds the fake module's classes to "ZazavEngine.dll" and these to the test image.
+// Adds these classes to the test image.
 void RegisterGUIStyleTestImage();
 } // namespace sf_test

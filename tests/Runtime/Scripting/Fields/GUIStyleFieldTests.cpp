@@ -46,14 +46,14 @@ protected:
     {
         ScriptingClassPtr klass = GetScriptingClassFromAssembly("ZazavEngine.dll", "ZazavEngine", "RectOffset");
         RectOffset* o = reinterpret_cast<RectOffset*>(ScriptingObjectNewAndConstruct(klass));
-        o->Native() = ::RectOffset{left, left + 1, left + 2, left + 3};
+        Native(o) = ::RectOffset{left, left + 1, left + 2, left + 3};
         return o;
     }
     // Every member distinct, from `seed`.
     static GUIStyle* FilledStyle(int seed, const char* name)
     {
         GUIStyle* s = NewStyle();
-        ::GUIStyle& n = s->Native();
+        ::GUIStyle& n = Native(s);
         n.name = name;
         for (int i = 0; i < ::GUIStyle::kStateCount; ++i)
         {
@@ -257,8 +257,8 @@ TEST_F(StyleFields, StreamFormIsTheMembersInOrderWithTheirPadding)
     Bytes bytes = Write(O(h));
 
     StreamBuilder expected;
-    expected.Style(h->style->Native());
-    expected.Offset(h->offset->Native());
+    expected.Style(Native(h->style));
+    expected.Offset(Native(h->offset));
     expected.Value(int32_t(0)); // styles
     expected.Value(int32_t(0)); // offsets
     expected.Value(int32_t(77));
@@ -296,18 +296,18 @@ TEST_F(StyleFields, StylesRoundTripThroughEveryReaderAndWakeAfterEachRead)
         else
             EXPECT_EQ(Read(O(back), stored, swapped), 0);
         ASSERT_NE(back->style, nullptr);
-        EXPECT_EQ(back->style->Native().name, "first");
-        EXPECT_EQ(back->style->Native().states[7].background, 10);
-        EXPECT_EQ(back->style->Native().contentOffset, Vector2f(1.5f, -2.5f));
-        EXPECT_EQ(back->offset->Native(), (::RectOffset{40, 41, 42, 43}));
+        EXPECT_EQ(Native(back->style).name, "first");
+        EXPECT_EQ(Native(back->style).states[7].background, 10);
+        EXPECT_EQ(Native(back->style).contentOffset, Vector2f(1.5f, -2.5f));
+        EXPECT_EQ(Native(back->offset), (::RectOffset{40, 41, 42, 43}));
         ASSERT_EQ(back->styles.Length(), 3);
         ASSERT_EQ(back->offsets.Length(), 2);
         // Null elements were written as defaults and read back as objects.
         ASSERT_NE(back->styles[1], nullptr);
-        EXPECT_EQ(back->styles[1]->Native().name, "");
+        EXPECT_EQ(Native(back->styles[1]).name, "");
         ASSERT_NE(back->offsets[0], nullptr);
-        EXPECT_EQ(back->offsets[0]->Native(), ::RectOffset{});
-        EXPECT_EQ(back->styles[2]->Native().fontSize, 40);
+        EXPECT_EQ(Native(back->offsets[0]), ::RectOffset{});
+        EXPECT_EQ(Native(back->styles[2]).fontSize, 40);
         EXPECT_EQ(back->after, 5);
         // The single style and each element wake once.
         EXPECT_EQ(back->style->m_AfterDeserializeCalls, 1);
@@ -370,7 +370,7 @@ TEST_F(StyleFields, RemapVisitsTheNineReferencesInMemberOrder)
     EXPECT_EQ(look.seen, expected);
     EXPECT_EQ(look.flags, std::vector<uint32_t>(27, 0u));
     EXPECT_EQ(h->style, style);
-    EXPECT_EQ(h->style->Native().states[0].background, 11);
+    EXPECT_EQ(Native(h->style).states[0].background, 11);
     // Marshalled back: the null element is an object now.
     ASSERT_NE(h->styles[0], nullptr);
 
@@ -378,8 +378,8 @@ TEST_F(StyleFields, RemapVisitsTheNineReferencesInMemberOrder)
     Remap(O(h), shift, true);
     for (int i = 0; i < 9; ++i)
     {
-        EXPECT_EQ(h->style->Native().Reference(i), 111 + i) << i;
-        EXPECT_EQ(h->styles[1]->Native().Reference(i), 121 + i) << i;
+        EXPECT_EQ(Native(h->style).Reference(i), 111 + i) << i;
+        EXPECT_EQ(Native(h->styles[1]).Reference(i), 121 + i) << i;
     }
     // The remap reads nothing: no wake-up.
     EXPECT_EQ(h->style->m_AfterDeserializeCalls, 0);
@@ -415,7 +415,7 @@ TEST_F(StyleFields, ConvertingReadTakesAnOlderLayoutByName)
         h->offsets = script::ArrayOf<RectOffset*>::New(1);
         h->offsets[0] = NewOffset(8);
         ReadConverted(O(h), swapped ? SwapByTree(bytes, stored) : bytes, stored, swapped ? uint32_t(kSwapEndianess) : 0u);
-        const ::GUIStyle& s = h->style->Native();
+        const ::GUIStyle& s = Native(h->style);
         EXPECT_EQ(s.name, "old");
         EXPECT_EQ(s.fontSize, 12);      // "SInt16" converted
         EXPECT_EQ(s.fixedWidth, 40.0f); // "int" converted
@@ -423,14 +423,14 @@ TEST_F(StyleFields, ConvertingReadTakesAnOlderLayoutByName)
         EXPECT_EQ(s.states[2].background, 5);
         EXPECT_EQ(h->style->m_AfterDeserializeCalls, 1);
         ASSERT_EQ(h->styles.Length(), 2);
-        EXPECT_EQ(h->styles[1]->Native().name, "b");
-        EXPECT_EQ(h->styles[1]->Native().fixedWidth, 20.0f);
-        EXPECT_EQ(h->styles[0]->Native().fontSize, 1);
+        EXPECT_EQ(Native(h->styles[1]).name, "b");
+        EXPECT_EQ(Native(h->styles[1]).fixedWidth, 20.0f);
+        EXPECT_EQ(Native(h->styles[0]).fontSize, 1);
         EXPECT_EQ(h->styles[0]->m_AfterDeserializeCalls, 1);
         // Absent wrapped fields and arrays keep what they held.
-        EXPECT_EQ(h->offset->Native().left, 7);
+        EXPECT_EQ(Native(h->offset).left, 7);
         ASSERT_EQ(h->offsets.Length(), 1);
-        EXPECT_EQ(h->offsets[0]->Native().left, 8);
+        EXPECT_EQ(Native(h->offsets[0]).left, 8);
         EXPECT_EQ(h->after, 9);
     }
 }
@@ -448,10 +448,10 @@ TEST_F(StyleFields, AStyleAbsentFromTheStoredDataIsNeitherReadNorWoken)
     h->styles = script::ArrayOf<GUIStyle*>::New(1);
     h->styles[0] = FilledStyle(4, "kept too");
     ReadConverted(O(h), bytes, stored);
-    EXPECT_EQ(h->style->Native().name, "kept");
+    EXPECT_EQ(Native(h->style).name, "kept");
     EXPECT_EQ(h->style->m_AfterDeserializeCalls, 0);
     ASSERT_EQ(h->styles.Length(), 1);
-    EXPECT_EQ(h->styles[0]->Native().name, "kept too");
+    EXPECT_EQ(Native(h->styles[0]).name, "kept too");
     EXPECT_EQ(h->styles[0]->m_AfterDeserializeCalls, 0);
     EXPECT_EQ(h->after, 4);
 }
