@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <cmath>
 #include <memory>
 #include <string>
@@ -333,5 +335,56 @@ TEST_F(CanvasFrameFlowTest, AFullCameraCallbackListLogsAndRefusesTheCanvas)
         callbacks.Unregister(filler, &slot);
     UI::RegisterCanvasModuleClasses();
     EXPECT_EQ(callbacks.GetCount(), 1u);
+}
+// Runs `work` on a thread with a small stack: a draw walk that recursed once
+// per nesting level would need far more at this depth.
+void RunOnSmallStack(void (*work)(void*), void* argument)
+{
+    struct Call
+    {
+        void (*work)(void*);
+        void* argument;
+    } call{work, argument};
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 256 * 1024);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(
+                  &thread, &attributes,
+                  [](void* p) -> void* {
+                      Call* c = static_cast<Call*>(p);
+                      c->work(c->argument);
+                      return nullptr;
+                  },
+                  &call),
+              0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+}
+
+TEST_F(CanvasFrameFlowTest, DeeplyNestedCanvasesDrawAndEmitEveryLevel)
+{
+    // Building the chain activates it recursively, which bounds the depth
+    // here; the draw walks themselves keep explicit stacks.
+    constexpr int kDepth = 600;
+    Canvas* root = DrawnCanvas("root", UI::kWorldSpace);
+    GameObject* at = &root->GetGameObject();
+    for (int i = 1; i < kDepth; ++i)
+    {
+        Canvas* c = NewTestObject<Canvas>();
+        at = MakeTestGameObject("nested", at, c);
+        Element(at);
+    }
+    // Two updates: the first collects each level before its parent numbers.
+    Manager().UpdateCanvases();
+    Manager().MarkAllForRecollection();
+    Manager().UpdateCanvases();
+    static Camera* s_Camera;
+    s_Camera = MakeCamera("cam");
+    RunOnSmallStack([](void*) { UI::GetCanvasManager().EmitCanvasesForCamera(*s_Camera); }, nullptr);
+    EXPECT_EQ(s_Camera->GetIntermediateRendererCount(), kDepth); // one group per level
+    RunOnSmallStack([](void* c) { static_cast<Canvas*>(c)->DrawOverlay(); }, root);
+    const float* b = root->GetHierarchyBounds();
+    EXPECT_FLOAT_EQ(b[3], 10);
 }
 } // namespace
