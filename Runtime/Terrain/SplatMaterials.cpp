@@ -12,6 +12,7 @@
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainStartup.h"
 #include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Utilities/Crc32.h"
 
 namespace
 {
@@ -115,6 +116,7 @@ Material* SplatMaterials::ResolveTemplate() const
 
 void SplatMaterials::Cleanup()
 {
+    m_HasInputsHash = false;
     for (int32_t& id : m_Materials)
         DestroyMaterial(id);
     DestroyMaterial(m_BaseMapMaterial);
@@ -191,8 +193,15 @@ void SplatMaterials::Update()
         changed = hash != m_TemplateHash;
     Material* changedTemplate = changed ? templ : nullptr;
     const bool noTemplate = templ == nullptr;
-    UpdateSplatMaterials(changedTemplate, noTemplate);
-    UpdateBaseMapMaterial(changedTemplate, noTemplate);
+    const uint32_t inputs = HashInputs();
+    if (changed || !m_HasInputsHash || inputs != m_InputsHash)
+    {
+        UpdateSplatMaterials(changedTemplate, noTemplate);
+        UpdateBaseMapMaterial(changedTemplate, noTemplate);
+        // Made after the writes: a build the base map asked for changes it.
+        m_InputsHash = HashInputs();
+        m_HasInputsHash = true;
+    }
     if (TerrainData* data = ResolveData())
     {
         SplatDatabase& splat = data->GetSplatDatabase();
@@ -206,6 +215,47 @@ void SplatMaterials::Update()
     }
     m_TemplateHash = hash;
     m_TemplateShaderID = shaderID;
+}
+
+uint32_t SplatMaterials::HashInputs()
+{
+    uint32_t crc = 0;
+    auto add = [&crc](const void* data, size_t size) { crc = ComputeCRC32(data, size, crc); };
+    auto addID = [&add](int32_t id) { add(&id, sizeof(id)); };
+    for (int32_t id : m_Materials)
+        addID(IdOf(Resolve<Material>(id)));
+    addID(IdOf(Resolve<Material>(m_BaseMapMaterial)));
+    addID(m_FirstPassShader);
+    addID(m_AddPassShader);
+    addID(m_BaseMapShader);
+    add(&m_SpecColor, sizeof(m_SpecColor));
+    add(&m_Shininess, sizeof(m_Shininess));
+    TerrainData* data = ResolveData();
+    addID(IdOf(data));
+    if (data == nullptr)
+        return crc;
+    SplatDatabase& splat = data->GetSplatDatabase();
+    addID(IdOf(splat.GetBasemap()));
+    addID(splat.m_SpecularMetallicMap != nullptr ? splat.m_SpecularMetallicMap->GetInstanceID() : 0);
+    float width = 0.0f, length = 0.0f;
+    splat.GetTerrainSize(width, length);
+    add(&width, sizeof(width));
+    add(&length, sizeof(length));
+    for (const PPtr<Texture2D>& alpha : splat.m_AlphaTextures)
+        addID(IdOf(Resolve<Texture2D>(alpha.GetInstanceID())));
+    for (const SplatPrototype& layer : splat.m_Splats)
+    {
+        Texture2D* texture = Resolve<Texture2D>(layer.texture.GetInstanceID());
+        addID(IdOf(texture));
+        const int32_t format = texture != nullptr ? texture->GetTextureFormat() : -1;
+        addID(format);
+        addID(IdOf(Resolve<Texture2D>(layer.normalMap.GetInstanceID())));
+        add(&layer.tileSize, sizeof(layer.tileSize));
+        add(&layer.tileOffset, sizeof(layer.tileOffset));
+        add(&layer.specularMetallic, sizeof(layer.specularMetallic));
+        add(&layer.smoothness, sizeof(layer.smoothness));
+    }
+    return crc;
 }
 
 void SplatMaterials::ApplySpecularAndShininess(Material& m) const

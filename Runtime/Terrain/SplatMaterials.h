@@ -62,6 +62,9 @@ private:
     void UpdateSplatMaterials(Material* changedTemplate, bool noTemplate);
     void UpdateBaseMapMaterial(Material* changedTemplate, bool noTemplate);
     void ApplySpecularAndShininess(Material& material) const;
+    // What the materials' values are made from; the same as at the last
+    // update means nothing to write (the cull updates every frame).
+    uint32_t HashInputs();
 
     int32_t m_TerrainData = 0;
     int32_t m_MaterialTemplate = 0;
@@ -77,4 +80,6 @@ private:
     int32_t m_AddPassShader = 0;
     int32_t m_Materials[kMaxPassMaterials] = {};
     int32_t m_BaseMapMaterial = 0;
+    uint32_t m_InputsHash = 0;
+    bool m_HasInputsHash = false;
 };

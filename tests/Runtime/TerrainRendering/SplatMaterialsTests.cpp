@@ -212,6 +212,16 @@ TEST_F(SplatMaterialsTest, FiveLayersGiveTwoPassesWithTheSecondBindingLayerFour)
     EXPECT_EQ(baseMaterial->GetShader(), base);
     EXPECT_EQ(baseMaterial->GetTextureInstanceID(Id("_MainTex")), splat.GetBasemap()->GetInstanceID());
     EXPECT_EQ(baseMaterial->GetTextureInstanceID(Id("_MetallicTex")), splat.m_SpecularMetallicMap->GetInstanceID());
+
+    // Every cull updates; a changed layer reaches its pass, nothing else
+    // makes new materials.
+    splat.m_Splats[1].tileSize = Vector2f(16.0f, 16.0f);
+    materials.Update();
+    int32_t again[SplatMaterials::kMaxPassMaterials] = {};
+    ASSERT_EQ(materials.GetPassMaterials(again), 2);
+    EXPECT_EQ(again[0], passes[0]);
+    m0->GetTextureScaleAndOffset(Id("_Splat1"), st);
+    EXPECT_FLOAT_EQ(st[0], 4.0f);
 }
 
 // Passes follow the alphamap count, at most eight; a material without its
