@@ -19,6 +19,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Canvas/Canvas.h"
 #include "Runtime/Canvas/CanvasGeometry.h"
+#include "Runtime/Canvas/CanvasGroup.h"
 #include "Runtime/Canvas/CanvasManager.h"
 #include "Runtime/Canvas/CanvasRenderer.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -260,6 +261,33 @@ TEST_F(CanvasFrameFlowTest, HierarchyBoundsMergeNestedCanvasesAndEmptyBoundsEmit
     UI::CanvasDrawGroup group;
     empty->EmitGroupRenderer(group, Matrix4x4f::identity, 0, *camera, ++counter);
     EXPECT_EQ(camera->GetIntermediateRendererCount(), 0);
+}
+
+TEST_F(CanvasFrameFlowTest, ACanvasUnderAGroupOfAlphaZeroHasNoDrawGroupsNorHaveItsNestedCanvases)
+{
+    GameObject* hidden = MakeTestGameObject("hidden");
+    UI::CanvasGroup* group = NewTestObject<UI::CanvasGroup>();
+    group->m_Alpha = 0;
+    hidden->AddComponentInternal(group);
+    Canvas* world = DrawnCanvas("world", UI::kWorldSpace, hidden);
+    Canvas* nested = NewTestObject<Canvas>();
+    Element(MakeTestGameObject("nested", &world->GetGameObject(), nested));
+    ASSERT_EQ(nested->GetParentCanvas(), world);
+    for (int frame = 0; frame < 2; ++frame)
+        Manager().UpdateCanvases();
+    world->CompleteBatchJobs();
+    nested->CompleteBatchJobs();
+    EXPECT_TRUE(world->GetBatchData().groups.empty());
+    EXPECT_TRUE(nested->GetBatchData().groups.empty());
+    Camera* camera = MakeCamera("cam");
+    Manager().EmitCanvasesForCamera(*camera);
+    EXPECT_EQ(camera->GetIntermediateRendererCount(), 0);
+
+    // Visible again: both draw.
+    group->SetAlpha(1);
+    Manager().UpdateCanvases();
+    Manager().EmitCanvasesForCamera(*camera);
+    EXPECT_EQ(camera->GetIntermediateRendererCount(), 2);
 }
 
 TEST_F(CanvasFrameFlowTest, TheScriptsRebuildBeforeTheCanvasesUpdate)
