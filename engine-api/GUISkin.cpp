@@ -332,5 +332,6 @@ void RegisterGUISkin(script::ImageBuilder& image)
         .Method(ZZ_MEMBER(C, MakeCurrent))
         .VirtualMethod("GetEnumerator", &C::GetEnumerator)
         .Method(ZZ_MEMBER(C, ClearStatics));
+    RegisterGUIControls(image);
 }
 } // namespace ZazavEngine

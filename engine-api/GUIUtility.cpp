@@ -159,6 +159,7 @@ void RegisterGUI(script::ImageBuilder& image)
 {
     image.Class<GUI>("ZazavEngine", "GUI")
         .Static("s_Skin", &GUI::s_Skin, script::kFieldPrivate | script::kFieldStatic)
+        .StaticConstructor(&GUI::StaticConstruct)
         .Method(ZZ_MEMBER(GUI, get_changed))
         .Method(ZZ_MEMBER(GUI, set_changed))
         .Method(ZZ_MEMBER(GUI, get_skin))

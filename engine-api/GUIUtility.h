@@ -12,6 +12,7 @@
 #include "engine-api/InternalCallSlots.h"
 #include "engine-api/Rect.h"
 #include "engine-api/SystemCopyBuffer.h"
+#include "engine-api/Vector2.h"
 #include "platform/scriptruntime/ScriptRuntime.h"
 
 namespace ZazavEngine
@@ -89,11 +90,34 @@ public:
     static inline int32_t s_OriginalID = 0;
 };
 
+class GUIContent;
+class GUIStyle;
+class GUISkin;
+
+// clang-format off
 #define ZZ_GUI_INTERNAL_CALLS(ICALL)                                                                                   \
     ICALL(s_get_changed, "ZazavEngine.GUI::get_changed()", int32_t())                                                  \
-    ICALL(s_set_changed, "ZazavEngine.GUI::set_changed(System.Boolean)", void(int32_t))
+    ICALL(s_set_changed, "ZazavEngine.GUI::set_changed(System.Boolean)", void(int32_t))                                \
+    ICALL(s_get_enabled, "ZazavEngine.GUI::get_enabled()", int32_t())                                                  \
+    ICALL(s_set_enabled, "ZazavEngine.GUI::set_enabled(System.Boolean)", void(int32_t))                                \
+    ICALL(s_Internal_SetTooltip, "ZazavEngine.GUI::Internal_SetTooltip(System.String)", void(script::String*))         \
+    ICALL(s_SetNextControlName, "ZazavEngine.GUI::SetNextControlName(System.String)", void(script::String*))           \
+    ICALL(s_FocusControl, "ZazavEngine.GUI::FocusControl(System.String)", void(script::String*))                       \
+    ICALL(s_INTERNAL_CALL_DoLabel,                                                                                     \
+          "ZazavEngine.GUI::INTERNAL_CALL_DoLabel(ZazavEngine.Rect&,ZazavEngine.GUIContent,System.IntPtr)",            \
+          void(Rect*, GUIContent*, void*))                                                                             \
+    ICALL(s_INTERNAL_CALL_DoButton,                                                                                    \
+          "ZazavEngine.GUI::INTERNAL_CALL_DoButton(ZazavEngine.Rect&,ZazavEngine.GUIContent,System.IntPtr)",           \
+          int32_t(Rect*, GUIContent*, void*))                                                                          \
+    ICALL(s_INTERNAL_CALL_DoToggle,                                                                                    \
+          "ZazavEngine.GUI::INTERNAL_CALL_DoToggle(ZazavEngine.Rect&,System.Int32,System.Boolean,"                    \
+          "ZazavEngine.GUIContent,System.IntPtr)",                                                                     \
+          int32_t(Rect*, int32_t, int32_t, GUIContent*, void*))
+// clang-format on
 
-// The GUI class: its pass-wide skin and changed flag.
+// The GUI class: its pass-wide skin and flags, and the controls scripts call
+// from OnGUI, once per GUI event: each draws on repaint, reacts to input on
+// the other events and returns the control's new value.
 class GUI : public script::Object
 {
 public:
@@ -107,8 +131,56 @@ public:
     // Null or a destroyed skin: the default skin.
     static void SetSkinOrDefault(script::Object* skin);
 
+    static bool get_enabled() { return s_get_enabled() != 0; }
+    static void set_enabled(bool value) { s_set_enabled(value ? 1 : 0); }
+    static void set_tooltip(script::String* text) { s_Internal_SetTooltip(text); }
+    static void SetNextControlName(script::String* name) { s_SetNextControlName(name); }
+    static void FocusControl(script::String* name) { s_FocusControl(name); }
+
+    // The skin the controls read their default styles from (a null-reference
+    // error without one).
+    static GUISkin* CurrentSkin();
+
+    static void Label(Rect position, script::String* text);
+    static void Label(Rect position, GUIContent* content, GUIStyle* style);
+    static void Box(Rect position, script::String* text);
+    static void Box(Rect position, script::String* text, GUIStyle* style);
+    static void Box(Rect position, GUIContent* content, GUIStyle* style);
+    static bool Button(Rect position, script::String* text);
+    static bool Button(Rect position, script::String* text, GUIStyle* style);
+    static bool Button(Rect position, GUIContent* content, GUIStyle* style);
+    static bool Toggle(Rect position, bool value, script::String* text);
+    static bool Toggle(Rect position, bool value, GUIContent* content, GUIStyle* style);
+
+    static int32_t Toolbar(Rect position, int32_t selected, script::ArrayOf<GUIContent*> contents, GUIStyle* style);
+    static int32_t SelectionGrid(Rect position, int32_t selected, script::ArrayOf<GUIContent*> contents,
+                                 int32_t xCount, GUIStyle* style);
+    // A null style becomes the skin's button; each position's style is the
+    // skin's style named base + suffix, else the middle one (else the style).
+    static void FindGridStyles(GUIStyle** style, GUIStyle** first, GUIStyle** middle, GUIStyle** last,
+                               script::String* firstSuffix, script::String* middleSuffix, script::String* lastSuffix);
+    static int32_t CalcGridHorizontalSpacing(int32_t xCount, GUIStyle* style, GUIStyle* first, GUIStyle* middle,
+                                             GUIStyle* last);
+    static int32_t DoButtonGrid(Rect position, int32_t selected, script::ArrayOf<GUIContent*> contents,
+                                int32_t xCount, GUIStyle* style, GUIStyle* first, GUIStyle* middle, GUIStyle* last);
+    static script::ArrayOf<Rect> ComputeButtonRects(Rect position, int32_t count, int32_t xCount, float buttonWidth,
+                                                    float buttonHeight, GUIStyle* style, GUIStyle* first,
+                                                    GUIStyle* middle, GUIStyle* last, bool addBorders);
+    // The button containing the point, else -1, or with nearestAllowed the
+    // nearest (ties to the lower index).
+    static int32_t GetGridSelectionAt(script::ArrayOf<Rect> rects, Vector2 point, bool nearestAllowed);
+
+    static void BeginGroup(Rect position, GUIContent* content, GUIStyle* style);
+    static void EndGroup();
+
     static inline script::Object* s_Skin = nullptr;
+    // One hint per control kind: the hash codes of fixed words.
+    static inline int32_t s_BoxHash = 0, s_ToggleHash = 0, s_ButtonGridHash = 0, s_BeginGroupHash = 0,
+                          s_SliderHash = 0, s_RepeatButtonHash = 0, s_ScrollviewHash = 0;
+    static void StaticConstruct();
 };
+
+void RegisterGUIControls(script::ImageBuilder& image);
 
 #define ZZ_GUISETTINGS_INTERNAL_CALLS(ICALL)                                                                           \
     ICALL(s_Internal_GetCursorFlashSpeed, "ZazavEngine.GUISettings::Internal_GetCursorFlashSpeed()", float())

@@ -539,4 +539,58 @@ TEST_F(GUIBindingsTest, SkinTablesFindStylesByNameWithoutRegardToCase)
     EXPECT_EQ(ZazavEngine::GUIStyle::op_Implicit(script::StringNew("Box")), skin->get_box());
     ZazavEngine::GUISkin::ClearStatics();
 }
+// The button grid's geometry: spacing from the styles' margins, rectangles
+// whose rounded edges meet, and the nearest button for a release in a gap.
+TEST_F(GUIBindingsTest, ButtonGridSpacingRectanglesAndSelection)
+{
+    auto withMargins = [](int32_t left, int32_t right, int32_t top, int32_t bottom) {
+        auto* s = script::New<ZazavEngine::GUIStyle>();
+        s->Construct();
+        ZazavEngine::RectOffset* m = s->get_margin();
+        m->set_left(left);
+        m->set_right(right);
+        m->set_top(top);
+        m->set_bottom(bottom);
+        return s;
+    };
+    ZazavEngine::GUIStyle* s = withMargins(2, 3, 4, 2);
+    using G = ZazavEngine::GUI;
+    EXPECT_EQ(G::CalcGridHorizontalSpacing(3, s, s, s, s), 6);
+    EXPECT_EQ(G::CalcGridHorizontalSpacing(2, s, s, s, s), 3);
+    EXPECT_EQ(G::CalcGridHorizontalSpacing(1, s, s, s, s), 0);
+    EXPECT_EQ(G::CalcGridHorizontalSpacing(5, s, s, s, s), 3 + 3 + 3 * 2);
+
+    // Five buttons in two columns: three rows, each the larger vertical
+    // margin (4) below the last.
+    auto grid = G::ComputeButtonRects(ZazavEngine::Rect{0, 0, 100, 100}, 5, 2, 40, 10, s, s, s, s, false);
+    ASSERT_EQ(grid.Length(), 5);
+    EXPECT_EQ(grid[2].get_y(), 14.0f);
+    EXPECT_EQ(grid[4].get_y(), 28.0f);
+    EXPECT_EQ(grid[4].get_x(), 0.0f);
+    EXPECT_EQ(grid[1].get_x(), 43.0f) << "the gap is the larger of right 3 and left 2";
+
+    // One row from x 10.5, width 20.25, no margins: x 10, 31, 51 and widths
+    // 21, 20, 20, each right edge meeting the next left edge.
+    ZazavEngine::GUIStyle* flat = withMargins(0, 0, 0, 0);
+    auto row = G::ComputeButtonRects(ZazavEngine::Rect{10.5f, 0, 100, 20}, 3, 3, 20.25f, 20, flat, flat, flat, flat,
+                                     false);
+    const float xs[3] = {10, 31, 51}, widths[3] = {21, 20, 20};
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(row[i].get_x(), xs[i]) << i;
+        EXPECT_EQ(row[i].get_width(), widths[i]) << i;
+    }
+
+    // Two buttons with a gap between: inside one picks it; in the gap the
+    // nearer, a tie the lower index; without nearest, -1.
+    auto pair = script::ArrayOf<ZazavEngine::Rect>::New(2);
+    pair[0] = ZazavEngine::Rect{0, 0, 10, 10};
+    pair[1] = ZazavEngine::Rect{20, 0, 10, 10};
+    EXPECT_EQ(G::GetGridSelectionAt(pair, ZazavEngine::Vector2{25, 5}, false), 1);
+    EXPECT_EQ(G::GetGridSelectionAt(pair, ZazavEngine::Vector2{10, 5}, false), -1) << "right edges are outside";
+    EXPECT_EQ(G::GetGridSelectionAt(pair, ZazavEngine::Vector2{13, 5}, true), 0);
+    EXPECT_EQ(G::GetGridSelectionAt(pair, ZazavEngine::Vector2{18, 5}, true), 1);
+    EXPECT_EQ(G::GetGridSelectionAt(pair, ZazavEngine::Vector2{15, 5}, true), 0) << "a tie: the lower index";
+    EXPECT_EQ(G::GetGridSelectionAt(pair, ZazavEngine::Vector2{1e6f, 5}, true), -1) << "every button too far";
+}
 } // namespace
