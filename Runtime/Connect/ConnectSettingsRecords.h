@@ -166,6 +166,7 @@ public:
     // The first halves of the 128-bit SpookyHash of the first 255 bytes of
     // the message and the first 4096 of the stack trace.
     static Key Fingerprint(const std::string& message, const std::string& stackTrace);
+    static Key Fingerprint(const char* message, size_t messageLength, const char* stackTrace, size_t stackLength);
 
     std::string projectId;
     std::string message;

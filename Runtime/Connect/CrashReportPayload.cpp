@@ -56,10 +56,10 @@ void AppendJsonString(std::string& out, const std::string& text)
     out += '"';
 }
 
-uint64_t FirstHalf(const std::string& text, size_t limit)
+uint64_t FirstHalf(const char* text, size_t length, size_t limit)
 {
     uint64_t first = 0, second = 0;
-    ComputeHash128(text.data(), text.size() < limit ? text.size() : limit, &first, &second);
+    ComputeHash128(text, length < limit ? length : limit, &first, &second);
     return first;
 }
 } // namespace
@@ -109,7 +109,14 @@ std::string CrashReportPayload::ToJson() const
 
 CrashReportPayload::Key CrashReportPayload::Fingerprint(const std::string& text, const std::string& stack)
 {
-    return Key{FirstHalf(text, kFingerprintMessageBytes), FirstHalf(stack, kFingerprintStackBytes)};
+    return Fingerprint(text.data(), text.size(), stack.data(), stack.size());
+}
+
+CrashReportPayload::Key CrashReportPayload::Fingerprint(const char* text, size_t textLength, const char* stack,
+                                                        size_t stackLength)
+{
+    return Key{FirstHalf(text, textLength, kFingerprintMessageBytes),
+               FirstHalf(stack, stackLength, kFingerprintStackBytes)};
 }
 
 std::string ReadOldAnalyticsUserId()

@@ -159,8 +159,14 @@ void ZazavConnectService::OnUnloadBeforeAwake(const void* self, int, AwakeQueue&
 
 void ZazavConnectService::OnSceneLoaded(const void* self, int, AwakeQueue&, int mode)
 {
-    if (mode == 2 || mode == 4)
-        static_cast<ZazavConnectService*>(const_cast<void*>(self))->ChangeSessionState(kSessionStarted);
+    ZazavConnectService* service = static_cast<ZazavConnectService*>(const_cast<void*>(self));
+    // The player loads its first scene as a single load (mode 0), not as
+    // the start-up load (mode 2): the first scene of the process counts as
+    // the start-up load whatever its mode.
+    const bool first = !service->m_SawFirstScene;
+    service->m_SawFirstScene = true;
+    if (mode == 2 || mode == 4 || (first && mode == 0))
+        service->ChangeSessionState(kSessionStarted);
 }
 
 void CreateZazavConnectService()

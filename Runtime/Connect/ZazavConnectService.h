@@ -70,6 +70,7 @@ private:
     static void OnSceneLoaded(const void* self, int scene, class AwakeQueue& queue, int mode);
 
     bool m_Registered = false;
+    bool m_SawFirstScene = false;
     int32_t m_State = kSessionNone;
     uint64_t m_SessionId = 0;
     uint64_t m_ElapsedTime = 0;

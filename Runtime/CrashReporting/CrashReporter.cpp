@@ -1,6 +1,7 @@
 #include "Runtime/CrashReporting/CrashReporter.h"
 
 #include <atomic>
+#include <cstring>
 #include <vector>
 
 #include "Runtime/Logging/LogAssert.h"
@@ -80,9 +81,11 @@ void CrashReporter::OnLogMessage(const char* message, const char* stackTrace, in
     std::lock_guard<std::recursive_mutex> guard(m_Mutex);
     if (!m_Active)
         return;
-    const std::string text = message != nullptr ? message : "";
-    const std::string stack = stackTrace != nullptr ? stackTrace : "";
-    const CrashReportPayload::Key key = CrashReportPayload::Fingerprint(text, stack);
+    const char* text = message != nullptr ? message : "";
+    const char* stack = stackTrace != nullptr ? stackTrace : "";
+    // A repeat costs the fingerprint and a lookup: no copy of its texts.
+    const CrashReportPayload::Key key =
+        CrashReportPayload::Fingerprint(text, std::strlen(text), stack, std::strlen(stack));
     auto found = m_Reports.find(key);
     bool tooMany = false;
     if (found == m_Reports.end())

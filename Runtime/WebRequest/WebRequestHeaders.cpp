@@ -99,10 +99,15 @@ int HeaderHelper::SetRequestHeader(HeaderMap& headers, const std::string& name, 
 bool HeaderNameLess::operator()(const std::string& a, const std::string& b) const
 {
     const size_t n = a.size() < b.size() ? a.size() : b.size();
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(a.data());
+    const unsigned char* q = reinterpret_cast<const unsigned char*>(b.data());
     for (size_t i = 0; i < n; i++)
     {
-        const unsigned char x = Fold(static_cast<unsigned char>(a[i]));
-        const unsigned char y = Fold(static_cast<unsigned char>(b[i]));
+        // Equal bytes need no folding: the common case of names that match.
+        if (p[i] == q[i])
+            continue;
+        const unsigned char x = Fold(p[i]);
+        const unsigned char y = Fold(q[i]);
         if (x != y)
             return x < y;
     }

@@ -348,8 +348,12 @@ TEST_F(SessionTest, EngineNotificationsDriveTheState)
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
     AwakeQueue awake;
     AwakeQueue* queue = &awake;
-    // The first scene's unload arrives while the state is still 0.
-    callbacks.beforeAwakeOfLoadedScene.Invoke(1, *queue, 2);
+    // The first scene's unload arrives while the state is still 0; the
+    // player loads that scene as a single load, which starts the session.
+    callbacks.beforeAwakeOfLoadedScene.Invoke(1, *queue, 0);
+    callbacks.afterAwakeOfLoadedScene.Invoke(1, *queue, 0);
+    EXPECT_EQ(s.GetSessionState(), kSessionStarted);
+    callbacks.playerQuit.Invoke();
     callbacks.afterAwakeOfLoadedScene.Invoke(1, *queue, 1);
     EXPECT_EQ(s.GetSessionState(), kSessionNone) << "an additive load starts nothing";
     callbacks.afterAwakeOfLoadedScene.Invoke(1, *queue, 2);
