@@ -79,6 +79,9 @@ struct SampleDataOptions
     bool arenaBundles = false;
     // The game's start-up sound bank in "Raw" (SampleBundles.h).
     bool soundBank = false;
+    // The online services' settings with addresses under this URL
+    // (SampleOnline.h); empty writes none.
+    std::string online;
 };
 
 // False (with the reason in error) when a file could not be written.

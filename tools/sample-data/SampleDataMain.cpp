@@ -1,4 +1,4 @@
-// zazav_sample_data [--damage <kind>] [--orbit-camera | --no-orbit-camera] [--server <url>] <folder> [<scenario file>]:
+// zazav_sample_data [--damage <kind>] [--orbit-camera | --no-orbit-camera] [--server <url>] [--online <url>] <folder> [<scenario file>]:
 // writes the sample data folder the player boots and, when named, the host
 // scenario the run plays on it; with --damage, level0 carries one corrupted
 // reference (a fixture for the player's repairs of damaged scene files). The
@@ -25,13 +25,14 @@ namespace
 void PrintUsage(std::FILE* out, const char* program)
 {
     std::fprintf(out,
-                 "usage: %s [--damage <kind>] [--orbit-camera | --no-orbit-camera] [--server <url>] <data folder> "
+                 "usage: %s [--damage <kind>] [--orbit-camera | --no-orbit-camera] [--server <url>] [--online <url>] <data folder> "
                  "[<scenario file>]\n"
                  "  writes the sample data folder the player boots, and the host scenario when named\n"
                  "  --damage <kind>     level0 carries one corrupted reference (kinds: %s)\n"
                  "  --orbit-camera      the game's camera manager orbits the cube\n"
                  "  --no-orbit-camera   no orbit camera with --server\n"
                  "  --server <url>      level0 carries the game's root; the app bundle its launch context\n"
+                 "  --online <url>      the online services' settings in test mode under url, crash reporting on\n"
                  "  -h, --help          this text\n",
                  program, SampleSceneDamageNames());
 }
@@ -82,7 +83,12 @@ int main(int argc, char** argv)
         options.orbitCamera = !noOrbit; // the game films its battle through its camera manager
         at += 2;
     }
-    // What is left are the folder and the scenario: a switch here is one we
+    if (argc >= at + 2 && std::strcmp(argv[at], "--online") == 0)
+    {
+        options.online = argv[at + 1]; // the online services' settings, crash reports to that server
+        at += 2;
+    }
+        // What is left are the folder and the scenario: a switch here is one we
     // do not know (or one out of its order), never a folder named "--x".
     for (int i = at; i < argc; ++i)
     {
