@@ -271,6 +271,23 @@ TEST_F(CanvasBindings, WillRenderCanvasesRunsListenersInOrderAndARaisingOneStops
     EXPECT_EQ(g_Calls, (std::vector<std::string>{"!"}));
 }
 
+TEST_F(CanvasBindings, TheFramesWillRenderStepLogsARaisingListenerAndUpdatesTheCanvasesAnyway)
+{
+    script::Class* k = ZazavEngine::Canvas::s_WillRenderCanvasesClass;
+    ASSERT_NE(k, nullptr);
+    ZazavEngine::Canvas::add_willRenderCanvases(
+        script::DelegateFromFunctionPointer(k, reinterpret_cast<const void*>(&Raising)));
+    ASSERT_TRUE(canvas->NeedsRecollection());
+    LogCapture log;
+    UI::GetCanvasManager().WillRenderCanvases();
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"!"}));
+    EXPECT_TRUE(log.Contains("InvalidOperationException")) << (log.Entries().empty() ? "" : log.Entries()[0].message);
+    EXPECT_FALSE(canvas->NeedsRecollection()); // the frame went on
+    // Once a frame: the next step calls the listener once more.
+    UI::GetCanvasManager().WillRenderCanvases();
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"!", "!"}));
+}
+
 TEST_F(CanvasBindings, ScreenPointTestTakesRectTransformsOnly)
 {
     GameObject* go = NewTestObject<GameObject>();
