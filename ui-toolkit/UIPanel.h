@@ -142,6 +142,10 @@ public:
     // nothing needs moving.
     bool ConstrainToBounds(ZazavEngine::Transform* target, ZazavEngine::Bounds& bounds, bool immediate);
     bool ConstrainToBounds(ZazavEngine::Transform* target, bool immediate);
+    bool ConstrainTargetToBounds(ZazavEngine::Transform* target, ZazavEngine::Bounds& bounds, bool immediate)
+    {
+        return ConstrainToBounds(target, bounds, immediate);
+    }
     // The spring that eases a target to a local position (strength 13, real
     // time); without one the target moves at once.
     static inline bool (*springTo)(ZazavEngine::Transform* target, ZazavEngine::Vector3 local, float strength) =

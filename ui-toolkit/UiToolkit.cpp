@@ -10,6 +10,8 @@
 #include "ui-toolkit/KiteTools.h"
 #include "ui-toolkit/RealTime.h"
 #include "ui-toolkit/UIDebugOverlay.h"
+#include "ui-toolkit/UIDragDrop.h"
+#include "ui-toolkit/UIDragObject.h"
 #include "ui-toolkit/UILabel.h"
 #include "ui-toolkit/UIPopupList.h"
 #include "ui-toolkit/UIDrawCall.h"
@@ -82,6 +84,7 @@ void ResetToolkitStatics()
     UIRect::s_SidePoints = {};
     UILabel::ResetStatics();
     ResetToolkitEventStatics();
+    UIDragDropRoot::dragRoot = nullptr;
     UIPlayTween::current = nullptr;
 }
 
@@ -235,6 +238,7 @@ void RegisterToolkitClassesOnly(script::ImageBuilder& image)
     UIScrollView::RegisterMembers(scrollView); // its bars are progress bars
     RegisterSprings(image);
     RegisterGridAndCentring(image);
+    RegisterDragging(image); // after the scroll view, the springs and the grid
     RegisterInput(image);
     RegisterTextComponents(image);
     RegisterTooltipAndPager(image);

@@ -57,13 +57,14 @@ def dampen(v, strength, dt):
     return f32(f32(v * q) * f32(0.06)), f32(v * d)
 
 
-for line in sys.stdin:
-    kind, s, dt, a, b = line.split()
-    s, dt, a, b = from_bits(s), from_bits(dt), from_bits(a), from_bits(b)
-    if kind == 'F':
-        print(bits(factor(s, dt)))
-    elif kind == 'I':
-        print(bits(interpolate(a, b, s, dt)))
-    else:
-        disp, v = dampen(a, s, dt)
-        print(bits(disp) + ' ' + bits(v))
+if __name__ == '__main__':
+    for line in sys.stdin:
+        kind, s, dt, a, b = line.split()
+        s, dt, a, b = from_bits(s), from_bits(dt), from_bits(a), from_bits(b)
+        if kind == 'F':
+            print(bits(factor(s, dt)))
+        elif kind == 'I':
+            print(bits(interpolate(a, b, s, dt)))
+        else:
+            disp, v = dampen(a, s, dt)
+            print(bits(disp) + ' ' + bits(v))
