@@ -31,6 +31,7 @@
 #include "engine-api/EngineInternal.h"
 #include "engine-api/EngineJson.h"
 #include "engine-api/GameObject.h"
+#include "engine-api/Networking.h"
 #include "engine-api/GeometryUtility.h"
 #include "engine-api/Gizmos.h"
 #include "engine-api/GL.h"
@@ -184,6 +185,13 @@
     CLASS(ZazavEngine::GUIElement, "ZazavEngine", "GUIElement", ZazavEngine::RegisterGUIElement) \
     CLASS(ZazavEngine::GUITexture, "ZazavEngine", "GUITexture", ZazavEngine::RegisterGUITexture) \
     CLASS(ZazavEngine::GUILayer, "ZazavEngine", "GUILayer", ZazavEngine::RegisterGUILayer) \
+    CLASS(ZazavEngine::NetworkPlayer, "ZazavEngine", "NetworkPlayer", ZazavEngine::RegisterNetworkPlayer) \
+    CLASS(ZazavEngine::NetworkViewID, "ZazavEngine", "NetworkViewID", ZazavEngine::RegisterNetworkViewID) \
+    CLASS(ZazavEngine::NetworkView, "ZazavEngine", "NetworkView", ZazavEngine::RegisterNetworkView) \
+    CLASS(ZazavEngine::NetworkMessageInfo, "ZazavEngine", "NetworkMessageInfo", ZazavEngine::RegisterNetworkMessageInfo) \
+    CLASS(ZazavEngine::BitStream, "ZazavEngine", "BitStream", ZazavEngine::RegisterBitStream) \
+    CLASS(ZazavEngine::RPC, "ZazavEngine", "RPC", ZazavEngine::RegisterRPC) \
+    CLASS(ZazavEngine::RemoteSettings, "ZazavEngine", "RemoteSettings", ZazavEngine::RegisterRemoteSettings) \
     CLASS(ZazavEngine::Event, "ZazavEngine", "Event", ZazavEngine::RegisterEvent) \
     CLASS(ZazavEngine::FocusType, "ZazavEngine", "FocusType", ZazavEngine::RegisterFocusType) \
     CLASS(ZazavEngine::GUIUtility, "ZazavEngine", "GUIUtility", ZazavEngine::RegisterGUIUtility) \

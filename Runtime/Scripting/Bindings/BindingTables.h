@@ -52,4 +52,5 @@
     TABLE(GetTextGeneratorBindings)  /* TextGeneratorBindings.cpp */                                                   \
     TABLE(GetGUIBindings)            /* GUIBindings.cpp */                                                             \
     TABLE(GetGUIStyleBindings)       /* GUIStyleBindings.cpp */                                                        \
-    TABLE(GetCanvasBindings)         /* CanvasBindings.cpp */
+    TABLE(GetCanvasBindings)         /* CanvasBindings.cpp */ \
+    TABLE(GetNetworkingBindings)     /* NetworkingBindings.cpp */

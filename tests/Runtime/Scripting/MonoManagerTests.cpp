@@ -247,12 +247,7 @@ TEST_F(MonoManagerTest, MissingRequiredEntriesAreLoggedOnceAndOptionalOnesSilent
     // Exactly the entries of subsystems not built yet, each named in the
     // README's section on what the system does not do yet.
     const char* const kNotBuiltYet[] = {
-        "Unable to find type [ZazavEngine.dll]ZazavEngine.BitStream",
-        "Unable to find type [ZazavEngine.dll]ZazavEngine.NetworkMessageInfo",
-        "Unable to find type [ZazavEngine.dll]ZazavEngine.NetworkPlayer",
-        "Unable to find type [ZazavEngine.dll]ZazavEngine.NetworkViewID",
         "Unable to find method SendReapplyDrivenProperties in [ZazavEngine.dll]ZazavEngine.RectTransform",
-        "Unable to find type [ZazavEngine.dll]ZazavEngine.RPC",
     };
     EXPECT_EQ(expected, std::set<std::string>(std::begin(kNotBuiltYet), std::end(kNotBuiltYet)));
     std::ifstream in(std::string(ZZ_SOURCE_ROOT) + "/README.md");

@@ -95,10 +95,8 @@ TEST(ScriptingPlayer, ManagersLoadWithTheAssembliesAndGoAtCleanUp)
             return ChildLeakCheck();
         });
     EXPECT_EQ(r.status, 0) << r.output;
-    // The engine API's missing classes are named (one not built yet), the
-    // built ones are found; nothing else fails.
-    EXPECT_NE(r.output.find("Unable to find type [ZazavEngine.dll]ZazavEngine.BitStream"),
-              std::string::npos)
+    // The engine API's classes are found, the networking ones too.
+    EXPECT_EQ(r.output.find("Unable to find type [ZazavEngine.dll]ZazavEngine.BitStream"), std::string::npos)
         << r.output;
     EXPECT_EQ(r.output.find("Unable to find type [ZazavEngine.dll]ZazavEngine.AnimationCurve"), std::string::npos)
         << r.output;
