@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "Runtime/Navigation/NavAlloc.h"
+#include "Runtime/Navigation/NavCarveTile.h"
 #include "Runtime/Navigation/NavMesh.h"
 #include "Runtime/Navigation/NavMeshData.h"
 #include "Runtime/Navigation/NavMeshQuery.h"
@@ -166,7 +167,53 @@ bool SearchSamplePath(const dtNavMesh* mesh, SamplePath& result, std::string& er
     return true;
 }
 
-bool BakeAndSearch(NavMeshData& data, int& borderLinks, SamplePath& path, std::string& error)
+// "NavWall": a 4 x 1 box standing on the flat floor, 1 high, cut out of the
+// tiles it touches as a carving obstacle would be.
+NavMeshCarveShape SampleNavWall()
+{
+    NavMeshCarveShape wall;
+    wall.shape = kCarveShapeBox;
+    wall.center = Vector3f(-1000.0f, 0.5f, 6.0f);
+    wall.extents = Vector3f(2.0f, 0.5f, 0.5f);
+    wall.xAxis = Vector3f(1.0f, 0.0f, 0.0f);
+    wall.yAxis = Vector3f(0.0f, 1.0f, 0.0f);
+    wall.zAxis = Vector3f(0.0f, 0.0f, 1.0f);
+    wall.bounds = MinMaxAABB(wall.center - wall.extents, wall.center + wall.extents);
+    return wall;
+}
+
+// Replaces every tile the wall cuts by its carved blob; bad data, a tile cut
+// away whole or no memory for the blob stop the bake.
+bool CarveSampleTiles(NavMeshData& data, int& carved, std::string& error)
+{
+    const NavMeshCarveShape wall = SampleNavWall();
+    const NavMeshParams& params = data.m_NavMeshParams;
+    carved = 0;
+    for (NavMeshTileData& tile : data.m_NavMeshTiles)
+    {
+        unsigned char* blob = nullptr;
+        int32_t size = 0;
+        const int32_t status = CarveTile(&blob, &size, tile.m_MeshData.data(), tile.m_MeshData.size(), 1, &wall,
+                                         params.walkableHeight, params.walkableRadius, params.tileSize);
+        if (status == CarveStatusUnchanged)
+            continue;
+        if (status != CarveStatusBuilt || blob == nullptr)
+        {
+            navRelease(blob);
+            char text[96];
+            std::snprintf(text, sizeof(text), "navigation carving failed: status %d%s", int(status),
+                          status == CarveStatusBuilt ? " (the whole tile was cut)" : "");
+            error = text;
+            return false;
+        }
+        tile.m_MeshData.assign(blob, blob + size);
+        navRelease(blob);
+        ++carved;
+    }
+    return true;
+}
+
+bool BakeAndSearch(NavMeshData& data, int& borderLinks, SamplePath& path, std::string& error, int* carvedTiles = nullptr)
 {
     data.SetName("SampleNavMesh");
     data.m_NavMeshParams = {kTileSize, 2.0f, 0.5f, 0.4f, 0.2f};
@@ -191,6 +238,11 @@ bool BakeAndSearch(NavMeshData& data, int& borderLinks, SamplePath& path, std::s
 
     // The mesh the manager will build: every tile must go in.
     ScopedNavAllocators allocators;
+    int carved = 0;
+    if (!CarveSampleTiles(data, carved, error))
+        return false;
+    if (carvedTiles != nullptr)
+        *carvedTiles = carved;
     dtNavMesh* mesh = dtNavMesh::create();
     if (mesh == nullptr || NavFailed(mesh->initialize(data.m_NavMeshParams)))
     {
@@ -253,7 +305,8 @@ bool WriteSampleNavMesh(const std::string& folder, std::string& error)
     NavMeshData data(kMemAI);
     int borderLinks = 0;
     SamplePath found;
-    if (!BakeAndSearch(data, borderLinks, found, error))
+    int carved = 0;
+    if (!BakeAndSearch(data, borderLinks, found, error, &carved))
         return false;
     dynamic_array<uint8_t> bytes(kMemDynamicArray);
     MemoryCacheWriter sink(bytes);
@@ -270,6 +323,7 @@ bool WriteSampleNavMesh(const std::string& folder, std::string& error)
         return false;
     }
     std::printf("sample navigation data: %d tiles, %d border links\n", int(data.m_NavMeshTiles.size()), borderLinks);
+    std::printf("sample navigation carving: %d tiles carved\n", carved);
     std::printf("sample navigation path: %d polygons, %d corners\n", found.polygons, found.corners);
     return true;
 }
