@@ -77,7 +77,8 @@ void UIDragDropItem::OnDragStart()
     }
     if (ownTransform == nullptr)
         Start();
-    GameObject* copy = KiteTools::AddChild(ownTransform->get_parent()->get_gameObject(), get_gameObject());
+    Transform* parent = ownTransform->get_parent();
+    GameObject* copy = KiteTools::AddChild(ItemAlive(parent) ? parent->get_gameObject() : nullptr, get_gameObject());
     if (copy == nullptr)
         return;
     Transform* t = copy->get_transform();

@@ -142,6 +142,25 @@ TEST_F(DragObjectTest, OtherTouchesDisabledComponentsAndBadScalesMoveNothing)
     EXPECT_EQ(At(), (Vector3{0, 0, 0}));
 }
 
+TEST_F(DragObjectTest, TheWheelPushesAlongItsMomentumAndAnOlderFactorConverts)
+{
+    UIDragObject* drag = Dragged(false);
+    drag->set_dragScale({2, 1, 0});
+    drag->olderWheelFactor = 3;
+    drag->OnEnable();
+    EXPECT_EQ(drag->wheelMomentum, (Vector3{6, 3, 0}));
+    EXPECT_EQ(drag->olderWheelFactor, 0.0f);
+    drag->OnEnable(); // once only
+    EXPECT_EQ(drag->wheelMomentum, (Vector3{6, 3, 0}));
+    drag->OnScroll(-1);
+    EXPECT_EQ(drag->wheel, (Vector3{0.3f, 0.15f, 0}));
+    Advance(0);
+    Advance(0.05f);
+    drag->LateUpdate();
+    EXPECT_LT(At().x, 0.0f); // the wheel's value is taken from the momentum
+    EXPECT_LT(At().y, 0.0f);
+}
+
 TEST_F(DragObjectTest, TheGlideMatchesAFloat32ModelAndRunsOnRealTime)
 {
     UIDragObject* drag = Dragged(false);

@@ -8,6 +8,7 @@
 
 #include "engine-api/Camera.h"
 #include "tests/ui-toolkit/drag/DragWorld.h"
+#include "ui-toolkit/RealTime.h"
 #include "ui-toolkit/SpringMotion.h"
 #include "ui-toolkit/TextureWidgets.h"
 #include "ui-toolkit/UIDraggableCamera.h"
@@ -88,6 +89,40 @@ TEST_F(DraggableCameraTest, AWheelTurnedBackResetsTheStoredValueFirst)
     cam->wheel = 0;
     cam->Scroll(-2); // zero counts as positive
     EXPECT_EQ(cam->wheel, -2);
+}
+
+TEST_F(DraggableCameraTest, AfterTheReleaseItGlidesOnRealTimeAndTheWheelPushesIt)
+{
+    UIDraggableCamera* cam = Camera();
+    cam->smoothStart = false;
+    cam->Press(true);
+    cam->Drag({10, 0});
+    cam->Press(false);
+    Advance(0);
+    const float before = At().x;
+    ui_test::EngineFakes::realTime += 0.1f;
+    RealTime::EnsureInstance()->Sample(ui_test::EngineFakes::realTime);
+    ui_test::ControlFakes::scaledDelta = 0; // the game's time stands still
+    cam->Update();
+    EXPECT_LT(At().x, before); // on along the drag, against the finger
+    EXPECT_GT(cam->get_momentum().x, -10 * 0.35f * 0.67f);
+    for (int i = 0; i < 40; ++i) // damped out: at rest
+    {
+        Advance(0.1f);
+        cam->Update();
+    }
+    const float rest = At().x;
+    Advance(0.1f);
+    cam->Update();
+    EXPECT_EQ(At().x, rest);
+    // The wheel feeds the momentum per axis of the drag scale.
+    cam->wheelFactor = 0.5f;
+    cam->dragScale = {1, 0};
+    cam->Scroll(1);
+    Advance(0.05f);
+    cam->Update();
+    EXPECT_GT(At().x, rest);
+    EXPECT_EQ(At().y, 0.0f);
 }
 
 TEST_F(DraggableCameraTest, AReleaseOutsideTheBoundsStartsAWorldSpaceSpringOf13)
