@@ -8,8 +8,6 @@
 #include <thread>
 #include <vector>
 
-#include <rapidjson/document.h>
-
 #include "Runtime/Connect/ZazavConnectService.h"
 #include "Runtime/Connect/ZazavConnectSettings.h"
 #include "Runtime/CrashReporting/CrashReportManager.h"
@@ -38,12 +36,13 @@ std::vector<uint32_t> Counters()
 {
     std::lock_guard<std::mutex> guard(g_Lock);
     std::vector<uint32_t> counters;
+    // The payload's own suite checks the whole text; the counter is last.
     for (const Sent& s : g_Sent)
     {
-        rapidjson::Document d;
-        d.Parse(s.json.c_str());
-        EXPECT_TRUE(d.IsObject()) << s.json;
-        counters.push_back(d.IsObject() ? d["counter"].GetUint() : 0);
+        const size_t at = s.json.rfind(",\"counter\":");
+        EXPECT_NE(at, std::string::npos) << s.json;
+        EXPECT_EQ(s.json.back(), '}') << s.json;
+        counters.push_back(at != std::string::npos ? uint32_t(std::stoul(s.json.substr(at + 11))) : 0);
     }
     return counters;
 }
@@ -78,11 +77,11 @@ TEST_F(CrashReporterTest, RepeatsAreCountedAndSentAtTheFlush)
         LogException("InvalidOperationException: boom");
     EXPECT_EQ(Counters(), (std::vector<uint32_t>{1}));
     EXPECT_EQ(g_Sent[0].url, "http://127.0.0.1:1/crash/proj");
-    rapidjson::Document d;
-    d.Parse(g_Sent[0].json.c_str());
-    EXPECT_STREQ(d["project_id"].GetString(), "proj");
-    EXPECT_STREQ(d["message"].GetString(), "InvalidOperationException: boom");
-    EXPECT_STREQ(d["stack_trace"].GetString(), "at Sample.Update ()");
+    EXPECT_EQ(g_Sent[0].json.rfind("{\"project_id\":\"proj\",\"message\":\"InvalidOperationException: boom\","
+                                   "\"stack_trace\":\"at Sample.Update ()\",",
+                                   0),
+              0u)
+        << g_Sent[0].json;
     EXPECT_EQ(reporter.Flush(), 1);
     EXPECT_EQ(Counters(), (std::vector<uint32_t>{1, 2}));
     EXPECT_EQ(reporter.Flush(), 0) << "the map is empty after a flush";
