@@ -126,7 +126,7 @@ std::string ResolveRedirectNatively(const std::string& url, const std::string& l
 }
 
 std::string RedirectHelper::ResolveRedirectUrl(const std::string& url, const std::string& location,
-                                               const TransportiPhone* transport, bool* aborted)
+                                               const std::atomic<bool>* abort, bool* aborted)
 {
     if (aborted != nullptr)
         *aborted = false;
@@ -148,7 +148,7 @@ std::string RedirectHelper::ResolveRedirectUrl(const std::string& url, const std
     // ends the wait instead of hanging it.
     while (!job->done.load(std::memory_order_acquire))
     {
-        if (transport != nullptr && transport->IsAborted())
+        if (abort != nullptr && abort->load(std::memory_order_acquire))
         {
             if (aborted != nullptr)
                 *aborted = true;
@@ -364,7 +364,7 @@ int ZazavWebRequest::EndHop()
         if (location == nullptr)
             return kWebRequestNoRedirectLocation;
         bool aborted = false;
-        const std::string target = RedirectHelper::ResolveRedirectUrl(m_Url, *location, &m_Transport, &aborted);
+        const std::string target = RedirectHelper::ResolveRedirectUrl(m_Url, *location, &m_AbortRequested, &aborted);
         if (aborted)
             return kWebRequestAborted;
         const std::string scheme = SchemeOf(target);

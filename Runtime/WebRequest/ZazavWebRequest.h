@@ -40,10 +40,11 @@ public:
     static bool ChangesMethodToGet(int64_t status) { return status == 302 || status == 303; }
     // The absolute target of `location` seen from `url`, by the installed
     // resolver (the managed WebRequestUtils.RedirectTo) on the engine's job
-    // queue while this thread waits; empty when the resolver failed. An
-    // abort of `transport` ends the wait (result 17 in *aborted).
+    // queue while this thread waits; empty when the resolver failed. A set
+    // `abort` flag ends the wait (the request's abort: result 17), so a
+    // shutdown that joins the workers never waits on the queue.
     static std::string ResolveRedirectUrl(const std::string& url, const std::string& location,
-                                          const TransportiPhone* transport = nullptr, bool* aborted = nullptr);
+                                          const std::atomic<bool>* abort = nullptr, bool* aborted = nullptr);
 
 private:
     int32_t m_Limit = 32;

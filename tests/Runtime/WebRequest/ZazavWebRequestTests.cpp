@@ -5,12 +5,14 @@
 
 #include <dirent.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <string>
 #include <thread>
 
 #include "Runtime/Objects/GlobalCallbacks.h"
+#include "Runtime/Threads/JobQueue.h"
 #include "Runtime/WebRequest/DownloadHandler.h"
 #include "Runtime/WebRequest/ZazavWebRequest.h"
 #include "tests/support/LogCapture.h"
@@ -200,4 +202,51 @@ TEST(ZazavWebRequest, ModuleLifeCycleAndRequestStates)
     EXPECT_EQ(CountThreadsNamed("Worker Thread"), before) << "the workers are joined";
     GetGlobalCallbacks().initializedGraphics.Invoke();
     EXPECT_EQ(GetWebRequestJobQueue(), nullptr) << "the graphics hook goes with the module";
+}
+
+namespace
+{
+std::atomic<bool> g_ResolverRelease{false};
+std::atomic<int> g_ResolverCalls{0};
+bool BlockingResolver(const std::string& url, const std::string& location, std::string& result)
+{
+    g_ResolverCalls.fetch_add(1);
+    while (!g_ResolverRelease.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    result = url + "|" + location;
+    return true;
+}
+bool FailingResolver(const std::string&, const std::string&, std::string&)
+{
+    return false;
+}
+} // namespace
+
+TEST(RedirectHelper, ResolutionRunsOnTheJobQueueAndAnAbortEndsTheWait)
+{
+    CreateJobQueue();
+    SetRedirectResolver(&BlockingResolver);
+    g_ResolverRelease = true;
+    EXPECT_EQ(RedirectHelper::ResolveRedirectUrl("http://a/b", "/c"), "http://a/b|/c");
+    SetRedirectResolver(&FailingResolver);
+    EXPECT_EQ(RedirectHelper::ResolveRedirectUrl("http://a/b", "/c"), "") << "a failed resolution is empty";
+
+    // The resolver never finishes until released: the abort ends the wait.
+    SetRedirectResolver(&BlockingResolver);
+    g_ResolverRelease = false;
+    g_ResolverCalls = 0;
+    std::atomic<bool> abort{false};
+    bool aborted = false;
+    std::string result = "unset";
+    std::thread worker([&] { result = RedirectHelper::ResolveRedirectUrl("http://a/b", "/c", &abort, &aborted); });
+    while (g_ResolverCalls.load() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    abort = true;
+    worker.join();
+    EXPECT_TRUE(aborted);
+    EXPECT_EQ(result, "");
+    // The job still runs to its end and frees what it shares.
+    g_ResolverRelease = true;
+    DestroyJobQueue();
+    SetRedirectResolver(nullptr);
 }
