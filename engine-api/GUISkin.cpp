@@ -5,6 +5,7 @@
 #include "engine-api/Attributes.h"
 #include "engine-api/Debug.h"
 #include "engine-api/Event.h"
+#include "engine-api/GUILayoutUtility.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 
 namespace ZazavEngine
@@ -333,5 +334,6 @@ void RegisterGUISkin(script::ImageBuilder& image)
         .VirtualMethod("GetEnumerator", &C::GetEnumerator)
         .Method(ZZ_MEMBER(C, ClearStatics));
     RegisterGUIControls(image);
+    RegisterGUILayoutClasses(image);
 }
 } // namespace ZazavEngine

@@ -21,6 +21,7 @@
 #include "engine-api/EngineApi.h"
 #include "engine-api/Event.h"
 #include "engine-api/GUIContent.h"
+#include "engine-api/GUILayoutUtility.h"
 #include "engine-api/GUISkin.h"
 #include "engine-api/GUIStyle.h"
 #include "engine-api/GUIUtility.h"
@@ -592,5 +593,148 @@ TEST_F(GUIBindingsTest, ButtonGridSpacingRectanglesAndSelection)
     EXPECT_EQ(G::GetGridSelectionAt(pair, ZazavEngine::Vector2{18, 5}, true), 1);
     EXPECT_EQ(G::GetGridSelectionAt(pair, ZazavEngine::Vector2{15, 5}, true), 0) << "a tie: the lower index";
     EXPECT_EQ(G::GetGridSelectionAt(pair, ZazavEngine::Vector2{1e6f, 5}, true), -1) << "every button too far";
+}
+// The layout engine's measuring and placing, on trees built by hand.
+TEST_F(GUIBindingsTest, LayoutGroupsMeasureAndPlaceTheirChildren)
+{
+    using namespace ZazavEngine;
+    using GUIStyle = ZazavEngine::GUIStyle;
+    auto style = [](int32_t left, int32_t right) {
+        auto* s = script::New<GUIStyle>();
+        s->Construct();
+        s->get_margin()->set_left(left);
+        s->get_margin()->set_right(right);
+        s->set_stretchWidth(false);
+        return s;
+    };
+    auto entry = [](float minW, float maxW, GUIStyle* s) {
+        auto* e = script::New<GUILayoutEntry>();
+        e->ConstructWithOptions(minW, maxW, 10, 10, s, GUILayoutOptions());
+        return e;
+    };
+    auto group = [](bool vertical) {
+        auto* g = script::New<GUILayoutGroup>();
+        g->Construct();
+        g->isVertical = vertical;
+        return g;
+    };
+
+    // Vertical, no style: the widest child with its margins less the smallest
+    // left and right margins, which become the group's own.
+    GUILayoutGroup* column = group(true);
+    for (float w : {50.0f, 80.0f, 60.0f})
+        column->Add(entry(w, w, style(4, 4)));
+    column->CalcWidth();
+    EXPECT_EQ(column->childMinWidth, 80.0f);
+    EXPECT_EQ(column->minWidth, 80.0f);
+    EXPECT_EQ(column->get_margin()->get_left(), 4);
+    EXPECT_EQ(column->get_margin()->get_right(), 4);
+
+    // Horizontal: the gap between margins 4 and 6 is 6; spacing 2 adds to it.
+    for (float gapSpacing : {0.0f, 2.0f})
+    {
+        GUILayoutGroup* row = group(false);
+        row->spacing = gapSpacing;
+        GUILayoutEntry* a = entry(30, 30, style(0, 4));
+        GUILayoutEntry* b = entry(30, 30, style(6, 0));
+        row->Add(a);
+        row->Add(b);
+        row->CalcWidth();
+        row->SetHorizontal(0, 200);
+        EXPECT_EQ(b->rect.get_x() - (a->rect.get_x() + a->rect.get_width()), 6.0f + gapSpacing) << gapSpacing;
+    }
+
+    // 300 wide, two children of 50-100, the first stretching: 200 and 100.
+    GUILayoutGroup* stretch = group(false);
+    GUILayoutEntry* wide = entry(50, 100, style(0, 0));
+    wide->stretchWidth = 1;
+    GUILayoutEntry* fixed = entry(50, 100, style(0, 0));
+    stretch->Add(wide);
+    stretch->Add(fixed);
+    stretch->CalcWidth();
+    stretch->SetHorizontal(0, 300);
+    EXPECT_EQ(wide->rect.get_width(), 200.0f);
+    EXPECT_EQ(fixed->rect.get_width(), 100.0f);
+    EXPECT_EQ(fixed->rect.get_x(), 200.0f);
+
+    // Positions round halves to even and follow the unrounded sizes: from
+    // 2.5 the first child sits at 2, the second (one further) at 4.
+    GUILayoutGroup* halves = group(false);
+    GUILayoutEntry* first = entry(1, 1, style(0, 0));
+    GUILayoutEntry* second = entry(1, 1, style(0, 0));
+    halves->Add(first);
+    halves->Add(second);
+    halves->CalcWidth();
+    halves->SetHorizontal(2.5f, 2);
+    EXPECT_EQ(first->rect.get_x(), 2.0f);
+    EXPECT_EQ(second->rect.get_x(), 4.0f);
+
+    // An empty group measures as its style's padding, fixed width or not.
+    auto* padded = script::New<GUIStyle>();
+    padded->Construct();
+    padded->get_padding()->set_left(3);
+    padded->get_padding()->set_right(5);
+    padded->set_fixedWidth(40);
+    GUILayoutGroup* empty = group(true);
+    empty->set_style(padded);
+    empty->CalcWidth();
+    EXPECT_EQ(empty->minWidth, 8.0f);
+    EXPECT_EQ(empty->maxWidth, 8.0f);
+}
+
+TEST_F(GUIBindingsTest, LayoutOptionsAndGridSizers)
+{
+    using namespace ZazavEngine;
+    using GUIStyle = ZazavEngine::GUIStyle;
+    auto* s = script::New<GUIStyle>();
+    s->Construct();
+    auto options = [](std::initializer_list<GUILayoutOption*> list) {
+        auto a = GUILayoutOptions::New(int32_t(list.size()));
+        int32_t i = 0;
+        for (GUILayoutOption* o : list)
+            a[i++] = o;
+        return a;
+    };
+    auto* e = script::New<GUILayoutEntry>();
+    e->ConstructWithOptions(0, 0, 0, 0, s,
+                            options({GUILayoutOption::Float(GUILayoutOption::maxWidth, 50),
+                                     GUILayoutOption::Float(GUILayoutOption::minWidth, 100)}));
+    EXPECT_EQ(e->minWidth, 100.0f);
+    EXPECT_EQ(e->maxWidth, 100.0f);
+    auto* capped = script::New<GUILayoutEntry>();
+    capped->ConstructWithOptions(0, 0, 0, 0, s, options({GUILayoutOption::Float(GUILayoutOption::maxWidth, 50)}));
+    EXPECT_EQ(capped->minWidth, 0.0f);
+    EXPECT_EQ(capped->maxWidth, 50.0f);
+    EXPECT_EQ(capped->stretchWidth, 0);
+    // A size option carrying an integer is the runtime's invalid cast.
+    script::Object* raised = RaisedBy([&] {
+        auto* bad = script::New<GUILayoutEntry>();
+        bad->ConstructWithOptions(0, 0, 0, 0, s, options({GUILayoutOption::Int(GUILayoutOption::minWidth, 3)}));
+    });
+    ASSERT_NE(raised, nullptr);
+    EXPECT_EQ(ClassOfException(raised), "System.InvalidCastException");
+    // A group's spacing option and its crossed option flags.
+    auto* g = script::New<GUILayoutGroup>();
+    g->Construct();
+    g->ApplyOptions(options({GUILayoutOption::Int(GUILayoutOption::spacing, 7),
+                             GUILayoutOption::Float(GUILayoutOption::fixedHeight, 20)}));
+    EXPECT_EQ(g->spacing, 7.0f);
+    EXPECT_TRUE(g->heightOptionGiven);
+    EXPECT_FALSE(g->widthOptionGiven);
+
+    // Five equal buttons in two columns: three rows, their fixed sizes and
+    // margins (4 below and above) summed.
+    s->set_fixedWidth(30);
+    s->set_fixedHeight(10);
+    s->get_margin()->set_top(4);
+    s->get_margin()->set_bottom(4);
+    auto contents = script::ArrayOf<GUIContent*>::New(5);
+    for (int32_t i = 0; i < 5; ++i)
+        contents[i] = GUIContent::New(script::StringNew("b"));
+    auto* grid = script::New<GUIGridSizer>();
+    grid->Construct(contents, 2, s, GUILayoutOptions());
+    EXPECT_EQ(grid->get_rows(), 3);
+    EXPECT_EQ(grid->minWidth, 60.0f);
+    EXPECT_EQ(grid->minHeight, 3 * 10.0f + 2 * 4.0f);
 }
 } // namespace
