@@ -10,6 +10,11 @@
 #include "Runtime/Navigation/NavAlloc.h"
 #include "Runtime/Navigation/NavCarveTile.h"
 #include "tests/Runtime/Navigation/NavMeshFixture.h"
+#include "tests/Runtime/Navigation/NavTestHelpers.h"
+
+#include <fstream>
+#include <sstream>
+#include <string>
 
 namespace carvetiletest
 {
@@ -210,5 +215,59 @@ TEST_F(NavCarveTileTest, MiddleBoxLeavesTheRestAndTheContainerTakesIt)
     Insert(neighbour);
     const dtMeshTile* tile = mesh->findTile(1, 0, 0);
     ASSERT_NE(tile, nullptr);
+}
+TEST_F(NavCarveTileTest, CarvedPolygonsCoverTheTileMinusTheFootprintWithoutOverlaps)
+{
+    const float c30 = 0.8660254f, s30 = 0.5f;
+    NavMeshCarveShape turned = Box({4.2f, 0.5f, 3.7f}, {1.3f, 0.5f, 0.6f});
+    turned.xAxis = Vector3f(c30, 0, -s30);
+    turned.zAxis = Vector3f(s30, 0, c30);
+    turned.bounds = MinMaxAABB(turned.center - Vector3f(1.5f, 0.5f, 1.2f), turned.center + Vector3f(1.5f, 0.5f, 1.2f));
+    // A capsule over the tile's +x side: the border codes come back on the rest.
+    NavMeshCarveShape capsule = Box({7.6f, 1.0f, 6.0f}, {0.6f, 1.0f, 0.6f}, kCarveShapeCapsule);
+    for (const NavMeshCarveShape& shape : {turned, capsule})
+    {
+        Carved carved;
+        Carve(carved, floor, {shape});
+        ASSERT_EQ(carved.status, CarveStatusBuilt);
+        ASSERT_NE(carved.data, nullptr);
+        NavTileHeader h;
+        std::memcpy(&h, carved.data, sizeof h);
+        EXPECT_EQ(ValidateNavTileContents(carved.data, size_t(carved.size)), kNavSuccess);
+
+        const std::string in = navtest::PeerOutput("carved_in_" + std::to_string(shape.shape));
+        const std::string out = in + ".out";
+        {
+            std::ofstream f(in);
+            f.precision(9);
+            f << "tile 0 0 8 8\n";
+            // The footprint is the hull's side planes, in world coordinates.
+            dynamic_array<Plane> planes(kMemTempAlloc);
+            const Vector3f centre(4, 0, 4);
+            ASSERT_TRUE(shape.shape == kCarveShapeBox ? BuildBoxHull(planes, shape, centre, 2.0f, 0.5f)
+                                                      : BuildCapsuleHull(planes, shape, centre, 2.0f, 0.5f));
+            for (const Plane& p : planes)
+                if (p.normal.y == 0.0f && (p.normal.x != 0.0f || p.normal.z != 0.0f))
+                    f << "plane " << p.normal.x << " " << p.normal.z << " "
+                      << p.distance - (p.normal.x * centre.x + p.normal.z * centre.z) << "\n";
+            const NavTileLayout l = ComputeNavTileLayout(h);
+            const auto* polys = reinterpret_cast<const NavTilePoly*>(carved.data + l.polygons);
+            const auto* verts = reinterpret_cast<const float*>(carved.data + l.vertices);
+            for (int p = 0; p < h.polygonCount; ++p)
+            {
+                f << "poly";
+                for (int i = 0; i < polys[p].vertexCount; ++i)
+                    f << " " << verts[polys[p].vertexIndices[i] * 3] << " " << verts[polys[p].vertexIndices[i] * 3 + 2];
+                f << "\n";
+            }
+        }
+        ASSERT_TRUE(navtest::RunPeer("carved " + in + " " + out));
+        std::ifstream r(out);
+        double unionArea = 0, overlap = 0, difference = 0, expected = 0;
+        r >> unionArea >> overlap >> difference >> expected;
+        EXPECT_GT(expected, 40.0);
+        EXPECT_LT(overlap, 1e-6 * expected) << "carved polygons overlap";
+        EXPECT_LT(difference, 1e-3 * expected) << "union " << unionArea << " expected " << expected;
+    }
 }
 } // namespace carvetiletest

@@ -16,6 +16,11 @@
                                 (shapely visibility graph), its corners;
                                 "ray ax az bx bz | poly": the part of the
                                 segment from a that stays inside, as t
+  nav_peer.py carved IN OUT     "tile x0 z0 x1 z1", "plane nx nz d" lines (a
+                                footprint: n . p + d <= 0) and "poly x z ..."
+                                lines: writes the union's area, the summed
+                                pairwise overlaps and the area of the union's
+                                difference from the tile minus the footprint
 """
 import random
 import struct
@@ -98,6 +103,44 @@ def geometry(path):
         lines.append("O %d %s %d" % (n, text, 1 if area > 1e-3 else 0))
     with open(path, "w") as f:
         f.write("\n".join(lines) + "\n")
+
+
+def carved(inpath, outpath):
+    from shapely.geometry import Polygon, box
+    from shapely.ops import unary_union
+
+    tile = None
+    footprint = box(-1e4, -1e4, 1e4, 1e4)
+    polys = []
+    with open(inpath) as f:
+        for line in f:
+            w = line.split()
+            if not w:
+                continue
+            if w[0] == "tile":
+                tile = box(*map(float, w[1:5]))
+            elif w[0] == "plane":
+                nx, nz, d = map(float, w[1:4])
+                # The half-plane as a large polygon: a point on the line, its
+                # direction, and far along the inside.
+                px, pz = -d * nx, -d * nz
+                dx, dz = -nz, nx
+                far = 1e4
+                footprint = footprint.intersection(Polygon([
+                    (px + dx * far, pz + dz * far), (px - dx * far, pz - dz * far),
+                    (px - dx * far - nx * far, pz - dz * far - nz * far),
+                    (px + dx * far - nx * far, pz + dz * far - nz * far)]))
+            elif w[0] == "poly":
+                v = list(map(float, w[1:]))
+                polys.append(Polygon(list(zip(v[0::2], v[1::2]))))
+    union = unary_union(polys)
+    overlap = 0.0
+    for i in range(len(polys)):
+        for j in range(i + 1, len(polys)):
+            overlap += polys[i].intersection(polys[j]).area
+    expected = tile.difference(footprint)
+    with open(outpath, "w") as f:
+        f.write("%r %r %r %r\n" % (union.area, overlap, union.symmetric_difference(expected).area, expected.area))
 
 
 def wang_hash(k):
@@ -213,7 +256,9 @@ def corridor(inpath, outpath):
 
 
 if __name__ == "__main__":
-    if sys.argv[1] == "tile":
+    if sys.argv[1] == "carved":
+        carved(sys.argv[2], sys.argv[3])
+    elif sys.argv[1] == "tile":
         with open(sys.argv[2] + "/tile_le.bin", "wb") as f:
             f.write(tile("<"))
         with open(sys.argv[2] + "/tile_be.bin", "wb") as f:
