@@ -17,6 +17,7 @@
 #include "Runtime/Canvas/Canvas.h"
 #include "Runtime/Canvas/CanvasGeometry.h"
 #include "Runtime/Canvas/CanvasManager.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Math/AABB.h"
@@ -346,7 +347,15 @@ void CanvasManager::DrawOverlayCanvases(int display)
     RectInt viewport;
     viewport.width = int32_t(std::floor(w + 0.5f));
     viewport.height = int32_t(std::floor(h + 0.5f));
-    GetGfxDevice().SetViewport(viewport);
+    GfxDevice& device = GetGfxDevice();
+    device.SetViewport(viewport);
+    // The shaders' screen parameters follow the overlay's viewport.
+    int screenParams = -1;
+    if (FindBuiltinVectorParam("_ScreenParams", screenParams) && viewport.width > 0 && viewport.height > 0)
+    {
+        const float vw = float(viewport.width), vh = float(viewport.height);
+        device.GetBuiltinValues().vectors[screenParams] = Vector4f(vw, vh, 1 + 1 / vw, 1 + 1 / vh);
+    }
     SetZTestMode(8);
     // Targets past the displays there are draw in no pass.
     for (size_t i = 0; i < m_TopLevel.size(); ++i)

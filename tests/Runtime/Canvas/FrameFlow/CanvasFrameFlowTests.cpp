@@ -18,6 +18,7 @@
 #include "Runtime/Behaviours/Behaviour.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Canvas/Canvas.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Canvas/CanvasGeometry.h"
 #include "Runtime/Canvas/CanvasGroup.h"
 #include "Runtime/Canvas/CanvasManager.h"
@@ -205,6 +206,13 @@ TEST_F(CanvasFrameFlowTest, OverlaysDrawOnlyInTheirTargetDisplaysPass)
     EXPECT_EQ(ZTestMode(), 8.0f);
     EXPECT_EQ(m_Recording.GetViewport().width, 1000);
     EXPECT_EQ(m_Recording.GetViewport().height, 600);
+    int at = -1;
+    ASSERT_TRUE(FindBuiltinVectorParam("_ScreenParams", at));
+    const Vector4f& params = m_Recording.GetBuiltinValues().vectors[at];
+    EXPECT_EQ(params.x, 1000.0f);
+    EXPECT_EQ(params.y, 600.0f);
+    EXPECT_FLOAT_EQ(params.z, 1.001f);
+    EXPECT_FLOAT_EQ(params.w, 1 + 1 / 600.0f);
 }
 
 TEST_F(CanvasFrameFlowTest, TheSortingKeyPutsLayerValueHighAndOrderLowOffsetByHalf)
