@@ -796,17 +796,27 @@ void FreshTree(GUILayoutUtility::LayoutCache* cache)
 }
 } // namespace
 
+namespace
+{
+// The pass's beginning tolerates no current event: it is no layout event.
+bool InLayoutEvent()
+{
+    Event* e = Event::get_current();
+    return e != nullptr && e->get_type() == kLayoutEvent;
+}
+} // namespace
+
 void GUILayoutUtility::Begin(int32_t instanceID)
 {
     LayoutCache* cache = SelectLayoutCache(instanceID, false);
-    if (CurrentEventType() == kLayoutEvent)
+    if (InLayoutEvent())
         FreshTree(cache);
 }
 
 void GUILayoutUtility::BeginWindow(int32_t windowID, GUIStyle* windowStyle, GUILayoutOptions options)
 {
     LayoutCache* cache = SelectLayoutCache(windowID, true);
-    if (CurrentEventType() != kLayoutEvent)
+    if (!InLayoutEvent())
         return;
     FreshTree(cache);
     GUILayoutGroup* top = cache->topLevel;

@@ -5,6 +5,7 @@
 #include "engine-api/Attributes.h"
 #include "engine-api/Debug.h"
 #include "engine-api/Event.h"
+#include "engine-api/GUILayout.h"
 #include "engine-api/GUILayoutUtility.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 
@@ -335,5 +336,6 @@ void RegisterGUISkin(script::ImageBuilder& image)
         .Method(ZZ_MEMBER(C, ClearStatics));
     RegisterGUIControls(image);
     RegisterGUILayoutClasses(image);
+    RegisterGUILayout(image);
 }
 } // namespace ZazavEngine

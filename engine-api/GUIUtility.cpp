@@ -4,6 +4,7 @@
 
 #include "engine-api/Event.h"
 #include "engine-api/GUIContent.h"
+#include "engine-api/GUILayoutUtility.h"
 #include "engine-api/GUISkin.h"
 #include "engine-api/Object.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
@@ -34,9 +35,11 @@ void GUIUtility::BeginGUI(int32_t skinMode, int32_t instanceID, int32_t useGUILa
     s_SkinMode = skinMode;
     s_OriginalID = instanceID;
     GUI::set_skin(nullptr);
-    // The layout cache and a new layout tree per pass come with the layout
-    // engine; until then a layout pass has nothing to begin.
-    (void)useGUILayout;
+    if (useGUILayout != 0)
+    {
+        GUILayoutUtility::SelectLayoutCache(instanceID, false);
+        GUILayoutUtility::Begin(instanceID);
+    }
     GUI::set_changed(false);
 }
 
@@ -47,8 +50,12 @@ void GUIUtility::EndGUI(int32_t layoutType)
         Event* current = Event::get_current();
         if (layoutType != 0 && current != nullptr && current->get_type() == kLayoutEvent)
         {
-            // Layout and LayoutToScreen run here once the layout engine is in.
+            if (layoutType == 1)
+                GUILayoutUtility::Layout();
+            else if (layoutType == 2)
+                GUILayoutUtility::LayoutToScreen();
         }
+        GUILayoutUtility::SelectLayoutCache(s_OriginalID, false);
         GUIContent::ClearTemporaries();
     }
     catch (...)

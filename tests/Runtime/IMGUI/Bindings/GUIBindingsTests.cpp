@@ -21,6 +21,7 @@
 #include "engine-api/EngineApi.h"
 #include "engine-api/Event.h"
 #include "engine-api/GUIContent.h"
+#include "engine-api/GUILayout.h"
 #include "engine-api/GUILayoutUtility.h"
 #include "engine-api/GUISkin.h"
 #include "engine-api/GUIStyle.h"
@@ -736,5 +737,63 @@ TEST_F(GUIBindingsTest, LayoutOptionsAndGridSizers)
     EXPECT_EQ(grid->get_rows(), 3);
     EXPECT_EQ(grid->minWidth, 60.0f);
     EXPECT_EQ(grid->minHeight, 3 * 10.0f + 2 * 4.0f);
+}
+// A laid-out pass as the module runs it: the layout event records the
+// requests and places them, the repaint that follows gets their rectangles.
+TEST_F(GUIBindingsTest, AnAreaLandsExactlyAndItsChildrenStartAtItsCorner)
+{
+    using namespace ZazavEngine;
+    const GUIScriptCalls* calls = GetGUIScriptCalls();
+    ASSERT_NE(calls, nullptr);
+    GUIState& state = GetCurrentGUIState();
+    ObjectGUIState object;
+    auto* skin = ScriptableObject::CreateInstance<GUISkin>();
+    ASSERT_NE(skin, nullptr);
+    Event* e = NewEvent();
+    EventRecord& record = *static_cast<EventRecord*>(e->m_Ptr);
+    Event::s_Current = e;
+    ZazavEngine::Rect area{}, first{}, second{};
+    for (int32_t type : {8, 7})
+    {
+        e->set_type(type);
+        state.clip.BeginOnEvent(record);
+        BeginGUIState(state, object);
+        script::Object* exception = nullptr;
+        ASSERT_TRUE(calls->beginGUI(0, 4242, 1, &exception));
+        GUI::set_skin(skin);
+        GUILayout::BeginArea(ZazavEngine::Rect{100, 50, 200, 80});
+        area = GUILayoutUtility::s_Current->topLevel->rect;
+        first = GUILayoutUtility::GetRect(30, 20, ZazavEngine::GUIStyle::get_none(), GUILayoutOptions());
+        GUILayout::Space(10);
+        second = GUILayoutUtility::GetRect(30, 20, ZazavEngine::GUIStyle::get_none(), GUILayoutOptions());
+        GUILayout::EndArea();
+        ASSERT_TRUE(calls->endGUI(1, &exception));
+        ASSERT_EQ(exception, nullptr);
+        EndGUIState(state);
+        state.clip.EndOnEvent(record);
+    }
+    EXPECT_EQ(area.get_x(), 100.0f);
+    EXPECT_EQ(area.get_y(), 50.0f);
+    EXPECT_EQ(area.get_width(), 200.0f);
+    EXPECT_EQ(area.get_height(), 80.0f);
+    EXPECT_EQ(first.get_x(), 0.0f);
+    EXPECT_EQ(first.get_y(), 0.0f);
+    EXPECT_EQ(first.get_height(), 20.0f);
+    EXPECT_EQ(second.get_y(), 30.0f) << "the space adds its 10 with no margins";
+
+    // A request more in the repaint than the layout recorded is an error.
+    e->set_type(7);
+    BeginGUIState(state, object);
+    script::Object* exception = nullptr;
+    ASSERT_TRUE(calls->beginGUI(0, 4242, 1, &exception));
+    script::Object* raised = RaisedBy([&] {
+        GUILayoutUtility::GetRect(30, 20, ZazavEngine::GUIStyle::get_none(), GUILayoutOptions());
+        GUILayoutUtility::GetRect(30, 20, ZazavEngine::GUIStyle::get_none(), GUILayoutOptions());
+    });
+    ASSERT_NE(raised, nullptr);
+    EXPECT_EQ(ClassOfException(raised), "System.ArgumentException");
+    calls->endGUI(1, &exception);
+    EndGUIState(state);
+    Event::s_Current = nullptr;
 }
 } // namespace
