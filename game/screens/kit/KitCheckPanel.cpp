@@ -17,6 +17,7 @@
 #include "ui-toolkit/TextureWidgets.h"
 #include "ui-toolkit/Tweens.h"
 #include "ui-toolkit/UIAtlas.h"
+#include "ui-toolkit/UIDragObject.h"
 #include "ui-toolkit/UIFont.h"
 #include "ui-toolkit/UIGrid.h"
 #include "ui-toolkit/UILabel.h"
@@ -60,6 +61,36 @@ void KitCheckPanel::Awake()
     AddEngineLabel(panelObject);
     AddSlider(panelObject);
     AddGrid(panelObject);
+    AddDragBox(panelObject);
+}
+
+void KitCheckPanel::AddDragBox(ZazavEngine::GameObject* panelObject)
+{
+    using namespace ZazavEngine;
+    auto* atlas = get_gameObject()->GetComponent<ui::UIAtlas>();
+    if (!Object::op_Implicit(atlas))
+        return; // AddSprites has said so
+    ui::UISprite* box = ui::KiteTools::AddSprite(panelObject, atlas, script::StringNew("white"));
+    if (!Object::op_Implicit(box))
+    {
+        Debug::LogWarning(script::StringNew("KitCheckPanel: the drag box could not be added"));
+        return;
+    }
+    GameObject* go = box->get_gameObject();
+    go->set_name(script::StringNew(kDragBoxName));
+    go->get_transform()->set_localPosition(Vector3{kDragBoxX, kDragBoxY, 0});
+    box->set_width(kDragBoxSize);
+    box->set_height(kDragBoxSize);
+    box->set_depth(4);
+    box->set_color(kDragBoxTint);
+    auto* drag = go->AddComponent<ui::UIDragObject>();
+    if (!Object::op_Implicit(ui::KiteTools::AddWidgetCollider(go)) || !Object::op_Implicit(drag))
+    {
+        Debug::LogWarning(script::StringNew("KitCheckPanel: the drag box cannot be dragged"));
+        return;
+    }
+    drag->target = go->get_transform();
+    drag->inertia = ui::DragInertia::Off;
 }
 
 void KitCheckPanel::AddGrid(ZazavEngine::GameObject* panelObject)

@@ -86,6 +86,12 @@ public:
     static constexpr float kGridX = -320.0f, kGridY = -583.0f;
     static constexpr int32_t kGridCells = 3, kGridCellSize = 50, kGridSpriteSize = 40;
     static constexpr ZazavEngine::Color kGridTint{1, 1, 0, 1};
+    // A cyan box the scenario drags: a drag object on itself without glide,
+    // so it rests where the finger leaves it.
+    static constexpr const char* kDragBoxName = "DragBox";
+    static constexpr float kDragBoxX = -295.0f, kDragBoxY = -453.0f;
+    static constexpr int32_t kDragBoxSize = 40;
+    static constexpr ZazavEngine::Color kDragBoxTint{0, 1, 1, 1};
     static constexpr const char* kClickedLine = "KitCheckPanel: the swatch was clicked";
     static constexpr const char* kClickMethod = "OnSwatchClicked";
     // What SwatchB fades to on the click, and how long it takes.
@@ -103,5 +109,6 @@ private:
     void AddEngineLabel(ZazavEngine::GameObject* panelObject);
     void AddSlider(ZazavEngine::GameObject* panelObject);
     void AddGrid(ZazavEngine::GameObject* panelObject);
+    void AddDragBox(ZazavEngine::GameObject* panelObject);
 };
 } // namespace zz::game
