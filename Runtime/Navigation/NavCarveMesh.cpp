@@ -29,8 +29,7 @@ inline int32_t WeldCell(float v, float cell)
 
 inline uint32_t WeldBucket(int32_t ix, int32_t iy, int32_t iz, int32_t count)
 {
-    return (uint32_t(ix) * 2376512323u + uint32_t(iy) * 3625334849u + uint32_t(iz) * 3407524639u) &
-           uint32_t(count - 1);
+    return (uint32_t(ix) * 2376512323u + uint32_t(iy) * 3625334849u + uint32_t(iz) * 3407524639u) & uint32_t(count - 1);
 }
 } // namespace
 
@@ -52,8 +51,8 @@ void VertexWelder::Clear()
 int VertexWelder::Add(const Vector3f& p)
 {
     const float cell = 10.0f * tolerance;
-    const uint32_t b = WeldBucket(WeldCell(p.x, cell), WeldCell(p.y, cell), WeldCell(p.z, cell),
-                                  int32_t(buckets.size()));
+    const uint32_t b =
+        WeldBucket(WeldCell(p.x, cell), WeldCell(p.y, cell), WeldCell(p.z, cell), int32_t(buckets.size()));
     const int index = int(vertices->size());
     vertices->push_back(p);
     chain.push_back(buckets[b]);
@@ -141,8 +140,7 @@ int DynamicMesh::GetPolygonPoints(int polygon, Vector3f* out) const
 
 bool DynamicMesh::Overflowed() const
 {
-    return m_VertexOverflow || vertices.size() > size_t(kCarveMaxVertices) ||
-           polys.size() > size_t(kCarveMaxPolygons);
+    return m_VertexOverflow || vertices.size() > size_t(kCarveMaxVertices) || polys.size() > size_t(kCarveMaxPolygons);
 }
 
 int DynamicMesh::IntersectPolygonWithHull(Vector3f* Q, int count, const dynamic_array<Plane>& planes,

@@ -73,8 +73,8 @@ void DetailMesh::Build(const unsigned char* tile, const Vector3f& center)
     {
         const NavTilePoly& poly = t.polys[p];
         const NavTilePolyDetail& d = t.details[p];
-        PolyDetail rec = {int32_t(vertices.size()), poly.vertexCount + d.vertexCount, int32_t(d.triangleBase),
-                          d.triangleCount, 0, 0};
+        PolyDetail rec = {
+            int32_t(vertices.size()), poly.vertexCount + d.vertexCount, int32_t(d.triangleBase), d.triangleCount, 0, 0};
         for (int i = 0; i < poly.vertexCount; ++i)
             vertices.push_back(At(t.vertices, poly.vertexIndices[i]) - center);
         for (int i = 0; i < d.vertexCount; ++i)
@@ -142,9 +142,9 @@ void BuildDetailBVTree(dynamic_array<DetailMesh::TreeNode>& nodes, DetailTreeIte
     int axis = e.x < e.y ? 1 : 0;
     if (e.z > e[axis])
         axis = 2;
-    std::sort(items + first, items + end, [axis](const DetailTreeItem& a, const DetailTreeItem& b) {
-        return a.min[axis] + a.max[axis] < b.min[axis] + b.max[axis];
-    });
+    std::sort(items + first, items + end,
+              [axis](const DetailTreeItem& a, const DetailTreeItem& b)
+              { return a.min[axis] + a.max[axis] < b.min[axis] + b.max[axis]; });
     const int mid = first + (end - first) / 2;
     BuildDetailBVTree(nodes, items, first, mid);
     BuildDetailBVTree(nodes, items, mid, end);
@@ -156,7 +156,8 @@ void QueryDetailBVTree(const DetailMesh& mesh, const DetailMesh::PolyDetail& pol
 {
     int32_t batch[32];
     int n = 0;
-    auto report = [&](int32_t triangle) {
+    auto report = [&](int32_t triangle)
+    {
         if (n == 32)
         {
             callback.process(mesh, poly, batch, n);
@@ -174,8 +175,8 @@ void QueryDetailBVTree(const DetailMesh& mesh, const DetailMesh::PolyDetail& pol
         for (int32_t i = 0; i < poly.treeCount;)
         {
             const DetailMesh::TreeNode& node = mesh.nodes[poly.treeStart + i];
-            const bool overlap = !(boxMin.x > node.max.x || boxMax.x < node.min.x || boxMin.z > node.max.z ||
-                                   boxMax.z < node.min.z);
+            const bool overlap =
+                !(boxMin.x > node.max.x || boxMax.x < node.min.x || boxMin.z > node.max.z || boxMax.z < node.min.z);
             const bool leaf = node.index >= 0;
             if (leaf && overlap)
                 report(node.index);
@@ -195,8 +196,7 @@ public:
     float height;
     float best;
 
-    void process(const DetailMesh& mesh, const DetailMesh::PolyDetail& poly, const int32_t* tris,
-                 int count) override
+    void process(const DetailMesh& mesh, const DetailMesh::PolyDetail& poly, const int32_t* tris, int count) override
     {
         for (int i = 0; i < count; ++i)
         {
@@ -302,76 +302,47 @@ int ClipPolygonByPlanes(Vector3f* polygon, int count, const Plane* planes, int p
     return count;
 }
 
-namespace
-{
-// Footprints: what of each reported triangle lies inside the hull, welded.
-class HullClipCallback : public QueryDetailBVTreeCallback
-{
-public:
-    const dynamic_array<Plane>* planes = nullptr;
-    VertexWelder* welder = nullptr;
-    bool touched = false;
-
-    void process(const DetailMesh& mesh, const DetailMesh::PolyDetail& poly, const int32_t* tris,
-                 int count) override
-    {
-        Vector3f pts[kCarveMaxCutVertices], scratch[kCarveMaxCutVertices];
-        for (int i = 0; i < count; ++i)
-        {
-            const uint16_t* t = &mesh.triangles[size_t(tris[i]) * 4];
-            for (int k = 0; k < 3; ++k)
-                pts[k] = mesh.vertices[poly.vertexStart + t[k]];
-            const int n = ClipPolygonByPlanes(pts, 3, planes->data(), int(planes->size()), scratch);
-            for (int k = 0; k < n; ++k)
-                welder->FindOrAdd(pts[k]);
-            if (n > 0)
-                touched = true;
-        }
-    }
-};
-
-// A new polygon's detail mesh: its source's triangles cut to its prism.
-class MeshClipCallback : public QueryDetailBVTreeCallback
-{
-public:
-    ClippedDetailMesh* out = nullptr;
-    const Plane* planes = nullptr;
-    int planeCount = 0;
-    VertexWelder* welder = nullptr;
-
-    void process(const DetailMesh& mesh, const DetailMesh::PolyDetail& poly, const int32_t* tris,
-                 int count) override
-    {
-        Vector3f pts[kCarveMaxCutVertices], scratch[kCarveMaxCutVertices];
-        for (int i = 0; i < count; ++i)
-        {
-            const uint16_t* t = &mesh.triangles[size_t(tris[i]) * 4];
-            for (int k = 0; k < 3; ++k)
-                pts[k] = mesh.vertices[poly.vertexStart + t[k]];
-            const int n = ClipPolygonByPlanes(pts, 3, planes, planeCount, scratch);
-            if (n < 2)
-                continue;
-            const int i0 = welder->FindOrAdd(pts[0]);
-            int prev = welder->FindOrAdd(pts[1]);
-            for (int m = 2; m < n; ++m)
-            {
-                const int im = welder->FindOrAdd(pts[m]);
-                if (i0 != prev && prev != im && i0 != im && im <= 0xFFFF)
-                {
-                    out->triangles.push_back(uint16_t(i0));
-                    out->triangles.push_back(uint16_t(prev));
-                    out->triangles.push_back(uint16_t(im));
-                }
-                prev = im;
-            }
-        }
-    }
-};
-} // namespace
-
 void ClipDetailMeshes(dynamic_array<ClippedDetailMesh*>& out, const DynamicMesh& dm, const DetailMesh& mesh,
                       const Vector3f& center, float tolerance)
 {
+    // A new polygon's detail mesh: its source's triangles cut to its prism.
+    class ClipCallback : public QueryDetailBVTreeCallback
+    {
+    public:
+        ClippedDetailMesh* out = nullptr;
+        const Plane* planes = nullptr;
+        int planeCount = 0;
+        VertexWelder* welder = nullptr;
+
+        void process(const DetailMesh& mesh, const DetailMesh::PolyDetail& poly, const int32_t* tris,
+                     int count) override
+        {
+            Vector3f pts[kCarveMaxCutVertices], scratch[kCarveMaxCutVertices];
+            for (int i = 0; i < count; ++i)
+            {
+                const uint16_t* t = &mesh.triangles[size_t(tris[i]) * 4];
+                for (int k = 0; k < 3; ++k)
+                    pts[k] = mesh.vertices[poly.vertexStart + t[k]];
+                const int n = ClipPolygonByPlanes(pts, 3, planes, planeCount, scratch);
+                if (n < 2)
+                    continue;
+                const int i0 = welder->FindOrAdd(pts[0]);
+                int prev = welder->FindOrAdd(pts[1]);
+                for (int m = 2; m < n; ++m)
+                {
+                    const int im = welder->FindOrAdd(pts[m]);
+                    if (i0 != prev && prev != im && i0 != im && im <= 0xFFFF)
+                    {
+                        out->triangles.push_back(uint16_t(i0));
+                        out->triangles.push_back(uint16_t(prev));
+                        out->triangles.push_back(uint16_t(im));
+                    }
+                    prev = im;
+                }
+            }
+        }
+    };
+
     out.resize_initialized(dm.polys.size(), nullptr);
     std::fill(out.begin(), out.end(), nullptr);
     VertexWelder welder;
@@ -399,7 +370,7 @@ void ClipDetailMeshes(dynamic_array<ClippedDetailMesh*>& out, const DynamicMesh&
         ClippedDetailMesh* cm = new (mem) ClippedDetailMesh();
         cm->polygon = int32_t(k);
         welder.Init(cm->vertices, 64, tolerance);
-        MeshClipCallback cb;
+        ClipCallback cb;
         cb.out = cm;
         cb.planes = planes;
         cb.planeCount = n;
@@ -435,7 +406,8 @@ float EdgeMaskLimit()
 uint16_t BorderValue(const Vector3f& a, const Vector3f& b, const NavTileHeader& h)
 {
     const float dx = b.x - a.x, dz = b.z - a.z;
-    auto near = [](float p, float q, float bound) { return std::max(std::fabs(p - bound), std::fabs(q - bound)) < 0.01f; };
+    auto near = [](float p, float q, float bound)
+    { return std::max(std::fabs(p - bound), std::fabs(q - bound)) < 0.01f; };
     if (dz < 0.0f && near(a.x, b.x, h.boundsMax[0]))
         return 0x8000;
     if (dx > 0.0f && near(a.z, b.z, h.boundsMax[2]))
@@ -596,43 +568,44 @@ bool AssembleCarvedTile(unsigned char** outData, int32_t* outSize, const unsigne
     return true;
 }
 
-// ---- the call ----
-
-int32_t CarveTile(unsigned char** outData, int32_t* outSize, const unsigned char* tileData, size_t tileDataSize,
-                  int shapeCount, const NavMeshCarveShape* shapes, float walkableHeight, float walkableRadius,
-                  float tileSize)
+namespace
 {
-    *outData = nullptr;
-    *outSize = 0;
-    if (shapeCount <= 0 || shapes == nullptr)
-        return CarveStatusUnchanged;
-    if (tileData == nullptr || tileDataSize < sizeof(NavTileHeader))
-        return CarveStatusBadData;
-    NavTileHeader header;
-    std::memcpy(&header, tileData, sizeof header);
-    if (header.magic != NAV_TILE_MAGIC || header.version != NAV_TILE_VERSION)
-        return CarveStatusBadData;
-    // Everything below reads the blob in place: it must be whole and sound.
-    const NavTileLayout layout = ComputeNavTileLayout(header);
-    if (!layout.valid || layout.total != tileDataSize || header.polyDetailCount != header.polygonCount ||
-        NavFailed(ValidateNavTileContents(tileData, tileDataSize)))
-        return CarveStatusBadData;
-    if (!std::isfinite(walkableHeight) || !std::isfinite(walkableRadius) || !std::isfinite(tileSize) ||
-        !(tileSize > 0.0f))
-        return CarveStatusUnchanged;
+// Per shape: its hull, the candidate polygons its grown bounds touch, their
+// groups joined through inner edges, and each group's footprint planes.
+void BuildDetailHulls(dynamic_array<DynamicMesh::DetailHull>& hulls, const DetailMesh& detail,
+                      const unsigned char* tileData, const NavMeshCarveShape* shapes, int shapeCount, const Vector3f& c,
+                      float h, float r)
+{
+    // Footprints: what of each reported triangle lies inside the hull, welded.
+    class ClipCallback : public QueryDetailBVTreeCallback
+    {
+    public:
+        const dynamic_array<Plane>* planes = nullptr;
+        VertexWelder* welder = nullptr;
+        bool touched = false;
+
+        void process(const DetailMesh& mesh, const DetailMesh::PolyDetail& poly, const int32_t* tris,
+                     int count) override
+        {
+            Vector3f pts[kCarveMaxCutVertices], scratch[kCarveMaxCutVertices];
+            for (int i = 0; i < count; ++i)
+            {
+                const uint16_t* t = &mesh.triangles[size_t(tris[i]) * 4];
+                for (int k = 0; k < 3; ++k)
+                    pts[k] = mesh.vertices[poly.vertexStart + t[k]];
+                const int n = ClipPolygonByPlanes(pts, 3, planes->data(), int(planes->size()), scratch);
+                for (int k = 0; k < n; ++k)
+                    welder->FindOrAdd(pts[k]);
+                if (n > 0)
+                    touched = true;
+            }
+        }
+    };
 
     const TileView t = ViewOf(tileData);
-    const Vector3f c = (Vector3f(header.boundsMin[0], header.boundsMin[1], header.boundsMin[2]) +
-                        Vector3f(header.boundsMax[0], header.boundsMax[1], header.boundsMax[2])) *
-                       0.5f;
-    DetailMesh detail;
-    detail.Build(tileData, c);
-
-    const int np = header.polygonCount;
-    const float r = walkableRadius, h = walkableHeight;
+    const int np = t.header->polygonCount;
     dynamic_array<Plane> planes(kMemTempAlloc);
     planes.reserve(32);
-    dynamic_array<DynamicMesh::DetailHull> hulls(kMemTempAlloc);
     dynamic_array<uint8_t> state(size_t(np), 0, kMemTempAlloc);
     dynamic_array<int32_t> stack(kMemTempAlloc);
     stack.reserve(size_t(np));
@@ -701,7 +674,7 @@ int32_t CarveTile(unsigned char** outData, int32_t* outSize, const unsigned char
             }
             // The footprint: what of the group's surface lies inside the hull.
             welder.Clear();
-            HullClipCallback cb;
+            ClipCallback cb;
             cb.planes = &planes;
             cb.welder = &welder;
             for (size_t i = 0; i < group.polys.size();)
@@ -736,6 +709,44 @@ int32_t CarveTile(unsigned char** outData, int32_t* outSize, const unsigned char
             }
         }
     }
+}
+} // namespace
+
+// ---- the call ----
+
+int32_t CarveTile(unsigned char** outData, int32_t* outSize, const unsigned char* tileData, size_t tileDataSize,
+                  int shapeCount, const NavMeshCarveShape* shapes, float walkableHeight, float walkableRadius,
+                  float tileSize)
+{
+    *outData = nullptr;
+    *outSize = 0;
+    if (shapeCount <= 0 || shapes == nullptr)
+        return CarveStatusUnchanged;
+    if (tileData == nullptr || tileDataSize < sizeof(NavTileHeader))
+        return CarveStatusBadData;
+    NavTileHeader header;
+    std::memcpy(&header, tileData, sizeof header);
+    if (header.magic != NAV_TILE_MAGIC || header.version != NAV_TILE_VERSION)
+        return CarveStatusBadData;
+    // Everything below reads the blob in place: it must be whole and sound.
+    const NavTileLayout layout = ComputeNavTileLayout(header);
+    if (!layout.valid || layout.total != tileDataSize || header.polyDetailCount != header.polygonCount ||
+        NavFailed(ValidateNavTileContents(tileData, tileDataSize)))
+        return CarveStatusBadData;
+    if (!std::isfinite(walkableHeight) || !std::isfinite(walkableRadius) || !std::isfinite(tileSize) ||
+        !(tileSize > 0.0f))
+        return CarveStatusUnchanged;
+
+    const TileView t = ViewOf(tileData);
+    const Vector3f c = (Vector3f(header.boundsMin[0], header.boundsMin[1], header.boundsMin[2]) +
+                        Vector3f(header.boundsMax[0], header.boundsMax[1], header.boundsMax[2])) *
+                       0.5f;
+    DetailMesh detail;
+    detail.Build(tileData, c);
+
+    const int np = header.polygonCount;
+    dynamic_array<DynamicMesh::DetailHull> hulls(kMemTempAlloc);
+    BuildDetailHulls(hulls, detail, tileData, shapes, shapeCount, c, walkableHeight, walkableRadius);
 
     DynamicMesh dm(tileSize);
     dm.Reserve(header.vertexCount, np);
@@ -768,8 +779,8 @@ int32_t CarveTile(unsigned char** outData, int32_t* outSize, const unsigned char
     ClipDetailMeshes(clipped, dm, detail, c, dm.weldTolerance);
     // Detail counts are 16-bit per polygon, indices past the polygon's own vertices too.
     for (size_t k = 0; k < clipped.size(); ++k)
-        if (clipped[k] != nullptr &&
-            (clipped[k]->vertices.size() + dm.polys[k].vertexCount > 0xFFFF || clipped[k]->triangles.size() / 3 > 0xFFFF))
+        if (clipped[k] != nullptr && (clipped[k]->vertices.size() + dm.polys[k].vertexCount > 0xFFFF ||
+                                      clipped[k]->triangles.size() / 3 > 0xFFFF))
         {
             FreeClippedDetailMeshes(clipped);
             return CarveStatusUnchanged;

@@ -94,8 +94,8 @@ struct ClippedDetailMesh
 
 // One entry per mesh polygon, null where none is made; free with
 // FreeClippedDetailMeshes.
-void ClipDetailMeshes(dynamic_array<ClippedDetailMesh*>& out, const DynamicMesh& dynamicMesh,
-                      const DetailMesh& mesh, const Vector3f& center, float tolerance);
+void ClipDetailMeshes(dynamic_array<ClippedDetailMesh*>& out, const DynamicMesh& dynamicMesh, const DetailMesh& mesh,
+                      const Vector3f& center, float tolerance);
 void FreeClippedDetailMeshes(dynamic_array<ClippedDetailMesh*>& meshes);
 
 // Writes the cleaned mesh as a tile blob (no tree) through navAllocate;

@@ -67,7 +67,8 @@ dynamic_array<uint8_t> Floor()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const NavAllocFunctions functions = {Allocate, std::free, Allocate, std::free, Reallocate};
-    static dynamic_array<uint8_t>* floor = [] {
+    static dynamic_array<uint8_t>* floor = []
+    {
         SetNavAllocFunctions(&functions);
         return new dynamic_array<uint8_t>(Floor());
     }();
@@ -92,8 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         blob.assign(data + at, data + size);
     unsigned char* out = nullptr;
     int32_t outSize = 0;
-    const int32_t status = CarveTile(&out, &outSize, blob.empty() ? nullptr : blob.data(), blob.size(),
-                                     shapeCount, shapes.data(), 2.0f, 0.5f, 9.0f);
+    const int32_t status = CarveTile(&out, &outSize, blob.empty() ? nullptr : blob.data(), blob.size(), shapeCount,
+                                     shapes.data(), 2.0f, 0.5f, 9.0f);
     Require(status >= CarveStatusBuilt && status <= CarveStatusOutOfMemory);
     Require((out != nullptr) == (outSize > 0));
     Require(status == CarveStatusBuilt || out == nullptr);

@@ -57,8 +57,8 @@ void BM_CarveTile(benchmark::State& state)
     {
         unsigned char* out = nullptr;
         int32_t size = 0;
-        const int32_t status = CarveTile(&out, &size, tile.data(), tile.size(), int(shapes.size()), shapes.data(),
-                                         2.0f, 0.5f, 32.0f);
+        const int32_t status =
+            CarveTile(&out, &size, tile.data(), tile.size(), int(shapes.size()), shapes.data(), 2.0f, 0.5f, 32.0f);
         if (status != CarveStatusBuilt || out == nullptr)
         {
             state.SkipWithError("carving built no blob");

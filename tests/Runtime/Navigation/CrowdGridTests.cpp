@@ -17,8 +17,7 @@ struct OwnedGrid
     std::vector<uint16_t> buckets;
     SpatialBucketGrid grid;
 
-    OwnedGrid(int capacity, int bucketCount, float cellSize)
-        : items(size_t(capacity)), buckets(size_t(bucketCount))
+    OwnedGrid(int capacity, int bucketCount, float cellSize) : items(size_t(capacity)), buckets(size_t(bucketCount))
     {
         grid.items = items.data();
         grid.capacity = capacity;
@@ -29,8 +28,7 @@ struct OwnedGrid
     }
 };
 
-std::vector<uint16_t> Query(const SpatialBucketGrid& g, bool byItems, float x0, float z0, float x1, float z1,
-                            int max)
+std::vector<uint16_t> Query(const SpatialBucketGrid& g, bool byItems, float x0, float z0, float x1, float z1, int max)
 {
     std::vector<uint16_t> ids(size_t(max) + 1, 0xBEEF);
     const int n = byItems ? g.QueryGridByItems(x0, z0, x1, z1, ids.data(), max)

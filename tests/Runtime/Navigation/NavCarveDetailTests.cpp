@@ -119,12 +119,12 @@ TEST(NavCarveDetailTest, ClippingByPlanes)
     int n = -1;
     EXPECT_EQ(ClipPolygonByPlane(out, n, tri, 3, Plane({1, 0, 0}, -3)), -1); // x <= 3 holds it
     EXPECT_EQ(n, -1);
-    EXPECT_EQ(ClipPolygonByPlane(out, n, tri, 3, Plane({1, 0, 0}, 3)), 1); // x <= -3
+    EXPECT_EQ(ClipPolygonByPlane(out, n, tri, 3, Plane({1, 0, 0}, 3)), 1);  // x <= -3
     ASSERT_EQ(ClipPolygonByPlane(out, n, tri, 3, Plane({1, 0, 0}, -1)), 0); // x <= 1
     EXPECT_EQ(n, 4);
     Vector3f poly[kCarveMaxCutVertices] = {tri[0], tri[1], tri[2]}, scratch[kCarveMaxCutVertices];
     const Plane planes[2] = {Plane({1, 0, 0}, -1), Plane({0, 0, 1}, -1)};
-    EXPECT_EQ(ClipPolygonByPlanes(poly, 3, planes, 2, scratch), 4); // the unit square's corner piece
+    EXPECT_EQ(ClipPolygonByPlanes(poly, 3, planes, 2, scratch), 4);     // the unit square's corner piece
     const Plane away[2] = {Plane({1, 0, 0}, -1), Plane({0, 0, -1}, 5)}; // then z >= 5
     Vector3f again[kCarveMaxCutVertices] = {tri[0], tri[1], tri[2]};
     EXPECT_EQ(ClipPolygonByPlanes(again, 3, away, 2, scratch), 0);
@@ -134,7 +134,8 @@ TEST(NavCarveDetailTest, NewPolygonsCopyInsideTrianglesAndCutStraddlingOnes)
 {
     const Vector3f centre(0, 0, 0);
     const float tolerance = 4.0f / 16384.0f;
-    auto clip = [&](const DetailMesh& mesh, std::initializer_list<Vector3f> piece) {
+    auto clip = [&](const DetailMesh& mesh, std::initializer_list<Vector3f> piece)
+    {
         DynamicMesh dm(4.0f);
         std::vector<Vector3f> pts(piece);
         dm.AddPolygon(pts.data(), int(pts.size()), 0, 1);

@@ -51,13 +51,12 @@ TEST(NavCarveHullTest, ShapesGoByCentreXZYThenLargerFirst)
         Vector3f ca, ea, cb, eb;
         bool before;
     } cases[] = {
-        {{0, 5, 5}, e1, {1, 0, 0}, e1, true},  // x decides
-        {{1, 5, 0}, e1, {1, 0, 1}, e1, true},  // then z
-        {{1, 0, 1}, e1, {1, 0, 0}, e1, false}, //
-        {{1, 0, 1}, e1, {1, 2, 1}, e1, true},  // then y
-        {{1, 1, 1}, e2, {1, 1, 1}, e1, true},  // one centre: larger first
-        {{1, 1, 1}, e1, {1, 1, 1}, e2, false},
-        {{1, 1, 1}, e1, {1, 1, 1}, e1, false}, // equal: neither
+        {{0, 5, 5}, e1, {1, 0, 0}, e1, true},                                         // x decides
+        {{1, 5, 0}, e1, {1, 0, 1}, e1, true},                                         // then z
+        {{1, 0, 1}, e1, {1, 0, 0}, e1, false},                                        //
+        {{1, 0, 1}, e1, {1, 2, 1}, e1, true},                                         // then y
+        {{1, 1, 1}, e2, {1, 1, 1}, e1, true},                                         // one centre: larger first
+        {{1, 1, 1}, e1, {1, 1, 1}, e2, false}, {{1, 1, 1}, e1, {1, 1, 1}, e1, false}, // equal: neither
     };
     for (const Case& c : cases)
         EXPECT_EQ(CompareCarveShapes(Shape(0, c.ca, c.ea), Shape(0, c.cb, c.eb)), c.before)
@@ -123,8 +122,7 @@ TEST(NavCarveHullTest, UprightBoxGrowsByRadiusAndReachesHeightBelow)
         {{0, -0.5f - h - eps, 0}, false},
     };
     for (const Probe& p : probes)
-        EXPECT_EQ(Inside(planes, local + p.offset), p.inside)
-            << p.offset.x << "," << p.offset.y << "," << p.offset.z;
+        EXPECT_EQ(Inside(planes, local + p.offset), p.inside) << p.offset.x << "," << p.offset.y << "," << p.offset.z;
 }
 
 TEST(NavCarveHullTest, UpAxisWeighsTheAxesByTheirExtents)
@@ -170,8 +168,7 @@ TEST(NavCarveHullTest, DegenerateOutlines)
     EXPECT_FALSE(BuildCapsuleHull(planes, Shape(kCarveShapeCapsule, {0, 0, 0}, {0, 1, 0}), {0, 0, 0}, h, r));
     // Lying flat (its y axis along world x) it is a segment from -2 to 2:
     // the ends cap into the rectangle reaching r beyond them and to each side.
-    const NavMeshCarveShape flat =
-        Shape(kCarveShapeCapsule, {0, 0, 0}, {0, 2, 0}, {0, -1, 0}, {1, 0, 0}, {0, 0, 1});
+    const NavMeshCarveShape flat = Shape(kCarveShapeCapsule, {0, 0, 0}, {0, 2, 0}, {0, -1, 0}, {1, 0, 0}, {0, 0, 1});
     ASSERT_TRUE(BuildCapsuleHull(planes, flat, {0, 0, 0}, h, r));
     EXPECT_EQ(planes.size(), 4u + 2u);
     const float eps = 1e-3f, y = -0.5f;
@@ -180,8 +177,8 @@ TEST(NavCarveHullTest, DegenerateOutlines)
         float x, z;
         bool inside;
     } probes[] = {
-        {0, 0, true},          {2.5f - eps, 0, true},          {2.5f + eps, 0, false},
-        {-2.5f + eps, 0, true}, {-2.5f - eps, 0, false},        {0, 0.5f - eps, true},
+        {0, 0, true},           {2.5f - eps, 0, true},           {2.5f + eps, 0, false},
+        {-2.5f + eps, 0, true}, {-2.5f - eps, 0, false},         {0, 0.5f - eps, true},
         {0, 0.5f + eps, false}, {2.5f - eps, -0.5f + eps, true}, {2.5f + eps, -0.5f - eps, false},
     };
     for (const Probe& p : probes)
@@ -208,8 +205,8 @@ TEST(NavCarveHullTest, SimplifyDropsNearCollinearCornersOnce)
     // A square with two near-midpoints on its bottom edge: both go, the
     // second tested against the same predecessor; the corners stay.
     poly.clear();
-    for (Vector2f p : {Vector2f{0, 0}, Vector2f{1, 0.01f}, Vector2f{2, -0.01f}, Vector2f{3, 0}, Vector2f{3, 3},
-                       Vector2f{0, 3}})
+    for (Vector2f p :
+         {Vector2f{0, 0}, Vector2f{1, 0.01f}, Vector2f{2, -0.01f}, Vector2f{3, 0}, Vector2f{3, 3}, Vector2f{0, 3}})
         poly.push_back(p);
     SimplifyPolygon(poly, 0.05f);
     ASSERT_EQ(poly.size(), 4u);
@@ -272,8 +269,8 @@ TEST(NavCarveHullTest, ConvexHullMatchesQconvex)
 
     // Repeated and collinear points drop out; NaN gives no hull.
     dynamic_array<Vector2f> points(kMemTempAlloc), hull(kMemTempAlloc);
-    for (Vector2f p : {Vector2f{0, 0}, Vector2f{1, 0}, Vector2f{2, 0}, Vector2f{2, 0}, Vector2f{2, 2},
-                       Vector2f{0, 2}, Vector2f{1, 1}, Vector2f{0, 0}})
+    for (Vector2f p : {Vector2f{0, 0}, Vector2f{1, 0}, Vector2f{2, 0}, Vector2f{2, 0}, Vector2f{2, 2}, Vector2f{0, 2},
+                       Vector2f{1, 1}, Vector2f{0, 0}})
         points.push_back(p);
     ConvexHull2D(hull, points);
     EXPECT_EQ(hull.size(), 4u);

@@ -221,7 +221,8 @@ TEST(NavCarveMeshTest, SinglePointTouchFansAndMergesBack)
 
 TEST(NavCarveMeshTest, MergeNeedsAnExactSharedEdgeAndAConvexUnion)
 {
-    auto piece = [](std::initializer_list<Vector3f> pts) {
+    auto piece = [](std::initializer_list<Vector3f> pts)
+    {
         CarvePiece p;
         for (const Vector3f& v : pts)
             p.points[p.count++] = v;
@@ -254,10 +255,11 @@ TEST(NavCarveMeshTest, CleanupRemovesSliversRepeatsAndUnusedVertices)
 {
     DynamicMesh mesh(kTile);
     // Two squares sharing the edge x = 2 by index, in opposite directions.
-    for (Vector3f v : {Vector3f{0, 0, 0}, Vector3f{0, 0, 2}, Vector3f{2, 0, 2}, Vector3f{2, 0, 0},
-                       Vector3f{4, 0, 2}, Vector3f{4, 0, 0}})
+    for (Vector3f v : {Vector3f{0, 0, 0}, Vector3f{0, 0, 2}, Vector3f{2, 0, 2}, Vector3f{2, 0, 0}, Vector3f{4, 0, 2},
+                       Vector3f{4, 0, 0}})
         mesh.AddVertex(v);
-    auto tilePoly = [&](std::initializer_list<uint16_t> ids) {
+    auto tilePoly = [&](std::initializer_list<uint16_t> ids)
+    {
         NavTilePoly p = {};
         for (uint16_t i : ids)
             p.vertexIndices[p.vertexCount++] = i;

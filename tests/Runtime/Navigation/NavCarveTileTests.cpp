@@ -55,8 +55,8 @@ protected:
     void Carve(Carved& out, const dynamic_array<uint8_t>& blob, std::initializer_list<NavMeshCarveShape> shapes)
     {
         std::vector<NavMeshCarveShape> list(shapes);
-        out.status = CarveTile(&out.data, &out.size, blob.data(), blob.size(), int(list.size()), list.data(), 2.0f,
-                               0.5f, 8.0f);
+        out.status =
+            CarveTile(&out.data, &out.size, blob.data(), blob.size(), int(list.size()), list.data(), 2.0f, 0.5f, 8.0f);
     }
     dynamic_array<uint8_t> floor{kMemDynamicArray};
 };
@@ -96,7 +96,10 @@ TEST_F(NavCarveTileTest, StatusTable)
         {"version 15", &v15, {Box({4, 0, 4}, {1, 1, 1})}, CarveStatusBadData, false},
         {"reversed magic", &reversed, {Box({4, 0, 4}, {1, 1, 1})}, CarveStatusBadData, false},
         {"short blob", &cut, {Box({4, 0, 4}, {1, 1, 1})}, CarveStatusBadData, false},
-        {"unknown kinds", &floor, {Box({4, 0, 4}, {1, 1, 1}, 7), Box({4, 0, 4}, {1, 1, 1}, -1)}, CarveStatusUnchanged,
+        {"unknown kinds",
+         &floor,
+         {Box({4, 0, 4}, {1, 1, 1}, 7), Box({4, 0, 4}, {1, 1, 1}, -1)},
+         CarveStatusUnchanged,
          false},
         {"floating above walkable height", &floor, {Box({4, 3.0f, 4}, {1, 0.5f, 1})}, CarveStatusUnchanged, false},
         {"far outside the tile", &floor, {Box({40, 0, 40}, {1, 1, 1})}, CarveStatusUnchanged, false},
@@ -181,7 +184,8 @@ TEST_F(NavCarveTileTest, MiddleBoxLeavesTheRestAndTheContainerTakesIt)
     const auto* inDetails = reinterpret_cast<const NavTilePolyDetail*>(floor.data() + li.polyDetails);
     const auto* details = reinterpret_cast<const NavTilePolyDetail*>(a.data + l.polyDetails);
     int corner = -1, inCorner = -1;
-    auto isCorner = [](const float* v, const NavTilePoly& p) {
+    auto isCorner = [](const float* v, const NavTilePoly& p)
+    {
         float mx = 0, mz = 0;
         for (int i = 0; i < p.vertexCount; ++i)
         {
