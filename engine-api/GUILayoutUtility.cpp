@@ -7,6 +7,7 @@
 
 #include "engine-api/Event.h"
 #include "engine-api/GUIUtility.h"
+#include "engine-api/Object.h"
 #include "engine-api/TimeScreen.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 
@@ -769,6 +770,10 @@ GUILayoutUtility::LayoutCache* GUILayoutUtility::SelectLayoutCache(int32_t insta
     LayoutCache* cache = nullptr;
     if (!map->TryGetValue(instanceID, cache) || cache == nullptr)
     {
+        // A new owner: the caches of destroyed components go first, so
+        // scenes that come and go do not grow the map.
+        if (!isWindow)
+            RemoveLayoutsOf([](int32_t id) { return ZazavEngine::Object::DoesObjectWithInstanceIDExist(id); });
         cache = script::New<LayoutCache>();
         cache->Construct();
         map->set_Item(instanceID, cache);

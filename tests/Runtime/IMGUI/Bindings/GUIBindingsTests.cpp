@@ -796,4 +796,20 @@ TEST_F(GUIBindingsTest, AnAreaLandsExactlyAndItsChildrenStartAtItsCorner)
     EndGUIState(state);
     Event::s_Current = nullptr;
 }
+TEST_F(GUIBindingsTest, LayoutCachesOfDestroyedComponentsGoWhenANewOwnerComes)
+{
+    using ZazavEngine::GUILayoutUtility;
+    MonoManager* alive = manager; // any live object
+    GUILayoutUtility::SelectLayoutCache(alive->GetInstanceID(), false);
+    const int32_t gone = 987654321; // no object has it
+    GUILayoutUtility::SelectLayoutCache(gone, false);
+    const int32_t before = GUILayoutUtility::StoredLayoutCount();
+    GUILayoutUtility::SelectLayoutCache(gone, false);
+    EXPECT_EQ(GUILayoutUtility::StoredLayoutCount(), before) << "selecting an owner again makes nothing";
+    GUILayoutUtility::SelectLayoutCache(gone + 1, false);
+    // The dead owner's cache went (and any other dead one); the live one stays.
+    EXPECT_FALSE(GUILayoutUtility::s_StoredLayouts->ContainsKey(gone));
+    EXPECT_TRUE(GUILayoutUtility::s_StoredLayouts->ContainsKey(alive->GetInstanceID()));
+    EXPECT_TRUE(GUILayoutUtility::s_StoredLayouts->ContainsKey(gone + 1));
+}
 } // namespace
