@@ -25,6 +25,7 @@
 #include "Runtime/Canvas/CanvasRenderer.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Renderers/RectTransform.h"
@@ -296,6 +297,45 @@ TEST_F(CanvasFrameFlowTest, ACanvasUnderAGroupOfAlphaZeroHasNoDrawGroupsNorHaveI
     Manager().UpdateCanvases();
     Manager().EmitCanvasesForCamera(*camera);
     EXPECT_EQ(camera->GetIntermediateRendererCount(), 2);
+}
+
+TEST_F(CanvasFrameFlowTest, ACameraCanvasStandsInFrontOfItsCameraUnlessTheCameraIsItsChild)
+{
+    Camera* camera = MakeCamera("cam");
+    camera->GetGameObject().GetTransform()->SetLocalPosition(Vector3f(1, 2, 3));
+    GameObject* go = NewTestObject<GameObject>();
+    UI::RectTransform* t = NewTestObject<UI::RectTransform>();
+    t->Reset();
+    go->AddComponentInternal(t);
+    Canvas* c = NewTestObject<Canvas>();
+    c->m_RenderMode = UI::kScreenSpaceCamera;
+    c->m_Camera = PPtr<Camera>(camera);
+    c->m_PlaneDistance = 10;
+    go->AddComponentInternal(c);
+    go->Activate();
+    // The frustum's height at the plane over the target's pixel height.
+    const float f = 2 * 10 * std::tan(30.0f * 3.14159265358979f / 180) / 600;
+
+    c->UpdateCanvasRectTransform(false);
+    Manager().PlaceCameraCanvases();
+    EXPECT_EQ(t->GetPosition(), Vector3f(1, 2, 13)); // the plane distance along the camera's forward
+    EXPECT_FLOAT_EQ(t->GetLocalScale().x, f);
+    EXPECT_EQ(t->GetSizeDelta(), Vector2f(1000, 600));
+
+    // A camera below the canvas would follow it: scaled, not moved.
+    Camera* child = NewTestObject<Camera>();
+    m_Cameras.push_back(child);
+    MakeTestGameObject("child", go, child);
+    c->m_Camera = PPtr<Camera>(child);
+    t->SetLocalScale(Vector3f(1, 1, 1));
+    t->SetPosition(Vector3f(5, 5, 5));
+    c->UpdateCanvasRectTransform(true);
+    Manager().PlaceCameraCanvases();
+    EXPECT_EQ(t->GetPosition(), Vector3f(5, 5, 5));
+    EXPECT_FLOAT_EQ(t->GetLocalScale().x, f);
+    // The child camera goes with the canvas's object.
+    m_Cameras.pop_back();
+    DestroySingleObject(go);
 }
 
 TEST_F(CanvasFrameFlowTest, TheScriptsRebuildBeforeTheCanvasesUpdate)
