@@ -274,4 +274,52 @@ TEST_F(NavCarveTileTest, CarvedPolygonsCoverTheTileMinusTheFootprintWithoutOverl
         EXPECT_LT(difference, 1e-3 * expected) << "union " << unionArea << " expected " << expected;
     }
 }
+TEST_F(NavCarveTileTest, NewVerticesTakeTheDetailSurfaceHeight)
+{
+    // Bilinear heights: the squares are not flat, so points cut inside them
+    // lie off their corners' plane until their height is picked again.
+    NavFloorPlan plan;
+    plan.cells = 4;
+    plan.tree = false;
+    plan.height = [](float x, float z) { return 0.05f * x * z; };
+    const dynamic_array<uint8_t> bumpy = MakeFloorTile(plan);
+    NavMeshCarveShape turned = Box({4.3f, 1.0f, 3.9f}, {1.1f, 0.5f, 0.7f});
+    const float c = 0.8660254f, s = 0.5f;
+    turned.xAxis = Vector3f(c, 0, -s);
+    turned.zAxis = Vector3f(s, 0, c);
+    turned.bounds = MinMaxAABB(turned.center - Vector3f(1.5f, 0.5f, 1.3f), turned.center + Vector3f(1.5f, 0.5f, 1.3f));
+    Carved carved;
+    Carve(carved, bumpy, {turned});
+    ASSERT_EQ(carved.status, CarveStatusBuilt);
+    ASSERT_NE(carved.data, nullptr);
+
+    DetailMesh surface;
+    surface.Build(bumpy.data(), Vector3f(0, 0, 0));
+    NavTileHeader h;
+    std::memcpy(&h, carved.data, sizeof h);
+    const NavTileLayout l = ComputeNavTileLayout(h);
+    const auto* verts = reinterpret_cast<const float*>(carved.data + l.vertices);
+    int checked = 0;
+    for (int v = 0; v < h.vertexCount; ++v)
+    {
+        const Vector3f p(verts[v * 3], verts[v * 3 + 1], verts[v * 3 + 2]);
+        // The input square under the point (2 x 2 cells), its fan's height there.
+        for (size_t q = 0; q < surface.polys.size(); ++q)
+        {
+            const DetailMesh::PolyDetail& d = surface.polys[q];
+            Vector3f lo = surface.vertices[d.vertexStart], hi = lo;
+            for (int i = 1; i < d.vertexCount; ++i)
+            {
+                lo = Min(lo, surface.vertices[d.vertexStart + i]);
+                hi = Max(hi, surface.vertices[d.vertexStart + i]);
+            }
+            if (p.x < lo.x - 1e-4f || p.x > hi.x + 1e-4f || p.z < lo.z - 1e-4f || p.z > hi.z + 1e-4f)
+                continue;
+            EXPECT_NEAR(p.y, PickDetailPolyHeight(surface, int(q), p), 1e-4f) << p.x << "," << p.z;
+            ++checked;
+            break;
+        }
+    }
+    EXPECT_EQ(checked, h.vertexCount);
+}
 } // namespace carvetiletest
