@@ -121,13 +121,26 @@ void ViewBlendNode::Blend(Pose& out) const
 
 // --- the manager -------------------------------------------------------------
 
-float SceneCameraManager::EaseInOut(float t)
+namespace
+{
+constexpr float kPi = 3.1415927f;
+} // namespace
+
+float SceneCameraManager::CosineEase(float t)
 {
     if (t < 0.0f)
         return 0.0f;
     if (t > 1.0f)
         return 1.0f;
-    return 0.5f - 0.5f * std::cos(3.14159265358979f * t);
+    return 0.5f - 0.5f * std::cos(kPi * t);
+}
+
+float SceneCameraManager::CosinePulse(float t)
+{
+    // Past 1 the bump repeats; nothing calls it there.
+    if (t < 0.0f)
+        return 0.0f;
+    return 0.5f - 0.5f * std::cos((t + t) * kPi);
 }
 
 bool SceneCameraManager::IsLive(const CameraControl* view)
@@ -629,11 +642,14 @@ void SceneCameraManager::PlayCue(const SoundCue& cue)
 
 bool SceneCameraManager::SetCameraEnabled(bool on)
 {
-    if (instance == nullptr || !Object::op_Implicit(instance->camera))
+    if (!Object::op_Implicit(instance))
         return false;
-    if (instance->camera->get_enabled() == on)
+    auto* own = instance->get_gameObject()->GetComponent<ZazavEngine::Camera>();
+    if (!Object::op_Implicit(own))
         return false;
-    instance->camera->set_enabled(on);
+    if (own->get_enabled() == on)
+        return false;
+    own->set_enabled(on);
     return true;
 }
 

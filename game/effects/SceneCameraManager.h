@@ -197,6 +197,8 @@ public:
     void ReleaseAttachedObject() { DestroyBackdrop(); }
     void PlayCue(const SoundCue& cue);
     void SetCuePlayer(SoundCuePlayer* player) { cuePlayer = player; }
+    // The camera on the instance's object takes the state; true only when
+    // that changed it (false without an instance or a camera).
     static bool SetCameraEnabled(bool on);
 
     // Snapshot hooks.
@@ -209,7 +211,11 @@ public:
     const std::vector<CameraControl*>& GetActiveViews() const { return activeViews; }
     const AreaParams& GetFinalFog() const { return finalFog; }
 
-    static float EaseInOut(float t);
+    // 0 below 0, 1 above 1, a half cosine between (NaN stays NaN).
+    static float CosineEase(float t);
+    static float EaseInOut(float t) { return CosineEase(t); }
+    // 0 below 0; from 0 to 1 a full cosine bump, 0 at both ends and 1 at 0.5.
+    static float CosinePulse(float t);
 
     // Per frame.
     void UpdateView() override { ComposeFrame(); }

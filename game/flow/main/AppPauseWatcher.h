@@ -27,6 +27,10 @@ public:
     void Pause(bool user, int32_t kind);
     void Resume();
     void Reset();
+    // The names the toolkit's buttons use: the default pause, and the close
+    // of the pause screen followed by a resume unless the player paused.
+    void PauseDefault() { PauseGame(); }
+    void CloseAndResume() { Reset(); }
     void SkipNextResume() { skipNextResume = true; }
     void SetCheckSuppressed(bool value);
 

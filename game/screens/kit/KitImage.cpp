@@ -7,9 +7,23 @@
 #include "engine-api/GameObject.h"
 #include "game/data/client/SmallComponents.h"
 #include "game/data/tables/DataTables.h"
+#include "game/screens/kit/CallbackFrame.h"
 #include "game/screens/kit/CostButtonView.h"
+#include "game/screens/kit/CountdownNotice.h"
+#include "game/screens/kit/EventWatcher.h"
+#include "game/screens/kit/GridCenterer.h"
+#include "game/screens/kit/PauseButtonBinding.h"
+#include "game/screens/kit/PopupTextEffect.h"
+#include "game/screens/kit/PrefabSlot.h"
+#include "game/screens/kit/ShowHideTweens.h"
+#include "game/screens/kit/UIPlayAnimation.h"
+#include "game/screens/kit/UISound.h"
+#include "game/screens/kit/WorldAnchoredMarker.h"
+#include "game/screens/manager/ScreenDescriptor.h"
+#include "game/screens/widgets/GatedButton.h"
 #include "game/screens/kit/KitCheckPanel.h"
 #include "game/screens/kit/PrefabEventSpawner.h"
+#include "game/screens/kit/SampleToolkitPanel.h"
 #include "game/screens/kit/TextLocalizer.h"
 #include "game/screens/kit/TextureSlotSet.h"
 #include "game/screens/kit/SpriteFrameAnimator.h"
@@ -86,6 +100,7 @@ void RegisterKitClasses(script::ImageBuilder& image)
 {
     ui::RegisterToolkitClasses(image);
     KitCheckPanel::Register(image); // level0's check panel
+    SampleToolkitPanel::Register(image); // and its button
     LocalizedLabel::Register(image);
     CostButtonView::Register(image);
     PrefabEventSpawner::Register(image);
@@ -93,6 +108,22 @@ void RegisterKitClasses(script::ImageBuilder& image)
     ValidatedInputField::Register(image);
     RegisterTabControls(image);
     SpriteFrameAnimator::Register(image);
+    // The screen manager's descriptor base and the game's button base, until
+    // their own subsystems register them, then the classes on them.
+    ScreenDescriptor::Register(image);
+    GatedButton::Register(image);
+    PopupTextEffect::Register(image);
+    GridCenterer::Register(image);
+    EventWatcher::Register(image);
+    PrefabSlot::Register(image);
+    PauseButtonBinding::Register(image);
+    CountdownNotice::Register(image);
+    WorldAnchoredMarker::Register(image);
+    CallbackFrame::Register(image);
+    UISound::Register(image);
+    UIPlayAnimation::Register(image);
+    ShowHideTweens::Register(image);
+    ResumeButton::Register(image);
     // The table load merges the localisation texts through the localiser.
     InstallTextLocalizer(&TextLocalizer::TableHooks());
     // Localised popup items show their keys' texts.

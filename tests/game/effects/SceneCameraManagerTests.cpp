@@ -289,7 +289,7 @@ TEST_F(SceneCameraManagerTest, LimitStackDepthCollapsesNineViewsIntoOneSnapshot)
     // The dropped views are destroyed; collapsing again keeps the snapshot.
     EXPECT_FALSE(Alive(views[0]->get_gameObject()));
     for (int i = 0; i < 8; ++i)
-        manager->PushView(View(("W" + std::to_string(i)).c_str(), {0, 0, 0}), false);
+        manager->PushView(View(std::string("W").append(std::to_string(i)).c_str(), {0, 0, 0}), false);
     manager->LimitStackDepth();
     ASSERT_EQ(manager->GetViewCount(), 1);
     EXPECT_EQ(manager->GetTopView(), top);
@@ -578,4 +578,42 @@ TEST_F(CameraControlTest, DefaultAreaAndPrefabCopiesComeFromTheShaderLibraryWhen
     EXPECT_EQ(skyOn, manager->get_gameObject());
 }
 
+} // namespace
+
+namespace
+{
+TEST(SceneCameraCurves, TheCosineEaseAndPulseClampAndPeakWhereTheyShould)
+{
+    struct Case
+    {
+        float t, ease, pulse;
+    };
+    const Case cases[] = {{-0.5f, 0.0f, 0.0f}, {-1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.25f, 0.14644662f, 0.5f},
+                          {0.5f, 0.5f, 1.0f},  {1.0f, 1.0f, 0.0f},  {2.0f, 1.0f, 0.0f}};
+    for (const Case& c : cases)
+    {
+        EXPECT_NEAR(SceneCameraManager::CosineEase(c.t), c.ease, 1e-6f) << c.t;
+        if (c.t <= 1.0f)
+        {
+            EXPECT_NEAR(SceneCameraManager::CosinePulse(c.t), c.pulse, 1e-6f) << c.t;
+        }
+    }
+    EXPECT_TRUE(std::isnan(SceneCameraManager::CosineEase(std::nanf(""))));
+}
+
+TEST_F(SceneCameraManagerTest, SetCameraEnabledReportsOnlyAChangeOfItsOwnCamera)
+{
+    auto* camera = manager->get_gameObject()->GetComponent<ZazavEngine::Camera>();
+    const bool now = camera->get_enabled();
+    EXPECT_FALSE(SceneCameraManager::SetCameraEnabled(now));
+    EXPECT_TRUE(SceneCameraManager::SetCameraEnabled(!now));
+    EXPECT_EQ(camera->get_enabled(), !now);
+    EXPECT_FALSE(SceneCameraManager::SetCameraEnabled(!now));
+    // Without a camera on the manager's object, then without a manager.
+    Scene::Destroy(camera);
+    EXPECT_FALSE(SceneCameraManager::SetCameraEnabled(now));
+    Scene::Destroy(manager);
+    EXPECT_FALSE(SceneCameraManager::SetCameraEnabled(now));
+    manager->m_NativePtr = &Scene::alive; // for the tear-down's OnDestroy
+}
 } // namespace
