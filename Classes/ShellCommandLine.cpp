@@ -11,7 +11,7 @@ namespace
 // The engine's own switches: accepted here, read by the engine.
 const char* const kEngineSwitches[] = {"-batchmode",        "-automated",       "-debugallocator",
                                        "-force-gfx-direct", "-force-gfx-st",    "-force-gfx-mt"};
-const char* const kEngineSwitchesWithValue[] = {"-force-gfx-jobs"};
+const char* const kEngineSwitchesWithValue[] = {"-force-gfx-jobs", "-net-connect"};
 
 bool IsOneOf(const char* arg, const char* const* names, size_t count)
 {
