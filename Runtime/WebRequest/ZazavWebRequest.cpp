@@ -269,6 +269,16 @@ float ZazavWebRequest::GetUploadProgress() const
     return m_UploadHandler != nullptr ? m_UploadHandler->GetProgress() : 0.0f;
 }
 
+uint64_t ZazavWebRequest::GetDownloadedBytes() const
+{
+    return m_DownloadHandler != nullptr ? m_DownloadHandler->GetReceivedBytes() : 0;
+}
+
+uint64_t ZazavWebRequest::GetUploadedBytes() const
+{
+    return m_UploadHandler != nullptr ? m_UploadHandler->GetBytesRead() : 0;
+}
+
 void ZazavWebRequest::WaitForCompletion()
 {
     if (!m_JobScheduled)

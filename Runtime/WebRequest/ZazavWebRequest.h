@@ -114,6 +114,9 @@ public:
     // 1.0 once done or failed, else the handler's, or 0 without one.
     float GetDownloadProgress() const;
     float GetUploadProgress() const;
+    // What the handlers moved so far (0 without one).
+    uint64_t GetDownloadedBytes() const;
+    uint64_t GetUploadedBytes() const;
     const std::string& GetUrl() const { return m_Url; }
     int32_t GetMethod() const { return m_Method; }
     const HeaderMap& GetRequestHeaders() const { return m_RequestHeaders; }
@@ -155,6 +158,10 @@ private:
     std::atomic<bool> m_AbortRequested{false};
     std::atomic<bool> m_JobDone{false};
 };
+
+// The request over the iOS transport, under the names other code uses.
+using ZazavWebRequestiPhone = ZazavWebRequest;
+template <class Transport> using ZazavWebRequestProto = ZazavWebRequest;
 
 // The only way to make a request: null, with the error above logged, until
 // the module is initialised.

@@ -70,7 +70,10 @@ protected:
         r->WaitForCompletion();
         Outcome o{r->GetResult(), r->GetState(), "", r->GetUrl(), r->GetMethod(), r->GetResponses().size()};
         if (buffer != nullptr && r->GetState() == ZazavWebRequest::kStateDone)
+        {
             o.body.assign(reinterpret_cast<const char*>(buffer->GetData()), size_t(buffer->GetDataLength()));
+            EXPECT_EQ(r->GetDownloadedBytes(), o.body.size());
+        }
         r->Release();
         return o;
     }
