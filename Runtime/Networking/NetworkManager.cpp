@@ -13,6 +13,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Networking/MasterServerInterface.h"
 #include "Runtime/Networking/NetworkRPC.h"
 #include "Runtime/Networking/NetworkView.h"
 #include "Runtime/Objects/GameObject.h"
@@ -498,11 +499,19 @@ int NetworkManager::ConnectToServer(const std::string& host, uint16_t port, cons
 
 void NetworkManager::Disconnect(int timeoutMs, bool resetSettings)
 {
+    if (MasterServerInterface* master = GetMasterServerInterfacePtr())
+    {
+        master->UnregisterHost();
+        master->GetPeer().Shutdown(200);
+    }
     m_Peer->Shutdown(timeoutMs);
     if (m_PeerType == kNetworkServer || m_PeerType == kNetworkClient)
         SendScriptMessage(kOnDisconnectedFromServer, true, kUdpIdDisconnectionNotification);
     if (resetSettings)
+    {
         m_Peer->SetIncomingPassword("");
+        m_IncomingPassword.clear();
+    }
     m_Players.clear();
     m_PeerType = kNetworkDisconnected;
     m_QueueRunning = true;
@@ -580,7 +589,11 @@ void NetworkManager::UpdateFrame()
         int id = packet->data.empty() ? 0 : packet->data[0];
         if (id == kUdpIdTimestamp)
             id = packet->data.size() >= 10 ? packet->data[9] : int(kUdpIdTimestamp);
-        HandlePacket(id);
+        MasterServerInterface* master = GetMasterServerInterfacePtr();
+        if (master != nullptr && master->IsMasterServerAddress(packet->sender))
+            master->HandleMasterServerPacket(*packet);
+        else
+            HandlePacket(id);
         m_Peer->DeallocatePacket(packet);
         m_Packet = nullptr;
         if (!m_QueueRunning)

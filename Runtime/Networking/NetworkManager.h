@@ -203,6 +203,14 @@ public:
     }
     bool IsWaitingForNatAnswer() const { return m_WaitingForNat; }
     uint16_t GetRelayPort() const { return m_RelayPort; }
+    int GetMaxConnections() const { return m_MaxConnections; }
+    bool HasIncomingPassword() const { return !m_IncomingPassword.empty(); }
+    void SetIncomingPassword(const std::string& password)
+    {
+        m_IncomingPassword = password;
+        m_Peer->SetIncomingPassword(password);
+    }
+    bool IsNatClientAttached() const { return m_NatClientAttached; }
     void SetProxy(const UdpAddress& address, bool use, const std::string& password)
     {
         m_ProxyAddress = address;
@@ -310,6 +318,7 @@ private:
     std::vector<BufferedRPC> m_RPCBuffer;
     double (*m_Realtime)() = nullptr;
     std::unique_ptr<ConnectionTester> m_Tester;
+    std::string m_IncomingPassword;
     std::deque<PingRecord*> m_PingQueue;
     PingRecord* m_PingRunning = nullptr;
     Thread m_PingThread;
