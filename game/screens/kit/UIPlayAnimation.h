@@ -23,6 +23,10 @@ class GameObject;
 
 namespace zz::game
 {
+class DirectionalClipPlayer;
+// The animation player's name for the clip player it plays through.
+using ClipPlayer = DirectionalClipPlayer;
+
 class UIPlayAnimation : public ZazavEngine::MonoBehaviour
 {
 public:
