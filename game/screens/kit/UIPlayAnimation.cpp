@@ -1,5 +1,6 @@
 #include "game/screens/kit/UIPlayAnimation.h"
 
+#include <memory>
 #include <string>
 
 #include "engine-api/Animation.h"
@@ -31,6 +32,15 @@ std::string Utf8(script::String* s)
         out += char(c[i] < 0x80 ? c[i] : '?'); // clip names are ASCII keys
     return out;
 }
+
+struct WeakSelf
+{
+    script::GCHandle handle = script::kNoGCHandle;
+    WeakSelf() = default;
+    WeakSelf(const WeakSelf&) = delete;
+    WeakSelf& operator=(const WeakSelf&) = delete;
+    ~WeakSelf() { script::GCHandleFree(handle); }
+};
 
 script::Object* Menu()
 {
@@ -169,8 +179,21 @@ void UIPlayAnimation::Play(bool forward, bool onlyIfDifferent)
     if (resetOnPlay)
         player->Reset();
     const int32_t entries = onPlayFinished != nullptr ? onPlayFinished->get_Count() : 0;
+    if (entries == 0)
+        return;
+    // The clip player outlives this component at times: its callbacks hold
+    // it weakly and skip it once it is gone.
+    auto self = std::make_shared<WeakSelf>();
+    self->handle = script::GCHandleNewWeak(this);
     for (int32_t i = 0; i < entries; ++i)
-        player->onFinished.push_back({[this] { OnFinished(); }, true});
+        player->onFinished.push_back({[self]
+                                      {
+                                          auto* owner = static_cast<UIPlayAnimation*>(
+                                              script::GCHandleGetTarget(self->handle));
+                                          if (owner != nullptr && Alive(owner))
+                                              owner->OnFinished();
+                                      },
+                                      true});
 }
 
 void UIPlayAnimation::OnFinished()
