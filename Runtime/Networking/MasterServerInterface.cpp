@@ -112,8 +112,7 @@ bool MasterServerInterface::EnsureRegistrationConnection()
     NetworkManager* m = Network();
     if (m == nullptr || m_MasterServerAddress.binaryAddress == 0)
     {
-        LogErrorF("Cannot resolve master server address, you must be connected to the internet before using it or set "
-                  "the address to something accessible to you.");
+        LogErrorF("Cannot resolve master server address, you must be connected to the internet before using it or set the address to something accessible to you.");
         return false;
     }
     if (m->GetPeer().IsActive() && m->GetPeer().IsConnected(m_MasterServerAddress))
@@ -213,8 +212,7 @@ void MasterServerInterface::RegisterHost(const std::string& gameType, const std:
     FillRow();
     m_LastHostUpdate = Now();
     SendRowUpdate(false);
-    m->LogFull("Sent host registration to master server, registering a %sNAT assisted game as\n \"%s\", %d, %d, %s, "
-               "\"%s\"",
+    m->LogFull("Sent host registration to master server, registering a %sNAT assisted game as\n \"%s\", %d, %d, %s, \"%s\"",
                m->IsNatClientAttached() ? "" : "non-", m_GameName.c_str(), int(m_Row[2].number),
                int(m_Row[3].number), m_Row[4].number != 0 ? "password protected" : "not password protected",
                m_Comment.c_str());
@@ -255,8 +253,7 @@ void MasterServerInterface::QueryHostList(const std::string& gameType)
     m_GameType = gameType;
     if (m_MasterServerAddress.binaryAddress == 0)
     {
-        LogErrorF("Cannot resolve master server address, you must be connected to the internet before using it or set "
-                  "the address to something accessible to you.");
+        LogErrorF("Cannot resolve master server address, you must be connected to the internet before using it or set the address to something accessible to you.");
         return;
     }
     if (m_Peer->IsActive() && m_Peer->IsConnected(m_MasterServerAddress))

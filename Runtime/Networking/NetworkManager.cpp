@@ -478,6 +478,12 @@ int NetworkManager::ConnectToServer(const std::string& host, uint16_t port, cons
     }
     if (m_UseProxy)
     {
+        // No default proxy host: an unset proxy cannot be resolved.
+        if (m_ProxyAddress.binaryAddress == 0)
+        {
+            LogError("Cannot resolve proxy address, make sure you are connected to the internet before connecting to a server.");
+            return -2;
+        }
         if (!m_Peer->Connect(m_ProxyAddress.ToString(false), m_ProxyAddress.port, m_ProxyPassword))
         {
             LogError("Failed to connect to proxy server at %s\n", m_ProxyAddress.ToString().c_str());
