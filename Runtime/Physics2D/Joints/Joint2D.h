@@ -9,9 +9,9 @@
 // library definition and push animated values into a live joint.
 //
 // Mapping onto Box2D 2.4.1, whose joints differ from the kinds' model:
-// - the rope joint no longer exists: a DistanceJoint2D with
-//   m_MaxDistanceOnly builds a b2DistanceJoint with minimum 0 and maximum
-//   m_Distance; GetJointKind still answers 10 for it;
+// - b2RopeJoint (10) and b2RopeJointDef no longer exist: a DistanceJoint2D
+//   with m_MaxDistanceOnly builds a b2DistanceJoint with minimum 0 and
+//   maximum m_Distance; GetJointKind still answers 10 for it;
 // - frequency and damping ratio become stiffness and damping through
 //   b2LinearStiffness / b2AngularStiffness at creation, after each animated
 //   push and after a mass reset of either body (2.4.1 fixes them where the
