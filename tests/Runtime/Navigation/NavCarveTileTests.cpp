@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <initializer_list>
+#include <vector>
 
 #include "Runtime/Navigation/NavAlloc.h"
 #include "Runtime/Navigation/NavCarveTile.h"
@@ -269,6 +272,8 @@ TEST_F(NavCarveTileTest, CarvedPolygonsCoverTheTileMinusTheFootprintWithoutOverl
         std::ifstream r(out);
         double unionArea = 0, overlap = 0, difference = 0, expected = 0;
         r >> unionArea >> overlap >> difference >> expected;
+        std::remove(in.c_str());
+        std::remove(out.c_str());
         EXPECT_GT(expected, 40.0);
         EXPECT_LT(overlap, 1e-6 * expected) << "carved polygons overlap";
         EXPECT_LT(difference, 1e-3 * expected) << "union " << unionArea << " expected " << expected;
