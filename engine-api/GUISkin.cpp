@@ -7,6 +7,8 @@
 #include "engine-api/Event.h"
 #include "engine-api/GUILayout.h"
 #include "engine-api/GUILayoutUtility.h"
+#include "engine-api/GUITextField.h"
+#include "engine-api/TextEditor.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 
 namespace ZazavEngine
@@ -337,5 +339,7 @@ void RegisterGUISkin(script::ImageBuilder& image)
     RegisterGUIControls(image);
     RegisterGUILayoutClasses(image);
     RegisterGUILayout(image);
+    RegisterTextEditor(image);
+    RegisterGUIStateStore(image);
 }
 } // namespace ZazavEngine

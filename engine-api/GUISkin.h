@@ -24,6 +24,8 @@ namespace ZazavEngine
 class GUISkin : public ScriptableObject
 {
 public:
+    ZZ_INTERNAL_CALLS(ZZ_NO_INTERNAL_CALLS)
+
     enum
     {
         kBuiltinCount = 20,

@@ -173,6 +173,20 @@ public:
     static void BeginGroup(Rect position, GUIContent* content, GUIStyle* style);
     static void EndGroup();
 
+    // The single-line editable field: returns the text after this event.
+    static script::String* TextField(Rect position, script::String* text);
+    static void DoTextField(Rect position, int32_t id, GUIContent* content, bool multiline, int32_t maxLength,
+                            GUIStyle* style);
+    static void DoTextField(Rect position, int32_t id, GUIContent* content, bool multiline, int32_t maxLength,
+                            GUIStyle* style, script::String* secureText);
+    // secureText null: not a password field; maxLength negative: no limit.
+    static void DoTextField(Rect position, int32_t id, GUIContent* content, bool multiline, int32_t maxLength,
+                            GUIStyle* style, script::String* secureText, char16_t maskChar);
+    // The password as mask characters on repaint and mouse down, else as it is.
+    static script::String* GetMaskedText(script::String* password, char16_t maskChar);
+    // The field that opened the on-screen keyboard last, -1 for none.
+    static inline int32_t hotTextField = -1;
+
     static inline script::Object* s_Skin = nullptr;
     // One hint per control kind: the hash codes of fixed words.
     static inline int32_t s_BoxHash = 0, s_ToggleHash = 0, s_ButtonGridHash = 0, s_BeginGroupHash = 0,

@@ -21,6 +21,8 @@
 #include "engine-api/EngineApi.h"
 #include "engine-api/Event.h"
 #include "engine-api/GUIContent.h"
+#include "engine-api/GUITextField.h"
+#include "engine-api/TextEditor.h"
 #include "engine-api/GUILayout.h"
 #include "engine-api/GUILayoutUtility.h"
 #include "engine-api/GUISkin.h"
@@ -811,5 +813,126 @@ TEST_F(GUIBindingsTest, LayoutCachesOfDestroyedComponentsGoWhenANewOwnerComes)
     EXPECT_FALSE(GUILayoutUtility::s_StoredLayouts->ContainsKey(gone));
     EXPECT_TRUE(GUILayoutUtility::s_StoredLayouts->ContainsKey(alive->GetInstanceID()));
     EXPECT_TRUE(GUILayoutUtility::s_StoredLayouts->ContainsKey(gone + 1));
+}
+// The text editor's operations on plain texts (no measuring needed).
+TEST_F(GUIBindingsTest, TextEditorEditsByCharactersWordsAndSelections)
+{
+    using ZazavEngine::TextEditor;
+    auto editor = [](const char* text, int32_t ci, int32_t si) {
+        auto* e = script::New<TextEditor>();
+        e->Construct();
+        e->set_text(script::StringNew(text));
+        e->set_cursorIndex(ci);
+        e->set_selectIndex(si);
+        return e;
+    };
+    // "ab cd": Backspace at 5, then a word left lands on 3, and deleting the
+    // previous word from there leaves the last letter.
+    TextEditor* e = editor("ab cd", 5, 5);
+    EXPECT_TRUE(e->DoBackspace());
+    EXPECT_EQ(Utf8(e->get_text()), "ab c");
+    EXPECT_EQ(e->get_cursorIndex(), 4);
+    e->DoMoveWordLeft();
+    EXPECT_EQ(e->get_cursorIndex(), 3);
+    EXPECT_EQ(e->FindStartOfPreviousWord(3), 0);
+    EXPECT_TRUE(e->DoDeleteWordBack());
+    EXPECT_EQ(Utf8(e->get_text()), "c");
+    EXPECT_EQ(e->get_cursorIndex(), 0);
+    EXPECT_EQ(e->get_selectIndex(), 0);
+
+    // Left and right collapse a selection to its ends.
+    TextEditor* s = editor("abcdef", 4, 1);
+    s->DoMoveLeft();
+    EXPECT_EQ(s->get_cursorIndex(), 1);
+    s->set_cursorIndex(4);
+    s->set_selectIndex(1);
+    s->DoMoveRight();
+    EXPECT_EQ(s->get_cursorIndex(), 4);
+    EXPECT_EQ(s->get_selectIndex(), 4);
+
+    // Word starts: a letter, a tab and a letter from 1 gives 2; a carriage
+    // return followed by text gives its own index.
+    EXPECT_EQ(editor("a\tb", 0, 0)->FindStartOfNextWord(1), 2);
+    EXPECT_EQ(editor("a\rb", 0, 0)->FindStartOfNextWord(1), 1);
+
+    // The current word: letters, or the comma alone.
+    TextEditor* w = editor("abc, def", 1, 1);
+    w->SelectCurrentWord();
+    EXPECT_EQ(w->get_selectIndex(), 0);
+    EXPECT_EQ(w->get_cursorIndex(), 3);
+    w->set_cursorIndex(3);
+    w->SelectCurrentWord();
+    EXPECT_EQ(w->get_selectIndex(), 3);
+    EXPECT_EQ(w->get_cursorIndex(), 4);
+
+    // Paste: a line feed becomes a space in a single-line field only.
+    GUIUtility::set_systemCopyBuffer(script::StringNew("x\ny"));
+    TextEditor* single = editor("", 0, 0);
+    EXPECT_TRUE(single->DoPaste());
+    EXPECT_EQ(Utf8(single->get_text()), "x y");
+    TextEditor* multi = editor("", 0, 0);
+    multi->multiline = true;
+    EXPECT_TRUE(multi->DoPaste());
+    EXPECT_EQ(Utf8(multi->get_text()), "x\ny");
+
+    // A password field neither copies nor cuts.
+    TextEditor* secret = editor("pass", 0, 4);
+    secret->isPasswordField = true;
+    GUIUtility::set_systemCopyBuffer(script::StringNew("kept"));
+    secret->DoCopy();
+    EXPECT_FALSE(secret->DoCut());
+    EXPECT_EQ(Utf8(GUIUtility::get_systemCopyBuffer()), "kept");
+    EXPECT_EQ(Utf8(secret->get_text()), "pass");
+
+    // An unmapped key is not handled and keeps its modifiers, caps lock too.
+    Event* key = Event::KeyboardEvent(script::StringNew("q"));
+    key->set_modifiers(key->get_modifiers() | 32);
+    const int32_t modifiers = key->get_modifiers();
+    EXPECT_FALSE(editor("ab", 0, 0)->HandleKeyEvent(key));
+    EXPECT_EQ(key->get_modifiers(), modifiers);
+    Event* backspace = Event::KeyboardEvent(script::StringNew("backspace"));
+    backspace->set_modifiers(backspace->get_modifiers() | 32); // caps lock does not hide a mapped key
+    TextEditor* keyed = editor("ab", 2, 2);
+    EXPECT_TRUE(keyed->HandleKeyEvent(backspace));
+    EXPECT_EQ(Utf8(keyed->get_text()), "a");
+    EXPECT_GE(TextEditor::KeyActionCount(), 11 + 26);
+    // Reserved operations log and change nothing.
+    LogCapture log;
+    EXPECT_FALSE(keyed->PerformOperation(TextEditor::MovePageUp));
+    EXPECT_EQ(log.Entries().size(), 1u);
+}
+
+// The text field inside a pass: its length limit, its mask and its editor
+// kept per control id.
+TEST_F(GUIBindingsTest, TextFieldsCutToTheirLimitAndMaskPasswords)
+{
+    using namespace ZazavEngine;
+    GUIState& state = GetCurrentGUIState();
+    ObjectGUIState object;
+    auto* skin = ScriptableObject::CreateInstance<GUISkin>();
+    ASSERT_NE(skin, nullptr);
+    Event* e = NewEvent();
+    Event::s_Current = e;
+    EventRecord& record = *static_cast<EventRecord*>(e->m_Ptr);
+    e->set_type(7);
+    state.clip.BeginOnEvent(record);
+    BeginGUIState(state, object);
+    GUI::set_skin(skin);
+    GUIContent* content = GUIContent::New(script::StringNew("abcdefg"));
+    GUI::DoTextField(ZazavEngine::Rect{0, 0, 100, 20}, 9001, content, false, 5, skin->get_textField());
+    EXPECT_EQ(Utf8(content->get_text()), "abcde");
+    EXPECT_EQ(Utf8(GUI::GetMaskedText(script::StringNew("abc"), u'*')), "***");
+    e->set_type(4);
+    EXPECT_EQ(Utf8(GUI::GetMaskedText(script::StringNew("abc"), u'*')), "abc") << "only repaint and mouse down mask";
+    EndGUIState(state);
+    state.clip.EndOnEvent(record);
+    Event::s_Current = nullptr;
+
+    // The store: one object per id and type; another type replaces it.
+    TextEditor* first = GUIStateStore::GetStateObject<TextEditor>(777);
+    EXPECT_EQ(GUIStateStore::GetStateObject<TextEditor>(777), first);
+    GUISettings* other = GUIStateStore::GetStateObject<GUISettings>(777);
+    EXPECT_NE(static_cast<script::Object*>(other), static_cast<script::Object*>(first));
+    EXPECT_EQ(GUIStateStore::GetStateObject<GUISettings>(777), other);
 }
 } // namespace
