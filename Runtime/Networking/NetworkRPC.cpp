@@ -132,6 +132,9 @@ void RegisterEngineRPCs(NetworkManager& m)
     m.GetPeer().RegisterRpc("__RPCReceiveViewIDBatch", &ReceiveViewIDBatch, &m);
     m.GetPeer().RegisterRpc("__RPCRequestViewIDBatch", &RequestViewIDBatch, &m);
     m.GetPeer().RegisterRpc("__RPCNetworkDestroy", &NetworkDestroy, &m);
+    // Script methods are found by name when a call arrives; the invocation
+    // checks their RPC attribute.
+    m.GetPeer().SetDefaultRpcHandler(&ReceiveScriptRPC, &m);
 }
 
 void NetworkManager::RegisterScriptRPC(const std::string& name)

@@ -384,10 +384,11 @@ std::string UdpPeer::HandleRpcPacket(const uint8_t* data, size_t length, const U
     if ((uint64_t(bits) + 7) / 8 > length - at)
         return "Malformed remote call: data shorter than its length";
     auto it = m_Rpcs.find(name);
-    if (it == m_Rpcs.end())
+    const RpcEntry* entry = it != m_Rpcs.end() ? &it->second : (m_DefaultRpc.handler != nullptr ? &m_DefaultRpc : nullptr);
+    if (entry == nullptr)
         return "Remote call to unregistered function " + name;
     UdpRpcCall call{name.c_str(), data + at, bits, sender, time};
-    it->second.handler(call, it->second.user);
+    entry->handler(call, entry->user);
     return "";
 }
 

@@ -192,6 +192,12 @@ public:
 
     void RegisterRpc(const std::string& name, UdpRpcHandler handler, void* user);
     bool IsRpcRegistered(const std::string& name) const { return m_Rpcs.count(name) != 0; }
+    // Takes the calls of names no handler is registered for (null: they are
+    // refused with an error).
+    void SetDefaultRpcHandler(UdpRpcHandler handler, void* user)
+    {
+        m_DefaultRpc = RpcEntry{handler, user};
+    }
     // A remote call; null timestamp means the current time.
     bool Rpc(const std::string& name, const UdpBitStream* data, int priority, int reliability, int channel,
              const UdpAddress& target, bool broadcast, const uint64_t* timestamp);
@@ -249,6 +255,7 @@ private:
         void* user;
     };
     std::map<std::string, RpcEntry> m_Rpcs;
+    RpcEntry m_DefaultRpc{nullptr, nullptr};
     std::vector<UdpSentMessage> m_Sent;
     UdpFaults m_Faults;
     std::mt19937 m_Random;

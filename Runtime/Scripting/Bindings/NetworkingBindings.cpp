@@ -9,11 +9,19 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Networking/NetworkManager.h"
 #include "Runtime/Networking/NetworkPacker.h"
+#include "Runtime/Networking/NetworkRPC.h"
 #include "Runtime/Networking/NetworkView.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Scripting/BindingFrame.h"
 #include "Runtime/Scripting/BindingTable.h"
 #include "Runtime/Scripting/ScriptingAccess.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/MonoBehaviour.h"
+#include "Runtime/Scripting/ScriptingExceptionLog.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
+
+#include <cstring>
+#include <vector>
 
 namespace
 {
@@ -209,6 +217,166 @@ int32_t BitStream_get_isWriting(ScriptingObjectPtr self)
 {
     return PackerOf(self).IsWriting() ? 1 : 0;
 }
+
+// ---- remote calls into scripts ----
+
+// The managed NetworkMessageInfo: timestamp, sender, view id.
+struct ManagedMessageInfo
+{
+    double timestamp;
+    int32_t sender;
+    NetworkViewID viewID;
+};
+static_assert(sizeof(ManagedMessageInfo) == 24, "the managed record's layout");
+
+enum : int
+{
+    kEcmaBoolean = 0x02,
+    kEcmaI4 = 0x08,
+    kEcmaR4 = 0x0c,
+    kEcmaString = 0x0e,
+    kEcmaValueType = 0x11,
+};
+
+ScriptingMethodPtr FindMethod(ScriptingClassPtr klass, const std::string& name)
+{
+    const ScriptingClassPtr stop = GetCommonScriptingClasses().monoBehaviour;
+    for (ScriptingClassPtr c = klass; c != nullptr && c != stop; c = ScriptingClassGetParent(c))
+    {
+        dynamic_array<ScriptingMethodPtr> methods(kMemTempAlloc);
+        ScriptingClassGetMethods(c, methods);
+        for (ScriptingMethodPtr m : methods)
+            if (name == ScriptingMethodGetName(m))
+                return m;
+    }
+    return nullptr;
+}
+
+// Decodes the arguments from the call data and runs the method; false when
+// they do not match its parameters or it raised.
+bool InvokeOne(NetworkManager& manager, MonoBehaviour& script, ScriptingMethodPtr method, UdpBitStream& data,
+               const NetworkViewID& viewID, const UdpAddress& sender, uint64_t timestamp)
+{
+    const CommonScriptingClasses& common = GetCommonScriptingClasses();
+    const int count = ScriptingMethodGetArgumentCount(method);
+    struct alignas(16) Slot
+    {
+        uint8_t bytes[32];
+    };
+    std::vector<Slot> values(size_t(count > 0 ? count : 0));
+    std::vector<void*> args(size_t(count > 0 ? count : 0));
+    NetworkPacker packer(data, nullptr, nullptr, true);
+    bool ok = true;
+    for (int i = 0; i < count && ok; ++i)
+    {
+        ScriptingTypePtr type = ScriptingMethodGetArgumentType(method, i);
+        ScriptingClassPtr klass = ScriptingClassFromType(type);
+        void* at = values[size_t(i)].bytes;
+        args[size_t(i)] = at;
+        switch (ScriptingTypeGetKind(type))
+        {
+        case kEcmaBoolean:
+        {
+            bool b = false;
+            packer.Serialize(b);
+            *static_cast<uint8_t*>(at) = b ? 1 : 0;
+            break;
+        }
+        case kEcmaI4:
+            packer.Serialize(*static_cast<int32_t*>(at));
+            break;
+        case kEcmaR4:
+            packer.Serialize(*static_cast<float*>(at), 0.0f);
+            break;
+        case kEcmaString:
+        {
+            std::string text;
+            packer.Serialize(text);
+            args[size_t(i)] = packer.IsOk() ? ScriptingStringNewLength(text.data(), text.size()) : nullptr;
+            break;
+        }
+        case kEcmaValueType:
+            if (klass == common.networkPlayer)
+                packer.Serialize(*static_cast<int32_t*>(at));
+            else if (klass == common.networkViewID)
+                packer.Serialize(*static_cast<NetworkViewID*>(at));
+            else if (klass == common.vector3 || klass == common.quaternion)
+                for (int k = 0; k < (klass == common.vector3 ? 3 : 4); ++k)
+                    packer.Serialize(static_cast<float*>(at)[k], 0.0f);
+            else if (klass == common.networkMessageInfo)
+            {
+                ManagedMessageInfo info{double(timestamp) / 1000.0, manager.FindPlayerIdByAddress(sender), viewID};
+                std::memcpy(at, &info, sizeof info);
+            }
+            else
+                ok = false;
+            break;
+        default:
+            ok = false;
+            break;
+        }
+        ok = ok && packer.IsOk();
+    }
+    if (!ok)
+    {
+        manager.LogError("Failed to invoke arriving RPC method because the parameters didn't match the function declaration. '%s' of '%s'.",
+                         ScriptingMethodGetName(method), ScriptingClassGetName(ScriptingMethodGetClass(method)));
+        return false;
+    }
+    ScriptingObjectPtr exception = nullptr;
+    ScriptingMethodInvoke(method, script.GetInstance(), args.empty() ? nullptr : args.data(), &exception);
+    if (exception != nullptr)
+    {
+        LogScriptingException(exception, script.GetInstanceID());
+        return false;
+    }
+    return true;
+}
+
+void InvokeOnViewObject(NetworkManager& manager, NetworkView& view, const std::string& name, UdpBitStream& data,
+                        const UdpAddress& sender, uint64_t timestamp)
+{
+    GameObject* go = view.GetGameObjectPtr();
+    if (go == nullptr)
+        return;
+    const size_t start = data.GetReadOffset();
+    bool found = false;
+    for (int i = 0; i < go->GetComponentCount(); ++i)
+    {
+        Zazav::Component* c = go->GetComponentAtIndex(i);
+        if (c == nullptr || !c->Is<MonoBehaviour>())
+            continue;
+        MonoBehaviour& script = *static_cast<MonoBehaviour*>(c);
+        ScriptingClassPtr klass = script.ScriptCacheClass();
+        ScriptingMethodPtr method = klass != nullptr ? FindMethod(klass, name) : nullptr;
+        if (method == nullptr)
+        {
+            if (script.GetInstance() == nullptr)
+            {
+                manager.LogError("RPC call failed because the script couldn't be loaded. The function was '%s'.",
+                                 name.c_str());
+                return;
+            }
+            continue;
+        }
+        found = true;
+        if (!ScriptingMethodHasAttribute(method, GetCommonScriptingClasses().rpc))
+        {
+            manager.LogError("RPC call failed because the function '%s' in '%s' does not have the RPC attribute. You need to add the RPC attribute in front of the function declaration",
+                             name.c_str(), ScriptingClassGetName(klass));
+            return;
+        }
+        data.SetReadOffset(start);
+        if (InvokeOne(manager, script, method, data, view.GetViewID(), sender, timestamp))
+            return;
+    }
+    if (!found)
+        manager.LogError("RPC call failed because the function '%s' does not exist in any script attached to'%s'",
+                         name.c_str(), go->GetName());
+}
+
+// Remote calls reach scripts once the scripting module is linked in.
+const bool g_RPCInvokeInstalled = (SetNetworkRPCInvokeHook(&InvokeOnViewObject), true);
 } // namespace
 
 #define ZZ_NETWORKING_BINDINGS(ROW)                                                                                    \

@@ -251,8 +251,10 @@ TEST_F(NetworkRPCTest, ShortAndForgedCallDataIsDropped)
     for (const Invoked& i : g_Invoked)
         EXPECT_NE(i.argument, 5);
     EXPECT_TRUE(log.Contains("Malformed RPC 'Hit' from 10.0.0.2:1001"));
-    // Unknown names and batch replies from anyone but the server.
-    m_Manager->HandlePacketForTest(Packet("10.0.0.2", 1001, RpcMessage("Nope", full, 1)));
-    EXPECT_TRUE(log.Contains("Remote call to unregistered function Nope"));
+    // Any other name goes to the scripts, which judge it by its attribute.
+    m_Manager->HandlePacketForTest(Packet("10.0.0.2", 1001, RpcMessage("Nope", CallData(m_View->GetViewID(), 0, -1, 6), 1)));
+    ASSERT_FALSE(g_Invoked.empty());
+    EXPECT_EQ(g_Invoked.back().name, "Nope");
+    EXPECT_EQ(g_Invoked.back().argument, 6);
 }
 } // namespace
