@@ -75,7 +75,12 @@ void DestroyLibraryWorld(Physics2DWorld& record)
     {
         for (b2Fixture* f = body->GetFixtureList(); f != nullptr; f = f->GetNext())
             if (Collider2D* c = ColliderOf(f))
+            {
+                // The library ends no contact as it goes: records would dangle.
+                if (Effector2D* effector = c->m_UsedByEffector ? Effector2D::EffectorOf(*c) : nullptr)
+                    effector->ForgetContacts();
                 c->ForgetFixtures();
+            }
         if (Rigidbody2D* rb = RigidbodyOf(body))
         {
             rb->ForgetBody();

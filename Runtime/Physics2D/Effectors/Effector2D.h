@@ -81,6 +81,8 @@ public:
     void Refresh();
 
     const dynamic_array<EffectorContact2D>& GetContacts() const { return m_Contacts; }
+    // The world is going away with the contacts in it: drop the records.
+    void ForgetContacts() { m_Contacts.clear(); }
 
     // Listener hooks, once per collider of a contact as the effector side.
     static void OnContactBegin(bool effectorIsB, Collider2D& collider, Collider2D& other, b2Contact* contact);

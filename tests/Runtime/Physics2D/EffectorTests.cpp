@@ -99,6 +99,18 @@ TEST_F(Effector2DTest, AreaDragDividesTheVelocityEachStep)
     EXPECT_FLOAT_EQ(kinematic->GetLinearVelocity().x, 10.0f);
 }
 
+TEST_F(Effector2DTest, RecordsGoWithTheWorld)
+{
+    BoxCollider2D* field = Field(Vector3f(0, 0, 0), 100.0f, true);
+    auto* area = AddEffector<AreaEffector2D>(field->GetGameObject());
+    Crate(Vector3f(0, 0, 0));
+    Step();
+    ASSERT_EQ(area->GetContacts().size(), 1u);
+    // The library frees its contacts without ending them.
+    DestroyPhysics2DWorld();
+    EXPECT_TRUE(area->GetContacts().empty());
+}
+
 TEST_F(Effector2DTest, AreaForceActsOncePerBodyAndStep)
 {
     BoxCollider2D* field = Field(Vector3f(0, 0, 0), 100.0f, true);
