@@ -41,6 +41,8 @@ void Put32(std::vector<uint8_t>& out, uint32_t v)
 }
 } // namespace
 
+const int64_t kSampleToneClipLocalID = kToneClipLocalID;
+
 std::vector<uint8_t> SampleToneWav()
 {
     const uint32_t dataBytes = uint32_t(kSampleToneFrames) * 2;

@@ -18,6 +18,8 @@ extern const char kSampleToneResourceFile[];
 extern const int kSampleToneRate;
 extern const int kSampleToneFrames;
 extern const float kSampleToneVolume;
+// The tone's clip in "sharedassets0.assets".
+extern const int64_t kSampleToneClipLocalID;
 
 // The tone's WAV bytes: a cosine (so its first sample is not silent) of a
 // whole number of cycles, looping without a seam.

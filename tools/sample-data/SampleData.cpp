@@ -963,6 +963,8 @@ bool WriteScene(const std::string& path)
     // damaged fixture takes the camera's transform away.
     AddSampleAudioObjects(w, *transforms[kSamplePlayerIndex]->GetGameObjectPtr(),
                           *transforms[kSampleCameraIndex]->GetGameObjectPtr(), sharedAssets);
+    if (g_Options.gameRoot)
+        AddSampleToolkitPanelFields(w, managerAssets, sharedAssets);
     DamageScene(w, *transforms[kSampleCameraIndex], *camera);
     if (g_Options.orbitCamera)
         AddSampleOrbitObjects(w, *transforms[kSampleCameraIndex]->GetGameObjectPtr(),
@@ -1175,6 +1177,9 @@ const int kSampleButtonTouchTick = 200, kSampleButtonTouchEndTick = 240;
 // The toolkit check panel's slider (level0's "Slider", PNG (130, 940)):
 // three quarters along its bar, once SwatchA's click has faded in.
 const int kSampleSliderTouchTick = 300;
+// The toolkit check panel's card button (level0's "Card" under "Label",
+// PNG (210, 1150)), once the slider's touch has moved the mouse off SwatchA.
+const int kSampleCardTouchTick = 340;
 // The 2D box (SamplePhysics2D.h), long at rest, after the panel's checks.
 const int kSampleBox2DTouchTick = 640;
 
@@ -1186,6 +1191,7 @@ std::string SampleScenario()
     const std::string slid = std::to_string(kSampleSliderTouchTick);
     const std::string slidEnd = std::to_string(kSampleSliderTouchTick + 2);
     const std::string box = std::to_string(kSampleBox2DTouchTick), boxEnd = std::to_string(kSampleBox2DTouchTick + 2);
+    const std::string card = std::to_string(kSampleCardTouchTick), cardEnd = std::to_string(kSampleCardTouchTick + 2);
     // Scenario points are half the present's pixels.
     const std::string boxAt = "\"x\": " + std::to_string(kSampleBox2DPixel[0] / 2) +
                               ", \"y\": " + std::to_string(kSampleBox2DPixel[1] / 2);
@@ -1196,6 +1202,8 @@ std::string SampleScenario()
            "  {\"tick\": " + released + ", \"type\": \"touch\", \"phase\": \"ended\", \"id\": 2, \"x\": 30, \"y\": 375},\n"
            "  {\"tick\": " + slid + ", \"type\": \"touch\", \"phase\": \"began\", \"id\": 4, \"x\": 65, \"y\": 470},\n"
            "  {\"tick\": " + slidEnd + ", \"type\": \"touch\", \"phase\": \"ended\", \"id\": 4, \"x\": 65, \"y\": 470},\n"
+           "  {\"tick\": " + card + ", \"type\": \"touch\", \"phase\": \"began\", \"id\": 5, \"x\": 105, \"y\": 575},\n"
+           "  {\"tick\": " + cardEnd + ", \"type\": \"touch\", \"phase\": \"ended\", \"id\": 5, \"x\": 105, \"y\": 575},\n"
            "  {\"tick\": " + box + ", \"type\": \"touch\", \"phase\": \"began\", \"id\": 3, " + boxAt + "},\n"
            "  {\"tick\": " + boxEnd + ", \"type\": \"touch\", \"phase\": \"ended\", \"id\": 3, " + boxAt + "}\n"
            "]}\n";

@@ -1,11 +1,11 @@
 #pragma once
 
-// The check panel's bitmap font: a 32 × 8 point-filtered texture of four
-// 5 × 7 glyphs ("Z", "a", "v", "z", white with the glyph in the alpha),
-// cells of 8 pixels with a fixed advance of 6, drawn so no glyph moves when
-// the rows are read bottom up; a material with the toolkit's "Kite/Transparent
-// Colored" shader; the UIFont fields with its glyph records, at pixel size 4
-// (a 32-pixel line).
+// The check panel's bitmap font: a 128 × 8 point-filtered texture of eleven
+// 5 × 7 glyphs ("Z", "a", "v", "z" and those of "Clicked", white with the
+// glyph in the alpha), cells of 8 pixels with a fixed advance of 6, drawn
+// so no glyph moves when the rows are read bottom up; a material with the
+// toolkit's "Kite/Transparent Colored" shader; the UIFont fields with its
+// glyph records, at pixel size 4 (a 32-pixel line).
 #include <cstdint>
 
 #include "Runtime/Memory/DynamicArray.h"

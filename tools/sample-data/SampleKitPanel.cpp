@@ -11,6 +11,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "tools/datawriter/SerializedFileWriter.h"
 #include "tools/sample-data/SampleActions.h"
+#include "tools/sample-data/SampleAudio.h"
 #include "tools/sample-data/SampleKitAtlas.h"
 #include "tools/sample-data/SampleKitFont.h"
 
@@ -26,6 +27,7 @@ const int64_t kCheckPanelScriptLocalID = 1691;
 const int64_t kEventCameraScriptLocalID = 1692;
 const int64_t kAtlasScriptLocalID = 1693;
 const int64_t kFontScriptLocalID = 1694;
+const int64_t kToolkitPanelScriptLocalID = 1695;
 // In "level0".
 const int64_t kRootObjectLocalID = 1701;
 const int64_t kRootTransformLocalID = 1702;
@@ -41,6 +43,7 @@ const int64_t kAtlasMaterialLocalID = 1711;
 const int64_t kFontLocalID = 1712;
 const int64_t kFontTextureLocalID = 1713;
 const int64_t kFontMaterialLocalID = 1714;
+const int64_t kToolkitPanelLocalID = 1715;
 
 // Far behind the scene's and the battle's cameras (which look along +z).
 const Vector3f kRootPosition(0.0f, 0.0f, -10000.0f);
@@ -135,7 +138,8 @@ void AddSampleKitPanelScripts(SerializedFileWriter& w)
                                                        {kCheckPanelScriptLocalID, "KitCheckPanel"},
                                                        {kEventCameraScriptLocalID, "UICamera"},
                                                        {kAtlasScriptLocalID, "UIAtlas"},
-                                                       {kFontScriptLocalID, "UIFont"}};
+                                                       {kFontScriptLocalID, "UIFont"},
+                                                       {kToolkitPanelScriptLocalID, "SampleToolkitPanel"}};
     for (const auto& [id, name] : scripts)
     {
         MonoScript* script = static_cast<MonoScript*>(Make(TypeOf<MonoScript>()));
@@ -159,6 +163,8 @@ void AddSampleKitPanelObjects(SerializedFileWriter& w, int32_t managerAssets)
     AddBehaviour(w, *root, kAtlasLocalID);
     // And the label its font.
     AddBehaviour(w, *root, kFontLocalID);
+    // The card's button; its fields name the tone's clip (AddSampleToolkitPanelFields).
+    AddBehaviour(w, *root, kToolkitPanelLocalID);
     root->SetLayer(kSampleUiLayer);
 
     // UIRoot: style 0 (the screen's height), design height, lowest, highest.
@@ -204,4 +210,11 @@ void AddSampleKitPanelObjects(SerializedFileWriter& w, int32_t managerAssets)
     w.AddObject(kCameraObjectLocalID, *cameraObject);
     w.AddObject(kCameraTransformLocalID, *cameraTransform);
     w.AddObject(kCameraLocalID, *camera);
+}
+
+void AddSampleToolkitPanelFields(SerializedFileWriter& w, int32_t managerAssets, int32_t sharedAssets)
+{
+    dynamic_array<uint8_t> panel = Header(kRootObjectLocalID, managerAssets, kToolkitPanelScriptLocalID);
+    PutReference(panel, sharedAssets, kSampleToneClipLocalID); // clickClip
+    w.AddRawObject(kToolkitPanelLocalID, TypeOf<MonoBehaviour>()->persistentId, panel);
 }

@@ -26,9 +26,12 @@ extern const char kSampleUiLayerName[];
 
 // Names the "UI" layer in the tag manager.
 void AddSampleUiLayer(TagManager& tags);
-// The four scripts, in the manager assets.
+// The scripts, in the manager assets.
 void AddSampleKitPanelScripts(SerializedFileWriter& w);
 // The scene's cameras leave the "UI" layer to the UI camera.
 void LeaveUiLayerOut(Camera& camera);
 // The root and the camera with their components, in level0.
 void AddSampleKitPanelObjects(SerializedFileWriter& w, int32_t managerAssets);
+// The root's SampleToolkitPanel (the label's card as a button playing the
+// tone's clip on a click), once level0 names "sharedassets0.assets".
+void AddSampleToolkitPanelFields(SerializedFileWriter& w, int32_t managerAssets, int32_t sharedAssets);

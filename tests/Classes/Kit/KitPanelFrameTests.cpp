@@ -21,6 +21,8 @@
 
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -91,6 +93,74 @@ size_t Count(const std::string& text, const std::string& what)
     return n;
 }
 
+constexpr int kLastPresent = 420;
+
+// The mix as mono samples (the mean of the two channels): 32-bit float
+// stereo WAV, as the audio kit writes it.
+bool ReadMix(const std::string& path, std::vector<float>& mono, int& rate)
+{
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr)
+        return false;
+    std::vector<uint8_t> bytes;
+    uint8_t buffer[65536];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    std::fclose(f);
+    const auto u32 = [&](size_t at) { return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 |
+                                             uint32_t(bytes[at + 2]) << 16 | uint32_t(bytes[at + 3]) << 24; };
+    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(&bytes[8], "WAVE", 4) != 0)
+        return false;
+    int channels = 0, bits = 0;
+    for (size_t at = 12; at + 8 <= bytes.size();)
+    {
+        const uint32_t size = u32(at + 4);
+        const size_t body = at + 8;
+        if (body + size > bytes.size())
+            return false;
+        if (std::memcmp(&bytes[at], "fmt ", 4) == 0 && size >= 16)
+        {
+            channels = bytes[body + 2] | bytes[body + 3] << 8;
+            rate = int(u32(body + 4));
+            bits = bytes[body + 14] | bytes[body + 15] << 8;
+        }
+        else if (std::memcmp(&bytes[at], "data", 4) == 0)
+        {
+            if (channels != 2 || bits != 32)
+                return false;
+            for (size_t i = body; i + 8 <= body + size; i += 8)
+            {
+                float l = 0.0f, r = 0.0f;
+                std::memcpy(&l, &bytes[i], 4);
+                std::memcpy(&r, &bytes[i + 4], 4);
+                mono.push_back((l + r) * 0.5f);
+            }
+            return true;
+        }
+        at = body + size + (size & 1);
+    }
+    return false;
+}
+
+// The amplitude at 440 Hz (the sample tone's) of count samples from first,
+// Hann-windowed (Goertzel).
+double At440(const std::vector<float>& x, long first, long count, int rate)
+{
+    if (first < 0 || count <= 0 || size_t(first + count) > x.size())
+        return 0.0;
+    const double pi = 3.14159265358979323846, w = 2.0 * pi * 440.0 / rate, c = 2.0 * std::cos(w);
+    double s1 = 0.0, s2 = 0.0;
+    for (long i = 0; i < count; ++i)
+    {
+        const double weight = 1.0 - std::cos(2.0 * pi * double(i) / double(count));
+        const double v = weight * x[size_t(first + i)] + c * s1 - s2;
+        s2 = s1;
+        s1 = v;
+    }
+    const double re = s1 - s2 * std::cos(w), im = s2 * std::sin(w);
+    return 2.0 * std::sqrt(re * re + im * im) / double(count);
+}
+
 bool ReadPng(const std::string& path, Frame& frame)
 {
     png_image image{};
@@ -123,11 +193,15 @@ TEST(KitPanelFrames, TheSwatchesBlendAndTheButtonTintsAndClicksInTheRunsPresents
     // tint. Present 300 is inside the battle's countdown, when the battle's
     // views have taken the scene's camera; the run lasts long enough for it
     // either way.
+    // The card's click (vsyncs 340 to 342) comes after present 300 at 30
+    // frames a second, before it at 60: presents up to 420 are asked for
+    // and those the run reaches are read.
     std::string presents;
-    for (int n = 90; n <= 300; ++n)
+    for (int n = 90; n <= kLastPresent; ++n)
         presents.append(n == 90 ? "" : ",").append(std::to_string(n));
     const ProgramRun run = RunShell("ZZ_SANDBOX_ROOT=" + Quote(sandbox.Path()) + " ZZ_RUN_SERVER=" + server.Api() +
-                                    " ZZ_RUN_SEED=7 LIBGL_ALWAYS_SOFTWARE=1 ZZ_PRESENT_PNG=" +
+                                    " ZZ_RUN_SEED=7 LIBGL_ALWAYS_SOFTWARE=1 ZZ_AUDIO_OUTPUT=wav:" +
+                                    Quote(sandbox.File("run.wav")) + " ZZ_PRESENT_PNG=" +
                                     Quote(sandbox.File("frame-%d.png")) + " ZZ_PRESENT_FRAMES=" + presents + " " +
                                     Quote(kShellProgram) + " -frames 700 -scenario " + Quote(scenario));
     ASSERT_EQ(run.status, 0) << run.output;
@@ -347,6 +421,91 @@ TEST(KitPanelFrames, TheSwatchesBlendAndTheButtonTintsAndClicksInTheRunsPresents
         EXPECT_TRUE(f.Near(125, 940, 0, 0, 200, 0)) << number << ": " << f.Describe(125, 940);
         EXPECT_TRUE(f.Near(150, 940, 200, 200, 200, 0)) << number << ": " << f.Describe(150, 940);
     }
+
+    // The card under the bitmap-font label is a button (touch 5 at PNG
+    // (210, 1150), vsyncs 340 to 342): its click, through the UI camera's ray
+    // into the card's collider, logs one line, writes "Clicked" on the label
+    // (wider than "Zazav") and fills the green bar; the card stays white once
+    // its pressed tint has gone.
+    EXPECT_EQ(Count(run.output, "SampleToolkitPanel: the button was clicked"), 1u) << run.output;
+    EXPECT_EQ(run.output.find("SampleToolkitPanel: the button has no click sound"), std::string::npos);
+    int clicked = 0, last = 0;
+    for (int number = slid; number <= kLastPresent; ++number)
+    {
+        Frame f;
+        if (!ReadPng(sandbox.File("frame-" + std::to_string(number) + ".png"), f))
+            break;
+        last = number;
+        if (clicked == 0 && f.Near(320, 940, 0, 160, 0, 3))
+            clicked = number;
+    }
+    ASSERT_GT(clicked, slid) << "no present shows the card's click";
+    ASSERT_LE(clicked + 10, last);
+    // How far across the card the label's ink spreads (first to last dark column).
+    const auto darkSpread = [](const Frame& f)
+    {
+        int first = -1, last = -1;
+        for (int x = 200; x < 350; ++x)
+            for (int y = 1040; y < 1160; ++y)
+            {
+                const uint8_t* p = f.At(x, y);
+                if (p[0] < 100 && p[1] < 100 && p[2] < 100)
+                {
+                    first = first < 0 ? x : first;
+                    last = x;
+                    break;
+                }
+            }
+        return first < 0 ? 0 : last - first + 1;
+    };
+    {
+        Frame before, after;
+        read(clicked - 1, before);
+        read(clicked + 10, after);
+        EXPECT_FALSE(before.Near(320, 940, 0, 160, 0, 40)) << before.Describe(320, 940);
+        EXPECT_TRUE(after.Near(320, 940, 0, 160, 0, 3)) << after.Describe(320, 940);
+        EXPECT_TRUE(after.Near(230, 940, 0, 160, 0, 3)) << after.Describe(230, 940);
+        EXPECT_TRUE(after.Near(50, 730, 255, 0, 0, 3)) << after.Describe(50, 730);
+        EXPECT_TRUE(after.Near(100, 940, 0, 0, 200, 3)) << after.Describe(100, 940);
+        EXPECT_TRUE(after.Near(205, 1045, 255, 255, 255, 3)) << after.Describe(205, 1045);
+        Frame first;
+        read(90, first);
+        EXPECT_GE(darkSpread(after), darkSpread(first) + 20) << darkSpread(first);
+    }
+    // Its click sound: the sample's 440 Hz tone once more over the looping
+    // one. The loop repeats every 4800 samples (0.1 s at 48000,
+    // SampleAudio.h), so the mix less itself a loop earlier holds no 440 Hz
+    // until the click's tone comes in, at its full 0.5, within 0.1 s of the
+    // logged time (the kit mixes a block ahead of the clock). The stage
+    // music may play meanwhile, in its own band; the plain peak would depend
+    // on the two tones' phases.
+    const std::string soundAt = "SampleToolkitPanel: the click sound at ";
+    const size_t at = run.output.find(soundAt);
+    ASSERT_NE(at, std::string::npos) << run.output;
+    const double seconds = std::atof(run.output.c_str() + at + soundAt.size());
+    std::vector<float> mono;
+    int rate = 0;
+    ASSERT_TRUE(ReadMix(sandbox.File("run.wav"), mono, rate));
+    ASSERT_EQ(rate, 48000);
+    constexpr long kLoop = 4800, kWindow = 2400;
+    ASSERT_GT(double(mono.size()) / rate, seconds + 0.3);
+    ASSERT_GT(seconds, 1.2);
+    std::vector<float> change(mono.size(), 0.0f);
+    for (size_t n = size_t(kLoop); n < mono.size(); ++n)
+        change[n] = mono[n] - mono[n - size_t(kLoop)];
+    const auto tone = [&](const std::vector<float>& x, double from) { return At440(x, long(from * rate), kWindow, rate); };
+    EXPECT_GT(tone(mono, seconds - 1.0), 0.2); // the looping tone plays
+    double before = 0.0;
+    for (double t = seconds - 1.0; t < seconds - 0.2; t += 0.025)
+        before = std::max(before, tone(change, t));
+    EXPECT_LT(before, 0.05);
+    double onset = 0.0;
+    for (double t = seconds - 0.2; t < seconds + 0.15 && onset == 0.0; t += 0.005)
+        if (tone(change, t) > 0.2)
+            onset = t + double(kWindow) / rate / 2; // the window's middle
+    ASSERT_GT(onset, 0.0) << "no click sound around " << seconds << " s";
+    EXPECT_NEAR(onset, seconds, 0.1);
+    EXPECT_GT(tone(change, onset + 0.01), 0.4) << "the click's tone at its full 0.5";
 
 }
 } // namespace
