@@ -78,6 +78,7 @@
 #include "game/flow/client/ClientModels.h"
 #include "game/flow/notify/LocalNotifications.h"
 #include "game/tools/DebugConsole.h"
+#include "game/tools/EngineConsoleGui.h"
 #include "game/tools/SimulationDebugger.h"
 #include "game/tools/TuningServer.h"
 #include "game/tools/ToolsImage.h"
@@ -116,6 +117,7 @@ public:
     {
         AppState::GoToAppState(state, script::ArrayOf<script::Object*>::New(0));
     }
+    IConsoleGui* Gui() override { return &EngineConsoleGui(); }
 };
 
 // What a fighter asks of the scene's camera manager while it is prepared.

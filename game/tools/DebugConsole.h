@@ -8,8 +8,9 @@
 // What it reaches of the engine, the screens and the battle goes through
 // IConsoleServices, whose defaults call the engine where it has the call and
 // otherwise do nothing; the game's image installs the game's own. The
-// immediate-mode GUI is IConsoleGui until the GUI bindings land. Main thread
-// only: Log and AppendTail take no lock.
+// immediate-mode GUI is IConsoleGui (EngineConsoleGui over the engine's GUI
+// in the running program, a fake in the suites). Main thread only: Log and
+// AppendTail take no lock.
 #include <array>
 #include <cstdint>
 #include <map>
