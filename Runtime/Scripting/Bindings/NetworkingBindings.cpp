@@ -375,8 +375,41 @@ void InvokeOnViewObject(NetworkManager& manager, NetworkView& view, const std::s
                          name.c_str(), go->GetName());
 }
 
-// Remote calls reach scripts once the scripting module is linked in.
-const bool g_RPCInvokeInstalled = (SetNetworkRPCInvokeHook(&InvokeOnViewObject), true);
+// OnSerializeNetworkView of an observed script: the managed BitStream holds
+// the packer only for the call.
+bool SerializeScript(NetworkView& view, Zazav::Component& component, NetworkPacker& packer, double timestamp,
+                     int sender)
+{
+    if (!component.Is<MonoBehaviour>())
+        return false;
+    MonoBehaviour& script = static_cast<MonoBehaviour&>(component);
+    ScriptingClassPtr klass = script.ScriptCacheClass();
+    ScriptingObjectPtr instance = script.GetInstance();
+    GameObject* go = script.GetGameObjectPtr();
+    if (klass == nullptr || instance == nullptr || go == nullptr || !go->IsActive())
+        return false;
+    ScriptingMethodPtr method = FindMethod(klass, "OnSerializeNetworkView");
+    const CommonScriptingClasses& common = GetCommonScriptingClasses();
+    if (method == nullptr || ScriptingMethodGetArgumentCount(method) != 2 || common.bitStream == nullptr)
+        return false;
+    ScriptingObjectPtr stream = ScriptingObjectNew(common.bitStream);
+    if (stream == nullptr)
+        return false;
+    ScriptingObjectSetCachedPtr(stream, &packer);
+    ManagedMessageInfo info{timestamp, sender, view.GetViewID()};
+    void* args[2] = {stream, &info};
+    ScriptingObjectPtr exception = nullptr;
+    ScriptingMethodInvoke(method, instance, args, &exception);
+    ScriptingObjectSetCachedPtr(stream, nullptr);
+    if (exception != nullptr)
+        LogScriptingException(exception, script.GetInstanceID());
+    return true;
+}
+
+// Remote calls and observed scripts reach scripts once the scripting
+// module is linked in.
+const bool g_ScriptHooksInstalled = (SetNetworkRPCInvokeHook(&InvokeOnViewObject),
+                                     NetworkView::SetScriptSerializeHook(&SerializeScript), true);
 } // namespace
 
 #define ZZ_NETWORKING_BINDINGS(ROW)                                                                                    \
