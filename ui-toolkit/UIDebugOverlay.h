@@ -44,8 +44,8 @@ public:
 
     // What OnGUI draws this frame: the held lines, else the hit label.
     std::vector<std::string> LinesToDraw() const;
-    // Draws one layout label a line (the immediate-mode GUI's label, once
-    // the managed GUI installs it); unset, OnGUI draws nothing.
+    // Draws one layout label a line (the game's image installs the engine
+    // GUI's laid-out label); unset, OnGUI draws nothing.
     static inline void (*drawLabel)(const std::string& text) = nullptr;
     void OnGUI();
 

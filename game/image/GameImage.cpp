@@ -83,6 +83,7 @@
 #include "game/tools/TuningServer.h"
 #include "game/tools/ToolsImage.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
+#include "ui-toolkit/UIDebugOverlay.h"
 #include "ui-toolkit/UIInput.h"
 
 namespace zz::game
@@ -153,6 +154,8 @@ void Register(script::ImageBuilder& image)
             main->GetHelperObject()->SetCheckSuppressed(typing);
     };
     InstallToolkitColorHooks();
+    // The toolkit's debug overlay draws its lines as laid-out GUI labels.
+    ui::UIDebugOverlay::drawLabel = &DrawLayoutLabel;
     // The language component broadcasts on the toolkit's roots; the named
     // colour table is made as the game root starts.
     InstallToolkitLanguageHost();

@@ -6,6 +6,7 @@
 #include "engine-api/Event.h"
 #include "engine-api/Font.h"
 #include "engine-api/GUIContent.h"
+#include "engine-api/GUILayout.h"
 #include "engine-api/GUISkin.h"
 #include "engine-api/GUIStyle.h"
 #include "engine-api/GUIUtility.h"
@@ -104,5 +105,11 @@ IConsoleGui& EngineConsoleGui()
 {
     static GuiOverEngine gui;
     return gui;
+}
+
+void DrawLayoutLabel(const std::string& text)
+{
+    if (dynamic_cast<ZazavEngine::GUISkin*>(GUI::get_skin()) != nullptr)
+        ZazavEngine::GUILayout::Label(Managed(text), ZazavEngine::GUILayoutOptions());
 }
 } // namespace zz::game
