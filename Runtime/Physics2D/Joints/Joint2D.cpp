@@ -122,6 +122,14 @@ void Joint2D::Deactivate(int operation)
     Behaviour::Deactivate(operation);
 }
 
+void Joint2D::CleanupOnDestroy()
+{
+    // A destroy that skipped the deactivation still frees the library joint.
+    ReleaseJoint(true);
+    breakLink.Unlink();
+    Behaviour::CleanupOnDestroy();
+}
+
 void Joint2D::AddToManager()
 {
     RecreateJoint(false);

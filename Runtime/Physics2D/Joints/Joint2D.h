@@ -50,6 +50,7 @@ public:
     void CheckConsistency() override;
     void Reset() override;
     void Deactivate(int operation) override;
+    void CleanupOnDestroy() override;
     void AddToManager() override;
     void RemoveFromManager() override;
 
