@@ -1,5 +1,6 @@
 #include "engine-api/GUIContent.h"
 
+#include "engine-api/Marshalling.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 
 namespace ZazavEngine
@@ -136,5 +137,19 @@ void RegisterGUIClip(script::ImageBuilder& image)
     image.Class<GUIClip>("ZazavEngine", "GUIClip")
         .Method(ZZ_MEMBER(GUIClip, Push))
         .Method(ZZ_MEMBER(GUIClip, Pop));
+}
+
+struct GUIContentNative
+{
+};
+
+void GUIContentToNative(const GUIContent&, GUIContentNative*)
+{
+    engine_api::RaiseReferenceFieldMarshal("m_Image", "GUIContent");
+}
+
+void GUIContentFromNative(const GUIContentNative*, GUIContent&)
+{
+    engine_api::RaiseReferenceFieldMarshal("m_Image", "GUIContent");
 }
 } // namespace ZazavEngine

@@ -74,6 +74,14 @@ public:
     static void Pop() { s_Pop(); }
 };
 
+// The marshalled form: none (the image field is a reference). Both
+// directions raise "Cannot marshal field 'm_Image' of type 'GUIContent':
+// Reference type field marshaling is not supported."
+struct GUIContentNative;
+[[noreturn]] void GUIContentToNative(const GUIContent& managed, GUIContentNative* native);
+[[noreturn]] void GUIContentFromNative(const GUIContentNative* native, GUIContent& managed);
+inline void GUIContentCleanup(GUIContentNative*) {}
+
 void RegisterGUIContent(script::ImageBuilder& image);
 void RegisterGUIClip(script::ImageBuilder& image);
 } // namespace ZazavEngine

@@ -636,8 +636,8 @@ void GUIWordWrapSizer::Construct(GUIStyle* entryStyle, GUIContent* content, GUIL
     m_Content = script::New<GUIContent>();
     m_Content->ConstructCopy(content);
     ApplyOptions(options);
-    m_ForcedMinHeight = minHeight;
-    m_ForcedMaxHeight = maxHeight;
+    forcedMinHeight = minHeight;
+    forcedMaxHeight = maxHeight;
 }
 
 void GUIWordWrapSizer::CalcWidth()
@@ -654,17 +654,17 @@ void GUIWordWrapSizer::CalcWidth()
 
 void GUIWordWrapSizer::CalcHeight()
 {
-    if (m_ForcedMinHeight != 0.0f && m_ForcedMaxHeight != 0.0f)
+    if (forcedMinHeight != 0.0f && forcedMaxHeight != 0.0f)
         return;
     const float height = m_Style->CalcHeight(m_Content, rect.get_width());
-    minHeight = m_ForcedMinHeight != 0.0f ? m_ForcedMinHeight : height;
-    maxHeight = m_ForcedMaxHeight != 0.0f ? m_ForcedMaxHeight : height;
+    minHeight = forcedMinHeight != 0.0f ? forcedMinHeight : height;
+    maxHeight = forcedMaxHeight != 0.0f ? forcedMaxHeight : height;
 }
 
 void GUIGridSizer::Construct(script::ArrayOf<GUIContent*> contents, int32_t columns, GUIStyle* buttonStyle,
                              GUILayoutOptions options)
 {
-    m_MinButtonWidth = m_MaxButtonWidth = m_MinButtonHeight = m_MaxButtonHeight = -1;
+    minButtonWidth = maxButtonWidth = minButtonHeight = maxButtonHeight = -1;
     GUILayoutEntry::Construct(0, 0, 0, 0, GUIStyle::get_none());
     if (contents.Get() == nullptr || buttonStyle == nullptr)
         script::RaiseNullReference(nullptr);
@@ -678,25 +678,25 @@ void GUIGridSizer::Construct(script::ArrayOf<GUIContent*> contents, int32_t colu
     const float horizontalSpacing = float(std::max(m->get_left(), m->get_right()) * (xCount - 1));
     const float verticalSpacing = float(std::max(m->get_top(), m->get_bottom()) * (get_rows() - 1));
     if (buttonStyle->get_fixedWidth() != 0.0f)
-        m_MinButtonWidth = m_MaxButtonWidth = buttonStyle->get_fixedWidth();
+        minButtonWidth = maxButtonWidth = buttonStyle->get_fixedWidth();
     if (buttonStyle->get_fixedHeight() != 0.0f)
-        m_MinButtonHeight = m_MaxButtonHeight = buttonStyle->get_fixedHeight();
-    if (m_MinButtonWidth == -1.0f)
+        minButtonHeight = maxButtonHeight = buttonStyle->get_fixedHeight();
+    if (minButtonWidth == -1.0f)
     {
         if (minWidth != 0.0f)
-            m_MinButtonWidth = (minWidth - horizontalSpacing) / float(xCount);
+            minButtonWidth = (minWidth - horizontalSpacing) / float(xCount);
         if (maxWidth != 0.0f)
-            m_MaxButtonWidth = (maxWidth - horizontalSpacing) / float(xCount);
+            maxButtonWidth = (maxWidth - horizontalSpacing) / float(xCount);
     }
-    if (m_MinButtonHeight == -1.0f)
+    if (minButtonHeight == -1.0f)
     {
         if (minHeight != 0.0f)
-            m_MinButtonHeight = (minHeight - verticalSpacing) / float(get_rows());
+            minButtonHeight = (minHeight - verticalSpacing) / float(get_rows());
         if (maxHeight != 0.0f)
-            m_MaxButtonHeight = (maxHeight - verticalSpacing) / float(get_rows());
+            maxButtonHeight = (maxHeight - verticalSpacing) / float(get_rows());
     }
-    if (m_MinButtonWidth == -1.0f || m_MaxButtonWidth == -1.0f || m_MinButtonHeight == -1.0f ||
-        m_MaxButtonHeight == -1.0f)
+    if (minButtonWidth == -1.0f || maxButtonWidth == -1.0f || minButtonHeight == -1.0f ||
+        maxButtonHeight == -1.0f)
     {
         float largestWidth = 0, largestHeight = 0;
         for (int32_t i = 0; i < m_Count; ++i)
@@ -705,26 +705,26 @@ void GUIGridSizer::Construct(script::ArrayOf<GUIContent*> contents, int32_t colu
             largestWidth = std::max(largestWidth, size.x);
             largestHeight = std::max(largestHeight, size.y);
         }
-        if (m_MinButtonWidth == -1.0f)
-            m_MinButtonWidth =
-                m_MaxButtonWidth != -1.0f ? std::min(largestWidth, m_MaxButtonWidth) : largestWidth;
-        if (m_MaxButtonWidth == -1.0f)
-            m_MaxButtonWidth =
-                m_MinButtonWidth != -1.0f ? std::max(largestWidth, m_MinButtonWidth) : largestWidth;
-        if (m_MinButtonHeight == -1.0f)
-            m_MinButtonHeight =
-                m_MaxButtonHeight != -1.0f ? std::min(largestHeight, m_MaxButtonHeight) : largestHeight;
-        if (m_MaxButtonHeight == -1.0f)
+        if (minButtonWidth == -1.0f)
+            minButtonWidth =
+                maxButtonWidth != -1.0f ? std::min(largestWidth, maxButtonWidth) : largestWidth;
+        if (maxButtonWidth == -1.0f)
+            maxButtonWidth =
+                minButtonWidth != -1.0f ? std::max(largestWidth, minButtonWidth) : largestWidth;
+        if (minButtonHeight == -1.0f)
+            minButtonHeight =
+                maxButtonHeight != -1.0f ? std::min(largestHeight, maxButtonHeight) : largestHeight;
+        if (maxButtonHeight == -1.0f)
         {
-            if (m_MinButtonHeight != -1.0f)
-                maxHeight = std::max(maxHeight, m_MinButtonHeight);
-            m_MaxButtonHeight = maxHeight;
+            if (minButtonHeight != -1.0f)
+                maxHeight = std::max(maxHeight, minButtonHeight);
+            maxButtonHeight = maxHeight;
         }
     }
-    minWidth = m_MinButtonWidth * float(xCount) + horizontalSpacing;
-    maxWidth = m_MaxButtonWidth * float(xCount) + horizontalSpacing;
-    minHeight = m_MinButtonHeight * float(get_rows()) + verticalSpacing;
-    maxHeight = m_MaxButtonHeight * float(get_rows()) + verticalSpacing;
+    minWidth = minButtonWidth * float(xCount) + horizontalSpacing;
+    maxWidth = maxButtonWidth * float(xCount) + horizontalSpacing;
+    minHeight = minButtonHeight * float(get_rows()) + verticalSpacing;
+    maxHeight = maxButtonHeight * float(get_rows()) + verticalSpacing;
 }
 
 Rect GUIGridSizer::GetRect(script::ArrayOf<GUIContent*> contents, int32_t columns, GUIStyle* buttonStyle,
@@ -1062,8 +1062,8 @@ void RegisterGUILayoutClasses(script::ImageBuilder& image)
         .Parent<E>()
         .Sealed()
         .Field("m_Content", &W::m_Content, script::kFieldPrivate)
-        .Field("m_ForcedMinHeight", &W::m_ForcedMinHeight, script::kFieldPrivate)
-        .Field("m_ForcedMaxHeight", &W::m_ForcedMaxHeight, script::kFieldPrivate);
+        .Field("forcedMinHeight", &W::forcedMinHeight, script::kFieldPrivate)
+        .Field("forcedMaxHeight", &W::forcedMaxHeight, script::kFieldPrivate);
     using S = GUIGridSizer;
     image.Class<S>("ZazavEngine", "GUIGridSizer").Parent<E>().Sealed();
     using U = GUILayoutUtility;

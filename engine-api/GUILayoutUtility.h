@@ -135,7 +135,7 @@ public:
     void CalcHeight() override;
 
     GUIContent* m_Content = nullptr;
-    float m_ForcedMinHeight = 0, m_ForcedMaxHeight = 0;
+    float forcedMinHeight = 0, forcedMaxHeight = 0;
 };
 
 // A grid of equal buttons.
@@ -149,7 +149,7 @@ public:
     int32_t get_rows() const { return xCount > 0 ? m_Count / xCount + (m_Count % xCount != 0 ? 1 : 0) : 0; }
 
     int32_t m_Count = 0, xCount = 0;
-    float m_MinButtonWidth = -1, m_MaxButtonWidth = -1, m_MinButtonHeight = -1, m_MaxButtonHeight = -1;
+    float minButtonWidth = -1, maxButtonWidth = -1, minButtonHeight = -1, maxButtonHeight = -1;
 };
 
 class GUILayoutUtility : public script::Object

@@ -17,8 +17,9 @@
 
 namespace ZazavEngine
 {
-// Native is obsolete: "FocusType.Native now behaves the same as
-// FocusType.Passive in all OS cases. (ZazavUpgradable) -> Passive"
+// Native is obsolete; its notice:
+inline constexpr const char* kFocusTypeNativeObsolete =
+    "FocusType.Native now behaves the same as FocusType.Passive in all OS cases. (ZazavUpgradable) -> Passive";
 enum class FocusType : int32_t
 {
     Native = 2,
@@ -76,6 +77,8 @@ public:
     static bool get_mouseUsed() { return s_get_mouseUsed() != 0; }
     static void set_mouseUsed(bool value) { s_set_mouseUsed(value ? 1 : 0); }
     static void set_textFieldInput(bool value) { s_set_textFieldInput(value ? 1 : 0); }
+    // The property's name for scripts: set only.
+    static void textFieldInput(bool value) { set_textFieldInput(value); }
     static void Internal_ExitGUI() { s_Internal_ExitGUI(); }
 
     // Raises an argument error outside a GUI pass.

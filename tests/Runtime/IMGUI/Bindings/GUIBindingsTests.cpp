@@ -935,4 +935,20 @@ TEST_F(GUIBindingsTest, TextFieldsCutToTheirLimitAndMaskPasswords)
     EXPECT_NE(static_cast<script::Object*>(other), static_cast<script::Object*>(first));
     EXPECT_EQ(GUIStateStore::GetStateObject<GUISettings>(777), other);
 }
+TEST_F(GUIBindingsTest, ContentsAndOffsetsRefuseToBeMarshalled)
+{
+    using namespace ZazavEngine;
+    GUIContent* content = GUIContent::New(script::StringNew("x"));
+    script::Object* raised = RaisedBy([&] { GUIContentToNative(*content, nullptr); });
+    ASSERT_NE(raised, nullptr);
+    EXPECT_EQ(Utf8(static_cast<script::Exception*>(raised)->get_Message()),
+              "Cannot marshal field 'm_Image' of type 'GUIContent': Reference type field marshaling is not supported.");
+    auto* offset = script::New<ZazavEngine::RectOffset>();
+    offset->Construct();
+    raised = RaisedBy([&] { RectOffsetFromNative(nullptr, *offset); });
+    ASSERT_NE(raised, nullptr);
+    EXPECT_EQ(Utf8(static_cast<script::Exception*>(raised)->get_Message()),
+              "Cannot marshal field 'm_SourceStyle' of type 'RectOffset': Reference type field marshaling is not "
+              "supported.");
+}
 } // namespace
