@@ -76,9 +76,8 @@ public:
     static void set_systemCopyBuffer(script::String* text) { SystemCopyBuffer::set(text); }
     static bool get_mouseUsed() { return s_get_mouseUsed() != 0; }
     static void set_mouseUsed(bool value) { s_set_mouseUsed(value ? 1 : 0); }
+    // The textFieldInput property, set only.
     static void set_textFieldInput(bool value) { s_set_textFieldInput(value ? 1 : 0); }
-    // The property's name for scripts: set only.
-    static void textFieldInput(bool value) { set_textFieldInput(value); }
     static void Internal_ExitGUI() { s_Internal_ExitGUI(); }
 
     // Raises an argument error outside a GUI pass.
