@@ -65,6 +65,7 @@
 #include "Runtime/Navigation/NavMeshAgent.h"
 #include "Runtime/Navigation/NavMeshSettings.h"
 #include "Runtime/Networking/NetworkManager.h"
+#include "Runtime/Networking/TransportNetworking.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DRendererQueries.h"
 #include "Runtime/Canvas/CanvasManager.h"
@@ -118,6 +119,11 @@
 #include "Runtime/Video/VideoTexture.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/SkinnedMeshRenderer.h"
+#include "Runtime/Connect/ZazavConnectService.h"
+#include "Runtime/Connect/ZazavConnectSettings.h"
+#include "Runtime/CrashReporting/CrashReportManager.h"
+#include "Runtime/WebRequest/ZazavWebRequest.h"
+#include "platform/ios/DeviceProfile.h"
 
 const char* const kPlayerEngineVersionText = "5.5.1p4 (f10174ef3e2d)";
 
@@ -135,6 +141,19 @@ CoreString CheckShaderGpuSupport()
 }
 GPUSupportCheck g_GPUSupportCheck = &CheckShaderGpuSupport;
 
+// The player's version and the device's descriptions in a crash report.
+CrashReportEnvironment CrashReportEnvironmentOfPlayer()
+{
+    CrashReportEnvironment e;
+    if (const PlayerSettings* settings = GetPlayerSettingsIfExists())
+        e.version = settings->bundleVersion.c_str();
+    const DeviceProfile& device = GetDeviceProfile();
+    e.os = device.systemName + " " + device.systemVersion;
+    e.cpu = device.model;
+    e.gfx = GetGraphicsCaps().rendererName;
+    return e;
+}
+
 // The engine modules linked into the player, each registering its start-up
 // and clean-up with the module callback registry.
 const ModuleRegistrationRoutine kStaticModules[] = {&RegisterBindingFrameModuleCallbacks, &RegisterVRModuleCallbacks,
@@ -143,7 +162,8 @@ const ModuleRegistrationRoutine kStaticModules[] = {&RegisterBindingFrameModuleC
                                                      &OlderParticlesModule::Register,
                                                      &RegisterAudioModuleCallbacks,
                                                      &RegisterTextModuleCallbacks,
-                                                     &RegisterIMGUIModuleCallbacks};
+                                                     &RegisterIMGUIModuleCallbacks,
+                                                     &RegisterWebRequestModule};
 // The first scene goes through a scene load operation, completed at once, as
 // every later scene load does.
 bool LoadSceneThroughOperation(const char* scenePath, const char* sharedAssetsPath)
@@ -511,6 +531,7 @@ void RegisterModuleClasses()
     RegisterPhysicsModuleClasses();
     RegisterPhysics2DModuleClasses();
     UI::RegisterCanvasModuleClasses();
+    RegisterTransportNetworkingClasses();
     RegisterClothModuleClasses();
     RegisterParticleSystemModuleClasses();
     RegisterOlderParticleClasses();
@@ -519,6 +540,8 @@ void RegisterModuleClasses()
     RegisterTerrainPhysicsModuleClasses();
     RegisterNavigationModuleClasses();
     RegisterNetworkingModuleClasses();
+    ZazavConnectSettings::RegisterClass();
+    CrashReportManager::RegisterClass();
     SetNavMeshAgentBoundsSource(&RendererLocalBoundsForNavigation);
     SetParticleWindZoneSource(&WindZonesForParticles);
     PhysicsRendererQueries rendererQueries;
@@ -574,6 +597,8 @@ void InitializeEngine()
     modules.initializeModule.Invoke();
     TypeRegistry::CallPostInitializeClass();
     InstallPlayerLoopHooks();
+    SetCrashReportEnvironmentSource(&CrashReportEnvironmentOfPlayer);
+    CreateZazavConnectService();
 }
 
 // Never loads: teardown only looks at what is in memory.
@@ -930,6 +955,9 @@ void CleanupEngine()
     {
         // Quitting stops the video textures (the audio module's step at quit).
         RunAudioShutdownPass();
+        // The session ended with the quit notification; the tracker goes
+        // before the managers it reports to.
+        DestroyZazavConnectService();
         CleanupAllObjects();
         UninstallPlayerLoopHooks();
         RemoveCoreFrameServices();
