@@ -582,6 +582,7 @@ bool WriteManagers(const std::string& path)
     AddUiShaders(w, mapper, graphics);
     AddCanvasShaders(w, mapper, graphics);
     AddGUIClipShaders(w, mapper, graphics);
+    AddTerrainShaders(w, mapper);
     if (mapper != nullptr)
         w.AddObject(kManagerScriptMapper + 1, *mapper);
     if (graphics != nullptr)

@@ -1,6 +1,9 @@
 #include "tools/sample-data/SampleTerrain.h"
 
 #include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Math/Quaternion.h"
@@ -11,12 +14,17 @@
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/SerializedShader.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/WindZone.h"
 #include "Runtime/TerrainPhysics/TerrainCollider.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Transform/Transform.h"
 #include "tools/datawriter/SerializedFileWriter.h"
+#include "tools/datawriter/shaders/ShaderFixtureWriter.h"
 
 namespace
 {
@@ -24,6 +32,7 @@ namespace
 const int64_t kDataLocalID = 34000;
 const int64_t kTreeObjectLocalID = 34001; // its transform, capsule, LOD group, filter and renderer after it
 const int64_t kTerrainMaterialLocalID = 34007;
+const int64_t kLayerTextureLocalID = 34008;
 // In "level0", clear of the scene's other objects.
 const int64_t kTerrainObjectLocalID = 34010; // its transform, collider and wind zone after it
 const int64_t kCrateObjectLocalID = 34020;   // its transform, box and body after it
@@ -118,8 +127,28 @@ void AddSampleTerrainAssets(SerializedFileWriter& w, int32_t meshID, int32_t mat
     lod.screenRelativeHeight = 0.1f;
     lods->GetLODs().push_back(lod);
 
+    // The one splat layer: flat cyan, tiled every 8 units. Its alphamap is
+    // left for the load to make (full weight on layer 0).
+    Texture2D* layer = Make<Texture2D>();
+    layer->SetName("Sample Terrain Layer");
+    layer->InitTexture(4, 4, 4, 0, 1, -1, 0);
+    // The base map is blended from its pixels after the upload.
+    layer->SetIsReadable(true);
+    uint8_t* texels = layer->GetTextureData()->GetData();
+    for (int i = 0; i < 16; ++i)
+        for (int c = 0; c < 4; ++c)
+            texels[4 * i + c] = uint8_t(kSampleTerrainColor[c] * 255.0f);
+    w.AddObject(kLayerTextureLocalID, *layer);
+
     TerrainData* data = Make<TerrainData>();
     data->SetName("SampleTerrain");
+    SplatDatabase& splat = data->GetSplatDatabase();
+    splat.m_Splats.resize(1);
+    splat.m_Splats[0].texture = PPtr<Texture2D>(layer->GetInstanceID());
+    splat.m_Splats[0].tileSize = Vector2f(8.0f, 8.0f);
+    splat.m_AlphaTextures.resize(1);
+    splat.m_AlphamapResolution = 64;
+    splat.m_BaseMapResolution = 128;
     Heightmap& map = data->GetHeightmap();
     map.m_Scale = kScale;
     map.Resize(kLevels);
@@ -169,14 +198,11 @@ void AddSampleTerrainObjects(SerializedFileWriter& w, Transform& world, int32_t 
     wind->m_Mode = kWindZoneSpherical;
     wind->m_Radius = 300.0f;
     terrain->AddComponentNoNotify(wind);
-    // Drawn with the cyan template material.
-    Object* materialRef = Object::CreateByType(TypeOf<Material>(), 0, kMemBaseObject, kCreateObjectDefault);
-    w.MapReference(materialRef->GetInstanceID(), sharedAssets, kTerrainMaterialLocalID);
+    // Drawn with the built-in diffuse splat shaders, its layer cyan.
     Terrain* drawn = Make<Terrain>();
-    drawn->SetMaterialType(3);
+    drawn->SetMaterialType(1);
     // Fine enough that its view shows patches of more than one level.
     drawn->m_HeightmapPixelError = 0.1f;
-    drawn->SetMaterialTemplate(materialRef->GetInstanceID());
     drawn->SetTerrainData(dataRef->GetInstanceID());
     terrain->AddComponentNoNotify(drawn);
 
@@ -227,4 +253,193 @@ void AddSampleTerrainObjects(SerializedFileWriter& w, Transform& world, int32_t 
     w.AddObject(kViewObjectLocalID, *view);
     w.AddObject(kViewObjectLocalID + 1, *viewTransform);
     w.AddObject(kViewObjectLocalID + 2, *camera);
+}
+
+// ---- the terrain shaders ----
+
+namespace
+{
+constexpr int32_t kShaderClassID = 48;
+// Local ids of the shaders in "globalgamemanagers".
+const long long kTerrainShaderFirstLocalID = 1900;
+enum
+{
+    kBlendOne = 1,
+    kZTestLessEqual = 4,
+};
+
+// Diffuse light of a fixed sun, so that slopes read without a light in the scene.
+const char kLight[] = "max(dot(normalize(n), normalize(vec3(0.3, 1.0, 0.2))), 0.0) * 0.6 + 0.4";
+
+// The pass over four layers: the control texture's channels weigh them.
+std::string SplatProgram()
+{
+    std::string s = "#version 300 es\n#ifdef VERTEX\nin highp vec4 _glesVertex;\nin highp vec3 _glesNormal;\n"
+                    "in highp vec4 _glesMultiTexCoord0;\nuniform highp mat4 glstate_matrix_mvp;\n";
+    for (int j = 0; j < 4; ++j)
+        s += "uniform highp vec4 _Splat" + std::to_string(j) + "_ST;\n";
+    s += "out highp vec2 uvControl;\nout highp vec4 uv01;\nout highp vec4 uv23;\nout highp vec3 n;\n"
+         "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; n = _glesNormal;\n"
+         "  highp vec2 uv = _glesMultiTexCoord0.xy; uvControl = uv;\n"
+         "  uv01 = vec4(uv * _Splat0_ST.xy + _Splat0_ST.zw, uv * _Splat1_ST.xy + _Splat1_ST.zw);\n"
+         "  uv23 = vec4(uv * _Splat2_ST.xy + _Splat2_ST.zw, uv * _Splat3_ST.xy + _Splat3_ST.zw); }\n"
+         "#endif\n#ifdef FRAGMENT\nprecision mediump float;\nuniform lowp sampler2D _Control;\n";
+    for (int j = 0; j < 4; ++j)
+        s += "uniform lowp sampler2D _Splat" + std::to_string(j) + ";\n";
+    s += std::string("in highp vec2 uvControl;\nin highp vec4 uv01;\nin highp vec4 uv23;\nin highp vec3 n;\n"
+                     "out lowp vec4 c;\n"
+                     "void main() { lowp vec4 w = texture(_Control, uvControl);\n"
+                     "  lowp vec3 col = w.r * texture(_Splat0, uv01.xy).rgb + w.g * texture(_Splat1, uv01.zw).rgb\n"
+                     "    + w.b * texture(_Splat2, uv23.xy).rgb + w.a * texture(_Splat3, uv23.zw).rgb;\n"
+                     "  c = vec4(col * (") +
+         kLight + "), 1.0); }\n#endif\n";
+    return s;
+}
+
+std::string BaseMapProgram()
+{
+    return std::string("#version 300 es\n#ifdef VERTEX\nin highp vec4 _glesVertex;\nin highp vec3 _glesNormal;\n"
+                       "in highp vec4 _glesMultiTexCoord0;\nuniform highp mat4 glstate_matrix_mvp;\n"
+                       "uniform highp vec4 _MainTex_ST;\nout highp vec2 uv;\nout highp vec3 n;\n"
+                       "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; n = _glesNormal;\n"
+                       "  uv = _glesMultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw; }\n"
+                       "#endif\n#ifdef FRAGMENT\nprecision mediump float;\nuniform lowp sampler2D _MainTex;\nuniform lowp vec4 _Color;\n"
+                       "in highp vec2 uv;\nin highp vec3 n;\nout lowp vec4 c;\n"
+                       "void main() { c = vec4(texture(_MainTex, uv).rgb * _Color.rgb * (") +
+           kLight + "), 1.0); }\n#endif\n";
+}
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to)
+{
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+// The same program in GLSL ES 1.00, for devices of OpenGL ES 2.
+std::string Gles2(std::string text)
+{
+    const size_t fragment = text.find("#ifdef FRAGMENT");
+    std::string vertex = text.substr(0, fragment), rest = text.substr(fragment);
+    ReplaceAll(vertex, "#version 300 es", "#version 100");
+    ReplaceAll(vertex, "\nin ", "\nattribute ");
+    ReplaceAll(vertex, "\nout ", "\nvarying ");
+    ReplaceAll(rest, "\nin ", "\nvarying ");
+    ReplaceAll(rest, "out lowp vec4 c;\n", "");
+    ReplaceAll(rest, "texture(", "texture2D(");
+    ReplaceAll(rest, " c = vec4(", " gl_FragColor = vec4(");
+    return vertex + rest;
+}
+
+SerializedProperty Property(const std::string& name, int type)
+{
+    SerializedProperty p;
+    p.m_Name = name;
+    p.m_Type = type;
+    if (type == kSerializedPropertyTexture)
+    {
+        p.m_DefTexture.m_TexDim = 2;
+        p.m_DefTexture.m_DefaultName = "white";
+    }
+    if (type == kSerializedPropertyColor)
+        for (float& v : p.m_DefValue)
+            v = 1.0f;
+    return p;
+}
+
+enum class Kind
+{
+    Diffuse,
+    Standard,
+    Specular,
+};
+
+std::vector<SerializedProperty> SplatProperties(Kind kind)
+{
+    std::vector<SerializedProperty> props = {Property("_Control", kSerializedPropertyTexture)};
+    for (int j = 0; j < 4; ++j)
+    {
+        const std::string n = std::to_string(j);
+        props.push_back(Property("_Splat" + n, kSerializedPropertyTexture));
+        if (kind == Kind::Diffuse)
+            continue;
+        props.push_back(Property("_Normal" + n, kSerializedPropertyTexture));
+        props.push_back(Property("_Smoothness" + n, kSerializedPropertyFloat));
+        if (kind == Kind::Standard)
+            props.push_back(Property("_Metallic" + n, kSerializedPropertyFloat));
+    }
+    if (kind == Kind::Specular)
+    {
+        props.push_back(Property("_SpecColor", kSerializedPropertyColor));
+        props.push_back(Property("_Shininess", kSerializedPropertyFloat));
+    }
+    props.push_back(Property("_MainTex", kSerializedPropertyTexture));
+    props.push_back(Property("_Color", kSerializedPropertyColor));
+    return props;
+}
+
+struct TerrainShaderDesc
+{
+    std::string name;
+    bool splat, additive;
+    Kind kind;
+    std::vector<std::pair<std::string, std::string>> dependencies;
+};
+} // namespace
+
+void AddTerrainShaders(SerializedFileWriter& w, ScriptMapper* mapper)
+{
+    const std::string add = "Hidden/TerrainEngine/Splatmap/";
+    const TerrainShaderDesc descs[] = {
+        {"Nature/Terrain/Standard", true, false, Kind::Standard,
+         {{"AddPassShader", add + "Standard-AddPass"}, {"BaseMapShader", "Diffuse"}}},
+        {add + "Standard-AddPass", true, true, Kind::Standard, {}},
+        {"Nature/Terrain/Diffuse", true, false, Kind::Diffuse,
+         {{"AddPassShader", add + "Diffuse-AddPass"}, {"BaseMapShader", "Diffuse"}}},
+        {add + "Diffuse-AddPass", true, true, Kind::Diffuse, {}},
+        {"Nature/Terrain/Specular", true, false, Kind::Specular,
+         {{"AddPassShader", add + "Specular-AddPass"}, {"BaseMapShader", add + "Specular-Base"}}},
+        {add + "Specular-AddPass", true, true, Kind::Specular, {}},
+        {add + "Specular-Base", false, false, Kind::Specular, {}},
+        {"Diffuse", false, false, Kind::Diffuse, {}},
+    };
+    long long localID = kTerrainShaderFirstLocalID;
+    for (const TerrainShaderDesc& desc : descs)
+    {
+        SerializedShader parsed = GlslOnePassShader(desc.name);
+        SerializedShaderState& state = parsed.m_SubShaders[0].m_Passes[0].m_State;
+        state.zTest.val = float(kZTestLessEqual);
+        state.culling.val = 0.0f;
+        if (desc.additive)
+        {
+            // Layers 4 and up add on the first pass's colour.
+            state.zWrite.val = 0.0f;
+            state.rtBlend[0].srcBlend.val = float(kBlendOne);
+            state.rtBlend[0].destBlend.val = float(kBlendOne);
+            state.rtBlend[0].srcBlendAlpha.val = float(kBlendOne);
+            state.rtBlend[0].destBlendAlpha.val = float(kBlendOne);
+        }
+        if (desc.splat)
+            parsed.m_PropInfo.m_Props = SplatProperties(desc.kind);
+        else
+        {
+            parsed.m_PropInfo.m_Props = {Property("_MainTex", kSerializedPropertyTexture),
+                                         Property("_Color", kSerializedPropertyColor),
+                                         Property(desc.kind == Kind::Specular ? "_SpecularTex" : "_MetallicTex",
+                                                  kSerializedPropertyTexture)};
+            if (desc.name == "Diffuse")
+                parsed.m_PropInfo.m_Props.push_back(Property("_SpecularTex", kSerializedPropertyTexture));
+        }
+        for (const auto& d : desc.dependencies)
+            parsed.m_Dependencies.push_back(SerializedShaderDependency{d.first, d.second});
+        std::vector<std::vector<std::vector<GlslVariantDesc>>> variants(1);
+        const std::string program = desc.splat ? SplatProgram() : BaseMapProgram();
+        variants[0].push_back({GlslVariantDesc{program, {}, Gles2(program)}});
+        w.AddRawObject(localID, kShaderClassID, WriteGlslShaderPasses(desc.name, parsed, variants));
+        Shader* shader =
+            static_cast<Shader*>(Object::CreateByType(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+        w.MapReference(shader->GetInstanceID(), 0, localID);
+        ++localID;
+        if (mapper != nullptr)
+            mapper->AddShader(shader->GetInstanceID(), desc.name.c_str());
+    }
 }

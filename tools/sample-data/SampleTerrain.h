@@ -8,7 +8,8 @@
 // TerrainCollider and a spherical WindZone, and "TerrainCrate" (a unit cube
 // with a Rigidbody and a BoxCollider, no renderer) dropped 20 above the
 // square, where it comes to rest at kSampleTerrainCrateRest. The terrain
-// draws in flat cyan (its template material) through its own camera
+// draws its one splat layer, flat cyan, through the built-in diffuse
+// splat shaders (lit by their fixed sun) through its own camera
 // "TerrainView" (depth 1, clearing to magenta) in the viewport
 // kSampleTerrainViewRect, 40 above the square looking 60 degrees down.
 
@@ -16,6 +17,7 @@
 
 #include "Runtime/Math/Vector3.h"
 
+class ScriptMapper;
 class SerializedFileWriter;
 class Shader;
 class Transform;
@@ -34,8 +36,21 @@ extern const float kSampleTerrainViewRect[4];
 extern const float kSampleTerrainColor[4];
 extern const float kSampleTerrainViewClearColor[4];
 
-// The terrain data, its material (of the unlit shader) and the tree prefab,
+// The terrain data with its cyan layer texture, a flat cyan material (of
+// the unlit shader) a terrain may take as its template, and the tree prefab,
 // in "sharedassets0.assets", the prefab drawn with that file's mesh and material.
 void AddSampleTerrainAssets(SerializedFileWriter& w, int32_t meshID, int32_t materialID, Shader& unlitShader);
 // The terrain, its view and the crate under "World", in level0.
 void AddSampleTerrainObjects(SerializedFileWriter& w, Transform& world, int32_t sharedAssets);
+
+// The terrain's shaders, found by name through the name map: the splat
+// first passes "Nature/Terrain/Standard", "Nature/Terrain/Diffuse" and
+// "Nature/Terrain/Specular" (each naming its "AddPassShader" and
+// "BaseMapShader"), their additive add passes, the specular base shader and
+// "Diffuse" (the base map's shader and every missing shader's fallback). A
+// pass weighs its four layers by "_Control" and lights them with a fixed
+// sun from above; the base-map shaders draw "_MainTex" times "_Color".
+// In "globalgamemanagers" (local ids from 1900); the name map learns each
+// by name. They stay out of the always-included list: with them there a
+// run's shutdown logged a missing error shader.
+void AddTerrainShaders(SerializedFileWriter& w, ScriptMapper* mapper);
