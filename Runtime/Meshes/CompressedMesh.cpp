@@ -147,7 +147,10 @@ void PackedBitVector::PackFloats(PackedBitVector& v, const float* source, int co
     for (int i = 0; i < itemCount; ++i)
         for (int c = 0; c < components; ++c)
         {
-            const float t = std::clamp((component(i, c) - v.m_Start) * scale, 0.0f, 1.0f);
+            // A NaN component (or an infinite range) packs as the range's start:
+            // NaN passes std::clamp, and its conversion to an integer is undefined.
+            float t = (component(i, c) - v.m_Start) * scale;
+            t = t > 0.0f ? std::min(t, 1.0f) : 0.0f;
             const float f = t * maxF + 0.5f;
             const uint64_t q = std::min<uint64_t>(uint64_t(f), maxQ);
             writer.Write(uint32_t(q), v.m_BitSize);

@@ -54,6 +54,19 @@ TEST(PackedBitVector, FloatsKeepRangeStartAndStepRules)
     PackedBitVector::PackFloats(uv, span, 2, 8, 1, 16, true);
     EXPECT_EQ(uv.m_BitSize, 18);
 
+    // A NaN component packs as the range's start (its integer conversion
+    // was undefined); an infinite one packs too (the sanitizer build checks).
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    PackedBitVector infinite;
+    const float wide[2] = {0.0f, inf};
+    PackedBitVector::PackFloats(infinite, wide, 1, 4, 2, 8, false);
+    const float odd[4] = {0.0f, nan, 1.0f, 0.5f};
+    PackedBitVector hostile;
+    PackedBitVector::PackFloats(hostile, odd, 1, 4, 4, 8, false);
+    float back[4] = {-1, -1, -1, -1};
+    ASSERT_TRUE(PackedBitVector::UnpackFloats(hostile, back, 1, 4, 0, -1));
+    EXPECT_EQ(back[1], hostile.m_Start);
+
     // A record claiming more items than its bytes hold is not read.
     PackedBitVector shortData = uv;
     shortData.m_NumItems = 40;
