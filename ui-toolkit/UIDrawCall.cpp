@@ -68,7 +68,9 @@ UploadPlan UIDrawCall::Plan(int32_t count, int32_t texCount, int32_t colCount, i
     }
     plan.indexCount = IndexCountFor(count);
     plan.triangleCount = count / 2;
-    if (texL != L || colL != L || (normalsL >= 0 && normalsL != L) || (tangentsL >= 0 && tangentsL != L))
+    // Buffers smaller than the vertices (a negative size from a damaged
+    // record too) are remade at the vertex count like mismatched ones.
+    if (L < count || texL != L || colL != L || (normalsL >= 0 && normalsL != L) || (tangentsL >= 0 && tangentsL != L))
         plan.trim = true;
     else if (queuePolicy != 0 && meshVertexCount != L)
         plan.trim = true;

@@ -39,6 +39,14 @@ TEST_F(DrawCallTest, UploadsTrimOnlyMostlyEmptyOrUnevenBuffers)
     EXPECT_TRUE(UIDrawCall::Plan(20, 20, 20, 32, 64, 32, -1, -1, 0, 32).trim);  // uneven buffers
     EXPECT_TRUE(UIDrawCall::Plan(20, 20, 20, 32, 32, 32, 16, -1, 0, 32).trim);  // normals of another length
     EXPECT_TRUE(UIDrawCall::Plan(20, 20, 20, 32, 32, 32, -1, -1, 1, 64).trim);  // queue policy with another mesh
+    // Buffers smaller than the vertices, or of a damaged negative size, are
+    // remade at the vertex count.
+    for (int32_t buffer : {8, -4})
+    {
+        const auto small = PlanFor(20, buffer, 20);
+        EXPECT_TRUE(small.trim) << buffer;
+        EXPECT_EQ(small.meshVertices, 20) << buffer;
+    }
 }
 
 TEST_F(DrawCallTest, SixtyFiveThousandVerticesAreRefused)
