@@ -35,6 +35,7 @@
 #include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Player/CoreClasses.h"
+#include "tools/sample-data/SampleOnline.h"
 #include "Runtime/Renderers/GraphicsSettings.h"
 #include "Runtime/Renderers/LightmapSettings.h"
 #include "Runtime/Renderers/MeshRenderer.h"
@@ -533,6 +534,8 @@ bool WriteManagers(const std::string& path)
         // The project's navigation areas with their default names and costs.
         if (slot == kManagerNavMeshProjectSettings)
             manager->Reset();
+        if (!g_Options.online.empty())
+            ConfigureSampleOnlineManager(slot, *manager, g_Options.online);
         ReferScreenSpaceShadowShader(w, slot, *manager, screenSpaceShadowShader);
         // The engine's managed API is the one assembly of the sample game.
         if (slot == kManagerMonoManager)
@@ -1115,6 +1118,8 @@ bool WriteSampleDataFolder(const std::string& folder, std::string& error, const 
         RegisterSampleParticleClasses();
     if (options.olderParticles)
         RegisterSampleOlderParticleClasses();
+    if (!options.online.empty())
+        RegisterSampleOnlineClasses();
     TypeRegistry::Initialize();
     MessageList::StaticInitialize();
     GetMessageHandler().Initialize(TypeOf<Object>());
