@@ -11,6 +11,7 @@
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingManagerAccess.h"
 #include "Runtime/Threads/Mutex.h"
+#include "Runtime/Utilities/ConvertUTF.h"
 #include "platform/scriptruntime/ScriptRuntime.h"
 
 static_assert(kScriptingObjectHeaderSize == script::kObjectHeaderSize, "the runtime's object header");
@@ -388,12 +389,14 @@ CoreString ScriptingStringToUTF8(ScriptingStringPtr string)
     if (reserved < kStackConversionBytes)
     {
         char buffer[kStackConversionBytes];
-        size_t bytes = script::UTF16ToUTF8(string->Chars(), length, buffer);
+        size_t bytes = 0;
+        UTF16ToUTF8(reinterpret_cast<const uint16_t*>(string->Chars()), size_t(length), buffer, &bytes);
         return CoreString(buffer, bytes);
     }
     char* block = static_cast<char*>(AllocateWithLabel(reserved, kMemTempAlloc, 16, __FILE__, __LINE__));
     ++t_StringTempBlocks;
-    size_t bytes = script::UTF16ToUTF8(string->Chars(), length, block);
+    size_t bytes = 0;
+    UTF16ToUTF8(reinterpret_cast<const uint16_t*>(string->Chars()), size_t(length), block, &bytes);
     CoreString result(block, bytes);
     FreeWithLabel(block, kMemTempAlloc);
     return result;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Utilities/ConvertUTF.h"
 
 uint32_t ConvertUTF8ToUTF16(const char* utf8, uint32_t byteCount, uint16_t* out, uint32_t capacity)
 {
@@ -70,7 +71,14 @@ UTF16String::UTF16String(const char* utf8, MemLabelIdentifier label) : m_Label(l
         return;
     // Every input byte yields at most one unit (a 4-byte sequence gives two).
     m_Text = static_cast<uint16_t*>(ZZ_MALLOC_ALIGNED(label, bytes * 2, 16));
-    m_Length = ConvertUTF8ToUTF16(utf8, uint32_t(bytes), m_Text, uint32_t(bytes));
+    const uint8_t* source = reinterpret_cast<const uint8_t*>(utf8);
+    uint16_t* target = m_Text;
+    // Malformed or cut-off text keeps its readable parts: each bad byte
+    // becomes U+FFFD.
+    if (ConvertUTF8ToUTF16(&source, source + bytes, &target, m_Text + bytes, kLenientConversion) == kConversionOK)
+        m_Length = uint32_t(target - m_Text);
+    else
+        m_Length = ConvertUTF8ToUTF16(utf8, uint32_t(bytes), m_Text, uint32_t(bytes));
     m_Owns = true;
 }
 
