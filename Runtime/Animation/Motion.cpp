@@ -4,12 +4,7 @@
 
 void SendMessageToUsers(UserList& users, const MessageRecord& message)
 {
-    users.ForEachOwner([&](Object* owner) {
-        if (owner == nullptr)
-            return;
-        MessageData data;
-        SendMessageToComponent(owner, message, data);
-    });
+    users.SendMessage(message);
 }
 
 Motion::Motion(MemLabelIdentifier label, ObjectCreationMode mode) : NamedObject(label, mode), m_Users(this)

@@ -9,9 +9,7 @@ TransportNetworkManager* g_TransportNetworkManager = nullptr;
 const RegisterInitializeCleanup s_TransportCleanup(nullptr, &ShutdownTransportNetworking, 0);
 } // namespace
 
-void RegisterTransportNetworkingClasses()
-{
-}
+void RegisterTransportNetworkingClasses() {}
 
 void ShutdownTransportNetworking(void*)
 {

@@ -8,6 +8,7 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Utilities/UserList.h"
 
 std::atomic<uint64_t> g_MessageReceiversVersion{1};
 
@@ -329,4 +330,14 @@ void SendMessageToComponent(Object* component, const MessageRecord& message, Mes
         if (typeIndex < handler.GetClassCount())
             if (MessageHandlerFunction f = row[typeIndex])
                 f(component, message.messageId, data);
+}
+
+void UserList::SendMessage(const MessageRecord& message)
+{
+    ForEachOwner([&](Object* owner) {
+        if (owner == nullptr)
+            return;
+        MessageData data;
+        SendMessageToComponent(owner, message, data);
+    });
 }

@@ -14,6 +14,7 @@
 #include "Runtime/Memory/DynamicArray.h"
 
 class Object;
+struct MessageRecord;
 
 class UserListBase
 {
@@ -25,12 +26,13 @@ public:
     Object* GetOwner() const { return m_Owner; }
     void SetOwner(Object* owner) { m_Owner = owner; }
 
-protected:
     struct Link
     {
         UserListBase* other; // null once removed during a walk
         int32_t otherIndex;
     };
+
+protected:
     // Slot `index` of this side now refers to `other`'s slot otherIndex.
     virtual Link* LinkAt(int32_t index) = 0;
     virtual void ForgetLink(int32_t index) = 0;
@@ -79,6 +81,11 @@ public:
     size_t Size() const { return m_Links.size() - size_t(m_Removed); }
     bool HasUser(const Object* owner) const;
 
+    // Sends a message with no data to every linked owner, last link first;
+    // receivers may unlink themselves or others. Defined with the message
+    // handler in Runtime/Objects (utilities sit beneath it).
+    void SendMessage(const MessageRecord& message);
+
     // Calls f(owner) for every linked owner, last link first.
     template <class F>
     void ForEachOwner(F&& f)
@@ -103,3 +110,8 @@ private:
     int32_t m_Walking = 0;
     int32_t m_Removed = 0;
 };
+
+// The names other code uses for these.
+using ObjectLinkList = UserList;
+using ObjectLinkNode = UserListNode;
+using ObjectLink = UserListBase::Link;

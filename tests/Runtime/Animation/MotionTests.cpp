@@ -35,6 +35,8 @@ public:
     int modified = 0, deleted = 0;
     // Leaves the clip's users while the message is delivered.
     bool leaveOnMessage = false;
+    // Unlinks another user, not reached yet, while the message is delivered.
+    TestController* dropOnMessage = nullptr;
 };
 
 std::vector<int32_t> g_Received;
@@ -49,6 +51,8 @@ void OnMotionChanged(Object* receiver, int messageIndex, MessageData&)
         ++c->modified;
     if (c->leaveOnMessage)
         c->GetClipDependencies().Clear();
+    if (c->dropOnMessage != nullptr)
+        c->dropOnMessage->GetClipDependencies().Clear();
 }
 
 void AddCallbacks(MessageHandler& handler)
@@ -159,6 +163,32 @@ TEST_F(MotionBases, AUserLeavingInsideAMessageDoesNotStopTheOthers)
     EXPECT_EQ(controllers[0]->GetClipDependencies().Size(), 0u);
 }
 } // namespace
+
+TEST_F(MotionBases, AUserUnlinkingAnotherBeforeItsTurnIsNotSentTo)
+{
+    TestMotion* clip = NewTestObject<TestMotion>();
+    std::vector<TestController*> controllers;
+    for (int i = 0; i < 4; ++i)
+    {
+        TestController* c = NewTestObject<TestController>();
+        c->clips = {clip->GetInstanceID()};
+        c->RegisterClipDependencies();
+        controllers.push_back(c);
+    }
+    controllers[3]->dropOnMessage = controllers[1];
+    ObjectLinkList& users = clip->GetUsers();
+    users.SendMessage(kOnDidModifyMotion);
+    const std::vector<int32_t> expected = {controllers[3]->GetInstanceID(), controllers[2]->GetInstanceID(),
+                                           controllers[0]->GetInstanceID()};
+    EXPECT_EQ(g_Received, expected);
+    EXPECT_EQ(users.Size(), 3u);
+    EXPECT_FALSE(users.HasUser(controllers[1]));
+
+    // After the walk the list is whole again: a second send reaches the three.
+    g_Received.clear();
+    users.SendMessage(kOnDidModifyMotion);
+    EXPECT_EQ(g_Received.size(), 3u);
+}
 
 TEST(UserList, NodeLinksAreDroppedFromEitherSide)
 {
