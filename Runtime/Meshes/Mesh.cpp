@@ -168,7 +168,7 @@ void Mesh::AfterLoad(int mode)
 
 void Mesh::AfterReadThreaded()
 {
-    m_CollisionCache.Precook(*this, m_MeshUsageFlags);
+    m_CollisionCache.CookOnLoad(*this, m_MeshUsageFlags);
 }
 
 void Mesh::UploadAndReleaseCpuData(bool release)
@@ -581,39 +581,44 @@ void Mesh::UnloadFromGfxDevice()
 
 // ---- collision cache ----
 
-void CollisionMeshCache::Release()
+void MeshCollisionData::Release()
 {
-    if (g_PhysicsHooks.ReleaseMesh != nullptr)
-    {
-        if (triangleMesh != nullptr)
-            g_PhysicsHooks.ReleaseMesh(triangleMesh, 0);
-        if (convexMesh != nullptr)
-            g_PhysicsHooks.ReleaseMesh(convexMesh, 1);
-    }
+    if (triangleMesh != nullptr && g_PhysicsHooks.ReleaseTriangleMesh != nullptr)
+        g_PhysicsHooks.ReleaseTriangleMesh(triangleMesh);
+    if (convexMesh != nullptr && g_PhysicsHooks.ReleaseConvexMesh != nullptr)
+        g_PhysicsHooks.ReleaseConvexMesh(convexMesh);
     triangleMesh = convexMesh = nullptr;
     stale = false;
 }
 
-void CollisionMeshCache::Precook(Mesh& mesh, int usageFlags)
+void* MeshCollisionData::GetTriangleMesh(Mesh& mesh)
 {
-    if (g_PhysicsHooks.CookMesh == nullptr)
-        return;
-    if ((usageFlags & 4) != 0 && triangleMesh == nullptr)
+    if (triangleMesh == nullptr && g_PhysicsHooks.CookMesh != nullptr)
         triangleMesh = g_PhysicsHooks.CookMesh(mesh, 0);
-    if ((usageFlags & 2) != 0 && convexMesh == nullptr)
+    return triangleMesh;
+}
+
+void* MeshCollisionData::GetConvexMesh(Mesh& mesh)
+{
+    if (convexMesh == nullptr && g_PhysicsHooks.CookMesh != nullptr)
         convexMesh = g_PhysicsHooks.CookMesh(mesh, 1);
+    return convexMesh;
+}
+
+void MeshCollisionData::CookOnLoad(Mesh& mesh, int cookingFlags)
+{
+    if ((cookingFlags & kMeshCookTriangleOnLoad) != 0)
+        GetTriangleMesh(mesh);
+    if ((cookingFlags & kMeshCookConvexOnLoad) != 0)
+        GetConvexMesh(mesh);
 }
 
 void* Mesh::GetCookedConvexMesh()
 {
-    if (m_CollisionCache.convexMesh == nullptr && g_PhysicsHooks.CookMesh != nullptr)
-        m_CollisionCache.convexMesh = g_PhysicsHooks.CookMesh(*this, 1);
-    return m_CollisionCache.convexMesh;
+    return m_CollisionCache.GetConvexMesh(*this);
 }
 
 void* Mesh::GetCookedTriangleMesh()
 {
-    if (m_CollisionCache.triangleMesh == nullptr && g_PhysicsHooks.CookMesh != nullptr)
-        m_CollisionCache.triangleMesh = g_PhysicsHooks.CookMesh(*this, 0);
-    return m_CollisionCache.triangleMesh;
+    return m_CollisionCache.GetTriangleMesh(*this);
 }

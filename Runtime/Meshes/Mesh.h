@@ -149,31 +149,50 @@ struct MeshDeviceCaps
 };
 MeshDeviceCaps& GetMeshDeviceCaps();
 
-// The physics module's services for cooked collision meshes. Until a
-// physics module installs them, nothing is cooked and baked bytes are
-// dropped.
+// The physics module's services for cooked collision meshes (its IPhysics
+// calls, which this module sits beneath). Until a physics module installs
+// them, nothing is cooked and baked bytes are dropped. Kind 0 is the
+// triangle mesh, 1 the convex mesh.
 struct MeshPhysicsHooks
 {
     void* (*CookMesh)(class Mesh& mesh, int kind) = nullptr;
     void* (*CreateMeshFromBakedData)(int kind, const uint8_t* bytes, uint32_t length) = nullptr;
-    void (*ReleaseMesh)(void* physicsMesh, int kind) = nullptr;
+    void (*ReleaseTriangleMesh)(void* physicsMesh) = nullptr;
+    void (*ReleaseConvexMesh)(void* physicsMesh) = nullptr;
 };
 void SetMeshPhysicsHooks(const MeshPhysicsHooks& hooks);
 
-struct CollisionMeshCache
+// Mesh cooking flags: what CookOnLoad makes after loading.
+enum : int
 {
+    kMeshCookConvexOnLoad = 2,
+    kMeshCookTriangleOnLoad = 4,
+};
+
+// The physics engine's cooked forms of a mesh, shared by every collider of
+// it. Each form is cooked once, lazily by its getter or after loading, and
+// lives until Release; a change of the mesh only marks it stale (the
+// colliders decide what to do). A failed cook stays null, so the next ask
+// tries again. Main thread only.
+struct MeshCollisionData
+{
+    uint64_t reserved[2] = {0, 0}; // kept for the record's layout; never read
     void* convexMesh = nullptr;
     void* triangleMesh = nullptr;
     bool stale = false;
 
+    void* GetTriangleMesh(class Mesh& mesh);
+    void* GetConvexMesh(class Mesh& mesh);
+    void CookOnLoad(class Mesh& mesh, int cookingFlags);
     void MarkStale()
     {
         if (convexMesh != nullptr || triangleMesh != nullptr)
             stale = true;
     }
+    // Hands both forms back to the physics engine; a second call finds null.
     void Release();
-    void Precook(class Mesh& mesh, int usageFlags);
 };
+using CollisionMeshCache = MeshCollisionData;
 
 // An object told of the mesh's built-in messages ("OnDidModifyMesh" ...).
 // The owner keeps the node and unlinks it before it dies.

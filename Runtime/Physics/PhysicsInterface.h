@@ -123,6 +123,9 @@ public:
     // Drops the creator's reference of a height field; null is ignored.
     virtual void ReleaseHeightField(void* heightField) = 0;
     virtual void ReleaseKitMesh(void* kitMesh, bool convex) = 0;
+    // A mesh's cooked forms going back (its collision data's release).
+    void ReleaseTriangleMesh(void* kitMesh) { ReleaseKitMesh(kitMesh, false); }
+    void ReleaseConvexMesh(void* kitMesh) { ReleaseKitMesh(kitMesh, true); }
     // Frees a block of the global allocator; null is ignored.
     virtual void FreeBlock(void* block) = 0;
 };

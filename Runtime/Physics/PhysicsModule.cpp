@@ -48,9 +48,13 @@ void* CreateSharedMeshFromBakedData(int kind, const uint8_t* bytes, uint32_t len
 {
     return ::CreateMeshFromCookedData(kind == 1, bytes, length);
 }
-void ReleaseSharedMesh(void* kitMesh, int kind)
+void ReleaseSharedTriangleMesh(void* kitMesh)
 {
-    ::ReleaseKitMesh(kitMesh, kind == 1);
+    g_Module->ReleaseTriangleMesh(kitMesh);
+}
+void ReleaseSharedConvexMesh(void* kitMesh)
+{
+    g_Module->ReleaseConvexMesh(kitMesh);
 }
 } // namespace
 
@@ -245,7 +249,8 @@ void CreatePhysicsModule()
     MeshPhysicsHooks hooks;
     hooks.CookMesh = &CookSharedMesh;
     hooks.CreateMeshFromBakedData = &CreateSharedMeshFromBakedData;
-    hooks.ReleaseMesh = &ReleaseSharedMesh;
+    hooks.ReleaseTriangleMesh = &ReleaseSharedTriangleMesh;
+    hooks.ReleaseConvexMesh = &ReleaseSharedConvexMesh;
     SetMeshPhysicsHooks(hooks);
 }
 
