@@ -8,6 +8,17 @@
 #include <cstddef>
 #include <cstdint>
 
+// One allocator's statistics at a moment, as reports read them.
+struct AllocatorStatistics
+{
+    uint32_t allocatorId = 0;
+    int32_t numAllocations = 0; // live allocations
+    uint64_t allocatedBytes = 0;
+    uint64_t reservedBytes = 0;
+    uint64_t peakAllocatedBytes = 0;
+    uint64_t bookKeepingBytes = 0;
+};
+
 class BaseAllocator
 {
 public:
@@ -33,6 +44,19 @@ public:
     virtual size_t GetPeakAllocatedMemorySize() const { return size_t(m_PeakAllocatedBytes.load(std::memory_order_relaxed)); }
     virtual size_t GetBookKeepingMemorySize() const { return size_t(m_BookKeepingBytes.load(std::memory_order_relaxed)); }
     virtual int GetNumberOfAllocations() const { return m_NumAllocations.load(std::memory_order_relaxed); }
+    // Through the getters above, so an allocator that sums others' figures
+    // answers its sums here too.
+    AllocatorStatistics GetStatistics() const
+    {
+        AllocatorStatistics s;
+        s.allocatorId = m_AllocatorId;
+        s.numAllocations = int32_t(GetNumberOfAllocations());
+        s.allocatedBytes = GetAllocatedMemorySize();
+        s.reservedBytes = GetReservedMemorySize();
+        s.peakAllocatedBytes = GetPeakAllocatedMemorySize();
+        s.bookKeepingBytes = GetBookKeepingMemorySize();
+        return s;
+    }
     // Blocks are still out: the memory manager keeps such an allocator past
     // its shut-down so that their late frees reach the heap they came from.
     virtual bool HoldsLiveBlocks() const { return GetNumberOfAllocations() != 0; }

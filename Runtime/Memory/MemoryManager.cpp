@@ -552,10 +552,11 @@ size_t MemoryManager::FormatAllocatorOverview(char* buffer, size_t capacity) con
     for (int i = 0; i < m_AllocatorCount; ++i)
     {
         const BaseAllocator* a = m_Allocators[i];
+        const AllocatorStatistics stats = a->GetStatistics();
         char scratch[256];
         int n = std::snprintf(scratch, sizeof(scratch), "[ %s ] used: %zuB | peak: %zuB | reserved: %zuB \n",
-                              a->GetName(), a->GetAllocatedMemorySize(), a->GetPeakAllocatedMemorySize(),
-                              a->GetReservedMemorySize());
+                              a->GetName(), size_t(stats.allocatedBytes), size_t(stats.peakAllocatedBytes),
+                              size_t(stats.reservedBytes));
         if (n < 0 || n > 255)
             continue;
         if (length + size_t(n) + 1 > capacity)

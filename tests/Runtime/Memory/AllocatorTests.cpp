@@ -431,6 +431,12 @@ TEST(TLSAllocator, GivesEachThreadItsOwnStackAndSumsThem)
         t.join();
     EXPECT_EQ(tls.GetReservedMemorySize(), 8192u);
     EXPECT_EQ(tls.GetAllocatedMemorySize(), 64u);
+    // The statistics record answers the sums, not the base's own zero fields.
+    const AllocatorStatistics stats = tls.GetStatistics();
+    EXPECT_EQ(stats.allocatorId, tls.GetAllocatorIdentifier());
+    EXPECT_EQ(stats.reservedBytes, 8192u);
+    EXPECT_EQ(stats.allocatedBytes, 64u);
+    EXPECT_EQ(stats.bookKeepingBytes, tls.GetBookKeepingMemorySize());
     EXPECT_TRUE(tls.TryDeallocate(mine));
     tls.ThreadCleanup();
     EXPECT_EQ(tls.GetReservedMemorySize(), 0u);
