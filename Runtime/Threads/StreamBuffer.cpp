@@ -27,15 +27,7 @@ void FullBarrier()
 }
 } // namespace
 
-StreamBuffer::StreamBuffer()
-    : m_Mode(kModeReadOnly), m_Buffer(nullptr), m_BufferSize(0), m_GrowStep(0x2000), m_SpinCount(10000),
-      m_WriterSemaphore(nullptr), m_ReaderSemaphore(nullptr), m_WriterWaitHook(nullptr), m_ReaderWaitHook(nullptr),
-      m_ReaderIdleCallback(nullptr), m_ReaderIdleCallbackWithData(nullptr), m_ReaderIdleUserData(nullptr),
-      m_WriterWaiting(0), m_ReaderWaiting(0), m_ReadPosition(0), m_WritePosition(0),
-      m_ReadOffset(0), m_ReadLimit(0), m_ReadBase(0), m_ReaderWaitSeconds(0), m_ReadFailed(false), m_WriteOffset(0),
-      m_WriteLimit(0), m_WriteBase(0), m_WriterWaitSeconds(0)
-{
-}
+StreamBuffer::StreamBuffer() = default;
 
 StreamBuffer::~StreamBuffer()
 {
@@ -45,70 +37,71 @@ StreamBuffer::~StreamBuffer()
 void StreamBuffer::Create(Mode mode, uint32_t size)
 {
     Destroy();
-    m_Mode = mode;
-    m_BufferSize = size;
+    m_Shared.mode = mode;
+    m_Shared.bufferSize = size;
     if (size != 0)
-        m_Buffer = static_cast<char*>(AllocateAligned(size, 64, kMemUtility, kAllocateOptionNone, __FILE__, __LINE__));
+        m_Shared.buffer =
+            static_cast<char*>(AllocateAligned(size, 64, kMemUtility, kAllocateOptionNone, __FILE__, __LINE__));
     ResetReadPosition();
     if (mode == kModeThreaded)
     {
-        m_WriterSemaphore = new Semaphore();
-        m_ReaderSemaphore = new Semaphore();
+        m_Shared.writerSemaphore = new Semaphore();
+        m_Shared.readerSemaphore = new Semaphore();
     }
 }
 
 void StreamBuffer::CreateReadOnly(const void* data, uint32_t size)
 {
     Destroy();
-    m_Mode = kModeReadOnly;
-    m_Buffer = static_cast<char*>(const_cast<void*>(data));
-    m_BufferSize = size;
+    m_Shared.mode = kModeReadOnly;
+    m_Shared.buffer = static_cast<char*>(const_cast<void*>(data));
+    m_Shared.bufferSize = size;
     ResetReadPosition();
-    m_ReadLimit = size;
+    m_Reader.readLimit = size;
 }
 
 void StreamBuffer::Destroy()
 {
-    if (m_Mode != kModeReadOnly && m_Buffer != nullptr)
-        FreeWithLabel(m_Buffer, kMemUtility);
-    delete m_WriterSemaphore;
-    delete m_ReaderSemaphore;
-    m_WriterSemaphore = nullptr;
-    m_ReaderSemaphore = nullptr;
-    m_Buffer = nullptr;
-    m_BufferSize = 0;
-    m_Mode = kModeReadOnly;
-    m_WriterWaitSeconds = 0;
-    m_ReaderWaitSeconds = 0;
+    if (m_Shared.mode != kModeReadOnly && m_Shared.buffer != nullptr)
+        FreeWithLabel(m_Shared.buffer, kMemUtility);
+    delete m_Shared.writerSemaphore;
+    delete m_Shared.readerSemaphore;
+    m_Shared.writerSemaphore = nullptr;
+    m_Shared.readerSemaphore = nullptr;
+    m_Shared.buffer = nullptr;
+    m_Shared.bufferSize = 0;
+    m_Shared.mode = kModeReadOnly;
+    m_Shared.writerWaitSeconds = 0;
+    m_Shared.readerWaitSeconds = 0;
     ResetReadPosition();
 }
 
 void StreamBuffer::ResetReadPosition()
 {
-    m_ReadOffset = 0;
-    m_ReadLimit = 0;
-    m_ReadBase = 0;
-    m_WriteOffset = 0;
-    m_WriteBase = 0;
-    m_ReadFailed = false;
+    m_Reader.readOffset = 0;
+    m_Reader.readLimit = 0;
+    m_Reader.readBase = 0;
+    m_Writer.writeOffset = 0;
+    m_Writer.writeBase = 0;
+    m_Reader.readFailed = false;
     __atomic_store_n(&m_ReadPosition, 0, __ATOMIC_SEQ_CST);
     __atomic_store_n(&m_WritePosition, 0, __ATOMIC_SEQ_CST);
-    __atomic_store_n(&m_WriterWaiting, 0, __ATOMIC_SEQ_CST);
-    __atomic_store_n(&m_ReaderWaiting, 0, __ATOMIC_SEQ_CST);
-    m_WriteLimit = m_BufferSize;
-    if (m_Mode == kModeReadOnly)
-        m_ReadLimit = m_BufferSize;
+    __atomic_store_n(&m_Shared.writerWaiting, 0, __ATOMIC_SEQ_CST);
+    __atomic_store_n(&m_Shared.readerWaiting, 0, __ATOMIC_SEQ_CST);
+    m_Writer.writeLimit = m_Shared.bufferSize;
+    if (m_Shared.mode == kModeReadOnly)
+        m_Reader.readLimit = m_Shared.bufferSize;
 }
 
 uint32_t StreamBuffer::GetCurrentSize() const
 {
-    return m_Mode == kModeGrowable ? m_WriteOffset : m_BufferSize;
+    return m_Shared.mode == kModeGrowable ? m_Writer.writeOffset : m_Shared.bufferSize;
 }
 
 uint32_t StreamBuffer::ChunkSizeFor(uint32_t chunkSize) const
 {
     // A ring request larger than half the ring could never be granted.
-    if (m_Mode == kModeThreaded && chunkSize > GetMaxChunkSize())
+    if (m_Shared.mode == kModeThreaded && chunkSize > GetMaxChunkSize())
         chunkSize = GetMaxChunkSize();
     return chunkSize == 0 ? 1 : chunkSize;
 }
@@ -116,9 +109,10 @@ uint32_t StreamBuffer::ChunkSizeFor(uint32_t chunkSize) const
 bool StreamBuffer::RunIdle()
 {
     bool worked = false;
-    if (m_ReaderIdleCallback != nullptr && m_ReaderIdleCallback())
+    if (m_Shared.readerIdleCallback != nullptr && m_Shared.readerIdleCallback())
         worked = true;
-    if (m_ReaderIdleCallbackWithData != nullptr && m_ReaderIdleCallbackWithData(m_ReaderIdleUserData))
+    if (m_Shared.readerIdleCallbackWithData != nullptr &&
+        m_Shared.readerIdleCallbackWithData(m_Shared.readerIdleUserData))
         worked = true;
     return worked;
 }
@@ -126,67 +120,67 @@ bool StreamBuffer::RunIdle()
 void StreamBuffer::WakeReader()
 {
     int32_t expected = 1;
-    if (__atomic_compare_exchange_n(&m_ReaderWaiting, &expected, 0, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST))
-        m_ReaderSemaphore->Signal();
+    if (__atomic_compare_exchange_n(&m_Shared.readerWaiting, &expected, 0, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST))
+        m_Shared.readerSemaphore->Signal();
 }
 
 void StreamBuffer::WakeWriter()
 {
     int32_t expected = 1;
-    if (__atomic_compare_exchange_n(&m_WriterWaiting, &expected, 0, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST))
-        m_WriterSemaphore->Signal();
+    if (__atomic_compare_exchange_n(&m_Shared.writerWaiting, &expected, 0, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST))
+        m_Shared.writerSemaphore->Signal();
 }
 
 void StreamBuffer::PublishWrite()
 {
     FullBarrier();
-    __atomic_store_n(&m_WritePosition, m_WriteBase + m_WriteOffset, __ATOMIC_SEQ_CST);
+    __atomic_store_n(&m_WritePosition, m_Writer.writeBase + m_Writer.writeOffset, __ATOMIC_SEQ_CST);
     FullBarrier();
 }
 
 void StreamBuffer::PublishRead()
 {
     FullBarrier();
-    __atomic_store_n(&m_ReadPosition, m_ReadBase + m_ReadOffset, __ATOMIC_SEQ_CST);
+    __atomic_store_n(&m_ReadPosition, m_Reader.readBase + m_Reader.readOffset, __ATOMIC_SEQ_CST);
     FullBarrier();
 }
 
 uint32_t StreamBuffer::GetWriteSpace(uint32_t offset, uint32_t end)
 {
-    if (m_Mode == kModeGrowable)
+    if (m_Shared.mode == kModeGrowable)
     {
-        while (end > m_BufferSize)
+        while (end > m_Shared.bufferSize)
         {
-            uint32_t grow = end - offset > m_GrowStep ? end - offset : m_GrowStep;
-            m_BufferSize += grow;
+            uint32_t grow = end - offset > m_Shared.growStep ? end - offset : m_Shared.growStep;
+            m_Shared.bufferSize += grow;
         }
-        m_Buffer = static_cast<char*>(
-            ReallocateAligned(m_Buffer, m_BufferSize, 16, kMemUtility, kAllocateOptionNone, __FILE__, __LINE__));
-        m_WriteLimit = m_BufferSize;
+        m_Shared.buffer = static_cast<char*>(ReallocateAligned(m_Shared.buffer, m_Shared.bufferSize, 16, kMemUtility,
+                                                               kAllocateOptionNone, __FILE__, __LINE__));
+        m_Writer.writeLimit = m_Shared.bufferSize;
         return offset;
     }
-    if (m_Mode != kModeThreaded)
+    if (m_Shared.mode != kModeThreaded)
     {
         LogErrorF("StreamBuffer: write to a read-only stream");
         return offset;
     }
-    if (end > m_BufferSize)
+    if (end > m_Shared.bufferSize)
     {
         end -= offset;
         offset = 0;
-        m_WriteOffset = 0;
-        m_WriteBase += m_BufferSize;
+        m_Writer.writeOffset = 0;
+        m_Writer.writeBase += m_Shared.bufferSize;
     }
     uint32_t spins = 0;
     bool published = false;
     for (;;)
     {
         uint64_t readPosition = __atomic_load_n(&m_ReadPosition, __ATOMIC_SEQ_CST);
-        int64_t free = int64_t(m_BufferSize) + int64_t(readPosition) - int64_t(m_WriteBase);
+        int64_t free = int64_t(m_Shared.bufferSize) + int64_t(readPosition) - int64_t(m_Writer.writeBase);
         if (free < 0)
             free = 0;
-        m_WriteLimit = free < int64_t(m_BufferSize) ? uint32_t(free) : m_BufferSize;
-        if (m_WriteLimit >= end)
+        m_Writer.writeLimit = free < int64_t(m_Shared.bufferSize) ? uint32_t(free) : m_Shared.bufferSize;
+        if (m_Writer.writeLimit >= end)
             return offset;
         // A ring full of writes nobody published would wait forever: the
         // reader can only free what it may read.
@@ -197,60 +191,60 @@ uint32_t StreamBuffer::GetWriteSpace(uint32_t offset, uint32_t end)
             WakeReader();
             continue;
         }
-        if (spins < m_SpinCount)
+        if (spins < m_Shared.spinCount)
         {
             ++spins;
             CpuYield();
             continue;
         }
         spins = 0;
-        __atomic_store_n(&m_WriterWaiting, 1, __ATOMIC_SEQ_CST);
+        __atomic_store_n(&m_Shared.writerWaiting, 1, __ATOMIC_SEQ_CST);
         FullBarrier();
         if (__atomic_load_n(&m_ReadPosition, __ATOMIC_SEQ_CST) != readPosition)
             WakeWriter(); // the reader moved meanwhile: do not sleep for long
         WakeReader();
-        if (m_WriterWaitHook != nullptr)
-            m_WriterWaitHook(1, 0, 0);
+        if (m_Shared.writerWaitHook != nullptr)
+            m_Shared.writerWaitHook(1, 0, 0);
         double start = NowSeconds();
-        m_WriterSemaphore->WaitForSignal();
-        double previous = m_WriterWaitSeconds;
-        m_WriterWaitSeconds += NowSeconds() - start;
-        if (m_WriterWaitHook != nullptr)
-            m_WriterWaitHook(0, m_WriterWaitSeconds, previous);
+        m_Shared.writerSemaphore->WaitForSignal();
+        double previous = m_Shared.writerWaitSeconds;
+        m_Shared.writerWaitSeconds += NowSeconds() - start;
+        if (m_Shared.writerWaitHook != nullptr)
+            m_Shared.writerWaitHook(0, m_Shared.writerWaitSeconds, previous);
     }
 }
 
 bool StreamBuffer::GetReadData(uint32_t& offset, uint32_t end)
 {
-    if (m_Mode != kModeThreaded)
+    if (m_Shared.mode != kModeThreaded)
     {
-        uint32_t available = m_Mode == kModeGrowable ? m_WriteOffset : m_BufferSize;
+        uint32_t available = m_Shared.mode == kModeGrowable ? m_Writer.writeOffset : m_Shared.bufferSize;
         if (end > available)
         {
-            m_ReadFailed = true;
+            m_Reader.readFailed = true;
             return false;
         }
-        m_ReadLimit = available;
+        m_Reader.readLimit = available;
         return true;
     }
-    if (end > m_BufferSize)
+    if (end > m_Shared.bufferSize)
     {
         end -= offset;
         offset = 0;
-        m_ReadOffset = 0;
-        m_ReadBase += m_BufferSize;
+        m_Reader.readOffset = 0;
+        m_Reader.readBase += m_Shared.bufferSize;
     }
     uint32_t spins = 0;
     for (;;)
     {
         uint64_t writePosition = __atomic_load_n(&m_WritePosition, __ATOMIC_SEQ_CST);
-        int64_t available = int64_t(writePosition) - int64_t(m_ReadBase);
+        int64_t available = int64_t(writePosition) - int64_t(m_Reader.readBase);
         if (available < 0)
             available = 0;
-        m_ReadLimit = available < int64_t(m_BufferSize) ? uint32_t(available) : m_BufferSize;
-        if (m_ReadLimit >= end)
+        m_Reader.readLimit = available < int64_t(m_Shared.bufferSize) ? uint32_t(available) : m_Shared.bufferSize;
+        if (m_Reader.readLimit >= end)
             return true;
-        if (m_ReaderIdleCallback != nullptr || m_ReaderIdleCallbackWithData != nullptr)
+        if (m_Shared.readerIdleCallback != nullptr || m_Shared.readerIdleCallbackWithData != nullptr)
         {
             if (RunIdle())
             {
@@ -259,52 +253,52 @@ bool StreamBuffer::GetReadData(uint32_t& offset, uint32_t end)
             }
             ThreadSleep(0);
         }
-        if (spins < m_SpinCount)
+        if (spins < m_Shared.spinCount)
         {
             ++spins;
             CpuYield();
             continue;
         }
         spins = 0;
-        __atomic_store_n(&m_ReaderWaiting, 1, __ATOMIC_SEQ_CST);
+        __atomic_store_n(&m_Shared.readerWaiting, 1, __ATOMIC_SEQ_CST);
         FullBarrier();
         // Work posted just before the flag went up finds no sleeper to wake:
         // look once more, and take back the flag (one signal, one wait).
         if (__atomic_load_n(&m_WritePosition, __ATOMIC_SEQ_CST) != writePosition || RunIdle())
             WakeReader();
         WakeWriter();
-        if (m_ReaderWaitHook != nullptr)
-            m_ReaderWaitHook(1, 0, 0);
+        if (m_Shared.readerWaitHook != nullptr)
+            m_Shared.readerWaitHook(1, 0, 0);
         double start = NowSeconds();
-        m_ReaderSemaphore->WaitForSignal();
-        double previous = m_ReaderWaitSeconds;
-        m_ReaderWaitSeconds += NowSeconds() - start;
-        if (m_ReaderWaitHook != nullptr)
-            m_ReaderWaitHook(0, m_ReaderWaitSeconds, previous);
+        m_Shared.readerSemaphore->WaitForSignal();
+        double previous = m_Shared.readerWaitSeconds;
+        m_Shared.readerWaitSeconds += NowSeconds() - start;
+        if (m_Shared.readerWaitHook != nullptr)
+            m_Shared.readerWaitHook(0, m_Shared.readerWaitSeconds, previous);
     }
 }
 
 void* StreamBuffer::GetWritePointer(uint32_t size, uint32_t alignment)
 {
     uint32_t align = alignment > 4 ? alignment : 4;
-    uint32_t offset = AlignUp(m_WriteOffset, align);
+    uint32_t offset = AlignUp(m_Writer.writeOffset, align);
     uint32_t end = offset + AlignUp(size, 4);
-    if (end > m_WriteLimit)
+    if (end > m_Writer.writeLimit)
         offset = GetWriteSpace(offset, end);
     end = offset + AlignUp(size, 4);
-    m_WriteOffset = end;
-    return m_Buffer + offset;
+    m_Writer.writeOffset = end;
+    return m_Shared.buffer + offset;
 }
 
 const void* StreamBuffer::GetReadPointer(uint32_t size, uint32_t alignment)
 {
     uint32_t align = alignment > 4 ? alignment : 4;
-    uint32_t offset = AlignUp(m_ReadOffset, align);
+    uint32_t offset = AlignUp(m_Reader.readOffset, align);
     uint32_t end = offset + AlignUp(size, 4);
-    if (end > m_ReadLimit && !GetReadData(offset, end))
+    if (end > m_Reader.readLimit && !GetReadData(offset, end))
         return nullptr;
-    m_ReadOffset = offset + AlignUp(size, 4);
-    return m_Buffer + offset;
+    m_Reader.readOffset = offset + AlignUp(size, 4);
+    return m_Shared.buffer + offset;
 }
 
 void StreamBuffer::WriteData(const void* data, uint32_t size, uint32_t alignment, uint32_t chunkSize)
@@ -317,22 +311,22 @@ void StreamBuffer::WriteData(const void* data, uint32_t size, uint32_t alignment
     while (remaining > 0)
     {
         uint32_t n = remaining < step ? remaining : step;
-        uint32_t offset = alignment > 4 ? AlignUp(m_WriteOffset, alignment) : m_WriteOffset;
+        uint32_t offset = alignment > 4 ? AlignUp(m_Writer.writeOffset, alignment) : m_Writer.writeOffset;
         uint32_t end = offset + AlignUp(n, pad);
-        if (end > m_WriteLimit)
+        if (end > m_Writer.writeLimit)
             offset = GetWriteSpace(offset, end);
-        std::memcpy(m_Buffer + offset, src, n);
-        m_WriteOffset = offset + AlignUp(n, pad);
+        std::memcpy(m_Shared.buffer + offset, src, n);
+        m_Writer.writeOffset = offset + AlignUp(n, pad);
         WriteValue<uint32_t>(kChunkMarker);
         src += n;
         remaining -= n;
-        if (m_Mode == kModeThreaded)
+        if (m_Shared.mode == kModeThreaded)
         {
             PublishWrite();
             WakeReader();
         }
     }
-    if (m_Mode == kModeThreaded)
+    if (m_Shared.mode == kModeThreaded)
     {
         PublishWrite();
         WakeReader();
@@ -342,7 +336,7 @@ void StreamBuffer::WriteData(const void* data, uint32_t size, uint32_t alignment
 void StreamBuffer::WriteSubmitData()
 {
     PublishWrite();
-    if (m_Mode == kModeThreaded)
+    if (m_Shared.mode == kModeThreaded)
         WakeReader();
 }
 
@@ -353,22 +347,22 @@ void StreamBuffer::ReadData(void* destination, uint32_t size, uint32_t alignment
     const uint32_t step = ChunkSizeFor(chunkSize);
     const uint32_t pad = alignment > 4 ? alignment : 4;
     uint32_t remaining = size;
-    while (remaining > 0 && !m_ReadFailed)
+    while (remaining > 0 && !m_Reader.readFailed)
     {
         uint32_t n = remaining < step ? remaining : step;
-        uint32_t offset = alignment > 4 ? AlignUp(m_ReadOffset, alignment) : m_ReadOffset;
+        uint32_t offset = alignment > 4 ? AlignUp(m_Reader.readOffset, alignment) : m_Reader.readOffset;
         uint32_t end = offset + AlignUp(n, pad);
-        if (end > m_ReadLimit && !GetReadData(offset, end))
+        if (end > m_Reader.readLimit && !GetReadData(offset, end))
             break;
         if (dst != nullptr)
         {
-            std::memcpy(dst, m_Buffer + offset, n);
+            std::memcpy(dst, m_Shared.buffer + offset, n);
             dst += n;
         }
-        m_ReadOffset = offset + AlignUp(n, pad);
+        m_Reader.readOffset = offset + AlignUp(n, pad);
         ReadValue<uint32_t>(); // the chunk marker
         remaining -= n;
-        if (m_Mode == kModeThreaded)
+        if (m_Shared.mode == kModeThreaded)
         {
             PublishRead();
             WakeWriter();
@@ -379,6 +373,6 @@ void StreamBuffer::ReadData(void* destination, uint32_t size, uint32_t alignment
 void StreamBuffer::ReadReleaseData()
 {
     PublishRead();
-    if (m_Mode == kModeThreaded)
+    if (m_Shared.mode == kModeThreaded)
         WakeWriter();
 }

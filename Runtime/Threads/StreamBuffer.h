@@ -47,41 +47,40 @@ public:
     void Destroy();
     void ResetReadPosition();
 
-    Mode GetMode() const { return Mode(m_Mode); }
+    Mode GetMode() const { return Mode(m_Shared.mode); }
     uint32_t GetCurrentSize() const;
-    void* GetBuffer() const { return m_Buffer; }
-    uint32_t GetMaxChunkSize() const { return m_BufferSize / 2; }
-    void SetGrowStep(uint32_t step) { m_GrowStep = step; }
-    void SetSpinCount(uint32_t count) { m_SpinCount = count; }
-    void SetWriterWaitHook(WaitHook hook) { m_WriterWaitHook = hook; }
-    void SetReaderWaitHook(WaitHook hook) { m_ReaderWaitHook = hook; }
-    void SetReaderIdleCallback(IdleCallback callback) { m_ReaderIdleCallback = callback; }
+    void* GetBuffer() const { return m_Shared.buffer; }
+    uint32_t GetMaxChunkSize() const { return m_Shared.bufferSize / 2; }
+    void SetGrowStep(uint32_t step) { m_Shared.growStep = step; }
+    void SetSpinCount(uint32_t count) { m_Shared.spinCount = count; }
+    void SetWriterWaitHook(WaitHook hook) { m_Shared.writerWaitHook = hook; }
+    void SetReaderWaitHook(WaitHook hook) { m_Shared.readerWaitHook = hook; }
+    void SetReaderIdleCallback(IdleCallback callback) { m_Shared.readerIdleCallback = callback; }
     // The reader also asks it once more after raising its waiting flag, so
     // work posted together with WakeReaderIfWaiting is never slept past.
     void SetReaderIdleCallback(IdleCallbackWithData callback, void* userData)
     {
-        m_ReaderIdleCallbackWithData = callback;
-        m_ReaderIdleUserData = userData;
+        m_Shared.readerIdleCallbackWithData = callback;
+        m_Shared.readerIdleUserData = userData;
     }
-    double GetWriterWaitSeconds() const { return m_WriterWaitSeconds; }
-    double GetReaderWaitSeconds() const { return m_ReaderWaitSeconds; }
+    double GetWriterWaitSeconds() const { return m_Shared.writerWaitSeconds; }
+    double GetReaderWaitSeconds() const { return m_Shared.readerWaitSeconds; }
     // Each side clears its own total (frame statistics).
-    void ResetWriterWaitSeconds() { m_WriterWaitSeconds = 0; }
-    void ResetReaderWaitSeconds() { m_ReaderWaitSeconds = 0; }
+    void ResetWriterWaitSeconds() { m_Shared.writerWaitSeconds = 0; }
+    void ResetReaderWaitSeconds() { m_Shared.readerWaitSeconds = 0; }
     // Any thread: wakes a reader sleeping on the ring without publishing.
     void WakeReaderIfWaiting()
     {
-        if (m_Mode == kModeThreaded)
+        if (m_Shared.mode == kModeThreaded)
             WakeReader();
     }
     // Reader side: where the next read starts, as a total like the
     // published positions.
-    uint64_t GetReaderTotal() const { return m_ReadBase + m_ReadOffset; }
-    uint64_t GetWriterTotal() const { return m_WriteBase + m_WriteOffset; }
+    uint64_t GetReaderTotal() const { return m_Reader.readBase + m_Reader.readOffset; }
+    uint64_t GetWriterTotal() const { return m_Writer.writeBase + m_Writer.writeOffset; }
 
     // ---- writer ----
-    template <class T>
-    void WriteValue(const T& value)
+    template <class T> void WriteValue(const T& value)
     {
         static_assert(std::is_trivially_copyable<T>::value, "plain values only");
         void* p = GetWritePointer(sizeof(T), 4);
@@ -96,9 +95,8 @@ public:
     // ---- reader ----
     // False once a single-threaded read ran past the recorded data (the
     // values read are zero then).
-    bool IsReadValid() const { return !m_ReadFailed; }
-    template <class T>
-    T ReadValue()
+    bool IsReadValid() const { return !m_Reader.readFailed; }
+    template <class T> T ReadValue()
     {
         static_assert(std::is_trivially_copyable<T>::value, "plain values only");
         T value;
@@ -130,36 +128,45 @@ private:
     // Runs the idle callbacks; true when one did work.
     bool RunIdle();
 
-    // Shared set-up, read by both sides.
-    alignas(64) int32_t m_Mode;
-    char* m_Buffer;
-    uint32_t m_BufferSize;
-    uint32_t m_GrowStep;
-    uint32_t m_SpinCount;
-    Semaphore* m_WriterSemaphore;
-    Semaphore* m_ReaderSemaphore;
-    WaitHook m_WriterWaitHook;
-    WaitHook m_ReaderWaitHook;
-    IdleCallback m_ReaderIdleCallback;
-    IdleCallbackWithData m_ReaderIdleCallbackWithData;
-    void* m_ReaderIdleUserData;
+    // Each group on cache lines of its own: the set-up both sides read (and
+    // the wait state, touched only around blocking), the two published
+    // positions, then what only the reader and only the writer touch.
+    struct alignas(64) SharedState
+    {
+        int32_t mode = kModeReadOnly;
+        char* buffer{};
+        uint32_t bufferSize{};
+        uint32_t growStep = 0x2000;
+        uint32_t spinCount = 10000;
+        Semaphore* writerSemaphore{};
+        Semaphore* readerSemaphore{};
+        int32_t writerWaiting{};
+        int32_t readerWaiting{};
+        double writerWaitSeconds{};
+        double readerWaitSeconds{};
+        WaitHook writerWaitHook{};
+        WaitHook readerWaitHook{};
+        IdleCallback readerIdleCallback{};
+        IdleCallbackWithData readerIdleCallbackWithData{};
+        void* readerIdleUserData{};
+    };
+    struct alignas(64) ReaderState
+    {
+        uint32_t readOffset{};
+        uint32_t readLimit{};
+        uint64_t readBase{}; // bytes of all completed laps
+        bool readFailed{};
+    };
+    struct alignas(64) WriterState
+    {
+        uint32_t writeOffset{};
+        uint32_t writeLimit{};
+        uint64_t writeBase{};
+    };
 
-    alignas(64) int32_t m_WriterWaiting;
-    alignas(64) int32_t m_ReaderWaiting;
-
-    alignas(64) uint64_t m_ReadPosition;
-    alignas(64) uint64_t m_WritePosition;
-
-    // Reader-local.
-    alignas(64) uint32_t m_ReadOffset;
-    uint32_t m_ReadLimit;
-    uint64_t m_ReadBase;
-    double m_ReaderWaitSeconds;
-    bool m_ReadFailed;
-
-    // Writer-local.
-    alignas(64) uint32_t m_WriteOffset;
-    uint32_t m_WriteLimit;
-    uint64_t m_WriteBase;
-    double m_WriterWaitSeconds;
+    SharedState m_Shared;
+    alignas(64) uint64_t m_ReadPosition = 0;
+    alignas(64) uint64_t m_WritePosition = 0;
+    ReaderState m_Reader;
+    WriterState m_Writer;
 };
