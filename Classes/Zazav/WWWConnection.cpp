@@ -14,6 +14,9 @@ namespace
 {
 // The shell's own reverse-DNS prefix of its queue names.
 const char* const kQueuePrefix = "com.zazav.";
+// clang-format off
+const char* const kHttpDownloadWarning = "You are using download over http. Currently zazav adds NSAllowsArbitraryLoads to Info.plist to simplify transition, but it will be removed soon. Please consider updating to https.";
+// clang-format on
 
 struct ClassTables
 {
@@ -108,17 +111,16 @@ std::unique_ptr<HttpRequest> ZazavWWWRequestDefaultProvider::allocRequestForHTTP
 }
 
 ZazavWWWConnectionDelegate::ZazavWWWConnectionDelegate(const std::string& url, TransportiPhone* udata)
-    : m_UData(udata)
+    : _udata(udata)
 {
-    m_RetryCount = 0;
+    _retryCount = 0;
     ExtractUserPassFromURL(url);
     CURLU* u = curl_url();
-    if (u != nullptr && curl_url_set(u, CURLUPART_URL, m_URL.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK)
+    if (u != nullptr && curl_url_set(u, CURLUPART_URL, _url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK)
     {
-        m_Host = HttpAuthorityOf(m_URL);
+        m_Host = HttpAuthorityOf(_url);
         if (strcasecmp(UrlPart(u, CURLUPART_SCHEME).c_str(), "http") == 0)
-            NSLog("You are using download over http. Currently zazav adds NSAllowsArbitraryLoads to Info.plist to "
-                  "simplify transition, but it will be removed soon. Please consider updating to https.");
+            NSLog("%s", kHttpDownloadWarning);
     }
     curl_url_cleanup(u);
 }
@@ -130,7 +132,7 @@ ZazavWWWConnectionDelegate::~ZazavWWWConnectionDelegate()
 
 void ZazavWWWConnectionDelegate::ExtractUserPassFromURL(const std::string& url)
 {
-    m_URL = url;
+    _url = url;
     CURLU* u = curl_url();
     if (u == nullptr)
         return;
@@ -139,14 +141,14 @@ void ZazavWWWConnectionDelegate::ExtractUserPassFromURL(const std::string& url)
         const std::string user = UrlPart(u, CURLUPART_USER, CURLU_URLDECODE);
         if (!user.empty())
         {
-            m_User = user;
-            m_Password = UrlPart(u, CURLUPART_PASSWORD, CURLU_URLDECODE);
+            _user = user;
+            _password = UrlPart(u, CURLUPART_PASSWORD, CURLU_URLDECODE);
             // Rebuilt from its parts without the credentials; the query
             // stays (dropping it would fetch another resource).
             const std::string port = UrlPart(u, CURLUPART_PORT);
             const std::string query = UrlPart(u, CURLUPART_QUERY);
             const std::string fragment = UrlPart(u, CURLUPART_FRAGMENT);
-            m_URL = UrlPart(u, CURLUPART_SCHEME) + "://" + UrlPart(u, CURLUPART_HOST) +
+            _url = UrlPart(u, CURLUPART_SCHEME) + "://" + UrlPart(u, CURLUPART_HOST) +
                     (port.empty() ? "" : ":" + port) + UrlPart(u, CURLUPART_PATH) +
                     (query.empty() ? "" : "?" + query) + (fragment.empty() ? "" : "#" + fragment);
         }
@@ -202,8 +204,8 @@ bool ZazavWWWConnectionDelegate::handleAuthenticationChallenge(const std::string
 void ZazavWWWConnectionDelegate::InstallRequest(std::unique_ptr<HttpRequest> request)
 {
     std::lock_guard<std::mutex> guard(m_StateLock);
-    m_Request = std::move(request);
-    m_Condition = std::make_shared<NSCondition>();
+    _request = std::move(request);
+    _condition = std::make_shared<NSCondition>();
 }
 
 void ZazavWWWConnectionDelegate::FinishTransfer()
@@ -211,8 +213,8 @@ void ZazavWWWConnectionDelegate::FinishTransfer()
     std::shared_ptr<NSCondition> condition;
     {
         std::lock_guard<std::mutex> guard(m_StateLock);
-        condition = std::move(m_Condition);
-        m_Request.reset();
+        condition = std::move(_condition);
+        _request.reset();
     }
     if (condition == nullptr)
         return;
@@ -223,7 +225,7 @@ void ZazavWWWConnectionDelegate::FinishTransfer()
 bool ZazavWWWConnectionDelegate::IsDone()
 {
     std::lock_guard<std::mutex> guard(m_StateLock);
-    return m_Request == nullptr;
+    return _request == nullptr;
 }
 
 void ZazavWWWConnectionDelegate::Wait()
@@ -231,7 +233,7 @@ void ZazavWWWConnectionDelegate::Wait()
     std::shared_ptr<NSCondition> condition;
     {
         std::lock_guard<std::mutex> guard(m_StateLock);
-        condition = m_Condition;
+        condition = _condition;
     }
     if (condition == nullptr)
         return;
@@ -244,21 +246,21 @@ void ZazavWWWConnectionDelegate::Start(const void* body, size_t length, bool man
     bool file = false;
     {
         std::lock_guard<std::mutex> guard(m_StateLock);
-        if (m_Request == nullptr)
+        if (_request == nullptr)
             return;
         if (body != nullptr && length != 0)
         {
             const uint8_t* b = static_cast<const uint8_t*>(body);
-            m_Request->body.assign(b, b + length);
+            _request->body.assign(b, b + length);
             // One "Content-Length", the body's own: a script's value for it
             // is replaced, never sent beside it.
-            HttpHeaderList& headers = m_Request->headers;
+            HttpHeaderList& headers = _request->headers;
             for (size_t i = headers.size(); i-- > 0;)
                 if (strcasecmp(headers[i].first.c_str(), "Content-Length") == 0)
                     headers.erase(headers.begin() + std::ptrdiff_t(i));
             headers.emplace_back("Content-Length", std::to_string(length));
         }
-        file = IsFileURL(m_Request->url);
+        file = IsFileURL(_request->url);
     }
     NSOperationQueue& queue = file ? GetWWWFileOperationQueue() : GetWWWWebOperationQueue();
     if (manualRedirect)
@@ -274,10 +276,10 @@ void ZazavWWWConnectionDelegate::RunConnectionOperation()
     std::shared_ptr<HttpConnection> connection;
     {
         std::lock_guard<std::mutex> guard(m_StateLock);
-        if (m_Request == nullptr)
+        if (_request == nullptr)
             return; // finished (aborted) before its turn came
-        connection = std::make_shared<HttpConnection>(*m_Request, this);
-        m_Connection = connection;
+        connection = std::make_shared<HttpConnection>(*_request, this);
+        _connection = connection;
         m_OperationRunning = true;
     }
     connection->Run();
@@ -292,7 +294,7 @@ void ZazavWWWConnectionDelegate::abort()
     std::shared_ptr<HttpConnection> connection;
     {
         std::lock_guard<std::mutex> guard(m_StateLock);
-        connection = m_Connection;
+        connection = _connection;
     }
     if (connection != nullptr)
         connection->Cancel();
@@ -303,15 +305,15 @@ void ZazavWWWConnectionDelegate::cleanup()
     std::shared_ptr<NSCondition> condition;
     {
         std::unique_lock<std::mutex> guard(m_StateLock);
-        if (m_Connection != nullptr)
-            m_Connection->Cancel();
+        if (_connection != nullptr)
+            _connection->Cancel();
         // A cancelled connection stops at its next callback (at least once
         // a second even while nothing arrives).
         m_OperationEnded.wait(guard, [this] { return !m_OperationRunning; });
-        m_Connection.reset();
-        m_Request.reset();
-        m_UData = nullptr;
-        condition = std::move(m_Condition);
+        _connection.reset();
+        _request.reset();
+        _udata = nullptr;
+        condition = std::move(_condition);
     }
     // Whoever still waits wakes up: the transfer is gone.
     if (condition != nullptr)
@@ -347,53 +349,53 @@ bool ZazavWWWConnectionDelegate::WillSendRequest(const std::string& targetURL, c
 
 void ZazavWWWConnectionDelegate::handleResponse(const HttpResponse& response)
 {
-    m_Status = 200;
+    _status = 200;
     const char* headerText = nullptr;
     if (response.isHTTP)
     {
-        m_Status = response.statusCode;
+        _status = response.statusCode;
         std::string text;
         text.reserve(1024);
         char line[64];
-        std::snprintf(line, sizeof line, "Status: HTTP/1.1 %d ", int(m_Status));
+        std::snprintf(line, sizeof line, "Status: HTTP/1.1 %d ", int(_status));
         text += line;
-        text += HttpLocalizedStringForStatusCode(m_Status);
+        text += HttpLocalizedStringForStatusCode(_status);
         text += "\n";
         for (const auto& h : response.headers)
             text += h.first + ": " + h.second + "\n";
-        m_ResponseHeader = text;
-        headerText = m_ResponseHeader.c_str();
-        const bool redirect = m_Status >= 300 && m_Status <= 399;
-        m_EstimatedLength =
+        _responseHeader = text;
+        headerText = _responseHeader.c_str();
+        const bool redirect = _status >= 300 && _status <= 399;
+        _estimatedLength =
             response.expectedContentLength > 0 && !redirect ? uint64_t(response.expectedContentLength) : 0;
-        m_DataRecievd = 0;
-        if (m_Status >= 400)
-            TransportReportError(m_UData, m_Status, HttpLocalizedStringForStatusCode(m_Status));
+        _dataRecievd = 0;
+        if (_status >= 400)
+            TransportReportError(_udata, _status, HttpLocalizedStringForStatusCode(_status));
     }
-    TransportReportResponse(m_UData, m_Status, m_EstimatedLength, headerText);
+    TransportReportResponse(_udata, _status, _estimatedLength, headerText);
 }
 
 void ZazavWWWConnectionDelegate::DidReceiveData(const uint8_t* bytes, size_t length)
 {
-    m_DataRecievd += length;
-    TransportReceiveData(m_UData, bytes, length, m_EstimatedLength);
+    _dataRecievd += length;
+    TransportReceiveData(_udata, bytes, length, _estimatedLength);
 }
 
 void ZazavWWWConnectionDelegate::DidSendBodyData(int64_t totalBytesWritten, int64_t)
 {
-    TransportUploadProgress(m_UData, totalBytesWritten);
+    TransportUploadProgress(_udata, totalBytesWritten);
 }
 
 void ZazavWWWConnectionDelegate::DidFailWithError(int64_t code, const std::string& description)
 {
-    TransportReportError(m_UData, code, description.c_str());
-    TransportFinished(m_UData);
+    TransportReportError(_udata, code, description.c_str());
+    TransportFinished(_udata);
     FinishTransfer();
 }
 
 void ZazavWWWConnectionDelegate::DidFinishLoading()
 {
-    TransportFinished(m_UData);
+    TransportFinished(_udata);
     FinishTransfer();
 }
 
@@ -404,13 +406,13 @@ HttpChallengeAnswer ZazavWWWConnectionDelegate::DidReceiveAuthenticationChalleng
     HttpChallengeAnswer answer = kHttpChallengeCancel;
     if (handleAuthenticationChallenge(host, answer, user, password))
         return answer;
-    ++m_RetryCount;
+    ++_retryCount;
     // One attempt, and the URL's credentials go only to the URL's own host
     // and port (never to where a redirect led).
-    if (m_RetryCount == 1 && !m_User.empty() && !m_Password.empty() && !m_Host.empty() && host == m_Host)
+    if (_retryCount == 1 && !_user.empty() && !_password.empty() && !m_Host.empty() && host == m_Host)
     {
-        user = m_User;
-        password = m_Password;
+        user = _user;
+        password = _password;
         return kHttpChallengeUseCredential;
     }
     return kHttpChallengeCancel;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/http/HttpConnection.h"
 
@@ -61,14 +62,17 @@ public:
     virtual bool handleAuthenticationChallenge(const std::string& host, HttpChallengeAnswer& answer,
                                                std::string& user, std::string& password);
 
-    TransportiPhone* udata() const { return m_UData; }
-    const std::string& url() const { return m_URL; }
-    const std::string& user() const { return m_User; }
-    const std::string& password() const { return m_Password; }
-    bool manuallyHandleRedirect() const { return m_ManuallyHandleRedirect.load(); }
-    void setManuallyHandleRedirect(bool manual) { m_ManuallyHandleRedirect.store(manual); }
-    bool shouldAbort = false;
-    int64_t status() const { return m_Status; }
+    TransportiPhone* udata() const { return _udata; }
+    const std::string& url() const { return _url; }
+    const std::string& user() const { return _user; }
+    const std::string& password() const { return _password; }
+    bool manuallyHandleRedirect() const { return _manuallyHandleRedirect.load(); }
+    void setManuallyHandleRedirect(bool manual) { _manuallyHandleRedirect.store(manual); }
+    // Properties only: kept for subclasses, nothing here reads them.
+    bool shouldAbort() const { return _shouldAbort; }
+    void setShouldAbort(bool value) { _shouldAbort = value; }
+    const std::vector<uint8_t>& data() const { return _data; }
+    int64_t status() const { return _status; }
 
     // The request the connection will send, and a new condition.
     void InstallRequest(std::unique_ptr<HttpRequest> request);
@@ -100,21 +104,23 @@ private:
     void ExtractUserPassFromURL(const std::string& url);
     void RunConnectionOperation();
 
-    TransportiPhone* m_UData;
+    TransportiPhone* _udata;
     std::mutex m_StateLock;
-    std::unique_ptr<HttpRequest> m_Request;
-    std::shared_ptr<HttpConnection> m_Connection;
-    std::shared_ptr<NSCondition> m_Condition;
-    std::string m_URL;
+    std::unique_ptr<HttpRequest> _request;
+    std::shared_ptr<HttpConnection> _connection;
+    std::shared_ptr<NSCondition> _condition;
+    std::string _url;
     std::string m_Host;
-    std::string m_User;
-    std::string m_Password;
-    std::string m_ResponseHeader;
-    int64_t m_Status = 200;
-    uint64_t m_EstimatedLength = 0;
-    uint64_t m_DataRecievd = 0;
-    int32_t m_RetryCount = 0;
-    std::atomic<bool> m_ManuallyHandleRedirect{false};
+    std::string _user;
+    std::string _password;
+    std::string _responseHeader;
+    int64_t _status = 200;
+    uint64_t _estimatedLength = 0;
+    uint64_t _dataRecievd = 0;
+    int32_t _retryCount = 0;
+    bool _shouldAbort = false;
+    std::atomic<bool> _manuallyHandleRedirect{false};
+    std::vector<uint8_t> _data;
     // While the connection runs on its queue thread; cleanup waits it out so
     // that no call reaches a transport that is going away.
     bool m_OperationRunning = false;

@@ -130,8 +130,10 @@ TEST_F(WWWConnectionTest, SuccessfulGetCompletesTheBuffer)
     testing::internal::CaptureStderr();
     EXPECT_EQ(t.Run(m_Server.URL("/files/target.txt")), 0);
     const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find("You are using download over http. Currently zazav adds NSAllowsArbitraryLoads"),
+    // clang-format off
+    EXPECT_NE(log.find("You are using download over http. Currently zazav adds NSAllowsArbitraryLoads to Info.plist to simplify transition, but it will be removed soon. Please consider updating to https."),
               std::string::npos);
+    // clang-format on
     EXPECT_TRUE(t.transport.IsFinished());
     EXPECT_EQ(t.response.GetStatusCode(), 200);
     EXPECT_EQ(t.Header("Status"), "HTTP/1.1 200 no error");
