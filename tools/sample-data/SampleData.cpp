@@ -1186,6 +1186,10 @@ const int kSampleSliderTouchTick = 300;
 // The toolkit check panel's card button (level0's "Card" under "Label",
 // PNG (210, 1150)), once the slider's touch has moved the mouse off SwatchA.
 const int kSampleCardTouchTick = 340;
+// The toolkit check panel's drag box (level0's "DragBox", PNG (80, 1120)):
+// pressed, moved 25 points (past the drag threshold: that step only starts
+// the drag), 20 more, released; 40 vsyncs apart, so each has its own frame.
+const int kSampleDragTouchTick = 360;
 // The 2D box (SamplePhysics2D.h), long at rest, after the panel's checks.
 const int kSampleBox2DTouchTick = 640;
 
@@ -1198,6 +1202,8 @@ std::string SampleScenario()
     const std::string slidEnd = std::to_string(kSampleSliderTouchTick + 2);
     const std::string box = std::to_string(kSampleBox2DTouchTick), boxEnd = std::to_string(kSampleBox2DTouchTick + 2);
     const std::string card = std::to_string(kSampleCardTouchTick), cardEnd = std::to_string(kSampleCardTouchTick + 2);
+    const std::string drag[4] = {std::to_string(kSampleDragTouchTick), std::to_string(kSampleDragTouchTick + 40),
+                                 std::to_string(kSampleDragTouchTick + 80), std::to_string(kSampleDragTouchTick + 120)};
     // Scenario points are half the present's pixels.
     const std::string boxAt = "\"x\": " + std::to_string(kSampleBox2DPixel[0] / 2) +
                               ", \"y\": " + std::to_string(kSampleBox2DPixel[1] / 2);
@@ -1210,6 +1216,10 @@ std::string SampleScenario()
            "  {\"tick\": " + slidEnd + ", \"type\": \"touch\", \"phase\": \"ended\", \"id\": 4, \"x\": 65, \"y\": 470},\n"
            "  {\"tick\": " + card + ", \"type\": \"touch\", \"phase\": \"began\", \"id\": 5, \"x\": 105, \"y\": 575},\n"
            "  {\"tick\": " + cardEnd + ", \"type\": \"touch\", \"phase\": \"ended\", \"id\": 5, \"x\": 105, \"y\": 575},\n"
+           "  {\"tick\": " + drag[0] + ", \"type\": \"touch\", \"phase\": \"began\", \"id\": 6, \"x\": 40, \"y\": 560},\n"
+           "  {\"tick\": " + drag[1] + ", \"type\": \"touch\", \"phase\": \"moved\", \"id\": 6, \"x\": 65, \"y\": 560},\n"
+           "  {\"tick\": " + drag[2] + ", \"type\": \"touch\", \"phase\": \"moved\", \"id\": 6, \"x\": 85, \"y\": 560},\n"
+           "  {\"tick\": " + drag[3] + ", \"type\": \"touch\", \"phase\": \"ended\", \"id\": 6, \"x\": 85, \"y\": 560},\n"
            "  {\"tick\": " + box + ", \"type\": \"touch\", \"phase\": \"began\", \"id\": 3, " + boxAt + "},\n"
            "  {\"tick\": " + boxEnd + ", \"type\": \"touch\", \"phase\": \"ended\", \"id\": 3, " + boxAt + "}\n"
            "]}\n";

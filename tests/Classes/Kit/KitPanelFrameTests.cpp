@@ -472,6 +472,23 @@ TEST(KitPanelFrames, TheSwatchesBlendAndTheButtonTintsAndClicksInTheRunsPresents
         read(90, first);
         EXPECT_GE(darkSpread(after), darkSpread(first) + 20) << darkSpread(first);
     }
+    // The drag box (touch 6 at points (40, 560), PNG (80, 1120), vsyncs 360
+    // to 480), a drag object without glide at PNG 60 .. 100 × 1100 .. 1140:
+    // the finger's first move (25 points) passes the drag threshold and only
+    // starts the drag, the second (20 points) moves the box 40 pixels, to
+    // 100 .. 140, where it stays.
+    {
+        Frame before, after;
+        read(90, before);
+        read(last, after);
+        for (int x : {61, 99})
+            EXPECT_TRUE(before.Near(x, 1120, 0, 255, 255, 0)) << before.Describe(x, 1120);
+        EXPECT_FALSE(before.Near(101, 1120, 0, 255, 255, 8)) << before.Describe(101, 1120);
+        for (int x : {101, 139})
+            EXPECT_TRUE(after.Near(x, 1120, 0, 255, 255, 0)) << last << ": " << after.Describe(x, 1120);
+        for (int x : {99, 141})
+            EXPECT_FALSE(after.Near(x, 1120, 0, 255, 255, 8)) << last << ": " << after.Describe(x, 1120);
+    }
     // Its click sound: the sample's 440 Hz tone once more over the looping
     // one. The loop repeats every 4800 samples (0.1 s at 48000,
     // SampleAudio.h), so the mix less itself a loop earlier holds no 440 Hz
