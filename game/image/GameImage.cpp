@@ -80,7 +80,9 @@
 #include "game/tools/DebugConsole.h"
 #include "game/tools/EngineConsoleGui.h"
 #include "game/tools/SimulationDebugger.h"
+#include "game/tools/SocketTestPanel.h"
 #include "game/tools/TuningServer.h"
+#include "game/tools/VariantBrowser.h"
 #include "game/tools/ToolsImage.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 #include "ui-toolkit/UIDebugOverlay.h"
@@ -154,8 +156,11 @@ void Register(script::ImageBuilder& image)
             main->GetHelperObject()->SetCheckSuppressed(typing);
     };
     InstallToolkitColorHooks();
-    // The toolkit's debug overlay draws its lines as laid-out GUI labels.
+    // The toolkit's debug overlay and the developer panels draw through the
+    // engine's GUI.
     ui::UIDebugOverlay::drawLabel = &DrawLayoutLabel;
+    SocketTestPanel::SetGui(&EnginePanelGui());
+    VariantBrowser::SetGui(&EnginePanelGui());
     // The language component broadcasts on the toolkit's roots; the named
     // colour table is made as the game root starts.
     InstallToolkitLanguageHost();

@@ -10,6 +10,7 @@
 #include "engine-api/GUISkin.h"
 #include "engine-api/GUIStyle.h"
 #include "engine-api/GUIUtility.h"
+#include "engine-api/TimeScreen.h"
 
 namespace zz::game
 {
@@ -101,9 +102,62 @@ private:
 };
 } // namespace
 
+class PanelGuiOverEngine final : public IPanelGui
+{
+public:
+    void BeginVertical() override
+    {
+        if (HasSkin())
+            ZazavEngine::GUILayout::BeginVertical(ZazavEngine::GUILayoutOptions());
+    }
+    void EndVertical() override
+    {
+        if (HasSkin())
+            ZazavEngine::GUILayout::EndVertical();
+    }
+    void BeginHorizontal() override
+    {
+        if (HasSkin())
+            ZazavEngine::GUILayout::BeginHorizontal(ZazavEngine::GUILayoutOptions());
+    }
+    void EndHorizontal() override
+    {
+        if (HasSkin())
+            ZazavEngine::GUILayout::EndHorizontal();
+    }
+    bool Button(const std::string& caption, const LayoutOptions& options) override
+    {
+        if (!HasSkin())
+            return false;
+        using ZazavEngine::GUILayout;
+        const int32_t count = (options.expandWidth ? 1 : 0) + (options.fixedWidth >= 0.0f ? 1 : 0) +
+                              (options.fixedHeight >= 0.0f ? 1 : 0);
+        ZazavEngine::GUILayoutOptions list = ZazavEngine::GUILayoutOptions::New(count);
+        int32_t at = 0;
+        if (options.expandWidth)
+            list[at++] = GUILayout::ExpandWidth(true);
+        if (options.fixedWidth >= 0.0f)
+            list[at++] = GUILayout::Width(options.fixedWidth);
+        if (options.fixedHeight >= 0.0f)
+            list[at++] = GUILayout::Height(options.fixedHeight);
+        return GUILayout::Button(Managed(caption), list);
+    }
+    int32_t ScreenWidth() override { return ZazavEngine::Screen::get_width(); }
+    int32_t ScreenHeight() override { return ZazavEngine::Screen::get_height(); }
+
+private:
+    static bool HasSkin() { return dynamic_cast<ZazavEngine::GUISkin*>(GUI::get_skin()) != nullptr; }
+};
+
 IConsoleGui& EngineConsoleGui()
 {
     static GuiOverEngine gui;
+    return gui;
+}
+
+IPanelGui& EnginePanelGui()
+{
+    static PanelGuiOverEngine gui;
     return gui;
 }
 

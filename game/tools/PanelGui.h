@@ -1,6 +1,7 @@
 #pragma once
-// The automatic-layout immediate-mode calls the developer panels draw with,
-// until the GUI bindings land; a recording fake stands in the suites.
+// The automatic-layout immediate-mode calls the developer panels draw with:
+// EnginePanelGui over the engine's GUI in the running program, a recording
+// fake in the suites.
 #include <string>
 
 namespace zz::game
