@@ -188,5 +188,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         Fail("the geometry build raised");
     }
+    // Between inputs no managed reference is held: without a collection now
+    // and then a long run's managed heap grows past the fuzzer's memory limit.
+    static int runs = 0;
+    if (++runs % 256 == 0)
+        script::Collect();
     return 0;
 }
