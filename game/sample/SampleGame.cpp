@@ -1,4 +1,5 @@
 #include "game/sample/SampleGame.h"
+#include "game/sample/SampleJoints2D.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -88,6 +89,11 @@ public:
             Say("SampleHero.Update %d", updates);
         ++updates;
         DriveScene();
+        // The crash reporter's check: the same exception on three frames,
+        // reported once at once and its two repeats at the session's end.
+        const int32_t frame = ZazavEngine::Time::get_frameCount() - 1;
+        if (frame >= kExceptionFrame && frame < kExceptionFrame + 3)
+            script::RaiseInvalidOperation(kExceptionMessage);
     }
     void OnDisable() { Say("SampleHero.OnDisable"); }
     void OnDestroy() { Say("SampleHero.OnDestroy after %d updates", updates); }
@@ -231,6 +237,8 @@ public:
     // drops on it comes to rest.
     static constexpr int32_t kTurnFrames = 180;
     static constexpr int32_t kCopyFrame = 60;
+    static constexpr int32_t kExceptionFrame = 30;
+    static constexpr const char* kExceptionMessage = "SampleHero: the crash reporting check at frames 30 to 32";
     static constexpr int32_t kRemoveFrame = 120;
     // Long after the terrain crate's fall of 20 (about two seconds).
     static constexpr int32_t kTerrainCrateFrame = 300;
@@ -313,4 +321,5 @@ void AddSampleGameImageRegistrar()
 {
     static std::once_flag once;
     std::call_once(once, [] { script::AddImageRegistrar(kSampleGameImage, &sample_game::Register); });
+    AddSampleJoints2DRegistrar();
 }

@@ -3,7 +3,12 @@
 // its script, lies still above the edge in its own corner of the frame
 // (level0's "Camera2D": PNG 562 .. 712 x 60 .. 260 of the 750 x 1334 present,
 // its own clear colour), and the scenario's third finger on it (vsync 640)
-// reaches the script as OnMouseDown through the camera's 2D ray.
+// reaches the script as OnMouseDown through the camera's 2D ray. Beside it,
+// the joints and effectors group in its own corner ("Camera2DJoints": PNG
+// 215 .. 355 x 40 .. 300, 32 pixels a unit): the pendulum swings, the belt
+// carries its box right, the thrown box rests on the one-way platform, the
+// falling box breaks the hanging box's joint once, and a second run logs
+// the same poses.
 
 #include <gtest/gtest.h>
 
@@ -89,6 +94,69 @@ size_t Count(const std::string& text, const std::string& what)
 const int kViewX0 = 562, kViewY0 = 60, kViewX1 = 712, kViewY1 = 260;
 const int kCentreX = (kViewX0 + kViewX1) / 2;
 const int kEdgeRow = 210;
+
+// The group's corner: world x 1017.8125 .. 1022.1875 and y -495.9375 ..
+// -504.0625 over 140 x 260.
+const int kGroupX0 = 215, kGroupY0 = 40;
+int GroupColumn(float x)
+{
+    return kGroupX0 + int((x - 1017.8125f) * 32.0f);
+}
+int GroupRow(float y)
+{
+    return kGroupY0 + int((-495.9375f - y) * 32.0f);
+}
+bool Green(const uint8_t* p)
+{
+    return p[1] > 150 && p[0] < 100 && p[2] < 100;
+}
+
+// Green pixels of the frame in [x0, x1) x [y0, y1), with their mean column.
+int CountGreen(const Frame& f, int x0, int y0, int x1, int y1, double* meanColumn = nullptr)
+{
+    int n = 0;
+    double sum = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (Green(f.At(x, y)))
+                ++n, sum += x;
+    if (meanColumn != nullptr)
+        *meanColumn = n > 0 ? sum / n : -1;
+    return n;
+}
+
+std::vector<std::string> PoseLines(const std::string& output)
+{
+    std::vector<std::string> lines;
+    const std::string mark = "SampleHero: 2D poses at step ";
+    for (size_t at = output.find(mark); at != std::string::npos; at = output.find(mark, at + 1))
+        lines.push_back(output.substr(at, output.find('\n', at) - at));
+    return lines;
+}
+
+struct SampleRun
+{
+    ProgramRun written, run;
+};
+
+// The sample data and a shell run on it in the sandbox, as scripts/run does.
+SampleRun RunSample(ScratchFolder& sandbox, GameServerChild& server, int frames, const std::string& presents)
+{
+    SampleRun r;
+    const std::string data = sandbox.File("Zazav.app/Data");
+    const std::string scenario = sandbox.File("scenario.json");
+    r.written = RunShell("mkdir -p " + Quote(sandbox.File("Zazav.app")) + " && " + Quote(kSampleDataProgram) +
+                         " --server " + server.Root() + " " + Quote(data) + " " + Quote(scenario) + " >/dev/null && " +
+                         Quote(kTableProgram) + " " + Quote(data) + " >/dev/null");
+    if (r.written.status != 0)
+        return r;
+    const std::string png = presents.empty() ? "" : " ZZ_PRESENT_PNG=" + Quote(sandbox.File("frame-%d.png")) +
+                                                        " ZZ_PRESENT_FRAMES=" + presents;
+    r.run = RunShell("ZZ_SANDBOX_ROOT=" + Quote(sandbox.Path()) + " ZZ_RUN_SERVER=" + server.Api() +
+                     " ZZ_RUN_SEED=7 LIBGL_ALWAYS_SOFTWARE=1" + png + " " + Quote(kShellProgram) + " -frames " +
+                     std::to_string(frames) + " -scenario " + Quote(scenario));
+    return r;
+}
 } // namespace
 
 TEST(Physics2DFrames, TheBoxLandsOnceRestsAboveTheEdgeAndTakesTheTouch)
@@ -96,17 +164,10 @@ TEST(Physics2DFrames, TheBoxLandsOnceRestsAboveTheEdgeAndTakesTheTouch)
     ScratchFolder sandbox("zz-physics2d-frames");
     GameServerChild server(kGameServerScript, {});
     ASSERT_GT(server.port, 0);
-    const std::string data = sandbox.File("Zazav.app/Data");
-    const std::string scenario = sandbox.File("scenario.json");
-    const ProgramRun written =
-        RunShell("mkdir -p " + Quote(sandbox.File("Zazav.app")) + " && " + Quote(kSampleDataProgram) + " --server " +
-                 server.Root() + " " + Quote(data) + " " + Quote(scenario) + " >/dev/null && " + Quote(kTableProgram) +
-                 " " + Quote(data) + " >/dev/null");
-    ASSERT_EQ(written.status, 0) << written.output;
-    const ProgramRun run =
-        RunShell("ZZ_SANDBOX_ROOT=" + Quote(sandbox.Path()) + " ZZ_RUN_SERVER=" + server.Api() +
-                 " ZZ_RUN_SEED=7 LIBGL_ALWAYS_SOFTWARE=1 ZZ_PRESENT_PNG=" + Quote(sandbox.File("frame-%d.png")) +
-                 " ZZ_PRESENT_FRAMES=200,300 " + Quote(kShellProgram) + " -frames 700 -scenario " + Quote(scenario));
+    // The run presents every second vsync: present 600 needs 1200 and a margin.
+    const SampleRun sample = RunSample(sandbox, server, 1500, "60,90,200,300,600");
+    ASSERT_EQ(sample.written.status, 0) << sample.written.output;
+    const ProgramRun& run = sample.run;
     ASSERT_EQ(run.status, 0) << run.output;
     // One landing (the capsule lands too, but has no script), one press.
     EXPECT_EQ(Count(run.output, "SampleHero: OnCollisionEnter2D Ground2D\n"), 1u) << run.output;
@@ -154,4 +215,41 @@ TEST(Physics2DFrames, TheBoxLandsOnceRestsAboveTheEdgeAndTakesTheTouch)
     EXPECT_NEAR(bottom - top + 1, 25, 3) << top << " .. " << bottom;
     // Beside the view, the frame is the battle's, not the corner's clear colour.
     EXPECT_FALSE(f.Same(kViewX0 - 4, kViewY0 + 100, kViewX0 + 2, kViewY0 + 2));
+
+    // The joints and effectors group.
+    EXPECT_EQ(Count(run.output, "SampleHero: OnJointBreak2D\n"), 1u) << run.output;
+    Frame f60, f90, f600;
+    ASSERT_TRUE(ReadPng(sandbox.File("frame-60.png"), f60));
+    ASSERT_TRUE(ReadPng(sandbox.File("frame-90.png"), f90));
+    ASSERT_TRUE(ReadPng(sandbox.File("frame-600.png"), f600));
+    // The pendulum's arc about the pivot at (1019.2, -497), 0.8 long (a
+    // period of about 1.8 s, so 30 presents apart it stands elsewhere).
+    const int px0 = GroupColumn(1018.15f), px1 = GroupColumn(1020.25f);
+    const int py0 = GroupRow(-496.5f), py1 = GroupRow(-498.05f);
+    int moved = 0;
+    for (int y = py0; y < py1; ++y)
+        for (int x = px0; x < px1; ++x)
+            moved += Green(f60.At(x, y)) != Green(f90.At(x, y)) ? 1 : 0;
+    EXPECT_GT(CountGreen(f60, px0, py0, px1, py1), 60);
+    EXPECT_GT(moved, 40);
+    // The belt box's rows (its centre 0.2 above the belt's top at -502.6),
+    // from its start at x 1018.2.
+    double column = -1;
+    EXPECT_GT(CountGreen(f300, kGroupX0, GroupRow(-502.15f), GroupColumn(1020.0f), GroupRow(-502.65f), &column), 100);
+    EXPECT_GT(column, GroupColumn(1018.2f) + 6) << "the belt box did not move right";
+    // The thrown box on the platform's top (-499.5) over the launcher (x 1020.7), nothing of it below.
+    const int lx0 = GroupColumn(1020.45f), lx1 = GroupColumn(1020.95f);
+    EXPECT_GT(CountGreen(f600, lx0, GroupRow(-499.05f), lx1, GroupRow(-499.5f)), 100);
+    EXPECT_EQ(CountGreen(f600, lx0, GroupRow(-499.7f), lx1, GroupRow(-503.9f)), 0);
+
+    // A second run gives the same poses, step for step.
+    ScratchFolder again("zz-physics2d-again");
+    const SampleRun second = RunSample(again, server, 900, "");
+    ASSERT_EQ(second.written.status, 0) << second.written.output;
+    ASSERT_EQ(second.run.status, 0) << second.run.output;
+    const std::vector<std::string> first = PoseLines(run.output), repeat = PoseLines(second.run.output);
+    ASSERT_GE(first.size(), 8u) << run.output;
+    ASSERT_GE(repeat.size(), 5u) << second.run.output;
+    for (size_t i = 0; i < repeat.size() && i < first.size(); ++i)
+        EXPECT_EQ(repeat[i], first[i]);
 }
