@@ -18,6 +18,13 @@ namespace
 {
 using ZazavEngine::GUI;
 
+// The pass's skin as it stands (GUI::get_skin raises outside a GUI pass, and
+// the toolkit's suites call the overlay's OnGUI without one).
+bool HasGuiSkin()
+{
+    return dynamic_cast<ZazavEngine::GUISkin*>(GUI::s_Skin) != nullptr;
+}
+
 ZazavEngine::Rect ToRect(const ConsoleRect& r)
 {
     return ZazavEngine::Rect{r.x, r.y, r.width, r.height};
@@ -72,7 +79,7 @@ public:
     }
 
 private:
-    static bool HasSkin() { return dynamic_cast<ZazavEngine::GUISkin*>(GUI::get_skin()) != nullptr; }
+    static bool HasSkin() { return HasGuiSkin(); }
 
     // One style for the log text, remade when the console's style changes.
     ZazavEngine::GUIStyle* StyleFor(const ConsoleTextStyle& style)
@@ -146,7 +153,7 @@ public:
     int32_t ScreenHeight() override { return ZazavEngine::Screen::get_height(); }
 
 private:
-    static bool HasSkin() { return dynamic_cast<ZazavEngine::GUISkin*>(GUI::get_skin()) != nullptr; }
+    static bool HasSkin() { return HasGuiSkin(); }
 };
 
 IConsoleGui& EngineConsoleGui()
@@ -163,7 +170,7 @@ IPanelGui& EnginePanelGui()
 
 void DrawLayoutLabel(const std::string& text)
 {
-    if (dynamic_cast<ZazavEngine::GUISkin*>(GUI::get_skin()) != nullptr)
+    if (HasGuiSkin())
         ZazavEngine::GUILayout::Label(Managed(text), ZazavEngine::GUILayoutOptions());
 }
 } // namespace zz::game

@@ -71,8 +71,8 @@ TEST(ScriptingPlayer, ManagersLoadWithTheAssembliesAndGoAtCleanUp)
             // The sample's script component woke with the fields level0 stores.
             dynamic_array<Object*> behaviours(kMemTempAlloc);
             Object::FindAllDerivedObjects(TypeOf<MonoBehaviour>(), behaviours, false);
-            // The hero on "Player" and the 2D sample's box script.
-            CHILD_CHECK(behaviours.size() == 2);
+            // The hero on "Player", the 2D sample's box script and its joints' "HangingBox".
+            CHILD_CHECK(behaviours.size() == 3);
             MonoBehaviour* hero = nullptr;
             for (Object* b : behaviours)
                 if (std::string(static_cast<MonoBehaviour*>(b)->GetGameObject().GetName()) == "Player")
