@@ -9,6 +9,7 @@
 // at once, so no message names a destroyed object.
 
 #include <cstdint>
+#include <memory_resource>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -82,7 +83,11 @@ private:
     void Initialise(Collision2D& record, b2Contact* contact, bool revived);
     void Deliver(Collision2D& record);
 
-    std::unordered_map<uint64_t, Collision2D> m_Table;
+    // The records' nodes come from a pool that keeps what is freed: a contact
+    // that begins in a steady frame reuses an ended one's node instead of
+    // allocating.
+    std::pmr::unsynchronized_pool_resource m_Nodes;
+    std::pmr::unordered_map<uint64_t, Collision2D> m_Table{&m_Nodes};
     dynamic_array<Collision2D> m_Pending;
-    std::unordered_set<const b2Contact*> m_DisabledUntilSeparation;
+    std::pmr::unordered_set<const b2Contact*> m_DisabledUntilSeparation{&m_Nodes};
 };

@@ -12,6 +12,7 @@
 #include "Runtime/Connect/ZazavConnectService.h"
 #include "Runtime/Connect/ZazavConnectSettings.h"
 #include "Runtime/Files/FileSystem.h"
+#include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GlobalCallbacks.h"
 #include "Runtime/Serialize/AwakeQueue.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
@@ -29,6 +30,10 @@ protected:
     void SetUp() override
     {
         BeginTestObjectWorld();
+        // Its parents first: a class registered without them gets a type
+        // index outside Object's range, so the clean-up's sweep missed the
+        // settings the tests make (LeakSanitizer).
+        GameManager::RegisterClass();
         ZazavConnectSettings::RegisterClass();
         FinishTestObjectWorld();
     }

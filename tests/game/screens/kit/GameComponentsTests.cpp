@@ -70,6 +70,12 @@ ZazavEngine::Object* FakeClone(ZazavEngine::Object* original)
     g_Engine.push_back("clone");
     return Scene::NewObject("Clone");
 }
+// The fake scene's objects have no engine object behind them: the engine's
+// Destroy would read one.
+void FakeDestroy(ZazavEngine::Object*, float)
+{
+    g_Engine.push_back("destroy");
+}
 int32_t g_Orthographic = 0;
 int32_t FakeOrthographic(ZazavEngine::Camera*)
 {
@@ -136,6 +142,7 @@ protected:
         script::AddInternalCall("ZazavEngine.ParticleSystem::Internal_Clear(ZazavEngine.ParticleSystem)",
                                 &FakeParticleClear);
         script::AddInternalCall("ZazavEngine.Object::Internal_CloneSingle(ZazavEngine.Object)", &FakeClone);
+        script::AddInternalCall("ZazavEngine.Object::Destroy(ZazavEngine.Object,System.Single)", &FakeDestroy);
         script::AddInternalCall("ZazavEngine.Camera::get_orthographic()", &FakeOrthographic);
         script::AddInternalCall("ZazavEngine.Camera::get_nearClipPlane()", &FakeNear);
         script::AddInternalCall("ZazavEngine.Camera::get_fieldOfView()", &FakeFov);
@@ -310,6 +317,7 @@ TEST_F(GameComponentsTest, APrefabSlotLoadsOnceUnlessForced)
     EXPECT_NE(slot->get_instance(), first);
     slot->Unload();
     EXPECT_EQ(slot->get_instance(), nullptr);
+    EXPECT_EQ(std::count(g_Engine.begin(), g_Engine.end(), "destroy"), 1);
 }
 
 TEST_F(GameComponentsTest, ThePauseButtonPausesOrResumesByKindAndBattleThenAnnounces)
