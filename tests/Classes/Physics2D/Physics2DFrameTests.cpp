@@ -14,6 +14,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -165,7 +166,7 @@ TEST(Physics2DFrames, TheBoxLandsOnceRestsAboveTheEdgeAndTakesTheTouch)
     GameServerChild server(kGameServerScript, {});
     ASSERT_GT(server.port, 0);
     // The run presents every second vsync: present 600 needs 1200 and a margin.
-    const SampleRun sample = RunSample(sandbox, server, 1500, "60,90,200,300,600");
+    const SampleRun sample = RunSample(sandbox, server, 1500, "60,75,90,200,300,600");
     ASSERT_EQ(sample.written.status, 0) << sample.written.output;
     const ProgramRun& run = sample.run;
     ASSERT_EQ(run.status, 0) << run.output;
@@ -223,15 +224,24 @@ TEST(Physics2DFrames, TheBoxLandsOnceRestsAboveTheEdgeAndTakesTheTouch)
     ASSERT_TRUE(ReadPng(sandbox.File("frame-90.png"), f90));
     ASSERT_TRUE(ReadPng(sandbox.File("frame-600.png"), f600));
     // The pendulum's arc about the pivot at (1019.2, -497), 0.8 long (a
-    // period of about 1.8 s, so 30 presents apart it stands elsewhere).
+    // period of about 1.8 s). The level starts after the server's answers,
+    // so the swing's phase at a given present varies from run to run; for
+    // any one gap there is a phase where it stands at the same angle again,
+    // swinging back. Two gaps (half a second and one) never share it.
+    Frame f75;
+    ASSERT_TRUE(ReadPng(sandbox.File("frame-75.png"), f75));
     const int px0 = GroupColumn(1018.15f), px1 = GroupColumn(1020.25f);
     const int py0 = GroupRow(-496.5f), py1 = GroupRow(-498.05f);
-    int moved = 0;
-    for (int y = py0; y < py1; ++y)
-        for (int x = px0; x < px1; ++x)
-            moved += Green(f60.At(x, y)) != Green(f90.At(x, y)) ? 1 : 0;
+    const auto moved = [&](const Frame& a, const Frame& b) {
+        int count = 0;
+        for (int y = py0; y < py1; ++y)
+            for (int x = px0; x < px1; ++x)
+                count += Green(a.At(x, y)) != Green(b.At(x, y)) ? 1 : 0;
+        return count;
+    };
     EXPECT_GT(CountGreen(f60, px0, py0, px1, py1), 60);
-    EXPECT_GT(moved, 40);
+    const int early = moved(f60, f75), late = moved(f60, f90);
+    EXPECT_GT(std::max(early, late), 40) << early << " and " << late;
     // The belt box's rows (its centre 0.2 above the belt's top at -502.6),
     // from its start at x 1018.2.
     double column = -1;
