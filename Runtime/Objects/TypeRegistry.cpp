@@ -259,6 +259,26 @@ void TypeRegistry::RegisterValueType(int32_t persistentId, TypeRecord* record, c
     RegisterType(reg);
 }
 
+namespace
+{
+// A base that was never registered roots a tree of its own, outside Object's
+// range: queries by any registered base (FindAllDerivedObjects, clean-up
+// sweeps) then miss the class's objects without a word, so say it once here.
+void ReportUnregisteredBase(Registry& r, const TypeRecord* record)
+{
+    for (const TypeRecord* base = record->baseType; base != nullptr; base = base->baseType)
+    {
+        IdMap::const_iterator found = r.byId.find(base->persistentId);
+        if (found != r.byId.end() && found->second == base)
+            continue;
+        LogErrorF("Class %s derives from %s, which is not registered: queries by its base classes will not find "
+                  "its objects. Register the base class too.",
+                  record->className, base->className != nullptr && *base->className != '\0' ? base->className : "a class");
+        return;
+    }
+}
+} // namespace
+
 void TypeRegistry::Initialize()
 {
     Registry& r = *g_Registry;
@@ -268,7 +288,10 @@ void TypeRegistry::Initialize()
     if (object != r.byId.end())
         forest.Insert(object->second);
     for (auto& entry : r.byId)
+    {
+        ReportUnregisteredBase(r, entry.second);
         forest.Insert(entry.second);
+    }
     forest.Number();
 
     uint32_t count = forest.Count();

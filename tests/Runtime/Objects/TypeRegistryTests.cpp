@@ -198,6 +198,36 @@ TEST(TypeRegistrySiblings, NameOrderWhateverTheRegistrationOrder)
     }
 }
 
+TEST(TypeRegistryBases, AClassOverAnUnregisteredBaseIsReportedOnce)
+{
+    // Settings over a manager class nobody registered: the class roots a
+    // tree outside Object's range, so base-class queries miss it. Both a base
+    // never registered (no name) and one left from an earlier registry.
+    static TypeRecord object, manager, settings, stale, late;
+    TypeRegistry::Create();
+    TypeRegistry::RegisterType({nullptr, nullptr, "Object", "", 0, 40, true, false, &object, nullptr, nullptr, nullptr});
+    TypeRegistry::RegisterType({&object, nullptr, "Stale", "", 310, 40, false, false, &stale, nullptr, nullptr, nullptr});
+    TypeRegistry::Initialize();
+    TypeRegistry::Destroy();
+
+    TypeRegistry::Create();
+    TypeRegistry::RegisterType({nullptr, nullptr, "Object", "", 0, 40, true, false, &object, nullptr, nullptr, nullptr});
+    TypeRegistry::RegisterType(
+        {&manager, nullptr, "Settings", "", 311, 40, false, false, &settings, nullptr, nullptr, nullptr});
+    TypeRegistry::RegisterType({&stale, nullptr, "Late", "", 312, 40, false, false, &late, nullptr, nullptr, nullptr});
+    LogCapture log;
+    TypeRegistry::Initialize();
+    EXPECT_EQ(log.Count("Class Settings derives from a class, which is not registered: queries by its base classes "
+                        "will not find its objects. Register the base class too."),
+              1u);
+    EXPECT_EQ(log.Count("Class Late derives from Stale, which is not registered: queries by its base classes will "
+                        "not find its objects. Register the base class too."),
+              1u);
+    EXPECT_EQ(log.Entries().size(), 2u);
+    EXPECT_FALSE(IsDerivedFrom(settings.typeIndex, &object)); // what the message warns of
+    TypeRegistry::Destroy();
+}
+
 TEST_F(TypeRegistryTest, ConflictingIdLogsOnceAndTheLaterWins)
 {
     static TypeRecord first, second;
