@@ -1,6 +1,7 @@
 #include "Runtime/Navigation/NavMeshManager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -11,8 +12,11 @@
 #include "Runtime/Navigation/HeightMeshQuery.h"
 #include "Runtime/Navigation/NavMesh.h"
 #include "Runtime/Navigation/NavMeshAgent.h"
+#include "Runtime/Navigation/NavMeshCarving.h"
+#include "Runtime/Navigation/NavMeshObstacle.h"
 #include "Runtime/Navigation/NavMeshData.h"
 #include "Runtime/Navigation/NavMeshQuery.h"
+#include "Runtime/Navigation/OffMeshLink.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Threads/JobQueue.h"
@@ -63,6 +67,9 @@ TileHeaderView ReadTileHeader(const NavMeshTileData& tile)
     std::memcpy(view.boundsMax, header.boundsMax, sizeof(view.boundsMax));
     return view;
 }
+
+const char kMixedComponents[] = "NavMeshAgent and NavMeshObstacle components are active at the same time. This can "
+                                "lead to errorneous behavior.";
 } // namespace
 
 // ---- construction ----
@@ -74,9 +81,14 @@ NavMeshManager::NavMeshManager(const NavAllocFunctions* functions)
 
 NavMeshManager::~NavMeshManager()
 {
+    // Carving jobs read the surfaces the cleanup takes away.
+    if (m_Carving != nullptr)
+        m_Carving->ApplyResults();
     CleanupMesh();
     NavDelete(m_Crowd);
     m_Crowd = nullptr;
+    NavDelete(m_Carving);
+    m_Carving = nullptr;
     m_Owners.clear();
     SetNavAllocFunctions(nullptr);
 }
@@ -152,6 +164,8 @@ uint32_t NavMeshManager::LoadData(NavMeshData* data)
 
 uint32_t NavMeshManager::LoadTiles(NavMeshData& data)
 {
+    if (m_Carving != nullptr)
+        m_Carving->ApplyResults();
     const uint32_t surface = m_NextSurfaceId == 0 ? 1 : m_NextSurfaceId;
     m_NextSurfaceId = surface + 1;
     LoadedNavMeshSurface record;
@@ -206,6 +220,8 @@ uint32_t NavMeshManager::LoadTiles(NavMeshData& data)
             record.connections.push_back(ref);
     }
     m_Surfaces[surface] = std::move(record);
+    if (m_Carving != nullptr)
+        m_Carving->AddPendingSurface(surface);
     return surface;
 }
 
@@ -233,6 +249,8 @@ void NavMeshManager::UnloadData(NavMeshData* data)
 
 void NavMeshManager::UnloadSurface(uint32_t surfaceId)
 {
+    if (m_Carving != nullptr)
+        m_Carving->ApplyResults();
     auto it = m_Surfaces.find(surfaceId);
     if (it == m_Surfaces.end())
         return;
@@ -287,6 +305,11 @@ void NavMeshManager::InitializeMesh(const NavMeshData& data)
     m_HeightQuery->setHeightParameters(m_Params.walkableClimb * 1.05f, m_Params.cellSize);
     if (!InitializeCrowd(10.0f * m_Params.walkableRadius))
         return ReportCreateFailure("Crowd initialization");
+    if (m_Carving == nullptr)
+    {
+        void* p = navAllocate(sizeof(NavMeshCarving));
+        m_Carving = p != nullptr ? new (p) NavMeshCarving(*this) : nullptr;
+    }
 }
 
 bool NavMeshManager::InitializeCrowd(float extent)
@@ -318,8 +341,13 @@ bool NavMeshManager::InitializeCrowd(float extent)
 
 void NavMeshManager::CleanupMesh()
 {
+    // No carving job may read tiles or surfaces while they go.
+    if (m_Carving != nullptr)
+        m_Carving->ApplyResults();
     for (size_t i = 0; i < m_Agents.size(); ++i)
         m_Agents[i]->RemoveCrowdMember();
+    for (size_t i = 0; i < m_Links.size(); ++i)
+        m_Links[i]->RemoveConnection();
     dtNavMeshQuery::destroyQuery(m_Query);
     m_Query = nullptr;
     NavDelete(m_HeightQuery);
@@ -338,6 +366,15 @@ void NavMeshManager::RegisterAgent(NavMeshAgent& agent, int32_t& index)
 {
     index = int32_t(m_Agents.size());
     m_Agents.push_back(&agent);
+    GameObject* go = agent.GetGameObjectPtr();
+    if (go == nullptr)
+        return;
+    for (const NavMeshObstacleSlot& slot : m_Obstacles)
+        if (slot.obstacle->GetGameObjectPtr() == go)
+        {
+            LogWarningObjectF(go->GetInstanceID(), kMixedComponents);
+            return;
+        }
 }
 
 void NavMeshManager::UnregisterAgent(int32_t& index)
@@ -351,6 +388,63 @@ void NavMeshManager::UnregisterAgent(int32_t& index)
     m_Agents[size_t(index)] = last;
     last->SetManagerIndex(index);
     m_Agents.pop_back();
+    index = -1;
+}
+
+// ---- obstacles and links ----
+
+void NavMeshManager::RegisterObstacle(NavMeshObstacle& obstacle, int32_t& index)
+{
+    index = int32_t(m_Obstacles.size());
+    NavMeshObstacleSlot slot;
+    slot.obstacle = &obstacle;
+    m_Obstacles.push_back(slot);
+    GameObject* go = obstacle.GetGameObjectPtr();
+    if (go == nullptr)
+        return;
+    for (NavMeshAgent* agent : m_Agents)
+        if (agent->GetGameObjectPtr() == go)
+        {
+            LogWarningObjectF(go->GetInstanceID(), kMixedComponents);
+            return;
+        }
+}
+
+void NavMeshManager::UnregisterObstacle(int32_t& index)
+{
+    if (index < 0 || size_t(index) >= m_Obstacles.size())
+    {
+        index = -1;
+        return;
+    }
+    NavMeshObstacleSlot& slot = m_Obstacles[size_t(index)];
+    if (slot.carveHandle != -1 && m_Carving != nullptr)
+        m_Carving->RemoveEntry(slot.carveHandle);
+    if (slot.crowdHandle != -1 && m_Crowd != nullptr)
+        m_Crowd->RemoveObstacle(slot.crowdHandle);
+    m_Obstacles[size_t(index)] = m_Obstacles.back();
+    m_Obstacles[size_t(index)].obstacle->SetManagerIndex(index);
+    m_Obstacles.pop_back();
+    index = -1;
+}
+
+void NavMeshManager::RegisterOffMeshLink(OffMeshLink& link, int32_t& index)
+{
+    index = int32_t(m_Links.size());
+    m_Links.push_back(&link);
+}
+
+void NavMeshManager::UnregisterOffMeshLink(int32_t& index)
+{
+    if (index < 0 || size_t(index) >= m_Links.size())
+    {
+        index = -1;
+        return;
+    }
+    OffMeshLink* last = m_Links.back();
+    m_Links[size_t(index)] = last;
+    last->SetManagerIndex(index);
+    m_Links.pop_back();
     index = -1;
 }
 
@@ -518,7 +612,91 @@ void NavMeshManager::Update(float dt)
 {
     if (m_Query == nullptr)
         return;
+    if (m_Carving != nullptr)
+        m_Carving->ApplyResults();
+    // Agents on component links, to follow the links' rebuilds.
+    m_LinkRiders.clear();
+    for (size_t i = 0; i < m_Agents.size(); ++i)
+        if (NavPolyRef ref = m_Agents[i]->GetCurrentOffMeshConnection())
+        {
+            uint32_t user = 0;
+            if (NavSucceeded(m_Mesh->offMeshConnectionUserId(ref, &user)) && user != 0)
+                m_LinkRiders.push_back(std::make_pair(int32_t(i), int32_t(user)));
+        }
+    UpdateOffMeshLinks();
+    for (const auto& rider : m_LinkRiders)
+    {
+        Object* o = PPtr<Object>::Dereference(rider.second);
+        if (o == nullptr || !o->Is<OffMeshLink>())
+            continue;
+        const NavPolyRef ref = static_cast<OffMeshLink*>(o)->GetConnectionRef();
+        if (ref != 0 && size_t(rider.first) < m_Agents.size())
+            m_Agents[size_t(rider.first)]->SetCurrentOffMeshConnection(ref);
+    }
     UpdateCrowd(dt);
+}
+
+void NavMeshManager::UpdateOffMeshLinks()
+{
+    // A link's rebuild may register nothing: walk by index all the same.
+    for (size_t i = 0; i < m_Links.size(); ++i)
+        m_Links[i]->Update();
+}
+
+void NavMeshManager::UpdateObstacles(float dt)
+{
+    for (size_t i = 0; i < m_Obstacles.size(); ++i)
+    {
+        NavMeshObstacleSlot& slot = m_Obstacles[i];
+        NavMeshObstacle& obstacle = *slot.obstacle;
+        obstacle.UpdateCarveState(dt);
+        Vector3f centre, axisX, axisY, axisZ;
+        obstacle.GetWorldShape(centre, axisX, axisY, axisZ);
+        const Vector3f extents = obstacle.GetScaledExtents();
+        // A transform of NaN or infinity would poison the cut and the crowd:
+        // such an obstacle is neither, until it stands somewhere again.
+        const bool placed = IsFinite(centre) && IsFinite(axisX) && IsFinite(axisY) && IsFinite(axisZ) &&
+                            IsFinite(extents) && IsFinite(obstacle.GetVelocity());
+        const bool carve = placed && obstacle.IsCarving();
+        if (m_Carving != nullptr)
+        {
+            if (carve && slot.carveHandle == -1)
+                m_Carving->AddEntry(obstacle, slot.carveHandle);
+            else if (!carve && slot.carveHandle != -1)
+                m_Carving->RemoveEntry(slot.carveHandle);
+        }
+        if (m_Crowd == nullptr)
+            continue;
+        if (carve || !placed)
+        {
+            if (slot.crowdHandle != -1)
+                m_Crowd->RemoveObstacle(slot.crowdHandle);
+            continue;
+        }
+        if (slot.crowdHandle == -1 && !m_Crowd->AddObstacle(slot.crowdHandle))
+        {
+            slot.crowdHandle = -1;
+            continue;
+        }
+        const Vector3f& v = obstacle.GetVelocity();
+        const float c[3] = {centre.x, centre.y, centre.z}, vel[3] = {v.x, v.y, v.z};
+        const float e[3] = {extents.x, extents.y, extents.z};
+        const float ax[3] = {axisX.x, axisX.y, axisX.z}, ay[3] = {axisY.x, axisY.y, axisY.z},
+                    az[3] = {axisZ.x, axisZ.y, axisZ.z};
+        m_Crowd->SetObstaclePose(slot.crowdHandle, c, vel);
+        if (obstacle.m_Shape == kCarveShapeCapsule)
+            m_Crowd->SetObstacleCapsule(slot.crowdHandle, e, ax, ay, az);
+        else
+            m_Crowd->SetObstacleBox(slot.crowdHandle, e, ax, ay, az);
+    }
+}
+
+void NavMeshManager::UpdateCarving()
+{
+    if (m_Carving == nullptr)
+        return;
+    m_Carving->ScheduleTileJobs();
+    m_Carving->StartJobs();
 }
 
 void NavMeshManager::UpdateCrowd(float dt)
@@ -588,7 +766,8 @@ void NavigationObstaclesHook()
 {
     if (g_Manager == nullptr)
         return;
-    g_Manager->UpdateObstacles();
+    TimeManager* time = GetTimeManagerPtr();
+    g_Manager->UpdateObstacles(time != nullptr ? time->GetDeltaTime() : 0.0f);
     g_Manager->UpdateCarving();
 }
 

@@ -3,8 +3,8 @@
 // NavMeshManager: the navigation module's one object. It turns the baked
 // NavMeshData of loaded scenes into one runtime mesh (each data a surface
 // with its own id, all sharing the first data's bake parameters), owns the
-// container, the query, the height mesh query and the crowd, and keeps the
-// enabled agents. The mesh exists while a surface is loaded; unloading the
+// container, the query, the height mesh query, the crowd and the carving
+// scheduler, and keeps the enabled agents, obstacles and off-mesh links. The mesh exists while a surface is loaded; unloading the
 // last one cleans it up (every agent loses its crowd member).
 //
 // Tiles of loaded data are used in place: a loaded data must stay alive
@@ -25,7 +25,10 @@ class dtNavMesh;
 class dtNavMeshQuery;
 class HeightMeshQuery;
 class NavMeshAgent;
+class NavMeshCarving;
 class NavMeshData;
+class NavMeshObstacle;
+class OffMeshLink;
 struct NavMeshTileData;
 
 struct LoadedNavMeshSurface
@@ -33,6 +36,13 @@ struct LoadedNavMeshSurface
     NavMeshData* data = nullptr;
     std::vector<std::pair<int32_t, int32_t>> tiles;
     std::vector<NavPolyRef> connections;
+};
+
+struct NavMeshObstacleSlot
+{
+    NavMeshObstacle* obstacle = nullptr;
+    int32_t carveHandle = -1;
+    int32_t crowdHandle = -1;
 };
 
 struct NavMeshTileBounds
@@ -70,6 +80,17 @@ public:
     void UnregisterAgent(int32_t& index);
     const dynamic_array<NavMeshAgent*>& GetAgents() const { return m_Agents; }
 
+    // Obstacles; unregistering drops the slot's carving entry and crowd
+    // obstacle.
+    void RegisterObstacle(NavMeshObstacle& obstacle, int32_t& index);
+    void UnregisterObstacle(int32_t& index);
+    const dynamic_array<NavMeshObstacleSlot>& GetObstacles() const { return m_Obstacles; }
+
+    // Off-mesh links.
+    void RegisterOffMeshLink(OffMeshLink& link, int32_t& index);
+    void UnregisterOffMeshLink(int32_t& index);
+    const dynamic_array<OffMeshLink*>& GetOffMeshLinks() const { return m_Links; }
+
     // Off-mesh connections (nothing without a container).
     NavPolyRef AddLinkConnection(const float* start, const float* end, uint32_t userId, bool bidirectional,
                                  int area);
@@ -85,20 +106,26 @@ public:
     void RestoreBakedTile(uint32_t surfaceId, int32_t x, int32_t y);
     void AddCarvedTile(unsigned char* blob, int32_t size, uint32_t surfaceId);
 
-    // Hook 48: steps the crowd and writes the agents back, in write-back
-    // jobs; agents below another agent are written after them on the main
-    // thread, parents first, so none races its parent's write.
+    // Hook 48: applies finished carving, rebuilds off-mesh links (agents on
+    // a rebuilt link go on along its new connection), steps the crowd and
+    // writes the agents back, in write-back jobs; agents below another
+    // agent are written after them on the main thread, parents first, so
+    // none races its parent's write.
     void Update(float dt);
     // Write-back job run sizes for `count` agents: min(count / 10 + 1, 16)
     // runs, none smaller than an earlier one. Returns the run count.
     static int SplitWriteBackJobs(int count, int32_t* sizes);
-    void UpdateObstacles() {}
-    void UpdateCarving() {}
+    // Hook 53: each obstacle's state, then a carving entry or a crowd
+    // obstacle for it; then the carving jobs start.
+    void UpdateObstacles(float dt);
+    void UpdateCarving();
+    void UpdateOffMeshLinks();
 
     dtNavMesh* GetNavMesh() const { return m_Mesh; }
     dtNavMeshQuery* GetQuery() const { return m_Query; }
     HeightMeshQuery* GetHeightMeshQuery() const { return m_HeightQuery; }
     CrowdSystem* GetCrowd() const { return m_Crowd; }
+    NavMeshCarving* GetCarving() const { return m_Carving; }
     const NavMeshParams& GetBakeParams() const { return m_Params; }
     uint32_t GetNextSurfaceId() const { return m_NextSurfaceId; }
     float GetPredictionTime() const { return m_PredictionTime; }
@@ -118,7 +145,10 @@ private:
     float m_PredictionTime = 2.0f;
     int32_t m_IterationBudget = 100;
     dynamic_array<NavMeshAgent*> m_Agents;
+    dynamic_array<NavMeshObstacleSlot> m_Obstacles;
+    dynamic_array<OffMeshLink*> m_Links;
     CrowdSystem* m_Crowd = nullptr;
+    NavMeshCarving* m_Carving = nullptr;
     dtNavMesh* m_Mesh = nullptr;
     dtNavMeshQuery* m_Query = nullptr;
     HeightMeshQuery* m_HeightQuery = nullptr;
@@ -129,6 +159,8 @@ private:
     dynamic_array<int32_t> m_WriteMasks;
     dynamic_array<int32_t> m_WriteDepths;
     dynamic_array<const void*> m_AgentTransforms;
+    // Agents crossing component links: (agent list index, link id).
+    dynamic_array<std::pair<int32_t, int32_t>> m_LinkRiders{kMemTempAlloc};
 };
 
 // The module: the manager and hooks 48 and 53.

@@ -8,7 +8,9 @@
 #include "Runtime/Navigation/NavMeshAgent.h"
 #include "Runtime/Navigation/NavMeshData.h"
 #include "Runtime/Navigation/NavMeshManager.h"
+#include "Runtime/Navigation/NavMeshObstacle.h"
 #include "Runtime/Navigation/NavMeshSettings.h"
+#include "Runtime/Navigation/OffMeshLink.h"
 #include "Runtime/Objects/GlobalCallbacks.h"
 #include "Runtime/Player/UnloadUnusedAssets.h"
 #include "Runtime/Serialize/AwakeQueue.h"
@@ -175,4 +177,6 @@ void RegisterNavigationModuleClasses()
     NavMeshSettings::RegisterClass();
     NavMeshProjectSettings::RegisterClass();
     NavMeshAgent::RegisterClass();
+    NavMeshObstacle::RegisterClass();
+    OffMeshLink::RegisterClass();
 }
