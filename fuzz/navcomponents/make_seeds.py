@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the seed inputs of fuzz_navcomponents: a selector byte (class in
-the low bits: 0 NavMeshSettings, 1 NavMeshProjectSettings, 2 NavMeshAgent;
+the low bits: 0 NavMeshSettings, 1 NavMeshProjectSettings, 2 NavMeshAgent,
+3 NavMeshObstacle, 4 OffMeshLink;
 bit 6 the converting read, bit 7 the other byte order), then the stored
 object. Lone selector bytes round-trip each class's defaults."""
 import math
@@ -20,6 +21,17 @@ def agent(e, radius, speed, accel, priority, angular, stopping, height, offset, 
     out += bytes([1, 1, 1, 0])
     out += struct.pack(e + "ffIi", height, offset, mask, avoidance)
     return out
+
+
+def obstacle(e, shape, extents, threshold, carve, only_stationary, center, time):
+    out = behaviour(e) + struct.pack(e + "i3ff", shape, *extents, threshold)
+    out += bytes([carve, only_stationary, 0, 0])
+    return out + struct.pack(e + "3ff", *center, time)
+
+
+def link(e, area, start, end, cost, flags):
+    out = behaviour(e) + struct.pack(e + "Iiqiqf", area, 0, start, 0, end, cost)
+    return out + bytes(flags) + b"\0"
 
 
 def areas(e, count, names):
@@ -44,6 +56,16 @@ def main():
         "areas_ten_thousand": bytes([1]) + areas("<", 10000, [("a", 1.0)] * 4),
         "areas_long_name": bytes([0x81]) + struct.pack(">ii", 1, 1 << 20) + b"n" * 64,
         "settings_reference": bytes([0]) + struct.pack("<iq", 12345, 0),
+        "defaults_obstacle": bytes([3]),
+        "defaults_link": bytes([4]),
+        "obstacle_nan": bytes([3]) + obstacle("<", 7, (math.nan, math.inf, -1.0), math.nan, 1, 1,
+                                              (math.nan, 0.0, 0.0), math.nan) + struct.pack("<3f", math.nan, 0, 0),
+        "obstacle_capsule_swapped": bytes([0x83]) + obstacle(">", 0, (0.5, 3.0, 0.5), 0.0, 1, 0, (0, 1, 0), -1.0),
+        "obstacle_moving_carver": bytes([3]) + obstacle("<", 1, (1.0, 1.0, 1.0), 0.1, 1, 1, (0, 0, 0), 0.5)
+        + struct.pack("<3f", 2.0, 0.0, -1.0),
+        "link_area_40": bytes([4]) + link("<", 40, 0, 0, -1.0, [1, 1, 1]),
+        "link_area_minus_one": bytes([4]) + link("<", 0xFFFFFFFF, 0, 0, math.nan, [0, 1, 1]),
+        "link_not_transforms": bytes([4]) + link("<", 0, 3, -7, 3.5, [1, 0, 1]),
     }
     for name, data in seeds.items():
         with open(os.path.join(FOLDER, name), "wb") as f:

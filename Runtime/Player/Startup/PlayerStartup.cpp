@@ -63,6 +63,7 @@
 #include "Runtime/Physics/Cloth/ClothModule.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Navigation/NavMeshAgent.h"
+#include "Runtime/Navigation/NavMeshObstacle.h"
 #include "Runtime/Navigation/NavMeshSettings.h"
 #include "Runtime/Networking/NetworkManager.h"
 #include "Runtime/Networking/TransportNetworking.h"
@@ -543,6 +544,7 @@ void RegisterModuleClasses()
     ZazavConnectSettings::RegisterClass();
     CrashReportManager::RegisterClass();
     SetNavMeshAgentBoundsSource(&RendererLocalBoundsForNavigation);
+    SetNavMeshObstacleBoundsSource(&RendererLocalBoundsForNavigation);
     SetParticleWindZoneSource(&WindZonesForParticles);
     PhysicsRendererQueries rendererQueries;
     rendererQueries.rendererLocalBounds = &RendererLocalBoundsForPhysics;
