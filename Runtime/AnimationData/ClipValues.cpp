@@ -12,32 +12,8 @@ using namespace animmath;
 
 namespace
 {
-float Nearest(float x)
-{
-    const float big = std::copysign(8388608.0f, x);
-    volatile float shifted = x + big; // keep the rounding step
-    return shifted - big;
-}
-
-float Poly(float v)
-{
-    const float v2 = v * v;
-    return v * (6.283185f + v2 * (-41.34166f + v2 * (81.60182f + v2 * (-76.56862f + v2 * 39.657032f))));
-}
-
-float TurnsCos(float u) { return Poly(0.25f - std::fabs(u - Nearest(u))); }
-float TurnsSin(float u)
-{
-    const float s = u - 0.25f;
-    return Poly(0.25f - std::fabs(s - Nearest(s)));
-}
-
-const float kTwoPi = 6.28318530717958647692f;
 const float kHalfDegree = 3.14159265358979323846f / 180.0f * 0.5f;
 } // namespace
-
-float ClipSin(float radians) { return TurnsSin(radians / kTwoPi); }
-float ClipCos(float radians) { return TurnsCos(radians / kTwoPi); }
 
 float4 EulerToQuaternion(float ax, float ay, float az, int order)
 {

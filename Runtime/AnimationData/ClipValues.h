@@ -5,6 +5,7 @@
 // reference values of a muscle clip, root transforms read from the fixed
 // curve slots, and the motion accumulated over whole loop cycles.
 
+#include <cmath>
 #include <cstdint>
 
 #include "Runtime/AnimationData/ClipCurves.h"
@@ -40,9 +41,42 @@ ClipTime ClipLocalTime(bool looping, float& normalizedTime, int32_t& cycles, boo
 
 // Quaternion of Euler angles in degrees, in a rotation order (0 X Y Z ...).
 float4 EulerToQuaternion(float x, float y, float z, int order);
-// The polynomial sine and cosine of an angle in radians.
-float ClipSin(float radians);
-float ClipCos(float radians);
+// The polynomial sine and cosine of an angle in radians. Inline: the
+// humanoid's per-bone conversions call them in their inner loops.
+namespace cliptrig
+{
+// Round to the nearest whole number by the 2^23 shift: without fast-math
+// the compiler keeps both steps.
+inline float Nearest(float x)
+{
+    const float big = std::copysign(8388608.0f, x);
+    const float shifted = x + big;
+    return shifted - big;
+}
+inline float Poly(float v)
+{
+    const float v2 = v * v;
+    return v * (6.283185f + v2 * (-41.34166f + v2 * (81.60182f + v2 * (-76.56862f + v2 * 39.657032f))));
+}
+inline float TurnsCos(float u)
+{
+    return Poly(0.25f - std::fabs(u - Nearest(u)));
+}
+inline float TurnsSin(float u)
+{
+    const float s = u - 0.25f;
+    return Poly(0.25f - std::fabs(s - Nearest(s)));
+}
+constexpr float kTwoPi = 6.28318530717958647692f;
+} // namespace cliptrig
+inline float ClipSin(float radians)
+{
+    return cliptrig::TurnsSin(radians / cliptrig::kTwoPi);
+}
+inline float ClipCos(float radians)
+{
+    return cliptrig::TurnsCos(radians / cliptrig::kTwoPi);
+}
 
 void ValuesFromClipOutput(const ValueArray& defaults, const ClipMuscleConstant* muscle, const ClipOutput& output,
                           const ClipValueBinding& binding, uint32_t integerStride, ValueArray& values,
