@@ -115,6 +115,21 @@ MeshIntermediateRenderer* MeshIntermediateRenderer::Create(const Matrix4x4f& wor
                                                            bool receiveShadows, int subMeshIndex,
                                                            IntermediateRendererList* list)
 {
+    MeshIntermediateRenderer* r =
+        CreateUnlisted(worldMatrix, mesh, materialID, layer, castShadows, receiveShadows, subMeshIndex);
+    if (r == nullptr)
+        return nullptr;
+    if (list != nullptr)
+        AddIntermediateRenderer(*list, r);
+    else
+        AddIntermediateRenderer(GetRendererSceneChecked().GetIntermediateRenderers(), r);
+    return r;
+}
+
+MeshIntermediateRenderer* MeshIntermediateRenderer::CreateUnlisted(const Matrix4x4f& worldMatrix, Mesh* mesh,
+                                                                   int32_t materialID, int layer, int castShadows,
+                                                                   bool receiveShadows, int subMeshIndex)
+{
     CreatePools(nullptr);
     void* block = g_MeshPool->AllocateBlock();
     if (block == nullptr)
@@ -133,10 +148,6 @@ MeshIntermediateRenderer* MeshIntermediateRenderer::Create(const Matrix4x4f& wor
         subMeshIndex = 0;
     r->m_SubMeshIndex = subMeshIndex;
     r->Initialize(worldMatrix, local, materialID, layer, castShadows, receiveShadows);
-    if (list != nullptr)
-        AddIntermediateRenderer(*list, r);
-    else
-        AddIntermediateRenderer(GetRendererSceneChecked().GetIntermediateRenderers(), r);
     return r;
 }
 

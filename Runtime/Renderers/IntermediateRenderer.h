@@ -57,6 +57,10 @@ public:
     static MeshIntermediateRenderer* Create(const Matrix4x4f& worldMatrix, Mesh* mesh, int32_t materialID, int layer,
                                             int castShadows, bool receiveShadows, int subMeshIndex,
                                             IntermediateRendererList* list);
+    // The same, in no list: the caller hands it to a camera.
+    static MeshIntermediateRenderer* CreateUnlisted(const Matrix4x4f& worldMatrix, Mesh* mesh, int32_t materialID,
+                                                    int layer, int castShadows, bool receiveShadows,
+                                                    int subMeshIndex);
     ~MeshIntermediateRenderer() override;
 
     int GetSubsetIndex(int) const override { return m_SubMeshIndex; }

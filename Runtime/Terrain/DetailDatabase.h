@@ -10,13 +10,17 @@
 
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Memory/DynamicArray.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/GfxDevice/Atlas/TextureAtlas.h"
 #include "Runtime/Terrain/TreeStore.h"
 #include "Runtime/Textures/Texture2D.h"
+
+class Mesh;
 
 struct DetailPatch
 {
@@ -53,6 +57,15 @@ struct DetailPrototype
     int32_t renderMode = 2; // 0 grass billboard, 1 vertex-lit mesh, 2 grass mesh
     int32_t usePrototypeMesh = 0;
 
+    // The cached mesh of one object, rebuilt by RefreshPrototypes; not stored.
+    std::vector<Vector3f> m_Vertices;
+    std::vector<Vector3f> m_Normals;
+    std::vector<Vector2f> m_UVs;
+    std::vector<ColorRGBA32> m_VertexColors;
+    std::vector<uint16_t> m_Triangles;
+
+    void ClearMesh();
+
     static const char* GetTypeString() { return "DetailPrototype"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
@@ -86,6 +99,38 @@ public:
     // Drops every patch layer whose prototype index names no prototype, with
     // its counts; reports each distinct index once, ascending.
     void RemoveInvalidLayers();
+    // Makes the patch count and each patch's counts fit the stored arrays;
+    // true when anything changed.
+    bool RepairPatchArrays();
+
+    // Rebuilds every prototype's cached mesh; textures[i] is prototype i's
+    // texture or null.
+    void RefreshPrototypes(std::vector<Texture2D*>& textures);
+    // Main thread: the prototypes' meshes, the atlas and their uvs in it.
+    void GenerateTextureAtlas();
+    // After a read, possibly on the loading thread: packs the preload
+    // textures into an atlas without instance id, uploading nothing.
+    void GenerateTextureAtlasThreaded();
+
+    struct PatchMeshSize
+    {
+        uint32_t vertices = 0;
+        uint32_t indices = 0;
+    };
+    PatchMeshSize ComputePatchMeshSize(const DetailPatch& patch, int renderMode, float density);
+    // The patch's objects of one render mode as one new mesh (the caller
+    // owns it), or null when there are none.
+    Mesh* BuildPatchMesh(int patchX, int patchY, const Vector3f& terrainSize, int renderMode, float density);
+    void GeneratePatchMesh(Mesh& mesh, int patchX, int patchY, const Vector3f& terrainSize, int renderMode,
+                           float density);
+
+    // The placement generator (xorshift128): the next word.
+    uint32_t NextRandom();
+    float RandomFraction() { return float(NextRandom() & 0x7FFFFFu) * 1.192093e-7f; }
+    void SeedRandom(uint32_t s0);
+
+    static const int kDitherTable[64];
+    static const uint32_t kMaxPatchVertices = 65000;
 
     static const char* GetTypeString() { return "DetailDatabase"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
@@ -119,4 +164,14 @@ public:
     float m_WavingGrassAmount = 0.5f;
     float m_WavingGrassSpeed = 0.5f;
     std::vector<PPtr<Texture2D>> m_PreloadTextureAtlasData;
+    uint32_t m_Random[4] = {0, 0, 0, 0};
+    // Rectangles of the loading thread's atlas, one per preload texture.
+    std::vector<AtlasRect>* m_PreloadAtlasRects = nullptr;
+
+    ~DetailDatabase();
+
+private:
+    PatchMeshSize SizePatchMesh(const DetailPatch& patch, int renderMode, float density, bool warn);
+    void PackAtlas(Texture2D& atlas, std::vector<Texture2D*>& textures, std::vector<AtlasRect>& rects, bool upload);
+    void RemapUVs(const std::vector<AtlasRect>& rects);
 };

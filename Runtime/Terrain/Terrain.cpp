@@ -13,6 +13,7 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Terrain/DetailRenderer.h"
 #include "Runtime/Terrain/PatchQuadTree.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainManager.h"
@@ -28,6 +29,8 @@ void DestroyCameraRenderers(CameraRenderers& set)
 {
     DeleteObjectWithLabel(set.patchTree, kMemTerrain);
     set.patchTree = nullptr;
+    DeleteObjectWithLabel(set.detailRenderer, kMemTerrain);
+    set.detailRenderer = nullptr;
 }
 
 uint32_t CurrentFrame()
@@ -185,6 +188,9 @@ void Terrain::OnTerrainDataChanged(int flags)
         FlushRenderers();
         return;
     }
+    if (flags & kTerrainChangedRemoveDirtyDetailsImmediately)
+        for (CameraRenderers& set : m_CameraRenderers)
+            set.detailRenderer->ReleaseDirtyPatches();
     m_PendingChanges |= uint32_t(flags);
 }
 
@@ -218,6 +224,7 @@ void Terrain::ApplyPendingChanges()
             set.patchTree->ReleaseAllPatches();
             set.patchTree->SetLevelCount(data->GetHeightmap().m_Levels);
             set.patchTree->RebuildNodes();
+            set.detailRenderer->ClearPatchMeshes();
         }
     if (m_SplatMaterials != nullptr)
         m_SplatMaterials->Update();
@@ -246,6 +253,8 @@ CameraRenderers* Terrain::GetCameraRenderers(Camera& camera, bool create)
     set.patchTree->m_LightmapIndices = GetLightmapIndices();
     set.patchTree->m_LightmapScaleOffset[0] = GetLightmapScaleOffset(0);
     set.patchTree->m_LightmapScaleOffset[1] = GetLightmapScaleOffset(1);
+    set.detailRenderer = NewWithLabel<DetailRenderer>(kMemTerrain, data, GetPosition());
+    PushLightmapData(*set.detailRenderer);
     set.lastFrame = CurrentFrame();
     m_CameraRenderers.push_back(set);
     return &m_CameraRenderers.back();
@@ -286,7 +295,16 @@ void Terrain::PushLightmapScaleOffset()
         set.patchTree->m_LightmapIndices = GetLightmapIndices();
         set.patchTree->m_LightmapScaleOffset[0] = GetLightmapScaleOffset(0);
         set.patchTree->m_LightmapScaleOffset[1] = GetLightmapScaleOffset(1);
+        PushLightmapData(*set.detailRenderer);
     }
+}
+
+void Terrain::PushLightmapData(DetailRenderer& renderer) const
+{
+    renderer.m_LightmapIndices[0] = m_LightmapIndex;
+    renderer.m_LightmapIndices[1] = m_LightmapIndexDynamic;
+    renderer.m_LightmapScaleOffsets[0] = GetLightmapScaleOffset(0);
+    renderer.m_LightmapScaleOffsets[1] = GetLightmapScaleOffset(1);
 }
 
 Mesh* Terrain::GetQuadMesh()

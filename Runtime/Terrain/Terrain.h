@@ -3,7 +3,8 @@
 // Terrain (persistent type id 218): places a TerrainData at its game
 // object's position and carries how it is drawn. While enabled in an active
 // game object it is in the terrain manager, which culls it for every camera;
-// per camera it keeps a patch quad tree, dropped after 100 frames unused.
+// per camera it keeps a patch quad tree and a detail renderer, dropped
+// after 100 frames unused.
 // Changes of the data arrive as TerrainChangedFlags and apply at the next cull.
 
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include "Runtime/Terrain/SplatMaterials.h"
 
 class Camera;
+class DetailRenderer;
 class Material;
 class Mesh;
 class PatchQuadTree;
@@ -28,6 +30,7 @@ struct CameraRenderers
 {
     Camera* camera = nullptr;
     PatchQuadTree* patchTree = nullptr;
+    DetailRenderer* detailRenderer = nullptr;
     uint32_t lastFrame = 0;
 };
 
@@ -74,6 +77,10 @@ public:
     dynamic_array<CameraRenderers>& GetCameraRendererList() { return m_CameraRenderers; }
     uint32_t GetPendingChanges() const { return m_PendingChanges; }
     bool DrawsHeightmap() const { return (m_RenderParts & 1) != 0 && m_DrawHeightmap; }
+    bool DrawsDetails() const
+    {
+        return (m_RenderParts & 4) != 0 && m_DrawTreesAndFoliage && m_DetailObjectDistance > 0.001f;
+    }
 
     // Stored.
     float m_TreeDistance = 5000.0f;
@@ -113,6 +120,7 @@ public:
 private:
     void ReadTerrainData(const PPtr<TerrainData>& value) { SetTerrainData(value.GetInstanceID()); }
     void PushLightmapScaleOffset();
+    void PushLightmapData(DetailRenderer& renderer) const;
 
     PPtr<TerrainData> m_TerrainData;
     PPtr<Material> m_MaterialTemplate;

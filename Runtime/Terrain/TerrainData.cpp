@@ -80,6 +80,7 @@ void TerrainData::DestroyRuntimeTextures()
 void TerrainData::AfterReadThreaded()
 {
     m_DetailDatabase.m_IsPrototypesDirty = true;
+    m_DetailDatabase.GenerateTextureAtlasThreaded();
     m_SplatDatabase.RecalculateBasemap(true);
 }
 
@@ -96,6 +97,7 @@ void TerrainData::AfterLoad(int)
     NotifyUsers(kTerrainChangedFlushEverythingImmediately);
     m_Heightmap.AfterLoad();
     m_SplatDatabase.AfterLoad();
+    m_DetailDatabase.GenerateTextureAtlas();
 }
 
 void TerrainData::CleanupOnDestroy()

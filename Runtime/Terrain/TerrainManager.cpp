@@ -15,6 +15,7 @@
 #include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Player/ComponentRequirement.h"
+#include "Runtime/Terrain/DetailRenderer.h"
 #include "Runtime/Terrain/Heightmap.h"
 #include "Runtime/Terrain/PatchQuadTree.h"
 #include "Runtime/Terrain/Terrain.h"
@@ -246,26 +247,37 @@ void TerrainManager::CullAllTerrains(Camera* camera, const PatchLODCamera& lodCa
     for (Entry& e : listed)
     {
         Terrain& t = *e.terrain;
-        if (!t.DrawsHeightmap())
-            continue;
-        TerrainData* data = t.GetTerrainData();
-        PatchRenderParameters params;
-        params.camera = camera;
-        GameObject* go = t.GetGameObjectPtr();
-        params.layer = go != nullptr ? int(go->GetLayer()) : 0;
-        params.castShadows = t.m_CastShadows;
-        params.reflectionProbeUsage = t.m_ReflectionProbeUsage;
-        Transform* transform = go != nullptr ? go->GetTransform() : nullptr;
-        params.probeAnchor = t.m_ReflectionProbeUsage > 0 && transform != nullptr ? transform->GetInstanceID() : 0;
-        int32_t passes[SplatMaterials::kMaxPassMaterials] = {};
-        if (SplatMaterials* splat = t.GetSplatMaterials())
+        if (t.DrawsHeightmap())
+            DrawHeightmap(t, *e.renderers, camera);
+        if (t.DrawsDetails())
         {
-            params.passMaterialCount = splat->GetPassMaterials(passes);
-            params.farMaterial = splat->GetBaseMapMaterial();
+            GameObject* go = t.GetGameObjectPtr();
+            e.renderers->detailRenderer->Render(*camera, go != nullptr ? int(go->GetLayer()) : 0,
+                                                t.m_BuildDetailPatches, t.m_DetailObjectDistance,
+                                                t.m_DetailObjectDensity);
         }
-        params.passMaterials = passes;
-        e.renderers->patchTree->UpdateRenderers(e.renderers->patchTree->GetRoot(), data->GetHeightmap(), params);
     }
+}
+
+void TerrainManager::DrawHeightmap(Terrain& t, CameraRenderers& renderers, Camera* camera)
+{
+    TerrainData* data = t.GetTerrainData();
+    PatchRenderParameters params;
+    params.camera = camera;
+    GameObject* go = t.GetGameObjectPtr();
+    params.layer = go != nullptr ? int(go->GetLayer()) : 0;
+    params.castShadows = t.m_CastShadows;
+    params.reflectionProbeUsage = t.m_ReflectionProbeUsage;
+    Transform* transform = go != nullptr ? go->GetTransform() : nullptr;
+    params.probeAnchor = t.m_ReflectionProbeUsage > 0 && transform != nullptr ? transform->GetInstanceID() : 0;
+    int32_t passes[SplatMaterials::kMaxPassMaterials] = {};
+    if (SplatMaterials* splat = t.GetSplatMaterials())
+    {
+        params.passMaterialCount = splat->GetPassMaterials(passes);
+        params.farMaterial = splat->GetBaseMapMaterial();
+    }
+    params.passMaterials = passes;
+    renderers.patchTree->UpdateRenderers(renderers.patchTree->GetRoot(), data->GetHeightmap(), params);
 }
 
 void TerrainManager::ClearLightmapData()

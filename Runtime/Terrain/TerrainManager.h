@@ -24,6 +24,7 @@ class SharedMeshData;
 class Terrain;
 class TerrainData;
 struct CameraCullingParameters;
+struct CameraRenderers;
 struct PatchLODCamera;
 
 class TerrainManager : public ITerrainManager
@@ -54,6 +55,8 @@ public:
     void CullAllTerrains(Camera& camera, uint32_t layerMask);
     // The cull with the camera's numbers given: what tests drive.
     void CullAllTerrains(Camera* camera, const PatchLODCamera& lodCamera, uint32_t layerMask);
+    // The cull's heightmap step for one listed terrain.
+    void DrawHeightmap(Terrain& terrain, CameraRenderers& renderers, Camera* camera);
     void ClearLightmapData();
     void AddTerrain(Terrain& terrain);
     void RemoveTerrain(Terrain& terrain);

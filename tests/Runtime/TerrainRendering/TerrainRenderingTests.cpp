@@ -33,6 +33,9 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Renderers/IntermediateRenderer.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Terrain/DetailRenderer.h"
 #include "Runtime/Terrain/PatchQuadTree.h"
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainData.h"
@@ -526,4 +529,197 @@ TEST_F(TerrainRenderingTest, PatchMeshDataComesForThePatchesTheBoxOverlapsWithPo
     for (SharedMeshData* d : out)
         d->Release(kMemVertexData);
     EXPECT_FALSE(GetTerrainManager()->CollectPatchMeshData(nullptr, Vector3f(0, 0, 0), out, AABB()));
+}
+
+// ---- details ----
+
+namespace
+{
+// A 64 x 64 terrain of 4 x 4 detail patches, 2 x 2 cells each, every cell
+// holding one object of each of three texture prototypes, one per mode.
+void AddDetails(TerrainData& data)
+{
+    DetailDatabase& db = data.GetDetailDatabase();
+    db.m_PatchCount = 4;
+    db.m_PatchSamples = 2;
+    db.m_Patches.assign(16, DetailPatch());
+    Texture2D* texture = NewTestObject<Texture2D>();
+    texture->Reset();
+    texture->InitTexture(4, 4, 5, 0, 1, -1, 0);
+    db.m_DetailPrototypes.assign(3, DetailPrototype());
+    for (int mode = 0; mode < 3; ++mode)
+    {
+        db.m_DetailPrototypes[size_t(mode)].prototypeTexture = PPtr<Texture2D>(texture->GetInstanceID());
+        db.m_DetailPrototypes[size_t(mode)].renderMode = mode;
+    }
+    for (DetailPatch& p : db.m_Patches)
+        for (uint8_t layer = 0; layer < 3; ++layer)
+        {
+            p.layerIndices.push_back(layer);
+            p.numberOfObjects.insert(p.numberOfObjects.end(), 4, 1);
+        }
+    db.m_IsPrototypesDirty = true;
+}
+
+const float* SheetVector(ShaderPropertySheet* sheet, const char* name)
+{
+    const int index = sheet != nullptr ? sheet->FindProperty(FastPropertyName(name).index, kShaderPropVector) : -1;
+    return index >= 0 ? static_cast<const float*>(sheet->GetValuePtr(sheet->GetValueOffset(index))) : nullptr;
+}
+
+size_t Visible(DetailRenderer& r, int mode)
+{
+    size_t n = 0;
+    for (auto& [key, entry] : r.GetPatchMeshes(mode))
+        n += entry.visible ? 1 : 0;
+    return n;
+}
+} // namespace
+
+TEST_F(TerrainRenderingTest, TheCameraCullDrawsTheNearDetailPatchesWithTheirModesMaterials)
+{
+    TerrainData& data = MakeData(1, Vector3f(2, 10, 2));
+    AddDetails(data);
+    ScriptMapper* mapper = NewTestObject<ScriptMapper>();
+    Shader* shaders[3];
+    const char* names[3] = {"Hidden/TerrainEngine/Details/BillboardWavingDoublePass",
+                            "Hidden/TerrainEngine/Details/Vertexlit",
+                            "Hidden/TerrainEngine/Details/WavingDoublePass"};
+    for (int i = 0; i < 3; ++i)
+    {
+        shaders[i] = NewTestObject<Shader>();
+        mapper->AddShader(shaders[i]->GetInstanceID(), names[i]);
+    }
+    SetManagerInSlot(kManagerScriptMapper, mapper);
+    Terrain& terrain = MakeTerrain(&data, Vector3f(0, 0, 0));
+    terrain.m_DetailObjectDistance = 20.0f;
+    Camera& camera = MakeCamera(Vector3f(8, 5, -2));
+    LogCapture log;
+    CameraCullResults results;
+    camera.Cull(results);
+    EXPECT_FALSE(log.Contains("Unable to find shaders used for the terrain engine"));
+    ASSERT_EQ(terrain.GetCameraRendererList().size(), 1u);
+    DetailRenderer& details = *terrain.GetCameraRendererList()[0].detailRenderer;
+    EXPECT_FALSE(data.GetDetailDatabase().m_IsPrototypesDirty);
+    std::set<int32_t> materials;
+    int drawn = 0;
+    for (int i = 0; i < camera.GetIntermediateRendererCount(); ++i)
+        if (auto* r = dynamic_cast<MeshIntermediateRenderer*>(camera.GetIntermediateRenderers()[i]))
+        {
+            ++drawn;
+            materials.insert(r->GetMaterial(0));
+            EXPECT_EQ(r->GetMesh()->GetVertexCount(), 4u * 4u); // four objects of one mode
+        }
+    // Only the patches near the camera's end of the terrain, billboards
+    // only where their shader runs.
+    EXPECT_GT(drawn, 0);
+    EXPECT_LT(drawn, 16 * 3);
+    for (int mode = 0; mode < 3; ++mode)
+    {
+        Material* m = dynamic_cast<Material*>(static_cast<Object*>(PPtr<Object>(details.GetMaterial(mode))));
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->GetShaderInstanceID(), shaders[mode]->GetInstanceID());
+        EXPECT_FLOAT_EQ(m->GetFloat(FastPropertyName("_Cutoff").index), 0.375f);
+        EXPECT_EQ(materials.count(details.GetMaterial(mode)), mode == 0 && !shaders[0]->IsSupported() ? 0u : 1u);
+    }
+    ASSERT_EQ(details.GetPatchMeshes(2).count(0), 1u);
+    EXPECT_TRUE(details.GetPatchMeshes(2)[0].visible);
+    EXPECT_FALSE(details.GetPatchMeshes(2)[15].visible);
+    camera.ClearIntermediateRenderers();
+
+    // Changed details: flag 16 drops the dirty patches at once; heights (1)
+    // drop all at the next cull.
+    data.GetDetailDatabase().m_Patches[0].m_Dirty = true;
+    terrain.OnTerrainDataChanged(16);
+    EXPECT_EQ(details.GetPatchMeshes(2).count(0), 0u);
+    EXPECT_FALSE(details.GetPatchMeshes(2).empty());
+    terrain.OnTerrainDataChanged(1);
+    terrain.ApplyPendingChanges();
+    for (int mode = 0; mode < 3; ++mode)
+        EXPECT_TRUE(details.GetPatchMeshes(mode).empty());
+
+    // Details off, or no farther than 0.001: none drawn.
+    terrain.m_DetailObjectDistance = 0.001f;
+    camera.Cull(results);
+    int after = 0;
+    for (int i = 0; i < camera.GetIntermediateRendererCount(); ++i)
+        after += dynamic_cast<MeshIntermediateRenderer*>(camera.GetIntermediateRenderers()[i]) != nullptr ? 1 : 0;
+    EXPECT_EQ(after, 0);
+    camera.ClearIntermediateRenderers();
+}
+
+TEST_F(TerrainRenderingTest, TheDetailRendererCullsByDistanceCollectsUnusedPatchesAndSetsTheWavingValues)
+{
+    TerrainData& data = MakeData(1, Vector3f(2, 10, 2));
+    AddDetails(data);
+    data.GetDetailDatabase().m_WavingGrassAmount = 0.5f;
+    data.GetDetailDatabase().m_WavingGrassSpeed = 2.0f;
+    LogCapture log;
+    DetailRenderer r(&data, Vector3f(100, 0, 0));
+    // No detail shaders: "Diffuse" stands in, with one error.
+    EXPECT_EQ(log.Count("Unable to find shaders used for the terrain engine. Please include Nature/Terrain/Diffuse "
+                        "shader in Graphics settings."),
+              1u);
+    dynamic_array<IntermediateRenderer*> sink(kMemTempAlloc);
+    auto clear = [&sink] {
+        for (IntermediateRenderer* x : sink)
+            DestroyIntermediateRenderer(x);
+        sink.clear();
+    };
+    DetailCamera view;
+    view.position = Vector3f(100 + 8, 2, 8);
+    view.up = Vector3f(0, 1, 0);
+    view.back = Vector3f(0, 0, 1);
+    r.SetBillboardSupportedForTests(0);
+    r.Render(nullptr, view, 3, true, 10.0f, 1.0f, &sink);
+    EXPECT_FLOAT_EQ(r.GetTerrainSize().x, 64.0f);
+    // Billboards off: modes 1 and 2 only, near the camera's corner.
+    EXPECT_TRUE(r.GetPatchMeshes(0).empty());
+    EXPECT_GT(Visible(r, 1), 0u);
+    EXPECT_GT(Visible(r, 2), 0u);
+    EXPECT_EQ(sink.size(), Visible(r, 1) + Visible(r, 2));
+    EXPECT_EQ(sink[0]->GetLayer(), 3);
+    const float* wave1 = SheetVector(r.GetPropertySheet(1), "_WaveAndDistance");
+    const float* wave2 = SheetVector(r.GetPropertySheet(2), "_WaveAndDistance");
+    ASSERT_TRUE(wave1 != nullptr && wave2 != nullptr);
+    EXPECT_FLOAT_EQ(wave1[1], 0.8f);
+    EXPECT_FLOAT_EQ(wave1[2], 0.0f);
+    EXPECT_FLOAT_EQ(wave2[2], 3.0f);
+    EXPECT_FLOAT_EQ(wave2[3], 100.0f);
+    const float* right = SheetVector(r.GetPropertySheet(2), "_CameraRight");
+    ASSERT_NE(right, nullptr);
+    EXPECT_FLOAT_EQ(std::fabs(right[0]), 1.0f);
+    const float* position = SheetVector(r.GetPropertySheet(0), "_CameraPosition");
+    ASSERT_NE(position, nullptr);
+    EXPECT_FLOAT_EQ(position[0], 8.0f);
+    EXPECT_FLOAT_EQ(position[3], 0.01f);
+    clear();
+
+    // With collection, the far corner's patches only: the near ones go.
+    const size_t nearKey = 0;
+    ASSERT_EQ(r.GetPatchMeshes(2).count(int(nearKey)), 1u);
+    view.position = Vector3f(100 + 60, 2, 60);
+    r.Render(nullptr, view, 3, true, 10.0f, 1.0f, &sink);
+    EXPECT_EQ(r.GetPatchMeshes(2).count(int(nearKey)), 0u);
+    EXPECT_EQ(r.GetPatchMeshes(2).count(15), 1u);
+    clear();
+    // Without it, meshes stay once built, and those out of reach are hidden.
+    view.position = Vector3f(100 + 8, 2, 8);
+    r.Render(nullptr, view, 3, false, 10.0f, 1.0f, &sink);
+    EXPECT_EQ(r.GetPatchMeshes(2).count(15), 1u);
+    EXPECT_FALSE(r.GetPatchMeshes(2)[15].visible);
+    EXPECT_EQ(sink.size(), Visible(r, 1) + Visible(r, 2));
+    clear();
+
+    // A camera far off the terrain: the window clamps to edge patches, none near enough.
+    view.position = Vector3f(100 + 5000, 2, -5000);
+    r.Render(nullptr, view, 3, true, 10.0f, 1.0f, &sink);
+    EXPECT_TRUE(sink.empty());
+    // Distance 0 draws nothing.
+    view.position = Vector3f(100 + 8, 2, 8);
+    r.Render(nullptr, view, 3, true, 0.0f, 1.0f, &sink);
+    EXPECT_TRUE(sink.empty());
+    EXPECT_EQ(r.GetRenderCount(), 5);
+    r.ClearPatchMeshes();
+    EXPECT_TRUE(r.GetPatchMeshes(1).empty());
 }
