@@ -43,6 +43,7 @@
 #include "engine-api/Mesh.h"
 #include "engine-api/ParticleSystem.h"
 #include "engine-api/Physics.h"
+#include "engine-api/RectTransform.h"
 #include "engine-api/RectTransformUtility.h"
 #include "engine-api/Renderer.h"
 #include "engine-api/Sprite.h"
@@ -99,6 +100,7 @@
     CLASS(ZazavEngine::AudioSettings, "ZazavEngine", "AudioSettings", ZazavEngine::RegisterAudioSettings)              \
     CLASS(ZazavEngine::Space, "ZazavEngine", "Space", ZazavEngine::RegisterSpace) \
     CLASS(ZazavEngine::Transform, "ZazavEngine", "Transform", ZazavEngine::RegisterTransform)                          \
+    CLASS(ZazavEngine::RectTransform, "ZazavEngine", "RectTransform", ZazavEngine::RegisterRectTransform) \
     CLASS(ZazavEngine::PrimitiveType, "ZazavEngine", "PrimitiveType", ZazavEngine::RegisterPrimitiveType)              \
     CLASS(ZazavEngine::GameObject, "ZazavEngine", "GameObject", ZazavEngine::RegisterGameObject)                       \
     CLASS(ZazavEngine::MethodMenuItemAttribute, "ZazavEngine", "MethodMenuItemAttribute",                              \

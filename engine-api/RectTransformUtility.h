@@ -3,11 +3,13 @@
 // ZazavEngine.RectTransformUtility: screen-point hit tests of rect
 // transforms and pixel snapping under pixel-perfect canvases, through the
 // canvas module. A rect transform crosses as its Transform wrapper; the
-// engine side answers as for null when it is not a rect transform.
+// engine side answers as for null when it is not a rect transform. The
+// screen-to-rectangle mapping and the layout flips are computed here.
 
 #include <cstdint>
 
 #include "engine-api/InternalCallSlots.h"
+#include "engine-api/PlaneRay.h"
 #include "engine-api/Rect.h"
 #include "engine-api/Vector2.h"
 #include "platform/scriptruntime/ScriptRuntime.h"
@@ -21,6 +23,7 @@ namespace ZazavEngine
 {
 class Camera;
 class Canvas;
+class RectTransform;
 class Transform;
 
 // clang-format off
@@ -58,6 +61,21 @@ public:
         s_INTERNAL_CALL_PixelAdjustRect(rectTransform, canvas, &result);
         return result;
     }
+
+    // No live camera: a ray from (x, y, -100) along +z.
+    static Ray ScreenPointToRay(Camera* cam, Vector2 screenPos);
+    static bool ScreenPointToWorldPointInRectangle(RectTransform* rect, Vector2 screenPoint, Camera* cam,
+                                                   Vector3& worldPoint);
+    static bool ScreenPointToLocalPointInRectangle(RectTransform* rect, Vector2 screenPoint, Camera* cam,
+                                                   Vector2& localPoint);
+    // Children first and always fully, whatever keepPositioning says; a
+    // null or destroyed rect is ignored.
+    static void FlipLayoutOnAxis(RectTransform* rect, int32_t axis, bool keepPositioning, bool recursive);
+    static void FlipLayoutAxes(RectTransform* rect, bool keepPositioning, bool recursive);
+    static Vector2 GetTransposed(Vector2 input) { return Vector2{input.y, input.x}; }
+
+    // Made by the class initialiser; no operation reads it.
+    static script::Array* s_Corners;
 };
 
 void RegisterRectTransformUtility(script::ImageBuilder& image);

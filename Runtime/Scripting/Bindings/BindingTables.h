@@ -21,6 +21,7 @@
     TABLE(GetObjectBindings)         /* ObjectBindings.cpp */                                                          \
     TABLE(GetTimeBindings)           /* TimeBindings.cpp */                                                            \
     TABLE(GetTransformBindings)      /* TransformBindings.cpp */                                                       \
+    TABLE(GetRectTransformBindings)  /* RectTransformBindings.cpp */                                                   \
     TABLE(GetMonoBehaviourBindings)  /* MonoBehaviourBindings.cpp */                                                   \
     TABLE(GetApplicationBindings)    /* ApplicationBindings.cpp */                                                     \
     TABLE(GetPlayerPrefsBindings)    /* PlayerPrefsBindings.cpp */                                                     \

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <vector>
 
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/TypeRegistry.h"
@@ -246,10 +247,8 @@ TEST_F(MonoManagerTest, MissingRequiredEntriesAreLoggedOnceAndOptionalOnesSilent
 
     // Exactly the entries of subsystems not built yet, each named in the
     // README's section on what the system does not do yet.
-    const char* const kNotBuiltYet[] = {
-        "Unable to find method SendReapplyDrivenProperties in [ZazavEngine.dll]ZazavEngine.RectTransform",
-    };
-    EXPECT_EQ(expected, std::set<std::string>(std::begin(kNotBuiltYet), std::end(kNotBuiltYet)));
+    const std::vector<const char*> kNotBuiltYet = {};
+    EXPECT_EQ(expected, std::set<std::string>(kNotBuiltYet.begin(), kNotBuiltYet.end()));
     std::ifstream in(std::string(ZZ_SOURCE_ROOT) + "/README.md");
     std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const size_t section = readme.find("\n## What the system does not do yet\n");
