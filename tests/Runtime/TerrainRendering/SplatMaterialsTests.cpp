@@ -224,6 +224,36 @@ TEST_F(SplatMaterialsTest, FiveLayersGiveTwoPassesWithTheSecondBindingLayerFour)
     EXPECT_FLOAT_EQ(st[0], 4.0f);
 }
 
+// "_TERRAIN_NORMAL_MAP" is on exactly in the passes with a layer that has a
+// normal map, and goes again when the map does.
+TEST_F(SplatMaterialsTest, TheNormalMapKeywordFollowsThePassesLayers)
+{
+    MakeShader("Hidden/TerrainEngine/Splatmap/Standard-AddPass", PassProperties(true));
+    MakeShader("Nature/Terrain/Standard", PassProperties(true),
+               {{"AddPassShader", "Hidden/TerrainEngine/Splatmap/Standard-AddPass"}, {"BaseMapShader", "Diffuse"}});
+    MakeShader("Diffuse", {"_MainTex"});
+    SetLayers(5, 2);
+    SplatDatabase& splat = data->GetSplatDatabase();
+    Texture2D* normal = MakeTexture(4);
+    splat.m_Splats[4].normalMap = PPtr<Texture2D>(normal->GetInstanceID());
+    SplatMaterials materials(data->GetInstanceID(), 0, GetSplatShaderNames(0), ColorRGBA32(127, 127, 127, 255), 0.5f);
+    materials.FindShaders();
+    materials.Update();
+    int32_t passes[SplatMaterials::kMaxPassMaterials] = {};
+    ASSERT_EQ(materials.GetPassMaterials(passes), 2);
+    auto has = [](int32_t id) { return At(id)->GetShaderKeywords().find("_TERRAIN_NORMAL_MAP") != std::string::npos; };
+    EXPECT_FALSE(has(passes[0]));
+    EXPECT_TRUE(has(passes[1]));
+    EXPECT_EQ(At(passes[1])->GetTextureInstanceID(Id("_Normal0")), normal->GetInstanceID());
+
+    splat.m_Splats[4].normalMap = PPtr<Texture2D>();
+    splat.m_Splats[1].normalMap = PPtr<Texture2D>(normal->GetInstanceID());
+    materials.Update();
+    EXPECT_TRUE(has(passes[0]));
+    EXPECT_FALSE(has(passes[1]));
+    EXPECT_EQ(At(passes[1])->GetTextureInstanceID(Id("_Normal0")), 0);
+}
+
 // Passes follow the alphamap count, at most eight; a material without its
 // data clears its textures.
 TEST_F(SplatMaterialsTest, PassesFollowTheAlphamapsUpToEight)
