@@ -268,6 +268,7 @@ public:
     ICALL(s_INTERNAL_CALL_Internal_Raycast, "ZazavEngine.Physics::INTERNAL_CALL_Internal_Raycast(ZazavEngine.Vector3&,ZazavEngine.Vector3&,ZazavEngine.RaycastHit&,System.Single,System.Int32,ZazavEngine.QueryTriggerInteraction)", int32_t(Vector3*, Vector3*, RaycastHit*, float, int32_t, QueryTriggerInteraction)) \
     ICALL(s_INTERNAL_CALL_Internal_RaycastTest, "ZazavEngine.Physics::INTERNAL_CALL_Internal_RaycastTest(ZazavEngine.Vector3&,ZazavEngine.Vector3&,System.Single,System.Int32,ZazavEngine.QueryTriggerInteraction)", int32_t(Vector3*, Vector3*, float, int32_t, QueryTriggerInteraction)) \
     ICALL(s_INTERNAL_CALL_RaycastAll, "ZazavEngine.Physics::INTERNAL_CALL_RaycastAll(ZazavEngine.Vector3&,ZazavEngine.Vector3&,System.Single,System.Int32,ZazavEngine.QueryTriggerInteraction)", script::ArrayOf<RaycastHit>(Vector3*, Vector3*, float, int32_t, QueryTriggerInteraction)) \
+    ICALL(s_INTERNAL_CALL_RaycastNonAlloc, "ZazavEngine.Physics::INTERNAL_CALL_RaycastNonAlloc(ZazavEngine.Vector3&,ZazavEngine.Vector3&,ZazavEngine.RaycastHit[],System.Single,System.Int32,ZazavEngine.QueryTriggerInteraction)", int32_t(Vector3*, Vector3*, script::Array*, float, int32_t, QueryTriggerInteraction)) \
     ICALL(s_INTERNAL_CALL_Internal_CapsuleCast, "ZazavEngine.Physics::INTERNAL_CALL_Internal_CapsuleCast(ZazavEngine.Vector3&,ZazavEngine.Vector3&,System.Single,ZazavEngine.Vector3&,ZazavEngine.RaycastHit&,System.Single,System.Int32,ZazavEngine.QueryTriggerInteraction)", int32_t(Vector3*, Vector3*, float, Vector3*, RaycastHit*, float, int32_t, QueryTriggerInteraction)) \
     ICALL(s_IgnoreLayerCollision, "ZazavEngine.Physics::IgnoreLayerCollision(System.Int32,System.Int32,System.Boolean)", void(int32_t, int32_t, int32_t))
 // clang-format on
@@ -390,6 +391,47 @@ public:
     static script::ArrayOf<RaycastHit> RaycastAll(Ray ray)
     {
         return RaycastAll(ray.m_Origin, ray.m_Direction, kInfinity, kDefaultRaycastLayers, Q::UseGlobal);
+    }
+
+    // Every hit, written into the caller's array (kept from call to call, so
+    // a steady caller allocates nothing); the count written, at most the
+    // array's length (0 for none). Hits past the array's length are left
+    // out in the engine's order: a caller that finds its array full grows it.
+    static int32_t RaycastNonAlloc(Vector3 o, Vector3 d, script::ArrayOf<RaycastHit> results, float maxDistance,
+                                   int32_t layerMask, Q q)
+    {
+        return s_INTERNAL_CALL_RaycastNonAlloc(&o, &d, results.Get(), maxDistance, layerMask, q);
+    }
+    static int32_t RaycastNonAlloc(Vector3 o, Vector3 d, script::ArrayOf<RaycastHit> results, float maxDistance,
+                                   int32_t layerMask)
+    {
+        return RaycastNonAlloc(o, d, results, maxDistance, layerMask, Q::UseGlobal);
+    }
+    static int32_t RaycastNonAlloc(Vector3 o, Vector3 d, script::ArrayOf<RaycastHit> results, float maxDistance)
+    {
+        return RaycastNonAlloc(o, d, results, maxDistance, kDefaultRaycastLayers, Q::UseGlobal);
+    }
+    static int32_t RaycastNonAlloc(Vector3 o, Vector3 d, script::ArrayOf<RaycastHit> results)
+    {
+        return RaycastNonAlloc(o, d, results, kInfinity, kDefaultRaycastLayers, Q::UseGlobal);
+    }
+    static int32_t RaycastNonAlloc(Ray ray, script::ArrayOf<RaycastHit> results, float maxDistance, int32_t layerMask,
+                                   Q q)
+    {
+        return RaycastNonAlloc(ray.m_Origin, ray.m_Direction, results, maxDistance, layerMask, q);
+    }
+    static int32_t RaycastNonAlloc(Ray ray, script::ArrayOf<RaycastHit> results, float maxDistance, int32_t layerMask)
+    {
+        return RaycastNonAlloc(ray.m_Origin, ray.m_Direction, results, maxDistance, layerMask, Q::UseGlobal);
+    }
+    static int32_t RaycastNonAlloc(Ray ray, script::ArrayOf<RaycastHit> results, float maxDistance)
+    {
+        return RaycastNonAlloc(ray.m_Origin, ray.m_Direction, results, maxDistance, kDefaultRaycastLayers,
+                               Q::UseGlobal);
+    }
+    static int32_t RaycastNonAlloc(Ray ray, script::ArrayOf<RaycastHit> results)
+    {
+        return RaycastNonAlloc(ray.m_Origin, ray.m_Direction, results, kInfinity, kDefaultRaycastLayers, Q::UseGlobal);
     }
 
     // A capsule sweep with both ends at the origin.

@@ -155,6 +155,7 @@ void UICamera::ResetStatics()
     screenWidth = screenHeight = 0;
     dragInProgress = false;
     depthHits = nullptr;
+    rayHits = {};
 }
 
 TouchRecord* UICamera::GetTouchRecord(int32_t id)
@@ -665,6 +666,21 @@ bool UICamera::IsVisibleHit(const RaycastHit& hit)
     return panel == nullptr || panel->IsPointVisible(hit.m_Point);
 }
 
+int32_t UICamera::CastAll(const ZazavEngine::Ray& ray, float length, int32_t mask)
+{
+    if (rayHits.Length() == 0)
+        rayHits = script::ArrayOf<RaycastHit>::New(kFirstRayHitRoom);
+    for (;;)
+    {
+        const int32_t count = ZazavEngine::Physics::RaycastNonAlloc(ray, rayHits, length, mask,
+                                                                   ZazavEngine::QueryTriggerInteraction::UseGlobal);
+        if (count < rayHits.Length())
+            return count;
+        // Full: there may be more hits than it held.
+        rayHits = script::ArrayOf<RaycastHit>::New(rayHits.Length() * 2);
+    }
+}
+
 bool UICamera::CastRay(Vector3 screenPosition, RaycastHit& hit)
 {
     EnsureState();
@@ -695,11 +711,11 @@ bool UICamera::CastRay(Vector3 screenPosition, RaycastHit& hit)
         }
         if (c->rayMode != RayMode::ByDepth)
             continue;
-        const script::ArrayOf<RaycastHit> hits =
-            ZazavEngine::Physics::RaycastAll(ray, length, mask, ZazavEngine::QueryTriggerInteraction::UseGlobal);
-        if (hits.Length() > 1)
+        const int32_t count = CastAll(ray, length, mask);
+        const script::ArrayOf<RaycastHit> hits = rayHits;
+        if (count > 1)
         {
-            for (int32_t k = 0; k < hits.Length(); ++k)
+            for (int32_t k = 0; k < count; ++k)
             {
                 GameObject* go = HitObject(hits[k]);
                 if (go == nullptr || !HitObjectShows(go, frame) || !HitFilterAccepts(go, hits[k].m_Point))
@@ -723,7 +739,7 @@ bool UICamera::CastRay(Vector3 screenPosition, RaycastHit& hit)
             }
             depthHits->Clear();
         }
-        else if (hits.Length() == 1)
+        else if (count == 1)
         {
             GameObject* go = HitObject(hits[0]);
             if (go != nullptr && HitObjectShows(go, frame) && IsVisibleHit(hits[0]))
@@ -1026,6 +1042,7 @@ void UICamera::Register(script::ImageBuilder& image)
         .Static("isDragging", &C::dragInProgress)
         .Static("hoveredObject", &C::pointedObject)
         .Static("mHits", &C::depthHits, kPrivateStatic)
+        .Static("mRayHits", &C::rayHits, kPrivateStatic)
         .Method("Awake", &C::Awake, script::kMethodPrivate)
         .Method("OnEnable", &C::OnEnable, script::kMethodPrivate)
         .Method("OnDisable", &C::OnDisable, script::kMethodPrivate)

@@ -131,6 +131,9 @@ public:
     static inline bool dragInProgress = false;
     static inline ZazavEngine::GameObject* pointedObject = nullptr;
     static inline GrowableList<DepthEntry>* depthHits = nullptr;
+    // The ray's hits, kept from cast to cast (a steady frame makes no array);
+    // it grows when a cast fills it.
+    static inline script::ArrayOf<ZazavEngine::RaycastHit> rayHits{};
     // Whether an object carries an input field (installed by the input
     // field's component): a focused field takes 'w', 'a', 's' and 'd' as
     // text, so only the arrow keys step the selection.
@@ -150,6 +153,9 @@ public:
     static ZazavEngine::Ray activeRay();
     static UICamera* CameraForLayer(int32_t layer);
     static bool CastRay(ZazavEngine::Vector3 screenPosition, ZazavEngine::RaycastHit& hit);
+    // Every hit of the ray into rayHits; the count.
+    static int32_t CastAll(const ZazavEngine::Ray& ray, float length, int32_t mask);
+    static constexpr int32_t kFirstRayHitRoom = 8;
     static bool IsVisibleHit(const ZazavEngine::RaycastHit& hit);
     static bool IsVisibleEntry(const DepthEntry& entry) { return IsVisibleHit(entry.hit); }
     static TouchRecord* GetTouchRecord(int32_t id);

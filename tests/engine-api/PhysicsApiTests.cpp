@@ -51,6 +51,13 @@ script::ArrayOf<RaycastHit> FakeRaycastAll(Vector3* o, Vector3* d, float distanc
     g_Queries.push_back({"RaycastAll", *o, {}, *d, 0, distance, mask, int32_t(q), false});
     return script::ArrayOf<RaycastHit>::New(2);
 }
+script::Array* g_Results = nullptr;
+int32_t FakeRaycastNonAlloc(Vector3* o, Vector3* d, script::Array* results, float distance, int32_t mask, Q q)
+{
+    g_Queries.push_back({"RaycastNonAlloc", *o, {}, *d, 0, distance, mask, int32_t(q), false});
+    g_Results = results;
+    return 1;
+}
 int32_t FakeCapsuleCast(Vector3* p1, Vector3* p2, float radius, Vector3* d, RaycastHit* hit, float distance,
                         int32_t mask, Q q)
 {
@@ -83,6 +90,7 @@ protected:
         script::AddInternalCall("ZazavEngine.Physics::INTERNAL_CALL_Internal_Raycast", &FakeRaycast);
         script::AddInternalCall("ZazavEngine.Physics::INTERNAL_CALL_Internal_RaycastTest", &FakeRaycastTest);
         script::AddInternalCall("ZazavEngine.Physics::INTERNAL_CALL_RaycastAll", &FakeRaycastAll);
+        script::AddInternalCall("ZazavEngine.Physics::INTERNAL_CALL_RaycastNonAlloc", &FakeRaycastNonAlloc);
         script::AddInternalCall("ZazavEngine.Physics::INTERNAL_CALL_Internal_CapsuleCast", &FakeCapsuleCast);
         script::AddInternalCall("ZazavEngine.Physics::IgnoreLayerCollision", &FakeIgnoreLayerCollision);
         script::AddInternalCall("ZazavEngine.Collider::get_attachedRigidbody", &FakeAttachedRigidbody);
@@ -101,6 +109,7 @@ TEST_F(PhysicsApiTest, EveryOverloadPassesTheDefaultsItLeavesOut)
     const Vector3 o{1, 2, 3}, d{0, 0, 2}; // not unit: the engine normalises
     const Ray ray{o, d};
     RaycastHit hit{};
+    const auto into = script::ArrayOf<RaycastHit>::New(4);
     struct Case
     {
         const char* overload;
@@ -135,6 +144,17 @@ TEST_F(PhysicsApiTest, EveryOverloadPassesTheDefaultsItLeavesOut)
         {"All(ray, 5, 8)", [&] { Physics::RaycastAll(ray, 5, 8); }, "RaycastAll", 5, 8, 0},
         {"All(ray, 5)", [&] { Physics::RaycastAll(ray, 5); }, "RaycastAll", 5, -5, 0},
         {"All(ray)", [&] { Physics::RaycastAll(ray); }, "RaycastAll", kInf, -5, 0},
+        {"NonAlloc(o, d, into, 5, 8, Collide)", [&] { Physics::RaycastNonAlloc(o, d, into, 5, 8, Q::Collide); },
+         "RaycastNonAlloc", 5, 8, 2},
+        {"NonAlloc(o, d, into, 5, 8)", [&] { Physics::RaycastNonAlloc(o, d, into, 5, 8); }, "RaycastNonAlloc", 5, 8,
+         0},
+        {"NonAlloc(o, d, into, 5)", [&] { Physics::RaycastNonAlloc(o, d, into, 5); }, "RaycastNonAlloc", 5, -5, 0},
+        {"NonAlloc(o, d, into)", [&] { Physics::RaycastNonAlloc(o, d, into); }, "RaycastNonAlloc", kInf, -5, 0},
+        {"NonAlloc(ray, into, 5, 8, Ignore)", [&] { Physics::RaycastNonAlloc(ray, into, 5, 8, Q::Ignore); },
+         "RaycastNonAlloc", 5, 8, 1},
+        {"NonAlloc(ray, into, 5, 8)", [&] { Physics::RaycastNonAlloc(ray, into, 5, 8); }, "RaycastNonAlloc", 5, 8, 0},
+        {"NonAlloc(ray, into, 5)", [&] { Physics::RaycastNonAlloc(ray, into, 5); }, "RaycastNonAlloc", 5, -5, 0},
+        {"NonAlloc(ray, into)", [&] { Physics::RaycastNonAlloc(ray, into); }, "RaycastNonAlloc", kInf, -5, 0},
     };
     for (const Case& c : cases)
     {
@@ -153,6 +173,10 @@ TEST_F(PhysicsApiTest, EveryOverloadPassesTheDefaultsItLeavesOut)
     EXPECT_TRUE(Physics::Raycast(o, d, mine));
     EXPECT_EQ(mine.m_Distance, 7);
     EXPECT_EQ(Physics::RaycastAll(ray).Length(), 2);
+    // The caller's array is the one the engine fills.
+    g_Results = nullptr;
+    EXPECT_EQ(Physics::RaycastNonAlloc(ray, into), 1);
+    EXPECT_EQ(g_Results, into.Get());
 
     Physics::IgnoreLayerCollision(3, 4, true);
     EXPECT_EQ(g_Ignored, (std::vector<int32_t>{3, 4, 1}));

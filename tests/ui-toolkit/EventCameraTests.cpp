@@ -4,6 +4,7 @@
 // recorded. Event sequences as a table of cases; hits by depth and the
 // viewport edge; input state (platform 8, single touch, the stick's repeat,
 // the back key); the end-of-frame selection.
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -119,23 +120,24 @@ ZazavEngine::RaycastHit HitAt(Vector3 origin)
     hit.m_Collider = static_cast<ZazavEngine::Object*>(InputFakes::colliders[origin.x < 375.0f ? 0 : 1]);
     return hit;
 }
-script::ArrayOf<ZazavEngine::RaycastHit> RaycastAll(Vector3* origin, Vector3*, float, int32_t,
-                                                    ZazavEngine::QueryTriggerInteraction)
+// Fills the caller's array as far as it holds; the count written.
+int32_t RaycastNonAlloc(Vector3* origin, Vector3*, script::Array* into, float, int32_t,
+                        ZazavEngine::QueryTriggerInteraction)
 {
     ++InputFakes::rayCasts;
-    if (!InputFakes::stack.empty())
+    script::ArrayOf<ZazavEngine::RaycastHit> hits(into);
+    if (InputFakes::stack.empty())
     {
-        auto hits = script::ArrayOf<ZazavEngine::RaycastHit>::New(int32_t(InputFakes::stack.size()));
-        for (size_t i = 0; i < InputFakes::stack.size(); ++i)
-        {
-            hits[int32_t(i)] = HitAt(*origin);
-            hits[int32_t(i)].m_Collider = static_cast<ZazavEngine::Object*>(InputFakes::stack[i]);
-        }
-        return hits;
+        hits[0] = HitAt(*origin);
+        return 1;
     }
-    auto hits = script::ArrayOf<ZazavEngine::RaycastHit>::New(1);
-    hits[0] = HitAt(*origin);
-    return hits;
+    const int32_t count = std::min(hits.Length(), int32_t(InputFakes::stack.size()));
+    for (int32_t i = 0; i < count; ++i)
+    {
+        hits[i] = HitAt(*origin);
+        hits[i].m_Collider = static_cast<ZazavEngine::Object*>(InputFakes::stack[size_t(i)]);
+    }
+    return count;
 }
 int32_t Raycast(Vector3* origin, Vector3*, ZazavEngine::RaycastHit* hit, float, int32_t,
                 ZazavEngine::QueryTriggerInteraction)
@@ -190,9 +192,10 @@ protected:
         script::AddInternalCall(
             "ZazavEngine.Camera::INTERNAL_CALL_ScreenPointToRay(ZazavEngine.Camera,ZazavEngine.Vector3&,ZazavEngine.Ray&)",
             &ToRay);
-        script::AddInternalCall("ZazavEngine.Physics::INTERNAL_CALL_RaycastAll(ZazavEngine.Vector3&,ZazavEngine.Vector3&,"
-                                "System.Single,System.Int32,ZazavEngine.QueryTriggerInteraction)",
-                                &RaycastAll);
+        script::AddInternalCall("ZazavEngine.Physics::INTERNAL_CALL_RaycastNonAlloc(ZazavEngine.Vector3&,"
+                                "ZazavEngine.Vector3&,ZazavEngine.RaycastHit[],System.Single,System.Int32,"
+                                "ZazavEngine.QueryTriggerInteraction)",
+                                &RaycastNonAlloc);
         script::AddInternalCall("ZazavEngine.Physics::INTERNAL_CALL_Internal_Raycast(ZazavEngine.Vector3&,"
                                 "ZazavEngine.Vector3&,ZazavEngine.RaycastHit&,System.Single,System.Int32,"
                                 "ZazavEngine.QueryTriggerInteraction)",
@@ -578,5 +581,25 @@ TEST_F(StackedHitTest, ByDepthTakesTheHighestDepthItsPanelShowsAndNearestTakesTh
     InputFakes::stack = {InputFakes::stack[0]};
     EXPECT_EQ(Hit(40), f);
     EXPECT_EQ(Hit(300), nullptr);
+}
+
+TEST_F(StackedHitTest, MoreHitsThanTheKeptArrayHoldsGrowItOnceAndTheDeepestLastHitStillWins)
+{
+    // Back widgets fill the first room; the front one comes last.
+    GameObject* f = front->get_gameObject();
+    std::vector<script::Object*> many;
+    for (int32_t i = 0; i < UICamera::kFirstRayHitRoom + 3; ++i)
+        many.push_back(Collider(Widget("Filler", open, 1)));
+    many.push_back(InputFakes::stack[1]);
+    InputFakes::stack = many;
+    const int before = InputFakes::rayCasts;
+    EXPECT_EQ(Hit(100), f);
+    EXPECT_EQ(InputFakes::rayCasts - before, 2) << "a full array is cast again, grown";
+    script::Array* kept = UICamera::rayHits.Get();
+    EXPECT_GT(UICamera::rayHits.Length(), int32_t(many.size()));
+    // The grown array is kept: the next cast makes none.
+    EXPECT_EQ(Hit(100), f);
+    EXPECT_EQ(UICamera::rayHits.Get(), kept);
+    EXPECT_EQ(InputFakes::rayCasts - before, 3);
 }
 } // namespace event_camera_test

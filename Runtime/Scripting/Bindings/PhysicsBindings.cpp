@@ -5,6 +5,7 @@
 // layout; the native collider in a hit's last field is swapped for its
 // managed wrapper before the hit goes back.
 
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/Math/AABB.h"
@@ -19,6 +20,7 @@
 #include "Runtime/Scripting/BindingTable.h"
 #include "Runtime/Scripting/ManagedValueTypes.h"
 #include "Runtime/Scripting/PhysicsScriptingClasses.h"
+#include "platform/scriptruntime/ScriptRuntime.h"
 
 namespace
 {
@@ -86,6 +88,32 @@ ScriptingArrayPtr Physics_INTERNAL_CALL_RaycastAll(const ManagedVector3* origin,
     for (size_t i = 0; i < count; ++i)
         MakeColliderManaged(elements[i]);
     return array;
+}
+
+// The hits go into the caller's array (of the managed RaycastHit) as far
+// as it holds them; no array is made.
+int32_t Physics_INTERNAL_CALL_RaycastNonAlloc(const ManagedVector3* origin, const ManagedVector3* direction,
+                                              ScriptingArrayPtr results, float maxDistance, int32_t layerMask,
+                                              int32_t queryTriggerInteraction)
+{
+    RequireNotNull(results);
+    // Hits are written in the record's layout: any other array would be
+    // overwritten past its elements.
+    if (ScriptingObjectGetClass(static_cast<script::Object*>(results)) !=
+        ScriptingClassGetArrayClass(GetPhysicsScriptingClasses().raycastHit))
+        RaiseArgumentException("results is not an array of RaycastHit");
+    const int32_t room = ScriptingArrayLength(results);
+    Vector3f unit;
+    if (room == 0 || !PhysicsQuery::NormalizeQueryDirection(ToVector(direction), unit))
+        return 0;
+    const dynamic_array<RaycastHit>& hits =
+        PhysicsQuery::RaycastAll(ToVector(origin), unit, layerMask, queryTriggerInteraction, maxDistance);
+    const int32_t count = int32_t(std::min<size_t>(hits.size(), size_t(room)));
+    auto* elements = static_cast<RaycastHit*>(ScriptingArrayElementAddress(results, 0, sizeof(RaycastHit)));
+    std::memcpy(static_cast<void*>(elements), hits.data(), size_t(count) * sizeof(RaycastHit));
+    for (int32_t i = 0; i < count; ++i)
+        MakeColliderManaged(elements[i]);
+    return count;
 }
 
 ScriptingBool Physics_INTERNAL_CALL_Internal_CapsuleCast(const ManagedVector3* point1, const ManagedVector3* point2,
@@ -221,6 +249,7 @@ int32_t CharacterController_INTERNAL_CALL_Move(ScriptingObjectPtr self, const Ma
     ROW("ZazavEngine.Physics::INTERNAL_CALL_Internal_Raycast", Physics_INTERNAL_CALL_Internal_Raycast) \
     ROW("ZazavEngine.Physics::INTERNAL_CALL_Internal_RaycastTest", Physics_INTERNAL_CALL_Internal_RaycastTest) \
     ROW("ZazavEngine.Physics::INTERNAL_CALL_RaycastAll", Physics_INTERNAL_CALL_RaycastAll) \
+    ROW("ZazavEngine.Physics::INTERNAL_CALL_RaycastNonAlloc", Physics_INTERNAL_CALL_RaycastNonAlloc) \
     ROW("ZazavEngine.Physics::INTERNAL_CALL_Internal_CapsuleCast", Physics_INTERNAL_CALL_Internal_CapsuleCast) \
     ROW("ZazavEngine.Physics::IgnoreLayerCollision", Physics_IgnoreLayerCollision) \
     ROW("ZazavEngine.Rigidbody::INTERNAL_set_velocity", Rigidbody_INTERNAL_set_velocity) \

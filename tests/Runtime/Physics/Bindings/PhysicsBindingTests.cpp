@@ -81,6 +81,7 @@ using V = ManagedVector3;
 using RaycastFn = ScriptingBool (*)(const V*, const V*, RaycastHit*, float, int32_t, int32_t);
 using RaycastTestFn = ScriptingBool (*)(const V*, const V*, float, int32_t, int32_t);
 using RaycastAllFn = ScriptingArrayPtr (*)(const V*, const V*, float, int32_t, int32_t);
+using RaycastNonAllocFn = int32_t (*)(const V*, const V*, ScriptingArrayPtr, float, int32_t, int32_t);
 using CapsuleCastFn = ScriptingBool (*)(const V*, const V*, float, const V*, RaycastHit*, float, int32_t, int32_t);
 
 class PhysicsBindingsTest : public testing::Test
@@ -225,6 +226,39 @@ TEST_F(PhysicsBindingsTest, RaycastAllGivesAManagedRecordPerColliderAndAnEmptyAr
     ScriptingArrayPtr empty = all(&origin, &zero, kInf, -5, 0);
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(ScriptingArrayLength(empty), 0);
+}
+
+TEST_F(PhysicsBindingsTest, RaycastNonAllocFillsTheCallersArrayAsFarAsItHoldsAndRefusesOtherArrays)
+{
+    std::set<Object*> colliders;
+    for (int i = 0; i < 3; ++i)
+        colliders.insert(ColliderOf(Box("Row", {0, 0, float(i) * 3}, {1, 1, 1})));
+    auto into = Binding<RaycastNonAllocFn>("ZazavEngine.Physics::INTERNAL_CALL_RaycastNonAlloc");
+    ScriptingClassPtr hitClass = GetPhysicsScriptingClasses().raycastHit;
+    const V origin{0, 0, -5}, forward{0, 0, 1}, zero{0, 0, 0};
+
+    ScriptingArrayPtr room = ScriptingArrayNew(hitClass, sizeof(RaycastHit), 5);
+    auto* elements = static_cast<RaycastHit*>(ScriptingArrayElementAddress(room, 0, sizeof(RaycastHit)));
+    elements[3].m_Distance = 42; // past the hits: untouched
+    ASSERT_EQ(into(&origin, &forward, room, kInf, -5, 0), 3);
+    std::set<Object*> seen;
+    for (int32_t i = 0; i < 3; ++i)
+        seen.insert(NativeOf(ManagedCollider(elements[i])));
+    EXPECT_EQ(seen, colliders);
+    EXPECT_EQ(elements[3].m_Distance, 42);
+
+    // A smaller array gets what it holds; the count says so.
+    ScriptingArrayPtr two = ScriptingArrayNew(hitClass, sizeof(RaycastHit), 2);
+    EXPECT_EQ(into(&origin, &forward, two, kInf, -5, 0), 2);
+    EXPECT_EQ(into(&origin, &zero, room, kInf, -5, 0), 0);
+    EXPECT_EQ(into(&origin, &forward, ScriptingArrayNew(hitClass, sizeof(RaycastHit), 0), kInf, -5, 0), 0);
+
+    // An array of another element would be written past its elements.
+    ScriptingArrayPtr ints = ScriptingArrayNew(mono->GetCommonClasses().int32, sizeof(int32_t), 64);
+    EXPECT_NE(Raised([&] { into(&origin, &forward, ints, kInf, -5, 0); }).find("ArgumentException"),
+              std::string::npos);
+    EXPECT_NE(Raised([&] { into(&origin, &forward, nullptr, kInf, -5, 0); }).find("NullReferenceException"),
+              std::string::npos);
 }
 
 TEST_F(PhysicsBindingsTest, ASphereSweepIsTheCapsuleCastWithBothEndsAtTheOrigin)
