@@ -21,6 +21,10 @@ class IVfxListener
 public:
     // ended false: the effect ran out and went back to the pool.
     virtual void OnVfxEnded(bool ended, VfxInstance* instance) = 0;
+    // The managed object the listener is, when it is one: a routine keeps it
+    // while it waits and tells it only while it lives (a listener destroyed
+    // meanwhile is not called). Null for a listener that outlives the pool.
+    virtual ZazavEngine::Object* ListenerObject() { return nullptr; }
 
 protected:
     ~IVfxListener() = default;

@@ -34,13 +34,16 @@ bool Live(Object* o)
 
 // Waits the effect's duration in engine time, then returns the instance
 // and tells the listener; an instance destroyed meanwhile ends it quietly.
-script::IEnumerator AutoReleaseRoutine(VfxInstance* instance, float seconds, IVfxListener* listener)
+// The listener's object is a parameter so the frame keeps it: a spawner
+// destroyed while the routine waits is neither swept under it nor called.
+script::IEnumerator AutoReleaseRoutine(VfxInstance* instance, float seconds, IVfxListener* listener,
+                                       Object* listenerObject)
 {
     co_yield ZazavEngine::WaitForSeconds::New(seconds);
     if (!Live(instance))
         co_return;
     instance->Release();
-    if (listener != nullptr)
+    if (listener != nullptr && (listenerObject == nullptr || Live(listenerObject)))
         listener->OnVfxEnded(false, instance);
 }
 } // namespace
@@ -362,7 +365,8 @@ void VfxPool::StartAutoRelease(VfxInstance* instance, VfxTemplate* templ, IVfxLi
         runner = root->AddComponent<VfxRunner>();
     if (!Live(runner) || templ == nullptr)
         return;
-    runner->StartCoroutine(AutoReleaseRoutine(instance, templ->GetDuration(), listener));
+    Object* listenerObject = listener != nullptr ? listener->ListenerObject() : nullptr;
+    runner->StartCoroutine(AutoReleaseRoutine(instance, templ->GetDuration(), listener, listenerObject));
 }
 
 void VfxPool::LoadBundle(const std::string& name, BundleDone done)

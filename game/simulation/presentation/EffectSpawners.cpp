@@ -218,26 +218,45 @@ VfxInstance* EffectSpawnerA::Spawn(const std::string& effectName, const std::str
         float speed = player != nullptr ? static_cast<float>(player->GetSpeedPercentB()) / 100.0f : 1.0f;
         effect = vfx.SpawnAttached(effectName, target, this, offset, speed);
         if (!untracked && effect != nullptr)
-            spawned.push_back(effect);
+            Track(effect);
     }
     if (effect != nullptr)
         effect->OwnedFlag = true;
     return effect;
 }
 
+void EffectSpawnerA::Track(VfxInstance* effect)
+{
+    spawned.push_back(effect);
+    spawnedTicks.push_back(effect->GetSpawnTick());
+}
+
+void EffectSpawnerA::Untrack(size_t index)
+{
+    spawned.erase(spawned.begin() + static_cast<std::ptrdiff_t>(index));
+    if (index < spawnedTicks.size())
+        spawnedTicks.erase(spawnedTicks.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void EffectSpawnerA::ReleaseIfOurs(VfxInstance* effect, int32_t tick)
+{
+    if (Live(effect) && effect->GetSpawnTick() == tick)
+        IUnitVfx::Get().Release(effect);
+}
+
 void EffectSpawnerA::ReleaseSpawned()
 {
-    for (VfxInstance* e : spawned)
-        if (Live(e) && e->OwnedFlag)
-            IUnitVfx::Get().Release(e);
+    for (size_t i = 0; i < spawned.size(); ++i)
+        if (Live(spawned[i]) && spawned[i]->OwnedFlag)
+            ReleaseIfOurs(spawned[i], spawnedTicks[i]);
 }
 
 void EffectSpawnerA::ReleaseAll()
 {
-    for (VfxInstance* e : spawned)
-        if (Live(e))
-            IUnitVfx::Get().Release(e);
+    for (size_t i = 0; i < spawned.size(); ++i)
+        ReleaseIfOurs(spawned[i], spawnedTicks[i]);
     spawned.clear();
+    spawnedTicks.clear();
 }
 
 void EffectSpawnerA::OnEffectEnded(bool kept, VfxInstance* effect)
@@ -247,9 +266,27 @@ void EffectSpawnerA::OnEffectEnded(bool kept, VfxInstance* effect)
     for (size_t i = 0; i < spawned.size(); ++i)
         if (spawned[i] == effect)
         {
-            IUnitVfx::Get().Release(effect);
-            spawned.erase(spawned.begin() + static_cast<std::ptrdiff_t>(i));
+            ReleaseIfOurs(effect, spawnedTicks[i]);
+            Untrack(i);
             return;
+        }
+}
+
+void EffectSpawnerA::OnVfxEnded(bool ended, VfxInstance* instance)
+{
+    if (ended || instance == nullptr)
+        return;
+    // The routine that tells this may be of an earlier play of the
+    // instance: it is back in the pool now whichever play it was, so every
+    // entry of it goes.
+    for (size_t i = spawned.size(); i-- > 0;)
+        if (spawned[i] == instance)
+            Untrack(i);
+    for (size_t k = 0; k < slotEffects.size(); ++k)
+        if (slotEffects[k] == instance)
+        {
+            slotEffects[k] = nullptr;
+            slotTicks[k] = -1;
         }
 }
 
@@ -261,7 +298,7 @@ bool EffectSpawnerA::SpawnGroundProjected(const GroundProjectedRecord& r)
         return true;
     if (r.detach)
         effect->get_transform()->set_parent(nullptr);
-    spawned.push_back(effect);
+    Track(effect);
     if (r.groundSnap)
         SnapToGround(effect->get_gameObject());
     return true;
@@ -290,9 +327,11 @@ bool EffectSpawnerA::HandleMessage(uint32_t id, DataObject* argument)
             if (k < 0)
                 return true;
             VfxInstance*& held = slotEffects[static_cast<size_t>(k)];
-            if (Live(held))
-                IUnitVfx::Get().Release(held);
+            int32_t& heldTick = slotTicks[static_cast<size_t>(k)];
+            if (held != nullptr)
+                ReleaseIfOurs(held, heldTick);
             held = effect;
+            heldTick = effect != nullptr ? effect->GetSpawnTick() : -1;
             slotNames[static_cast<size_t>(k)] = r->effectName;
             return true;
         }

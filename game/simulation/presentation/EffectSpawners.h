@@ -134,13 +134,26 @@ public:
     void ReleaseAll() override;
     void OnEffectEnded(bool kept, VfxInstance* effect);
     bool HandleMessage(uint32_t id, DataObject* argument) override;
-    void OnVfxEnded(bool ended, VfxInstance* instance) override { (void)ended, (void)instance; }
+    // The pool's routine gave the effect back (ended false): it leaves the
+    // list and its slot, so that no later release here reaches the effect
+    // once the pool hands it to another owner.
+    void OnVfxEnded(bool ended, VfxInstance* instance) override;
+    ZazavEngine::Object* ListenerObject() override { return this; }
 
     std::vector<VfxInstance*> spawned;
     std::array<VfxInstance*, 2> slotEffects{};
+    // The spawn tick of each tracked effect's play (spawned's order) and of
+    // each slot's: a pooled effect that ran out and plays again for another
+    // owner has another tick, and the releases here leave it alone.
+    std::vector<int32_t> spawnedTicks;
+    std::array<int32_t, 2> slotTicks{-1, -1};
 
 private:
     bool SpawnGroundProjected(const GroundProjectedRecord& record);
+    void Track(VfxInstance* effect);
+    void Untrack(size_t index);
+    // Released only while it is still the play this spawner started.
+    static void ReleaseIfOurs(VfxInstance* effect, int32_t tick);
 };
 
 class EffectSpawnerB : public EffectSpawnerBase

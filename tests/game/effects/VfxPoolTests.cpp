@@ -105,7 +105,9 @@ class RecordingListener : public IVfxListener
 {
 public:
     void OnVfxEnded(bool ended, VfxInstance* instance) override { calls.emplace_back(ended, instance); }
+    ZazavEngine::Object* ListenerObject() override { return object; }
     std::vector<std::pair<bool, VfxInstance*>> calls;
+    ZazavEngine::Object* object = nullptr; // the managed object it stands for, if any
 };
 
 void AwakeVfx(script::Object* c)
@@ -264,6 +266,27 @@ TEST_F(VfxPoolTest, ExpiryByRoutineAndBySimulationTick)
     EXPECT_EQ(templ->GetFree().size(), 1u);
     ASSERT_EQ(listener.calls.size(), 1u);
     EXPECT_EQ(listener.calls[0], std::make_pair(false, v));
+}
+
+TEST_F(VfxPoolTest, ARoutineTellsAManagedListenerOnlyWhileItLives)
+{
+    Prefab("spark", 1.0f);
+    RecordingListener kept, gone;
+    kept.object = Scene::NewObject("kept spawner");
+    gone.object = Scene::NewObject("gone spawner");
+    VfxInstance* first = Spawn("spark", &kept);
+    VfxInstance* second = Spawn("spark", &gone);
+    ASSERT_EQ(Engine::routines.size(), 2u);
+    Scene::Destroy(gone.object); // its model went while the effect played
+    for (script::Object* r : Engine::routines)
+    {
+        script::IEnumerator routine(r);
+        ASSERT_TRUE(routine.MoveNext());
+        EXPECT_FALSE(routine.MoveNext());
+    }
+    EXPECT_EQ(kept.calls, (std::vector<std::pair<bool, VfxInstance*>>{{false, first}}));
+    EXPECT_TRUE(gone.calls.empty());
+    EXPECT_EQ(second->GetSpawnTick(), -1); // returned all the same
 }
 
 TEST_F(VfxPoolTest, ATickResetBelowTheSpawnTickReleasesAtTheNextFrame)

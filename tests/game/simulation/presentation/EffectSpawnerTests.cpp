@@ -4,6 +4,7 @@
 // the release paths and the message tables of both spawners.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -426,6 +427,79 @@ TEST_F(EffectSpawnerTest, ReleasePaths)
     b->ReleaseAll();
     EXPECT_EQ(vfx.Of("release").back().effect, s);
     EXPECT_TRUE(b->spawned.empty());
+}
+
+TEST_F(EffectSpawnerTest, ThePoolsEndTakesAnEffectOffTheListAndItsSlot)
+{
+    VfxInstance* ran = a->Spawn("one", "HandL", false, false, false, 0, 0, 0);
+    VfxInstance* playing = a->Spawn("two", "HandL", false, false, false, 0, 0, 0);
+    EffectSpawnRecordA slot = RecordA("glow", AttachPointNames::Name2);
+    ASSERT_TRUE(a->HandleMessage(M::SlotSpawnA, &slot));
+    VfxInstance* held = a->slotEffects[1];
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(a->ListenerObject(), a); // the pool's routine keeps the spawner while it waits
+
+    a->OnVfxEnded(true, playing); // only the pool's own end (false) counts
+    a->OnVfxEnded(false, ran);
+    a->OnVfxEnded(false, held);
+    a->OnVfxEnded(false, nullptr);
+    EXPECT_EQ(a->spawned, std::vector<VfxInstance*>{playing});
+    EXPECT_EQ(a->slotEffects[1], nullptr);
+    EXPECT_EQ(a->GetSlotNames()[1], "glow"); // the name stays with the slot
+    EXPECT_TRUE(vfx.Of("release").empty()); // the pool returned them already
+
+    // A fight's hits each spawn a tracked effect: the list keeps only those
+    // still playing, however long the fight.
+    for (int i = 0; i < 50; ++i)
+        a->OnVfxEnded(false, a->Spawn("hit", "HandL", false, false, false, 0, 0, 0));
+    EXPECT_EQ(a->spawned.size(), 1u);
+    a->ReleaseAll();
+    ASSERT_EQ(vfx.Of("release").size(), 1u);
+    EXPECT_EQ(vfx.Of("release")[0].effect, playing);
+}
+
+TEST_F(EffectSpawnerTest, AnEffectThatRanOutAndPlaysForAnotherOwnerIsLeftAlone)
+{
+    // The tick check returns an effect without telling the spawner; the
+    // pool may then hand it to another fighter (a play of another tick).
+    struct Case
+    {
+        const char* release;
+        std::function<void(VfxInstance*)> run;
+    };
+    const std::vector<Case> cases{
+        {"ReleaseAll", [&](VfxInstance*) { a->ReleaseAll(); }},
+        {"ReleaseSpawned", [&](VfxInstance*) { a->ReleaseSpawned(); }},
+        {"OnEffectEnded", [&](VfxInstance* e) { a->OnEffectEnded(false, e); }},
+    };
+    for (const Case& c : cases)
+    {
+        a->ReleaseAll();
+        vfx.calls.clear();
+        VfxInstance* reused = a->Spawn("one", "HandL", false, false, false, 0, 0, 0);
+        VfxInstance* own = a->Spawn("two", "HandL", false, false, false, 0, 0, 0);
+        reused->spawnTick = 95;
+        c.run(reused);
+        for (const auto& call : vfx.Of("release"))
+            EXPECT_NE(call.effect, reused) << c.release;
+        if (std::string(c.release) != "OnEffectEnded")
+        {
+            ASSERT_EQ(vfx.Of("release").size(), 1u) << c.release;
+            EXPECT_EQ(vfx.Of("release")[0].effect, own) << c.release;
+        }
+    }
+    // OnEffectEnded also drops the stale entry.
+    EXPECT_EQ(a->spawned.size(), 1u);
+
+    // A slot's effect that plays elsewhere now is not released by the next
+    // spawn into that slot.
+    vfx.calls.clear();
+    EffectSpawnRecordA first = RecordA("glow1", AttachPointNames::Name1);
+    EffectSpawnRecordA second = RecordA("glow4", AttachPointNames::Name4);
+    ASSERT_TRUE(a->HandleMessage(M::SlotSpawnA, &first));
+    a->slotEffects[0]->spawnTick = 95;
+    ASSERT_TRUE(a->HandleMessage(M::SlotSpawnA, &second));
+    EXPECT_TRUE(vfx.Of("release").empty());
 }
 
 } // namespace
