@@ -61,6 +61,7 @@ void GUI::StaticConstruct()
     s_SliderHash = HashOf("Slider");
     s_RepeatButtonHash = HashOf("RepeatButton");
     s_ScrollviewHash = HashOf("scrollView");
+    s_DragHash = HashOf("DragWindow");
 }
 
 GUISkin* GUI::CurrentSkin()

@@ -11,6 +11,7 @@
 
 #include "engine-api/GUIContent.h"
 #include "engine-api/GUIStyle.h"
+#include "engine-api/InternalCallSlots.h"
 #include "engine-api/Rect.h"
 #include "platform/scriptruntime/ScriptDictionary.h"
 #include "platform/scriptruntime/ScriptList.h"
@@ -152,9 +153,27 @@ public:
     float minButtonWidth = -1, maxButtonWidth = -1, minButtonHeight = -1, maxButtonHeight = -1;
 };
 
+#define ZZ_GUILAYOUTUTILITY_INTERNAL_CALLS(ICALL)                                                                      \
+    ICALL(s_INTERNAL_CALL_Internal_GetWindowRect,                                                                      \
+          "ZazavEngine.GUILayoutUtility::INTERNAL_CALL_Internal_GetWindowRect(System.Int32,ZazavEngine.Rect&)",        \
+          void(int32_t, Rect*))                                                                                        \
+    ICALL(s_INTERNAL_CALL_Internal_MoveWindow,                                                                         \
+          "ZazavEngine.GUILayoutUtility::INTERNAL_CALL_Internal_MoveWindow(System.Int32,ZazavEngine.Rect&)",           \
+          void(int32_t, Rect*))
+
 class GUILayoutUtility : public script::Object
 {
 public:
+    ZZ_INTERNAL_CALLS(ZZ_GUILAYOUTUTILITY_INTERNAL_CALLS)
+
+    // The window's rect on the current display, (0, 0, 0, 0) without one.
+    static Rect GetWindowRect(int32_t windowID)
+    {
+        Rect r{0.0f, 0.0f, 0.0f, 0.0f};
+        s_INTERNAL_CALL_Internal_GetWindowRect(windowID, &r);
+        return r;
+    }
+    static void MoveWindow(int32_t windowID, Rect rect) { s_INTERNAL_CALL_Internal_MoveWindow(windowID, &rect); }
     // The layout state of one owner (a component or a window).
     class LayoutCache : public script::Object
     {

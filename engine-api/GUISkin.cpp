@@ -337,6 +337,7 @@ void RegisterGUISkin(script::ImageBuilder& image)
         .VirtualMethod("GetEnumerator", &C::GetEnumerator)
         .Method(ZZ_MEMBER(C, ClearStatics));
     RegisterGUIControls(image);
+    RegisterGUIWindows(image);
     RegisterGUILayoutClasses(image);
     RegisterGUILayout(image);
     RegisterTextEditor(image);

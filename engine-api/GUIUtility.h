@@ -7,6 +7,7 @@
 // which ends a pass early without being reported.
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "engine-api/Color.h"
 #include "engine-api/InternalCallSlots.h"
@@ -114,7 +115,15 @@ class GUISkin;
     ICALL(s_INTERNAL_CALL_DoToggle,                                                                                    \
           "ZazavEngine.GUI::INTERNAL_CALL_DoToggle(ZazavEngine.Rect&,System.Int32,System.Boolean,"                    \
           "ZazavEngine.GUIContent,System.IntPtr)",                                                                     \
-          int32_t(Rect*, int32_t, int32_t, GUIContent*, void*))
+          int32_t(Rect*, int32_t, int32_t, GUIContent*, void*))                                                       \
+    ICALL(s_INTERNAL_CALL_DoWindow,                                                                                    \
+          "ZazavEngine.GUI::INTERNAL_CALL_DoWindow(System.Int32,ZazavEngine.Rect&,ZazavEngine.GUI/WindowFunction,"      \
+          "ZazavEngine.GUIContent,ZazavEngine.GUIStyle,System.IntPtr,ZazavEngine.GUISkin,System.Boolean,"              \
+          "System.Boolean,ZazavEngine.Rect&)",                                                                          \
+          void(int32_t, Rect*, script::Delegate*, GUIContent*, GUIStyle*, void*, script::Object*, int32_t, int32_t,    \
+               Rect*))                                                                                                 \
+    ICALL(s_FocusWindow, "ZazavEngine.GUI::FocusWindow(System.Int32)", void(int32_t))                                  \
+    ICALL(s_BringWindowToFront, "ZazavEngine.GUI::BringWindowToFront(System.Int32)", void(int32_t))
 // clang-format on
 
 // The GUI class: its pass-wide skin and flags, and the controls scripts call
@@ -171,6 +180,32 @@ public:
     // The button containing the point, else -1, or with nearestAllowed the
     // nearest (ties to the lower index).
     static int32_t GetGridSelectionAt(script::ArrayOf<Rect> rects, Vector2 point, bool nearestAllowed);
+
+    // Windows: declared each frame from OnGUI (the window record lives in the
+    // engine); each answers the window's rect, which a drag may have moved.
+    // The function (a GUI.WindowFunction, void(int id)) runs in the engine's
+    // window passes through CallWindowDelegate.
+    static Rect Window(int32_t id, Rect clientRect, script::Delegate* function, script::String* text);
+    static Rect Window(int32_t id, Rect clientRect, script::Delegate* function, GUIContent* content,
+                       GUIStyle* style);
+    // The one window in front of all that nothing behind reacts to.
+    static Rect ModalWindow(int32_t id, Rect clientRect, script::Delegate* function, GUIContent* content,
+                            GUIStyle* style);
+    static Rect DoWindow(int32_t id, Rect clientRect, script::Delegate* function, GUIContent* content,
+                         GUIStyle* style, GUISkin* skin, bool forceRect, bool modal);
+    static void FocusWindow(int32_t id) { s_FocusWindow(id); }
+    static void BringWindowToFront(int32_t id) { s_BringWindowToFront(id); }
+    // Within a window function: a mouse down inside `position` (window
+    // coordinates) drags the window.
+    static void DragWindow(Rect position);
+    // The engine's call into a window function: the window's skin for the
+    // call, the function with its id; the skin put back after.
+    static void CallWindowDelegate(script::Delegate* function, int32_t id, GUISkin* skin, int32_t forceRect,
+                                   float width, float height, GUIStyle* style);
+    // The window whose function runs, -1 outside one.
+    static inline int32_t s_CurrentWindowID = -1;
+    static inline int32_t s_DragHash = 0;
+    static inline Vector2 s_DragGrab{0.0f, 0.0f};
 
     static void BeginGroup(Rect position, GUIContent* content, GUIStyle* style);
     static void EndGroup();
@@ -229,6 +264,23 @@ public:
     void Construct();
 };
 
+// Marks a behaviour's OnGUI with the displays it draws on (one bit per
+// display); without it OnGUI draws on display 0 only.
+class GUITargetAttribute : public script::Object
+{
+public:
+    ZZ_INTERNAL_CALLS(ZZ_NO_INTERNAL_CALLS)
+    // No display named: display 0.
+    void Construct(script::ArrayOf<int32_t> displays);
+    static GUITargetAttribute* New(std::initializer_list<int32_t> displays);
+    // The mask of the attribute on the class's method (this class, then its
+    // parents), -1 without one.
+    static int32_t GetGUITargetAttrValue(script::Object* klass, script::String* method);
+
+    int32_t displayMask = 1;
+};
+
+void RegisterGUIWindows(script::ImageBuilder& image);
 void RegisterFocusType(script::ImageBuilder& image);
 void RegisterGUIUtility(script::ImageBuilder& image);
 void RegisterGUISettings(script::ImageBuilder& image);

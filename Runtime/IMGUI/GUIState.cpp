@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "Runtime/IMGUI/GUIStyleDraw.h"
+#include "Runtime/IMGUI/GUIWindows.h"
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -59,8 +60,14 @@ GUIState::GUIState(int display, GUIKeyboardState& keyboardState)
 
 GUIState::~GUIState()
 {
+    windows.reset();
     if (m_OwnsCurrentEvent)
         DeleteObjectWithLabel(m_CurrentEvent, kMemEditorGui);
+}
+
+int32_t GUIState::CurrentWindowID() const
+{
+    return windows != nullptr && windows->current != nullptr ? windows->current->id : -1;
 }
 
 void GUIState::SetCurrentEvent(EventRecord* event)

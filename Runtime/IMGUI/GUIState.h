@@ -20,6 +20,7 @@
 
 struct EventRecord;
 struct GUIStyle;
+class GUIWindowList;
 
 enum GUIEventType : int32_t
 {
@@ -117,10 +118,13 @@ public:
     EventRecord& GetCurrentEvent() { return *m_CurrentEvent; }
     const EventRecord& GetCurrentEvent() const { return *m_CurrentEvent; }
     bool OwnsCurrentEvent() const { return m_OwnsCurrentEvent; }
-    int32_t CurrentWindowID() const { return -1; }
+    // The window whose function runs, else -1.
+    int32_t CurrentWindowID() const;
 
     int32_t keyboardControl = 0;
     std::unique_ptr<GUINamedControlMap> namedControls;
+    // Held only while one of the display's events is dispatched.
+    std::unique_ptr<GUIWindowList> windows;
     ColorRGBAf color{1, 1, 1, 1};
     ColorRGBAf backgroundColor{1, 1, 1, 1};
     ColorRGBAf contentColor{1, 1, 1, 1};

@@ -7,6 +7,7 @@
 #include "Runtime/Behaviours/Behaviour.h"
 #include "Runtime/IMGUI/GUIClipResources.h"
 #include "Runtime/IMGUI/GUIState.h"
+#include "Runtime/IMGUI/GUIWindows.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -115,7 +116,10 @@ GUIManager::~GUIManager()
     while (m_Behaviours->next != m_Behaviours)
         m_Behaviours->next->Unlink();
     for (int d = kGUIDisplayCount - 1; d >= 0; --d)
+    {
         delete static_cast<GUINamedControlMap*>(m_Saved[d].namedControls);
+        delete m_Saved[d].windows;
+    }
     DeleteObjectWithLabel(m_Behaviours, kMemEditorGui);
     delete static_cast<ScratchLevels*>(m_Scratch);
 }
@@ -184,6 +188,8 @@ void GUIManager::Restore(GUIState& state, int d)
     state.keyboardFocus = saved.keyboardFocus;
     state.namedControls.reset(static_cast<GUINamedControlMap*>(saved.namedControls));
     saved.namedControls = nullptr;
+    state.windows.reset(saved.windows);
+    saved.windows = nullptr;
     state.pixelsPerPoint = 1.0f;
     state.clip.pixelsPerPoint = 1.0f;
 }
@@ -194,6 +200,9 @@ void GUIManager::Save(GUIState& state, int d)
     saved.keyboardControl = state.keyboardControl;
     saved.keyboardFocus = state.keyboardFocus;
     saved.namedControls = state.namedControls.release();
+    saved.windows = state.windows.release();
+    if (saved.windows != nullptr)
+        saved.windows->ReleaseScriptHandles();
 }
 
 void GUIManager::DoGUIEvent(EventRecord& event, bool queued)
@@ -254,6 +263,7 @@ void GUIManager::DoGUIEvent(EventRecord& event, bool queued)
     {
         const int32_t savedType = E.type;
         E.type = kGUILayout;
+        GUIWindowList::PrePass(*S, true);
         for (const GUILayoutListEntry& c : candidates)
         {
             if (!StillAlive(c))
@@ -262,6 +272,7 @@ void GUIManager::DoGUIEvent(EventRecord& event, bool queued)
             layout.push_back(GUILayoutListEntry{S->depth, c.behaviour, c.instanceID});
         }
         S->clip.BeginOnEvent(E);
+        GUIWindowList::PostPass(*S);
         S->clip.EndOnEvent(E);
         // Stable by depth without a temporary buffer (std::stable_sort
         // takes one from the heap every event).
@@ -275,24 +286,64 @@ void GUIManager::DoGUIEvent(EventRecord& event, bool queued)
     {
         S->mouseUsed = 0;
         m_MouseUsed = false;
+        GUIWindowList::PrePass(*S, true);
+        // Windows lie above behaviours of depth 1 or more, below the others.
+        bool windowsDrawn = false;
         for (auto it = layout.rbegin(); it != layout.rend(); ++it)
+        {
             if (StillAlive(*it))
                 g_Calls->callBehaviourGUI(*it->behaviour, 1, 0, d);
+            const auto next = it + 1;
+            if (!windowsDrawn && (next == layout.rend() || next->depth < 1))
+            {
+                windowsDrawn = true;
+                S->clip.BeginOnEvent(E);
+                GUIWindowList::PostPass(*S);
+                S->clip.EndOnEvent(E);
+            }
+        }
+        if (S->windows != nullptr && S->windows->modal != nullptr)
+        {
+            S->clip.BeginOnEvent(E);
+            GUIWindowList::RepaintModal(*S);
+            S->clip.EndOnEvent(E);
+        }
     }
     else
     {
         S->mouseUsed = m_MouseUsed ? 1 : 0;
-        if (!used)
-            for (const GUILayoutListEntry& entry : layout)
+        if (!used && !layout.empty())
+        {
+            // The windows see the event once, around one entry.
+            size_t windowsAt = layout.size() - 1;
+            if (S->windows != nullptr && S->windows->modal != nullptr)
+                windowsAt = 0;
+            else
+                for (size_t i = 0; i < layout.size(); ++i)
+                    if (layout[i].depth >= 1)
+                    {
+                        windowsAt = i;
+                        break;
+                    }
+            for (size_t i = 0; i < layout.size(); ++i)
             {
-                if (!StillAlive(entry))
-                    continue;
-                if (g_Calls->callBehaviourGUI(*entry.behaviour, 1, 0, d))
+                const GUILayoutListEntry& entry = layout[i];
+                if (i == windowsAt)
+                    GUIWindowList::PrePass(*S, true);
+                const bool entryUsed = StillAlive(entry) && g_Calls->callBehaviourGUI(*entry.behaviour, 1, 0, d);
+                if (i == windowsAt)
+                {
+                    S->clip.BeginOnEvent(E);
+                    GUIWindowList::PostPass(*S);
+                    S->clip.EndOnEvent(E);
+                }
+                if (entryUsed || E.type == kGUIUsed)
                 {
                     used = true;
                     break;
                 }
             }
+        }
         if (E.type == kGUIMouseDown && !used)
             S->keyboardControl = 0;
         if ((originalType == kGUIMouseDown || originalType == kGUIMouseUp) && used)
@@ -302,10 +353,13 @@ void GUIManager::DoGUIEvent(EventRecord& event, bool queued)
     if (tabDirection != 0 && !used && !layout.empty())
     {
         std::vector<ObjectGUIState*>& objects = scratch.objects;
-        for (const GUILayoutListEntry& entry : layout)
-            if (StillAlive(entry))
-                if (ObjectGUIState* o = g_Calls->objectGUIState(*entry.behaviour))
-                    objects.push_back(o);
+        if (GUIWindow* focused = FocusedGUIWindow(*S))
+            objects.push_back(&focused->objectGUIState);
+        else
+            for (const GUILayoutListEntry& entry : layout)
+                if (StillAlive(entry))
+                    if (ObjectGUIState* o = g_Calls->objectGUIState(*entry.behaviour))
+                        objects.push_back(o);
         S->keyboardControl = FindNextKeyboardControl(objects.data(), int(objects.size()), tabDirection > 0);
     }
 

@@ -23,6 +23,7 @@ class Object;
 
 class Behaviour;
 class GUIState;
+class GUIWindowList;
 
 // What the module needs of behaviours and managed code.
 struct GUIScriptCalls
@@ -48,6 +49,11 @@ struct GUIScriptCalls
     int (*targetDisplayMask)(script::Class* klass);
     void (*setMouseMoved)();
     script::Class* (*guiStyleClass)();
+    // GUI.CallWindowDelegate(function, id, skin, force rect, width, height,
+    // style) over GC handles; false when the method is missing.
+    bool (*callWindowDelegate)(uint32_t function, int32_t id, uint32_t skin, bool forceRect, float width,
+                               float height, uint32_t style, script::Object** exception);
+    void (*releaseHandle)(uint32_t handle);
 };
 void SetGUIScriptCalls(const GUIScriptCalls* calls);
 const GUIScriptCalls* GetGUIScriptCalls();
@@ -69,6 +75,11 @@ public:
     float GetLastInputTime(int display) const;
     bool GetMouseUsed() const { return m_MouseUsed; }
     BehaviourListNode& GetBehaviourList() { return *m_Behaviours; }
+    // The display's windows between its events (none before the first).
+    GUIWindowList* GetWindowList(int display) const
+    {
+        return display >= 0 && display < 8 ? m_Saved[display].windows : nullptr;
+    }
 
     // Scratch lists of one dispatch, kept between events so steady frames
     // allocate nothing; a dispatch from inside another takes the next level.
@@ -80,6 +91,7 @@ private:
         int32_t keyboardControl = 0;
         int32_t keyboardFocus = 1;
         void* namedControls = nullptr; // a GUINamedControlMap while no event holds it
+        GUIWindowList* windows = nullptr;
     };
     void Restore(GUIState& state, int display);
     void Save(GUIState& state, int display);

@@ -11,6 +11,7 @@
 
 #include "Runtime/IMGUI/GUIClipResources.h"
 #include "Runtime/IMGUI/GUIState.h"
+#include "Runtime/IMGUI/GUIWindows.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Input/InputManager.h"
@@ -201,10 +202,35 @@ ScriptingClassPtr GUIStyleClass()
     return Methods().guiStyle;
 }
 
+bool CallWindowDelegate(uint32_t function, int32_t id, uint32_t skin, bool forceRect, float width, float height,
+                        uint32_t style, ScriptingObjectPtr* exception)
+{
+    ScriptingMethodPtr method = Methods().callWindowDelegate;
+    if (method == nullptr)
+        return false;
+    ScriptingInvocation invocation(method);
+    invocation.AddObject(ScriptingGCHandleGetTarget(function));
+    invocation.AddInt(id);
+    invocation.AddObject(ScriptingGCHandleGetTarget(skin));
+    invocation.AddInt(forceRect ? 1 : 0);
+    invocation.AddFloat(width);
+    invocation.AddFloat(height);
+    invocation.AddObject(ScriptingGCHandleGetTarget(style));
+    invocation.logException = false;
+    invocation.Invoke(exception);
+    return true;
+}
+
+void ReleaseScriptHandle(uint32_t handle)
+{
+    ScriptingGCHandleFree(handle);
+}
+
 const GUIScriptCalls kCalls = {
     &CallBehaviourGUI, &UsesGUILayout, &DisplayMask,         &BehaviourObjectGUIState, &MakeMasterEventCurrent,
     &BeginGUI,         &InvokeOnGUI,   &EndGUI,              &EndGUIFromException,     &LogException,
-    &GetObjectWithWrapper, &TargetDisplayMask, &SetMouseMoved, &GUIStyleClass,
+    &GetObjectWithWrapper, &TargetDisplayMask, &SetMouseMoved, &GUIStyleClass, &CallWindowDelegate,
+    &ReleaseScriptHandle,
 };
 
 void InstallHooks()
@@ -590,15 +616,63 @@ void GUIClip_Pop()
 }
 
 // ---- ZazavEngine.GUILayoutUtility ----
-// This build keeps no layout windows: no window is ever found.
 
-void GUILayoutUtility_INTERNAL_CALL_Internal_GetWindowRect(int32_t, ManagedRect* out)
+void GUILayoutUtility_INTERNAL_CALL_Internal_GetWindowRect(int32_t id, ManagedRect* out)
 {
+    const GUIRectf r = GetGUIWindowRect(Current(), id);
     if (out != nullptr)
-        *out = ManagedRect{};
+        *out = ManagedRect{r.x, r.y, r.width, r.height};
 }
 
-void GUILayoutUtility_INTERNAL_CALL_Internal_MoveWindow(int32_t, const ManagedRect*) {}
+void GUILayoutUtility_INTERNAL_CALL_Internal_MoveWindow(int32_t id, const ManagedRect* rect)
+{
+    if (rect != nullptr)
+        MoveGUIWindow(Current(), id, ToRect(rect));
+}
+
+// ---- windows ----
+
+// Declares the window for this frame; the record holds the function, skin
+// and style until the event ends. Answers the window's rect.
+void GUI_INTERNAL_CALL_DoWindow(int32_t id, const ManagedRect* rect, ScriptingObjectPtr function,
+                                ScriptingObjectPtr title, ScriptingObjectPtr style, void* nativeStyle,
+                                ScriptingObjectPtr skin, ScriptingBool forceRect, ScriptingBool modal,
+                                ManagedRect* out)
+{
+    GUIState& state = Current();
+    GUIWindowDeclaration d;
+    d.id = id;
+    d.rect = ToRect(rect);
+    ConvertGUIContent(title, d.title);
+    d.function = function != nullptr ? ScriptingGCHandleNew(function) : kNoGUIScriptHandle;
+    d.skin = skin != nullptr ? ScriptingGCHandleNew(skin) : kNoGUIScriptHandle;
+    d.style = style != nullptr && nativeStyle != nullptr ? ScriptingGCHandleNew(style) : kNoGUIScriptHandle;
+    d.nativeStyle = d.style != kNoGUIScriptHandle ? static_cast<GUIStyle*>(nativeStyle) : nullptr;
+    d.forceRect = ScriptingBoolToNative(forceRect);
+    d.modal = ScriptingBoolToNative(modal);
+    const GUIRectf r = DeclareGUIWindow(state, d);
+    if (out != nullptr)
+        *out = ManagedRect{r.x, r.y, r.width, r.height};
+}
+
+void GUI_FocusWindow(int32_t id)
+{
+    GUIState& state = Current();
+    if (state.windows != nullptr && state.windows->Find(id) != nullptr)
+        state.windows->focusedID = id;
+}
+
+void GUI_BringWindowToFront(int32_t id)
+{
+    GUIState& state = Current();
+    if (state.windows == nullptr)
+        return;
+    if (GUIWindow* w = state.windows->Find(id); w != nullptr && w != state.windows->modal.get())
+    {
+        w->depth = -1;
+        state.windows->needsSort = true;
+    }
+}
 
 // ---- ZazavEngine.GUISettings ----
 
@@ -643,6 +717,9 @@ float GUISettings_Internal_GetCursorFlashSpeed()
         GUILayoutUtility_INTERNAL_CALL_Internal_GetWindowRect)                                                         \
     ROW("ZazavEngine.GUILayoutUtility::INTERNAL_CALL_Internal_MoveWindow",                                             \
         GUILayoutUtility_INTERNAL_CALL_Internal_MoveWindow)                                                            \
+    ROW("ZazavEngine.GUI::INTERNAL_CALL_DoWindow", GUI_INTERNAL_CALL_DoWindow)                                         \
+    ROW("ZazavEngine.GUI::FocusWindow", GUI_FocusWindow)                                                               \
+    ROW("ZazavEngine.GUI::BringWindowToFront", GUI_BringWindowToFront)                                                 \
     ROW("ZazavEngine.GUISettings::Internal_GetCursorFlashSpeed", GUISettings_Internal_GetCursorFlashSpeed)             \
     ROW("ZazavEngine.GUIUtility::Internal_GetPixelsPerPoint", GUIUtility_Internal_GetPixelsPerPoint)                   \
     ROW("ZazavEngine.GUIUtility::GetControlID", GUIUtility_GetControlID)                                               \

@@ -3,11 +3,13 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "Runtime/Behaviours/Behaviour.h"
 #include "Runtime/IMGUI/GUIState.h"
+#include "Runtime/IMGUI/GUIWindows.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Objects/GameManager.h"
@@ -17,6 +19,7 @@
 #include "Runtime/Scripting/MonoBehaviour.h"
 #include "Runtime/Scripting/MonoManager.h"
 #include "Runtime/Scripting/ScriptFieldGUIStyle.h"
+#include "Runtime/Scripting/ScriptingAccess.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "engine-api/EngineApi.h"
 #include "engine-api/Event.h"
@@ -91,8 +94,43 @@ class DerivedExitGUIException : public ZazavEngine::ExitGUIException
 };
 constexpr const char* kTestImage = "GUIPassTests.dll";
 
+// Scripts with OnGUI: one marked for displays 1 and 2, one plain, one that
+// inherits the marked method.
+class TargetedGUI : public script::Object
+{
+public:
+    void OnGUI() {}
+};
+class PlainGUI : public script::Object
+{
+public:
+    void OnGUI() {}
+};
+class InheritedTargetedGUI : public TargetedGUI
+{
+};
+
+std::vector<int32_t> g_WindowCalls;
+script::Object* g_SkinInWindow = nullptr;
+void WindowFunction(int32_t id)
+{
+    g_WindowCalls.push_back(id);
+    g_SkinInWindow = ZazavEngine::GUI::s_Skin;
+    EXPECT_EQ(ZazavEngine::GUI::s_CurrentWindowID, id);
+}
+void RaisingWindowFunction(int32_t)
+{
+    script::RaiseInvalidOperation("window");
+}
+
 void RegisterTestImage(script::ImageBuilder& image)
 {
+    image.Class<TargetedGUI>("GUIPassTests", "TargetedGUI")
+        .Method("OnGUI", &TargetedGUI::OnGUI, script::kMethodPrivate)
+        .Attribute<ZazavEngine::GUITargetAttribute>(
+            []() -> script::Object* { return ZazavEngine::GUITargetAttribute::New({1, 2}); });
+    image.Class<PlainGUI>("GUIPassTests", "PlainGUI").Method("OnGUI", &PlainGUI::OnGUI, script::kMethodPrivate);
+    image.Class<InheritedTargetedGUI>("GUIPassTests", "InheritedTargetedGUI").Parent<TargetedGUI>();
     image.Class<TargetInvocationException>("System.Reflection", "TargetInvocationException")
         .Parent(script::ClassFromName(script::GetCorlib(), "System", "Exception"));
     image.Class<DerivedExitGUIException>("GUIPassTests", "DerivedExitGUIException")
@@ -950,5 +988,151 @@ TEST_F(GUIBindingsTest, ContentsAndOffsetsRefuseToBeMarshalled)
     EXPECT_EQ(Utf8(static_cast<script::Exception*>(raised)->get_Message()),
               "Cannot marshal field 'm_SourceStyle' of type 'RectOffset': Reference type field marshaling is not "
               "supported.");
+}
+TEST_F(GUIBindingsTest, GUITargetsPickTheDisplaysAndWithoutOneOnlyDisplayZero)
+{
+    ASSERT_NE(script::AssemblyOpen(script::DomainGet(), kTestImage), nullptr);
+    IMGUIModule* module = GetIMGUIModule();
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(module->GetGUITargetDisplayMask(script::ClassOf<TargetedGUI>()), 6);
+    EXPECT_EQ(module->GetGUITargetDisplayMask(script::ClassOf<InheritedTargetedGUI>()), 6);
+    EXPECT_EQ(module->GetGUITargetDisplayMask(script::ClassOf<PlainGUI>()), 1);
+    EXPECT_EQ(module->GetGUITargetDisplayMask(nullptr), 1);
+    EXPECT_EQ(ZazavEngine::GUITargetAttribute::New({})->displayMask, 1) << "no display named: display 0";
+    EXPECT_EQ(ZazavEngine::GUITargetAttribute::New({0, 3, 40, -1})->displayMask, 9) << "out of range ignored";
+}
+
+TEST_F(GUIBindingsTest, TheWindowCallRunsTheFunctionUnderTheWindowsSkinAndPutsItsOwnBack)
+{
+    using namespace ZazavEngine;
+    const GUIScriptCalls* calls = GetGUIScriptCalls();
+    ASSERT_NE(calls, nullptr);
+    ASSERT_NE(calls->callWindowDelegate, nullptr);
+    script::Class* functionClass =
+        script::ClassFromName(script::AssemblyOpen(script::DomainGet(), "ZazavEngine.dll"), "ZazavEngine",
+                              "GUI/WindowFunction");
+    ASSERT_NE(functionClass, nullptr);
+    auto* windowSkin = ScriptableObject::CreateInstance<GUISkin>();
+    auto* ownSkin = ScriptableObject::CreateInstance<GUISkin>();
+    GUI::s_Skin = ownSkin;
+    g_WindowCalls.clear();
+    auto handle = [](script::Object* o) { return ScriptingGCHandleNew(o); };
+    const uint32_t function = handle(
+        script::DelegateFromFunctionPointer(functionClass, reinterpret_cast<const void*>(&WindowFunction)));
+    const uint32_t skin = handle(windowSkin);
+    script::Object* exception = nullptr;
+    ASSERT_TRUE(calls->callWindowDelegate(function, 42, skin, true, 10, 20, kNoGUIScriptHandle, &exception));
+    EXPECT_EQ(exception, nullptr);
+    EXPECT_EQ(g_WindowCalls, std::vector<int32_t>({42}));
+    EXPECT_EQ(g_SkinInWindow, windowSkin);
+    EXPECT_EQ(GUI::s_Skin, ownSkin);
+    EXPECT_EQ(GUI::s_CurrentWindowID, -1);
+
+    // An exception reaches the engine; the skin and window id are back.
+    const uint32_t raising = handle(
+        script::DelegateFromFunctionPointer(functionClass, reinterpret_cast<const void*>(&RaisingWindowFunction)));
+    ASSERT_TRUE(calls->callWindowDelegate(raising, 43, skin, true, 10, 20, kNoGUIScriptHandle, &exception));
+    ASSERT_NE(exception, nullptr);
+    EXPECT_EQ(ClassOfException(exception), "System.InvalidOperationException");
+    EXPECT_EQ(GUI::s_Skin, ownSkin);
+    EXPECT_EQ(GUI::s_CurrentWindowID, -1);
+    for (uint32_t h : {function, skin, raising})
+        calls->releaseHandle(h);
+    GUI::s_Skin = nullptr;
+}
+
+TEST_F(GUIBindingsTest, WindowRectsThroughTheLayoutUtilityCalls)
+{
+    using namespace ZazavEngine;
+    GUIState& state = GetCurrentGUIState();
+    GUIWindowDeclaration d;
+    d.id = 3;
+    d.rect = GUIRectf{10, 20, 30, 40};
+    DeclareGUIWindow(state, d);
+    Rect r = GUILayoutUtility::GetWindowRect(3);
+    EXPECT_EQ(r.get_x(), 10.0f);
+    EXPECT_EQ(r.get_height(), 40.0f);
+    GUILayoutUtility::MoveWindow(3, Rect{1, 2, 30, 40});
+    EXPECT_EQ(GUILayoutUtility::GetWindowRect(3).get_x(), 1.0f);
+    EXPECT_EQ(GUILayoutUtility::GetWindowRect(4).get_width(), 0.0f) << "no such window: the zero rect";
+    state.windows.reset();
+}
+
+// DoButtonGrid over one pass per event: a press on a button takes the hot
+// control, a release picks the button under it or the nearer one over a gap.
+TEST_F(GUIBindingsTest, ButtonGridPressesAndReleases)
+{
+    using namespace ZazavEngine;
+    GUIState& state = GetCurrentGUIState();
+    ObjectGUIState object;
+    auto* style = script::New<ZazavEngine::GUIStyle>();
+    style->Construct();
+    style->get_margin()->set_right(10); // two buttons of 10 with a gap of 10
+    auto contents = script::ArrayOf<GUIContent*>::New(2);
+    contents[0] = GUIContent::New(script::StringNew("A"));
+    contents[1] = GUIContent::New(script::StringNew("B"));
+    Event* e = NewEvent();
+    Event::s_Current = e;
+    EventRecord& record = *static_cast<EventRecord*>(e->m_Ptr);
+    const Rect grid{0, 0, 30, 10};
+    struct Result
+    {
+        int32_t value;
+        int32_t type;
+        bool changed;
+    };
+    auto run = [&](int32_t type, float x, int32_t selected) {
+        record.type = type;
+        record.mousePositionX = x;
+        record.mousePositionY = 5;
+        state.clip.BeginOnEvent(record);
+        BeginGUIState(state, object);
+        GUI::set_changed(false);
+        const int32_t value = GUI::DoButtonGrid(grid, selected, contents, 2, style, style, style, style);
+        const Result r{value, record.type, GUI::get_changed()};
+        EndGUIState(state);
+        state.clip.EndOnEvent(record);
+        return r;
+    };
+    struct Row
+    {
+        const char* what;
+        int32_t type;
+        float x;
+        int32_t value, typeAfter, hot; // hot: 0 none, 1 the grid
+        bool changed;
+    };
+    const Row rows[] = {
+        {"a press outside the grid", 0, 40, 0, 0, 0, false},
+        {"a release with nothing hot", 1, 25, 0, 1, 0, false},
+        {"a press on B", 0, 25, 0, 12, 1, false},
+        {"a drag while hot", 3, 14, 0, 12, 1, false},
+        {"a release over the gap, nearer A", 1, 13, 0, 12, 0, true},
+        {"a press on A", 0, 5, 0, 12, 1, false},
+        {"a release over the gap, nearer B", 1, 18, 1, 12, 0, true},
+    };
+    int32_t gridID = 0;
+    for (const Row& row : rows)
+    {
+        const Result r = run(row.type, row.x, 0);
+        EXPECT_EQ(r.value, row.value) << row.what;
+        EXPECT_EQ(r.type, row.typeAfter) << row.what;
+        EXPECT_EQ(r.changed, row.changed) << row.what;
+        if (row.hot == 1 && gridID == 0)
+            gridID = GetGUIKeyboardState()->hotControl;
+        EXPECT_EQ(GetGUIKeyboardState()->hotControl, row.hot == 1 ? gridID : 0) << row.what;
+    }
+    EXPECT_NE(gridID, 0);
+
+    // No columns: a warning and the selection as it was.
+    LogCapture log;
+    record.type = 0;
+    state.clip.BeginOnEvent(record);
+    BeginGUIState(state, object);
+    EXPECT_EQ(GUI::DoButtonGrid(grid, 1, contents, 0, style, style, style, style), 1);
+    EndGUIState(state);
+    state.clip.EndOnEvent(record);
+    EXPECT_EQ(log.Count("A button grid needs at least one column; nothing is drawn."), 1u);
+    Event::s_Current = nullptr;
 }
 } // namespace
