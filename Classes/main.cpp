@@ -25,6 +25,7 @@
 #include "Runtime/Player/Startup/PlayerStartup.h"
 #include "Runtime/iOSPlatform/PlayerEntryPoints.h"
 #include "engine-api/EngineApi.h"
+#include "engine-api/UI/UIImage.h"
 #include "game/flow/battle/SnapshotCheck.h"
 #include "game/flow/root/RunSwitches.h"
 #include "game/image/GameImage.h"
@@ -150,6 +151,7 @@ int main(int argc, char** argv)
     RegisterShellClasses();
     // The engine API image is known before the script runtime starts at launch.
     engine_api::AddEngineApiImageRegistrar();
+    ZazavEngine::UI::AddUIImageRegistrar();
     AddSampleGameImageRegistrar();
     zz::game::AddGameImageRegistrar();
     RegisterAppDelegateOverrides();

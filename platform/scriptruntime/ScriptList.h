@@ -65,6 +65,36 @@ public:
         return true;
     }
 
+    // Unstable: equal elements may land in any order. A heap sort, so every
+    // access stays within the list whatever the comparison answers (an
+    // inconsistent one gives some order, never a read past the end).
+    // comparison(a, b) < 0 when a goes first.
+    template <class Comparison>
+    void Sort(Comparison comparison) {
+        const int32_t n = _size;
+        auto less = [&](int32_t a, int32_t b) { return comparison(_items[a], _items[b]) < 0; };
+        auto sift = [&](int32_t root, int32_t end) {
+            for (;;) {
+                int32_t child = 2 * root + 1;
+                if (child >= end) return;
+                if (child + 1 < end && less(child, child + 1)) ++child;
+                if (!less(root, child)) return;
+                T t = _items[root];
+                _items[root] = _items[child];
+                _items[child] = t;
+                root = child;
+            }
+        };
+        for (int32_t i = n / 2 - 1; i >= 0; --i) sift(i, n);
+        for (int32_t end = n - 1; end > 0; --end) {
+            T t = _items[0];
+            _items[0] = _items[end];
+            _items[end] = t;
+            sift(0, end);
+        }
+        ++_version;
+    }
+
     static T At(const List& l, int32_t i) { return l._items[i]; }
     static int32_t Step(const List&, int32_t i) { return i; }
     using iterator = detail::CheckedIterator<List, T, &At, &Step>;

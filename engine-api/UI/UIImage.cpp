@@ -1,0 +1,40 @@
+// The image registrar of "ZazavEngine.UI.dll" and its ordered class registrars.
+
+#include "engine-api/UI/UIImage.h"
+
+#include <mutex>
+
+#include "engine-api/EngineApi.h"
+#include "engine-api/UI/DrivenRectTransformTracker.h"
+#include "engine-api/UI/UIBehaviour.h"
+#include "platform/scriptruntime/ScriptRegistration.h"
+#include "platform/scriptruntime/ScriptRuntime.h"
+
+namespace ZazavEngine::UI
+{
+void RegisterCollections(script::ImageBuilder& image);
+
+// Parents before their children.
+#define ZZ_UI_CLASSES(CLASS)                                                                                           \
+    CLASS(RegisterCollections)                                                                                         \
+    CLASS(ZazavEngine::RegisterDrivenRectTransformTracker)                                                             \
+    CLASS(ZazavEngine::EventSystems::RegisterUIBehaviour)
+
+namespace
+{
+void RegisterImage(script::ImageBuilder& image)
+{
+    // The library's classes derive from the engine API's.
+    script::AssemblyOpen(script::DomainGet(), engine_api::kImageFileName);
+#define ZZ_REGISTER(registrar) registrar(image);
+    ZZ_UI_CLASSES(ZZ_REGISTER)
+#undef ZZ_REGISTER
+}
+} // namespace
+
+void AddUIImageRegistrar()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { script::AddImageRegistrar(kUIImageFileName, &RegisterImage); });
+}
+} // namespace ZazavEngine::UI
