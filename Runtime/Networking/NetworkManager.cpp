@@ -65,6 +65,7 @@ NetworkManager::NetworkManager(MemLabelIdentifier label, ObjectCreationMode mode
     : GlobalGameManager(label, mode), m_Peer(new UdpPeer)
 {
     RegisterEngineRPCs(*this);
+    RegisterNotedScriptRPCs();
     m_Peer->SetOccasionalPing(true);
     m_MinimumAllocatableViewIDs = 100;
     m_Allocator.Initialize(50, 100, 0, -1);
@@ -563,6 +564,7 @@ void NetworkManager::ShutdownOnQuit()
 
 void NetworkManager::UpdateFrame()
 {
+    RegisterNotedScriptRPCs();
     m_Packet = nullptr;
     UdpPacket* packet = m_QueueRunning ? m_Peer->Receive() : nullptr;
     if (m_WaitingForNat && WallSeconds() - m_NatWaitStart > 5)

@@ -250,6 +250,8 @@ public:
     void RemoveBufferedRPCs(int playerID, const NetworkViewID& viewID, uint32_t groupMask);
     // Registers a script method name with the kit (the RPC attribute).
     void RegisterScriptRPC(const std::string& name);
+    // Registers the names NoteScriptRPCName gathered since the last call.
+    void RegisterNotedScriptRPCs();
 
     // ---- logging: errors unless the level is negative, info at 1, full at 2 ----
     void LogError(const char* format, ...) const __attribute__((format(printf, 2, 3)));
@@ -287,6 +289,7 @@ private:
     int m_LastPlayerID = 0;
     int m_MinimumAllocatableViewIDs = 100;
     std::unique_ptr<UdpPeer> m_Peer;
+    size_t m_NotedRPCsRegistered = 0;
     const UdpPacket* m_Packet = nullptr;
     int m_LevelPrefix = 0;
     UdpBitStream m_Scratch;

@@ -1,5 +1,7 @@
 #include "Runtime/Networking/NetworkRPC.h"
 
+#include <atomic>
+#include <mutex>
 #include <vector>
 
 #include "Runtime/Networking/NetworkManager.h"
@@ -10,6 +12,11 @@
 namespace
 {
 NetworkRPCInvokeHook g_Invoke = nullptr;
+
+// Names only grow: a manager remembers how many it has registered.
+std::mutex g_NotedMutex;
+std::vector<std::string> g_NotedNames;
+std::atomic<size_t> g_NotedCount{0};
 
 UdpBitStream WrapCall(const UdpRpcCall& call)
 {
@@ -126,15 +133,38 @@ void SetNetworkRPCInvokeHook(NetworkRPCInvokeHook hook)
     g_Invoke = hook;
 }
 
+NetworkRPCInvokeHook GetNetworkRPCInvokeHook()
+{
+    return g_Invoke;
+}
+
 void RegisterEngineRPCs(NetworkManager& m)
 {
     m.GetPeer().RegisterRpc("__RPCNetworkInstantiate", &NetworkInstantiate, &m);
     m.GetPeer().RegisterRpc("__RPCReceiveViewIDBatch", &ReceiveViewIDBatch, &m);
     m.GetPeer().RegisterRpc("__RPCRequestViewIDBatch", &RequestViewIDBatch, &m);
     m.GetPeer().RegisterRpc("__RPCNetworkDestroy", &NetworkDestroy, &m);
-    // Script methods are found by name when a call arrives; the invocation
-    // checks their RPC attribute.
-    m.GetPeer().SetDefaultRpcHandler(&ReceiveScriptRPC, &m);
+}
+
+void NoteScriptRPCName(const char* name)
+{
+    if (name == nullptr || *name == '\0')
+        return;
+    std::lock_guard<std::mutex> lock(g_NotedMutex);
+    for (const std::string& known : g_NotedNames)
+        if (known == name)
+            return;
+    g_NotedNames.emplace_back(name);
+    g_NotedCount.store(g_NotedNames.size());
+}
+
+void NetworkManager::RegisterNotedScriptRPCs()
+{
+    if (m_NotedRPCsRegistered == g_NotedCount.load())
+        return;
+    std::lock_guard<std::mutex> lock(g_NotedMutex);
+    for (; m_NotedRPCsRegistered < g_NotedNames.size(); ++m_NotedRPCsRegistered)
+        RegisterScriptRPC(g_NotedNames[m_NotedRPCsRegistered]);
 }
 
 void NetworkManager::RegisterScriptRPC(const std::string& name)

@@ -22,6 +22,13 @@ class UdpBitStream;
 typedef void (*NetworkRPCInvokeHook)(NetworkManager& manager, NetworkView& view, const std::string& name,
                                      UdpBitStream& data, const UdpAddress& sender, uint64_t timestamp);
 void SetNetworkRPCInvokeHook(NetworkRPCInvokeHook hook);
+NetworkRPCInvokeHook GetNetworkRPCInvokeHook();
+
+// Script methods carrying the RPC attribute, as their classes are cached
+// (any thread); each manager registers them with its peer under their names
+// at construction and at the start of every update. A call to a name no
+// script declared is refused by the kit.
+void NoteScriptRPCName(const char* name);
 
 // The kit handler of script calls, and the registration of the four engine
 // names (construction of the manager).

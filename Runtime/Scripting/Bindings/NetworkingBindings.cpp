@@ -17,6 +17,8 @@
 #include "Runtime/Scripting/ScriptingAccess.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/MonoBehaviour.h"
+#include "Runtime/Scripting/MonoScriptCache.h"
+#include "Runtime/Scripting/ScriptMethodCache.h"
 #include "Runtime/Scripting/ScriptingExceptionLog.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 
@@ -232,11 +234,60 @@ static_assert(sizeof(ManagedMessageInfo) == 24, "the managed record's layout");
 enum : int
 {
     kEcmaBoolean = 0x02,
+    kEcmaU1 = 0x05,
     kEcmaI4 = 0x08,
     kEcmaR4 = 0x0c,
     kEcmaString = 0x0e,
     kEcmaValueType = 0x11,
+    kEcmaSZArray = 0x1d,
 };
+
+// The bytes of one element of an RPC array argument; 0 for element types a
+// call cannot carry (strings among them).
+uint32_t RPCArrayElementSize(ScriptingClassPtr element)
+{
+    if (element == nullptr)
+        return 0;
+    const CommonScriptingClasses& common = GetCommonScriptingClasses();
+    switch (ScriptingTypeGetKind(ScriptingClassGetType(element)))
+    {
+    case kEcmaBoolean:
+    case kEcmaU1:
+        return 1;
+    case kEcmaI4:
+    case kEcmaR4:
+        return 4;
+    case kEcmaValueType:
+        if (element == common.networkPlayer)
+            return 4;
+        if (element == common.networkViewID || element == common.vector3)
+            return 12;
+        if (element == common.quaternion)
+            return 16;
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+// int32 count, then the elements' bytes as they sit in memory. Null on a
+// type the call cannot carry, a negative count or too few bytes left.
+ScriptingArrayPtr ReadRPCArray(NetworkPacker& packer, UdpBitStream& data, ScriptingTypePtr type)
+{
+    ScriptingClassPtr element = ScriptingTypeGetClassOrElementClass(type);
+    const uint32_t size = RPCArrayElementSize(element);
+    int32_t count = -1;
+    packer.Serialize(count);
+    if (size == 0 || !packer.IsOk() || count < 0 || uint64_t(count) * size * 8 > data.GetNumberOfUnreadBits())
+        return nullptr;
+    ScriptingArrayPtr array = ScriptingArrayNew(element, size, count);
+    if (array == nullptr)
+        return nullptr;
+    if (count > 0 && !data.ReadBytes(static_cast<uint8_t*>(ScriptingArrayElementAddress(array, 0, int32_t(size))),
+                                     size_t(count) * size))
+        return nullptr;
+    return array;
+}
 
 ScriptingMethodPtr FindMethod(ScriptingClassPtr klass, const std::string& name)
 {
@@ -295,6 +346,13 @@ bool InvokeOne(NetworkManager& manager, MonoBehaviour& script, ScriptingMethodPt
             args[size_t(i)] = packer.IsOk() ? ScriptingStringNewLength(text.data(), text.size()) : nullptr;
             break;
         }
+        case kEcmaSZArray:
+        {
+            ScriptingArrayPtr array = ReadRPCArray(packer, data, type);
+            args[size_t(i)] = array;
+            ok = array != nullptr;
+            break;
+        }
         case kEcmaValueType:
             if (klass == common.networkPlayer)
                 packer.Serialize(*static_cast<int32_t*>(at));
@@ -324,11 +382,19 @@ bool InvokeOne(NetworkManager& manager, MonoBehaviour& script, ScriptingMethodPt
         return false;
     }
     ScriptingObjectPtr exception = nullptr;
-    ScriptingMethodInvoke(method, script.GetInstance(), args.empty() ? nullptr : args.data(), &exception);
+    ScriptingObjectPtr result =
+        ScriptingMethodInvoke(method, script.GetInstance(), args.empty() ? nullptr : args.data(), &exception);
     if (exception != nullptr)
     {
         LogScriptingException(exception, script.GetInstanceID());
         return false;
+    }
+    // A method that hands back an enumerator runs on as a coroutine.
+    const ScriptingMethodRef ref{method, 0};
+    if (result != nullptr && IsCoroutineMethod(ref))
+    {
+        bool started = false;
+        script.StartCoroutine(result, ref, &started);
     }
     return true;
 }
@@ -406,10 +472,16 @@ bool SerializeScript(NetworkView& view, Zazav::Component& component, NetworkPack
     return true;
 }
 
+void NoteRPCMethod(const char* name, uint8_t)
+{
+    NoteScriptRPCName(name);
+}
+
 // Remote calls and observed scripts reach scripts once the scripting
-// module is linked in.
+// module is linked in; every cached class names its RPC methods.
 const bool g_ScriptHooksInstalled = (SetNetworkRPCInvokeHook(&InvokeOnViewObject),
-                                     NetworkView::SetScriptSerializeHook(&SerializeScript), true);
+                                     NetworkView::SetScriptSerializeHook(&SerializeScript),
+                                     SetRPCMethodCallback(&NoteRPCMethod), true);
 } // namespace
 
 #define ZZ_NETWORKING_BINDINGS(ROW)                                                                                    \

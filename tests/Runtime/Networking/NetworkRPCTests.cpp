@@ -251,10 +251,26 @@ TEST_F(NetworkRPCTest, ShortAndForgedCallDataIsDropped)
     for (const Invoked& i : g_Invoked)
         EXPECT_NE(i.argument, 5);
     EXPECT_TRUE(log.Contains("Malformed RPC 'Hit' from 10.0.0.2:1001"));
-    // Any other name goes to the scripts, which judge it by its attribute.
-    m_Manager->HandlePacketForTest(Packet("10.0.0.2", 1001, RpcMessage("Nope", CallData(m_View->GetViewID(), 0, -1, 6), 1)));
-    ASSERT_FALSE(g_Invoked.empty());
-    EXPECT_EQ(g_Invoked.back().name, "Nope");
+}
+
+TEST_F(NetworkRPCTest, OnlyNamesScriptsDeclareAreTaken)
+{
+    const std::string name = "DeclaredLater";
+    LogCapture log;
+    g_Invoked.clear();
+    m_Manager->HandlePacketForTest(Packet("10.0.0.2", 1001, RpcMessage(name, CallData(m_View->GetViewID(), 0, -1, 6), 1)));
+    EXPECT_TRUE(g_Invoked.empty());
+    EXPECT_TRUE(log.Contains("Remote call to unregistered function DeclaredLater"));
+    // A cached class names its RPC methods (twice here: once counts); the
+    // manager registers them at the start of its next update.
+    NoteScriptRPCName(name.c_str());
+    NoteScriptRPCName(name.c_str());
+    m_Manager->UpdateFrame();
+    m_Manager->HandlePacketForTest(Packet("10.0.0.2", 1001, RpcMessage(name, CallData(m_View->GetViewID(), 0, -1, 6), 1)));
+    ASSERT_EQ(g_Invoked.size(), 1u);
+    EXPECT_EQ(g_Invoked.back().name, name);
     EXPECT_EQ(g_Invoked.back().argument, 6);
+    // A manager made afterwards knows the name from its construction.
+    EXPECT_TRUE(NewTestObject<NetworkManager>()->GetPeer().IsRpcRegistered(name));
 }
 } // namespace
