@@ -16,6 +16,7 @@
 #include "engine-api/GameObject.h"
 #include "engine-api/Input.h"
 #include "engine-api/Material.h"
+#include "engine-api/Networking.h"
 #include "engine-api/Physics.h"
 #include "engine-api/Quaternion.h"
 #include "engine-api/RectTransformUtility.h"
@@ -96,6 +97,14 @@ public:
             script::RaiseInvalidOperation(kExceptionMessage);
     }
     void OnDisable() { Say("SampleHero.OnDisable"); }
+    // The run's networking peer (`scripts/run -net`): the connection, the
+    // call the peer makes on the player's network view, its departure.
+    void OnConnectedToServer() { Say("SampleHero: OnConnectedToServer"); }
+    void OnDisconnectedFromServer(int32_t reason) { Say("SampleHero: OnDisconnectedFromServer (%d)", reason); }
+    void Greet(int32_t value, ZazavEngine::NetworkMessageInfo info)
+    {
+        Say("SampleHero: RPC Greet %d from player %d", value, info.get_sender().index);
+    }
     void OnDestroy() { Say("SampleHero.OnDestroy after %d updates", updates); }
 
     // The scene's script, frame by frame: the cube turns kDegreesPerFrame
@@ -308,6 +317,10 @@ void Register(script::ImageBuilder& b)
         .Method(ZZ_MEMBER(SampleHero, Update))
         .Method(ZZ_MEMBER(SampleHero, OnDisable))
         .Method(ZZ_MEMBER(SampleHero, OnDestroy))
+        .Method(ZZ_MEMBER(SampleHero, OnConnectedToServer))
+        .Method(ZZ_MEMBER(SampleHero, OnDisconnectedFromServer))
+        .Method(ZZ_MEMBER(SampleHero, Greet))
+        .Attribute<ZazavEngine::RPC>()
         .Method("AtEndOfFrame", &SampleHero::AtEndOfFrame, script::kMethodPrivate);
     b.Class<SampleBox2D>("", kSampleBox2DClass)
         .Parent<ZazavEngine::MonoBehaviour>()

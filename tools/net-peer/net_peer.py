@@ -8,7 +8,8 @@ connection tester (--tester NAT_TYPE). --malformed sends forged, cut and
 oversized datagrams to every new connection first.
 
 It prints the port it listens on as its first line and ends when its
-standard input closes (or after --leave-after seconds). Options may also
+standard input closes (or after --leave-after seconds, or --leave-after-init
+seconds after its first client took its player id). Options may also
 come in the NET_PEER_ARGS environment variable.
 """
 import argparse
@@ -90,6 +91,7 @@ class Connection:
         self.last_send = 0
         self.player = 0
         self.initialised = False
+        self.init_time = 0.0
 
 
 class Peer:
@@ -137,6 +139,7 @@ class Peer:
             self.next_player += 1
             conn.player = self.next_player
             conn.initialised = True
+            conn.init_time = time.monotonic()
             init = struct.pack(">BiiiII", 129, 1, 0, conn.player, 50, 2) + struct.pack(">II", 1, 2)
             self.send(conn, init)
             if self.args.rpc:
@@ -233,6 +236,11 @@ class Peer:
             if self.args.leave_after and time.monotonic() - self.started > self.args.leave_after:
                 self.leave()
                 return
+            if self.args.leave_after_init and any(
+                    c.initialised and time.monotonic() - c.init_time > self.args.leave_after_init
+                    for c in self.conns.values()):
+                self.leave()
+                return
             ready, _, _ = select.select(watch, [], [], 0.02)
             if sys.stdin in ready:
                 if not sys.stdin.buffer.read1(4096):
@@ -253,6 +261,8 @@ def main():
     parser.add_argument("--view", type=int, default=1, help="the scene view id the RPC and the state are for")
     parser.add_argument("--state", action="store_true", help="stream the view's transform, x moving")
     parser.add_argument("--leave-after", type=float, default=0.0)
+    parser.add_argument("--leave-after-init", type=float, default=0.0,
+                        help="leave this many seconds after the first client init")
     parser.add_argument("--malformed", action="store_true")
     argv = sys.argv[1:] + shlex.split(os.environ.get("NET_PEER_ARGS", ""))
     Peer(parser.parse_args(argv)).run()

@@ -84,6 +84,7 @@
 #include "tools/sample-data/SamplePhysics.h"
 #include "tools/sample-data/SamplePhysics2D.h"
 #include "tools/sample-data/SampleText.h"
+#include "tools/sample-data/SampleNetwork.h"
 #include "tools/sample-data/SampleTerrain.h"
 #include "tools/sample-data/SampleCanvas.h"
 #include "Runtime/Canvas/CanvasManager.h"
@@ -91,6 +92,7 @@
 #include "tools/sample-data/SampleSoundBank.h"
 #include "tools/sample-data/SampleSoundSets.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Networking/NetworkManager.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Terrain/TerrainModule.h"
 #include "Runtime/TerrainPhysics/TerrainPhysicsModule.h"
@@ -976,6 +978,7 @@ bool WriteScene(const std::string& path)
                               managerAssets);
     // Before the camera is stored: its GUI layer joins it.
     AddSampleTextObjects(w, *transforms[0], *transforms[kSampleCameraIndex]->GetGameObjectPtr());
+    AddSampleNetworkObjects(w, *transforms[kSamplePlayerIndex]->GetGameObjectPtr());
     // Game objects at odd local ids, each one's transform right after it.
     for (int i = 0; i < kSampleSceneObjectCount; ++i)
     {
@@ -1114,6 +1117,7 @@ bool WriteSampleDataFolder(const std::string& folder, std::string& error, const 
     RegisterAudioClasses();
     RegisterAnimationModuleClasses();
     RegisterNavigationModuleClasses(); // level0's navigation data, settings and agents
+    RegisterNetworkingModuleClasses(); // the network settings and the player's network view
     if (options.particles)
         RegisterSampleParticleClasses();
     if (options.olderParticles)
