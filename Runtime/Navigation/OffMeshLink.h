@@ -39,7 +39,8 @@ public:
     void RemoveConnection();
     void Rebuild();
     bool HasEndpointMoved() const;
-    void Update();
+    // Hook 48 calls it (no behaviour manager does).
+    void Update() override;
 
     // Drops the reference without touching the mesh (the manager's cleanup
     // destroys the mesh with its connections).

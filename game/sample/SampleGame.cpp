@@ -240,6 +240,20 @@ public:
         const ZazavEngine::Vector3 pb = b->get_transform()->get_position();
         const float dx = pa.x - pb.x, dz = pa.z - pb.z;
         Say("SampleHero: the walkers stand %.1f apart", double(std::sqrt(dx * dx + dz * dz)));
+        SayPillar();
+    }
+    // "Pillar" carves the mesh where "Walker" stood: the walker ends at the
+    // hole's edge, the box's half size plus the agents' radius away.
+    void SayPillar()
+    {
+        ZazavEngine::GameObject* walker = ZazavEngine::GameObject::Find(script::StringNew("Walker"));
+        ZazavEngine::GameObject* pillar = ZazavEngine::GameObject::Find(script::StringNew("Pillar"));
+        if (!ZazavEngine::Object::op_Implicit(walker) || !ZazavEngine::Object::op_Implicit(pillar))
+            return;
+        const ZazavEngine::Vector3 pw = walker->get_transform()->get_position();
+        const ZazavEngine::Vector3 pp = pillar->get_transform()->get_position();
+        const float dx = pw.x - pp.x, dz = pw.z - pp.z;
+        Say("SampleHero: the pillar moved the walker to %.1f from its centre", double(std::sqrt(dx * dx + dz * dz)));
     }
     static constexpr float kDegreesPerFrame = 2.0f;
     // One whole turn, then the cube stands: the crate the physics sample

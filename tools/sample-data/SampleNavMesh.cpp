@@ -10,8 +10,10 @@
 #include "Runtime/Navigation/NavMeshData.h"
 #include "Runtime/Navigation/NavMeshQuery.h"
 #include "Runtime/Navigation/NavMeshAgent.h"
+#include "Runtime/Navigation/NavMeshObstacle.h"
 #include "Runtime/Navigation/NavMeshSettings.h"
 #include "Runtime/Navigation/NavTileWriter.h"
+#include "Runtime/Navigation/OffMeshLink.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Transform/Transform.h"
 #include "tools/datawriter/SerializedFileWriter.h"
@@ -333,6 +335,8 @@ namespace
 const int64_t kNavMeshDataLocalID = 47000; // in "sharedassets0.assets"
 const int64_t kNavSettingsLocalID = 47001; // in "level0"
 const int64_t kFirstAgentLocalID = 47010; // game object, transform, agent per walker
+const int64_t kPillarLocalID = 47030;     // game object, transform, obstacle
+const int64_t kLinkLocalID = 47033;       // game object, transform, link; then its two ends
 
 struct SampleWalker
 {
@@ -356,7 +360,8 @@ template <class T> T* MakeObject()
 }
 } // namespace
 
-const int kSampleNavigationGameObjectCount = 4;
+const int kSampleNavigationAgentCount = 4;
+const int kSampleNavigationGameObjectCount = kSampleNavigationAgentCount + 4;
 const char* const kSampleNavigationWalkerNames[] = {"WalkerA", "WalkerB", "Walker", "Stray"};
 
 bool AddSampleNavMeshAsset(SerializedFileWriter& w, std::string& error)
@@ -393,4 +398,35 @@ void AddSampleNavigationObjects(SerializedFileWriter& w, Transform& world, int32
         w.AddObject(id + 2, *agent);
         id += 3;
     }
+
+    auto place = [&](const char* name, const Vector3f& position, int64_t localID) {
+        GameObject* go = MakeObject<GameObject>();
+        go->SetName(name);
+        go->SetSelfActiveFlagInternal(true);
+        Transform* t = MakeObject<Transform>();
+        go->AddComponentInternal(t);
+        t->SetParent(&world, 0);
+        t->SetLocalPosition(position);
+        w.AddObject(localID, *go);
+        w.AddObject(localID + 1, *t);
+        return go;
+    };
+    // "Pillar": a carving 1 x 1 box standing where "Walker" stands; its cut
+    // moves the walker to the edge of the hole.
+    GameObject* pillar = place("Pillar", kWalkers[2].position + Vector3f(0.0f, 0.5f, 0.0f), kPillarLocalID);
+    NavMeshObstacle* obstacle = MakeObject<NavMeshObstacle>();
+    obstacle->m_Extents = Vector3f(0.5f, 0.5f, 0.5f);
+    obstacle->m_Carve = true;
+    pillar->AddComponentNoNotify(obstacle);
+    w.AddObject(kPillarLocalID + 2, *obstacle);
+    // "NavLink": an off-mesh link over "NavWall", from its south side to its
+    // north side.
+    GameObject* start = place("NavLinkStart", Vector3f(-1000.0f, 0.0f, 4.0f), kLinkLocalID + 3);
+    GameObject* end = place("NavLinkEnd", Vector3f(-1000.0f, 0.0f, 8.0f), kLinkLocalID + 5);
+    GameObject* linkObject = place("NavLink", Vector3f(-1000.0f, 0.0f, 6.0f), kLinkLocalID);
+    OffMeshLink* link = MakeObject<OffMeshLink>();
+    link->m_Start = PPtr<Transform>(start->GetTransform()->GetInstanceID());
+    link->m_End = PPtr<Transform>(end->GetTransform()->GetInstanceID());
+    linkObject->AddComponentNoNotify(link);
+    w.AddObject(kLinkLocalID + 2, *link);
 }

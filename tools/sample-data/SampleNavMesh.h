@@ -15,7 +15,10 @@ class Transform;
 
 // In level0, under "World": "WalkerA" and "WalkerB" 0.2 apart and "Walker"
 // on the floor, "Stray" 100 above it (the one agent that gets no crowd
-// member). The scene's NavMeshSettings names "SampleNavMesh".
+// member); "Pillar", a carving 1 x 1 box obstacle where "Walker" stands, and
+// "NavLink", an off-mesh link over "NavWall" between "NavLinkStart" and
+// "NavLinkEnd". The scene's NavMeshSettings names "SampleNavMesh".
+extern const int kSampleNavigationAgentCount;
 extern const int kSampleNavigationGameObjectCount;
 extern const char* const kSampleNavigationWalkerNames[];
 

@@ -180,6 +180,9 @@ TEST(Physics2DFrames, TheBoxLandsOnceRestsAboveTheEdgeAndTakesTheTouch)
     // And the navigation walkers' (SampleNavMesh.h): "WalkerA" and "WalkerB",
     // placed 0.2 apart, are pushed to touching by the end of frame 120.
     EXPECT_EQ(Count(run.output, "SampleHero: the walkers stand 1.0 apart\n"), 1u) << run.output;
+    // "Pillar", carving where "Walker" stood, moved it to the hole's edge.
+    EXPECT_EQ(Count(run.output, "SampleHero: the pillar moved the walker to 1.0 from its centre\n"), 1u)
+        << run.output;
 
     Frame f200, f300;
     ASSERT_TRUE(ReadPng(sandbox.File("frame-200.png"), f200));

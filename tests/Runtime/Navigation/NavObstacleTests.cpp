@@ -671,3 +671,18 @@ TEST_F(NavObstacleWorldTest, AnAgentOnARebuiltLinkGoesOnAlongItsNewConnection)
     EXPECT_EQ(agent->GetCurrentOffMeshConnection(), link->GetConnectionRef());
 }
 } // namespace
+
+namespace
+{
+TEST_F(NavObstacleWorldTest, ACutUnderAnAgentMovesItToTheEdgeOfTheHole)
+{
+    Manager().AddDataForOwner(1, MakeFloor());
+    NavMeshAgent* agent = MakeAgent(Vector3f(4, 0, 4));
+    MakeObstacle(Vector3f(4, 0.5f, 4));
+    for (int frame = 0; frame < 4; ++frame)
+        Frame(0.1f);
+    const Vector3f p = TransformOf(agent)->GetPosition();
+    // Half the box plus the agents' radius the mesh was baked for.
+    EXPECT_NEAR(std::hypot(p.x - 4.0f, p.z - 4.0f), 1.0f, 0.02f);
+}
+} // namespace

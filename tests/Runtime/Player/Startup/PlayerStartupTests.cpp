@@ -20,6 +20,7 @@
 #include "Runtime/Navigation/NavMeshAgent.h"
 #include "Runtime/Navigation/NavMeshManager.h"
 #include "Runtime/Navigation/NavMeshSettings.h"
+#include "Runtime/Navigation/OffMeshLink.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Player/PrimitiveCreation.h"
 #include "Runtime/Renderers/MeshRenderer.h"
@@ -67,6 +68,7 @@
 #include "tools/sample-data/SampleNavMesh.h"
 #include "tools/sample-data/SampleCanvas.h"
 #include "tools/sample-data/SampleText.h"
+#include "tools/sample-data/SampleNetwork.h"
 
 namespace
 {
@@ -211,7 +213,8 @@ TEST_F(PlayerStartupTest, SampleFolderBootsRunsFramesAndShutsDownClean)
         CollectSceneGameObjects(ids);
         CHILD_CHECK(int(ids.size()) ==
                     kSampleSceneObjectCount + kSampleHumanoidGameObjectCount + kSamplePhysics2DGameObjectCount + kSampleCanvasGameObjectCount +
-                        kSampleNavigationGameObjectCount + kSampleTerrainGameObjectCount + kSampleTextGameObjectCount);
+                        kSampleNavigationGameObjectCount + kSampleTerrainGameObjectCount + kSampleTextGameObjectCount +
+                        kSampleNetworkGameObjectCount);
         int roots = 0;
         for (int32_t id : ids)
         {
@@ -228,7 +231,8 @@ TEST_F(PlayerStartupTest, SampleFolderBootsRunsFramesAndShutsDownClean)
                 // the humanoid, the canvas "Hud", the 2D sample's, navigation,
                 // terrain and text objects.
                 CHILD_CHECK(t->GetChildCount() == 9 + kSamplePhysics2DGameObjectCount + kSampleNavigationGameObjectCount +
-                                            kSampleTerrainGameObjectCount + kSampleTextGameObjectCount);
+                                            kSampleTerrainGameObjectCount + kSampleTextGameObjectCount +
+                        kSampleNetworkGameObjectCount);
             }
             else
             {
@@ -251,7 +255,10 @@ TEST_F(PlayerStartupTest, SampleFolderBootsRunsFramesAndShutsDownClean)
         int members = 0;
         for (NavMeshAgent* agent : navigation->GetAgents())
             members += agent->GetCrowdHandle() >= 0 ? 1 : 0;
-        CHILD_CHECK(navigation->GetAgents().size() == size_t(kSampleNavigationGameObjectCount) && members == 3);
+        CHILD_CHECK(navigation->GetAgents().size() == size_t(kSampleNavigationAgentCount) && members == 3);
+        // "Pillar" and "NavLink" are registered; the link joined the mesh as it loaded.
+        CHILD_CHECK(navigation->GetObstacles().size() == 1 && navigation->GetOffMeshLinks().size() == 1);
+        CHILD_CHECK(navigation->GetOffMeshLinks()[0]->GetConnectionRef() != 0);
 
         int before = GetTimeManager().GetFrameCount();
         for (int i = 0; i < 50; ++i)
@@ -372,7 +379,8 @@ TEST_F(PlayerStartupTest, StartUpWiresWhatShutdownTakesBack)
         CollectSceneGameObjects(ids);
         CHILD_CHECK(int(ids.size()) ==
                     kSampleSceneObjectCount + kSampleHumanoidGameObjectCount + kSamplePhysics2DGameObjectCount + kSampleCanvasGameObjectCount +
-                        kSampleNavigationGameObjectCount + kSampleTerrainGameObjectCount + kSampleTextGameObjectCount);
+                        kSampleNavigationGameObjectCount + kSampleTerrainGameObjectCount + kSampleTextGameObjectCount +
+                        kSampleNetworkGameObjectCount);
         CHILD_CHECK(g_AfterLoadCalls == 1);
         // The bundles' side of scene loads: no bundle scene is known, and a
         // preload list comes back in file order whatever order it came in.
