@@ -68,7 +68,6 @@
 #include "tools/sample-data/SampleNavMesh.h"
 #include "tools/sample-data/SampleCanvas.h"
 #include "tools/sample-data/SampleText.h"
-#include "tools/sample-data/SampleNetwork.h"
 
 namespace
 {
@@ -213,8 +212,7 @@ TEST_F(PlayerStartupTest, SampleFolderBootsRunsFramesAndShutsDownClean)
         CollectSceneGameObjects(ids);
         CHILD_CHECK(int(ids.size()) ==
                     kSampleSceneObjectCount + kSampleHumanoidGameObjectCount + kSamplePhysics2DGameObjectCount + kSampleCanvasGameObjectCount +
-                        kSampleNavigationGameObjectCount + kSampleTerrainGameObjectCount + kSampleTextGameObjectCount +
-                        kSampleNetworkGameObjectCount);
+                        kSampleNavigationGameObjectCount + kSampleTerrainGameObjectCount + kSampleTextGameObjectCount);
         int roots = 0;
         for (int32_t id : ids)
         {
@@ -231,8 +229,7 @@ TEST_F(PlayerStartupTest, SampleFolderBootsRunsFramesAndShutsDownClean)
                 // the humanoid, the canvas "Hud", the 2D sample's, navigation,
                 // terrain and text objects.
                 CHILD_CHECK(t->GetChildCount() == 9 + kSamplePhysics2DGameObjectCount + kSampleNavigationGameObjectCount +
-                                            kSampleTerrainGameObjectCount + kSampleTextGameObjectCount +
-                        kSampleNetworkGameObjectCount);
+                                            kSampleTerrainGameObjectCount + kSampleTextGameObjectCount);
             }
             else
             {
@@ -379,8 +376,7 @@ TEST_F(PlayerStartupTest, StartUpWiresWhatShutdownTakesBack)
         CollectSceneGameObjects(ids);
         CHILD_CHECK(int(ids.size()) ==
                     kSampleSceneObjectCount + kSampleHumanoidGameObjectCount + kSamplePhysics2DGameObjectCount + kSampleCanvasGameObjectCount +
-                        kSampleNavigationGameObjectCount + kSampleTerrainGameObjectCount + kSampleTextGameObjectCount +
-                        kSampleNetworkGameObjectCount);
+                        kSampleNavigationGameObjectCount + kSampleTerrainGameObjectCount + kSampleTextGameObjectCount);
         CHILD_CHECK(g_AfterLoadCalls == 1);
         // The bundles' side of scene loads: no bundle scene is known, and a
         // preload list comes back in file order whatever order it came in.
