@@ -5,8 +5,10 @@
 #include <mutex>
 
 #include "engine-api/EngineApi.h"
+#include "engine-api/UI/CanvasUpdateRegistry.h"
 #include "engine-api/UI/DrivenRectTransformTracker.h"
 #include "engine-api/UI/UIBehaviour.h"
+#include "engine-api/UI/VertexHelper.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 #include "platform/scriptruntime/ScriptRuntime.h"
 
@@ -17,6 +19,8 @@ void RegisterCollections(script::ImageBuilder& image);
 // Parents before their children.
 #define ZZ_UI_CLASSES(CLASS)                                                                                           \
     CLASS(RegisterCollections)                                                                                         \
+    CLASS(RegisterCanvasUpdateRegistry)                                                                                \
+    CLASS(RegisterVertexHelper)                                                                                        \
     CLASS(ZazavEngine::RegisterDrivenRectTransformTracker)                                                             \
     CLASS(ZazavEngine::EventSystems::RegisterUIBehaviour)
 
