@@ -157,8 +157,9 @@ class Peer:
         # flag bit and, when not 0, the value), then 127 with the new x.
         initial = not self.state_sent
         s = Bits()
-        s.scene_view(self.args.view)
-        values = [self.state_x, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0, 1.0, 1.0, 1.0]
+        s.scene_view(self.args.state_view or self.args.view)
+        ox, oy, oz = self.args.state_origin
+        values = [ox + self.state_x, oy, oz, 0.0, 0.0, 0.0, 1.0, 1.0, 1.0, 1.0]
         baseline = [0.0] * 10 if initial else self.baseline
         for v, prev in zip(values, baseline):
             if v == prev:
@@ -215,7 +216,11 @@ class Peer:
                     self.send_raw(conn.addr, entry[0])
             if self.args.state and conn.initialised and time.monotonic() - self.last_state >= 0.1:
                 self.last_state = time.monotonic()
-                self.state_x += 0.25
+                if self.args.state_ramp:
+                    # From -1.5 to 1.5 at the given units a second, then still.
+                    self.state_x = min(1.5, -1.5 + self.args.state_ramp * (self.last_state - conn.init_time))
+                else:
+                    self.state_x += 0.25
                 self.send_state(conn)
             if t - conn.last_send >= 1000:
                 conn.last_send = t
@@ -260,6 +265,11 @@ def main():
     parser.add_argument("--rpc-argument", type=int, default=7)
     parser.add_argument("--view", type=int, default=1, help="the scene view id the RPC and the state are for")
     parser.add_argument("--state", action="store_true", help="stream the view's transform, x moving")
+    parser.add_argument("--state-view", type=int, default=0, help="the scene view id of the state (default --view)")
+    parser.add_argument("--state-origin", type=lambda t: [float(v) for v in t.split(",")], default=[0.0, 0.0, 0.0],
+                        help="X,Y,Z added to the streamed position")
+    parser.add_argument("--state-ramp", type=float, default=0.0,
+                        help="x runs from -1.5 to 1.5 at this speed from the client init (else 0.25 a packet)")
     parser.add_argument("--leave-after", type=float, default=0.0)
     parser.add_argument("--leave-after-init", type=float, default=0.0,
                         help="leave this many seconds after the first client init")

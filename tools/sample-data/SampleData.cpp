@@ -978,7 +978,8 @@ bool WriteScene(const std::string& path)
                               managerAssets);
     // Before the camera is stored: its GUI layer joins it.
     AddSampleTextObjects(w, *transforms[0], *transforms[kSampleCameraIndex]->GetGameObjectPtr());
-    AddSampleNetworkObjects(w, *transforms[kSamplePlayerIndex]->GetGameObjectPtr());
+    AddSampleNetworkObjects(w, *transforms[kSamplePlayerIndex]->GetGameObjectPtr(), *transforms[0],
+                            meshRef->GetInstanceID(), materialRef->GetInstanceID());
     // Game objects at odd local ids, each one's transform right after it.
     for (int i = 0; i < kSampleSceneObjectCount; ++i)
     {

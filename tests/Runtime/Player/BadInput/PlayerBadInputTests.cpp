@@ -27,6 +27,7 @@
 #include "tools/sample-data/SamplePhysics2D.h"
 #include "tools/sample-data/SampleTerrain.h"
 #include "tools/sample-data/SampleText.h"
+#include "tools/sample-data/SampleNetwork.h"
 #include "tests/support/player/ChildProcess.h"
 #include "tests/support/scratch/ScratchFolder.h"
 
@@ -39,7 +40,7 @@ const char* WholeScene()
         "scene objects: " + std::to_string(kSampleSceneObjectCount + kSampleHumanoidGameObjectCount +
                                            kSamplePhysics2DGameObjectCount + kSampleCanvasGameObjectCount +
                                            kSampleNavigationGameObjectCount + kSampleTerrainGameObjectCount +
-                                           kSampleTextGameObjectCount);
+                                           kSampleTextGameObjectCount + kSampleNetworkGameObjectCount);
     return text.c_str();
 }
 

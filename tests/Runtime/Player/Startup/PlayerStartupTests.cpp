@@ -68,6 +68,7 @@
 #include "tools/sample-data/SampleNavMesh.h"
 #include "tools/sample-data/SampleCanvas.h"
 #include "tools/sample-data/SampleText.h"
+#include "tools/sample-data/SampleNetwork.h"
 
 namespace
 {
@@ -212,7 +213,8 @@ TEST_F(PlayerStartupTest, SampleFolderBootsRunsFramesAndShutsDownClean)
         CollectSceneGameObjects(ids);
         CHILD_CHECK(int(ids.size()) ==
                     kSampleSceneObjectCount + kSampleHumanoidGameObjectCount + kSamplePhysics2DGameObjectCount + kSampleCanvasGameObjectCount +
-                        kSampleNavigationGameObjectCount + kSampleTerrainGameObjectCount + kSampleTextGameObjectCount);
+                        kSampleNavigationGameObjectCount + kSampleTerrainGameObjectCount + kSampleTextGameObjectCount +
+                        kSampleNetworkGameObjectCount);
         int roots = 0;
         for (int32_t id : ids)
         {
@@ -229,7 +231,8 @@ TEST_F(PlayerStartupTest, SampleFolderBootsRunsFramesAndShutsDownClean)
                 // the humanoid, the canvas "Hud", the 2D sample's, navigation,
                 // terrain and text objects.
                 CHILD_CHECK(t->GetChildCount() == 9 + kSamplePhysics2DGameObjectCount + kSampleNavigationGameObjectCount +
-                                            kSampleTerrainGameObjectCount + kSampleTextGameObjectCount);
+                                            kSampleTerrainGameObjectCount + kSampleTextGameObjectCount +
+                                            kSampleNetworkGameObjectCount);
             }
             else
             {
@@ -376,7 +379,8 @@ TEST_F(PlayerStartupTest, StartUpWiresWhatShutdownTakesBack)
         CollectSceneGameObjects(ids);
         CHILD_CHECK(int(ids.size()) ==
                     kSampleSceneObjectCount + kSampleHumanoidGameObjectCount + kSamplePhysics2DGameObjectCount + kSampleCanvasGameObjectCount +
-                        kSampleNavigationGameObjectCount + kSampleTerrainGameObjectCount + kSampleTextGameObjectCount);
+                        kSampleNavigationGameObjectCount + kSampleTerrainGameObjectCount + kSampleTextGameObjectCount +
+                        kSampleNetworkGameObjectCount);
         CHILD_CHECK(g_AfterLoadCalls == 1);
         // The bundles' side of scene loads: no bundle scene is known, and a
         // preload list comes back in file order whatever order it came in.

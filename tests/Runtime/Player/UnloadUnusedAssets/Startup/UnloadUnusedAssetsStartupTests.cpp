@@ -24,6 +24,7 @@
 #include "Runtime/Navigation/NavMeshManager.h"
 #include "tools/sample-data/SampleCanvas.h"
 #include "tools/sample-data/SampleText.h"
+#include "tools/sample-data/SampleNetwork.h"
 
 namespace
 {
@@ -82,7 +83,8 @@ TEST(UnloadUnusedAssetsStartup, SceneLoadsAndScriptRequestsRunTheCollection)
     char objects[64];
     std::snprintf(objects, sizeof(objects), "[scene objects %d]\n",
                   kSampleSceneObjectCount + kSampleHumanoidGameObjectCount + kSamplePhysics2DGameObjectCount + kSampleCanvasGameObjectCount +
-                        kSampleNavigationGameObjectCount + kSampleTerrainGameObjectCount + kSampleTextGameObjectCount);
+                        kSampleNavigationGameObjectCount + kSampleTerrainGameObjectCount + kSampleTextGameObjectCount +
+                        kSampleNetworkGameObjectCount);
     EXPECT_NE(frames.find(objects), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("rror"), std::string::npos) << r.output;
 }
