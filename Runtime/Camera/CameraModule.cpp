@@ -26,6 +26,7 @@
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceCallbacks.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Player/PlayerFrameHooks.h"
@@ -494,6 +495,15 @@ void InstallGrabPassServices()
     SetGrabPassServices(grab);
 }
 
+// One-frame renderers handed to a camera that did not render (a world
+// canvas goes to every active camera) are dropped once the frame is
+// presented, and with the device's buffers.
+void ClearOneFrameRenderersHook()
+{
+    if (RenderManager* manager = GetRenderManagerPtr())
+        manager->ClearOneFrameRenderers();
+}
+
 void InitializeCameraModule(void*)
 {
     CreateRenderManager();
@@ -505,6 +515,10 @@ void InitializeCameraModule(void*)
     PlayerFrameServices& services = GetPlayerFrameServices();
     services.renderOffscreenCameras = &RenderOffscreenCameras;
     services.renderCameras = &RenderDisplayCameras;
+    services.clearSceneOneFrameRenderers = &ClearOneFrameRenderersHook;
+    CallbackArray& device = GetGfxDeviceCallbacks().beforeResourcesReleased;
+    if (!device.IsRegistered(&ClearOneFrameRenderersHook))
+        device.Register(&ClearOneFrameRenderersHook);
     if (services.updatePreviousFrameMatrices == nullptr)
         services.updatePreviousFrameMatrices = &UpdatePreviousFrameMatrices;
     SetCurrentCameraQuery(&CurrentCamera);
@@ -550,6 +564,9 @@ void CleanupCameraModule(void*)
         services.renderOffscreenCameras = nullptr;
     if (services.renderCameras == &RenderDisplayCameras)
         services.renderCameras = nullptr;
+    if (services.clearSceneOneFrameRenderers == &ClearOneFrameRenderersHook)
+        services.clearSceneOneFrameRenderers = nullptr;
+    GetGfxDeviceCallbacks().beforeResourcesReleased.Unregister(&ClearOneFrameRenderersHook);
     if (services.updatePreviousFrameMatrices == &UpdatePreviousFrameMatrices)
         services.updatePreviousFrameMatrices = nullptr;
     SetCurrentCameraQuery(nullptr);

@@ -6,6 +6,8 @@
 #include "Runtime/Canvas/Canvas.h"
 #include "Runtime/Canvas/CanvasGroup.h"
 #include "Runtime/Canvas/CanvasRenderer.h"
+#include "Runtime/GfxDevice/GfxDeviceCallbacks.h"
+#include "Runtime/Memory/DynamicArray.h"
 #include "Runtime/Objects/GlobalCallbacks.h"
 #include "Runtime/Player/PlayerLoop.h"
 
@@ -167,6 +169,14 @@ void ScriptRenderedCamera(Camera& camera)
 }
 } // namespace
 
+void ReleaseAllCanvasBatches()
+{
+    dynamic_array<Object*> canvases(kMemTempAlloc);
+    Object::FindAllDerivedObjects(TypeOf<Canvas>(), canvases, false);
+    for (Object* object : canvases)
+        static_cast<Canvas*>(object)->ReleaseBatches();
+}
+
 void RegisterCanvasModuleClasses()
 {
     GetCanvasManager();
@@ -181,6 +191,9 @@ void RegisterCanvasModuleClasses()
     CallbackArrayT<Camera&>& callbacks = GetCameraScriptRenderCallbacks();
     if (!callbacks.IsRegistered(&ScriptRenderedCamera))
         callbacks.Register(&ScriptRenderedCamera);
+    CallbackArray& device = GetGfxDeviceCallbacks().beforeResourcesReleased;
+    if (!device.IsRegistered(&ReleaseAllCanvasBatches))
+        device.Register(&ReleaseAllCanvasBatches);
     CallbackArray& cleanup = GetGlobalCallbacks().engineCleanupBegin;
     if (!cleanup.IsRegistered(&CleanupCanvasModule))
         cleanup.Register(&CleanupCanvasModule);
@@ -206,6 +219,7 @@ void CleanupCanvasModule()
     if (CanvasOverlayHook == &OverlayHook)
         CanvasOverlayHook = nullptr;
     GetCameraScriptRenderCallbacks().Unregister(&ScriptRenderedCamera);
+    GetGfxDeviceCallbacks().beforeResourcesReleased.Unregister(&ReleaseAllCanvasBatches);
     GetGlobalCallbacks().engineCleanupBegin.Unregister(&CleanupCanvasModule);
 }
 } // namespace UI

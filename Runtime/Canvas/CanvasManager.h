@@ -72,6 +72,9 @@ CanvasManager& GetCanvasManager();
 void RegisterCanvasModuleClasses();
 // Undoes the hooks and the camera callback the registration installed.
 void CleanupCanvasModule();
+// Every canvas in memory lets go of its batches and shared device buffers
+// (the device's release notification); each rebuilds them at its next update.
+void ReleaseAllCanvasBatches();
 
 // How the manager reaches the scripts' static "SendWillRenderCanvases" (the
 // bindings install it; the invocation logs an exception and returns).

@@ -8,6 +8,7 @@
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceCallbacks.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -379,6 +380,9 @@ void DestroyGfxDevice()
 {
     if (g_GfxDevice == nullptr)
         return;
+    // Buffers and the renderers holding them go while the device can still
+    // delete them.
+    GetGfxDeviceCallbacks().beforeResourcesReleased.Invoke();
     GfxDevice* device = g_GfxDevice;
     const bool owned = g_OwnsGfxDevice;
     // A direct device stays current through its shutdown event and forgets

@@ -4,7 +4,8 @@
 // to its own only, nothing to an inactive camera of the loop), the sorting
 // key, the hierarchy bounds, the z-test mode each pass sets, the scripts'
 // rebuild ahead of the updates, a script-rendered camera's hooks, the full
-// camera callback list, and an unchanged canvas costing no job.
+// camera callback list, an unchanged canvas costing no job, and what the
+// device's release notification and the end of the frame take away.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,8 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Canvas/Canvas.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDeviceCallbacks.h"
+#include "Runtime/Player/PlayerFrameHooks.h"
 #include "Runtime/Canvas/CanvasGeometry.h"
 #include "Runtime/Canvas/CanvasGroup.h"
 #include "Runtime/Canvas/CanvasManager.h"
@@ -371,6 +374,44 @@ TEST_F(CanvasFrameFlowTest, AnUnchangedCanvasRunsNoJobsFrameAfterFrame)
     }
     EXPECT_EQ(UI::GetCanvasGeometryCounters().jobsScheduled, jobs);
     EXPECT_EQ(UI::GetCanvasGeometryCounters().chainsScheduled, chains);
+}
+
+TEST_F(CanvasFrameFlowTest, TheDeviceReleaseAndTheFramesEndDropBuffersAndRenderersACanvasRebuilds)
+{
+    InstallCameraModule();
+    Camera* idle = MakeCamera("idle");
+    Canvas* world = DrawnCanvas("world", UI::kWorldSpace);
+    Manager().UpdateCanvases();
+
+    // Handed to a camera that never renders: the frame's end takes it away.
+    Manager().EmitCanvasesForCamera(*idle);
+    ASSERT_EQ(idle->GetIntermediateRendererCount(), 1);
+    PlayerFrameServices& services = GetPlayerFrameServices();
+    ASSERT_NE(services.clearSceneOneFrameRenderers, nullptr);
+    services.clearSceneOneFrameRenderers();
+    EXPECT_EQ(idle->GetIntermediateRendererCount(), 0);
+
+    // The device lets go: the canvas's buffers and the camera's renderers
+    // holding them go with it.
+    Manager().EmitCanvasesForCamera(*idle);
+    ASSERT_NE(world->GetBatchData().vertexBuffer, nullptr);
+    GetGfxDeviceCallbacks().beforeResourcesReleased.Invoke();
+    EXPECT_EQ(world->GetBatchData().vertexBuffer, nullptr);
+    EXPECT_EQ(world->GetBatchData().indexBuffer, nullptr);
+    EXPECT_TRUE(world->GetBatchData().groups.empty());
+    EXPECT_EQ(idle->GetIntermediateRendererCount(), 0);
+
+    // The next update builds them afresh and the canvas draws again.
+    Manager().UpdateCanvases();
+    world->CompleteBatchJobs();
+    EXPECT_NE(world->GetBatchData().vertexBuffer, nullptr);
+    EXPECT_EQ(world->GetBatchData().groups.size(), 1u);
+    Manager().EmitCanvasesForCamera(*idle);
+    EXPECT_EQ(idle->GetIntermediateRendererCount(), 1);
+    idle->ClearIntermediateRenderers();
+
+    UninstallCameraModule();
+    EXPECT_EQ(services.clearSceneOneFrameRenderers, nullptr);
 }
 
 TEST_F(CanvasFrameFlowTest, AScriptRenderRunsThePrepareHooksAndTheCameraCallbacks)
