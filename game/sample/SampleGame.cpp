@@ -1,5 +1,6 @@
 #include "game/sample/SampleGame.h"
 #include "game/sample/SampleJoints2D.h"
+#include "game/sample/SampleHeroGui.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -22,6 +23,7 @@
 #include "engine-api/RectTransformUtility.h"
 #include "engine-api/Renderer.h"
 #include "engine-api/Resources.h"
+#include "engine-api/TextGenerator.h"
 #include "engine-api/Texture.h"
 #include "engine-api/TimeScreen.h"
 #include "engine-api/Transform.h"
@@ -105,7 +107,13 @@ public:
     {
         Say("SampleHero: RPC Greet %d from player %d", value, info.get_sender().index);
     }
-    void OnDestroy() { Say("SampleHero.OnDestroy after %d updates", updates); }
+    void OnDestroy()
+    {
+        Say("SampleHero.OnDestroy after %d updates", updates);
+        SampleHeroReleaseGUI();
+    }
+    // The button, the text field and the laid-out area (SampleHeroGui.h).
+    void OnGUI() { SampleHeroOnGUI(); }
 
     // The scene's script, frame by frame: the cube turns kDegreesPerFrame
     // about the vertical for kTurnFrames frames, the first touch turns its own material red, and a
@@ -142,35 +150,24 @@ public:
             Say("SampleHero: font %s has no 'Z' at 32", family != nullptr ? family : "?");
         std::free(family);
     }
-    // The run's canvas: Badge gets a quad of its size, the default UI
-    // material and the white texture; the screen-point test and the pixel
-    // snapping run on its centre.
+    // The run's canvases: Badge gets a blue quad of its size with the
+    // default UI material and the white texture, BadgeText the glyph quads
+    // of "HUD 42" in the built-in font, and Board's face a quad of the
+    // board's colour; the screen-point test and the pixel snapping run on
+    // the badge's centre.
     void ReadCanvas()
     {
         ZazavEngine::GameObject* hud = ZazavEngine::GameObject::Find(script::StringNew("Hud"));
-        ZazavEngine::GameObject* badge = ZazavEngine::GameObject::Find(script::StringNew("Badge"));
+        badge = ZazavEngine::GameObject::Find(script::StringNew("Badge"));
         auto* canvas = ZazavEngine::Object::op_Implicit(hud) ? hud->GetComponent<ZazavEngine::Canvas>() : nullptr;
         auto* renderer =
             ZazavEngine::Object::op_Implicit(badge) ? badge->GetComponent<ZazavEngine::CanvasRenderer>() : nullptr;
         if (canvas == nullptr || renderer == nullptr)
             return Say("SampleHero: no canvas");
-        auto* quad = script::New<ZazavEngine::Mesh>();
-        quad->Construct();
-        auto vertices = script::ArrayOf<ZazavEngine::Vector3>::New(4);
-        vertices[0] = {0, 0, 0}, vertices[1] = {0, kBadgeHeight, 0};
-        vertices[2] = {kBadgeWidth, kBadgeHeight, 0}, vertices[3] = {kBadgeWidth, 0, 0};
-        quad->set_vertices(vertices);
-        auto uv = script::ArrayOf<ZazavEngine::Vector2>::New(4);
-        uv[0] = {0, 0}, uv[1] = {0, 1}, uv[2] = {1, 1}, uv[3] = {1, 0};
-        quad->set_uv(uv);
-        auto triangles = script::ArrayOf<int32_t>::New(6);
-        const int32_t order[6] = {0, 1, 2, 2, 3, 0};
-        for (int32_t i = 0; i < 6; ++i)
-            triangles[i] = order[i];
-        quad->set_triangles(triangles);
-        renderer->SetMesh(quad);
+        renderer->SetMesh(Quad(0, 0, kBadgeWidth, kBadgeHeight));
         renderer->SetMaterial(ZazavEngine::Canvas::GetDefaultCanvasMaterial(),
                               ZazavEngine::Texture2D::get_whiteTexture());
+        renderer->SetColor(ZazavEngine::Color{0, 0, 1, 1});
         Say("SampleHero: canvas Hud %s mode %d sorting %d, badge %d material",
             canvas->get_isRootCanvas() ? "root" : "nested", canvas->get_renderMode(), canvas->get_sortingOrder(),
             renderer->get_materialCount());
@@ -182,7 +179,129 @@ public:
             ZazavEngine::RectTransformUtility::PixelAdjustPoint(centre, badge->get_transform(), canvas);
         Say("SampleHero: the badge holds its centre (%g, %g): %s, pixel-adjusted (%g, %g)", double(centre.x),
             double(centre.y), inside ? "yes" : "no", double(snapped.x), double(snapped.y));
+        WriteBadgeText();
+        ZazavEngine::GameObject* face = ZazavEngine::GameObject::Find(script::StringNew("BoardFace"));
+        auto* faceRenderer =
+            ZazavEngine::Object::op_Implicit(face) ? face->GetComponent<ZazavEngine::CanvasRenderer>() : nullptr;
+        if (faceRenderer == nullptr)
+            return Say("SampleHero: no board");
+        faceRenderer->SetMesh(Quad(-0.5f * kBoardWidth, -0.5f * kBoardHeight, 0.5f * kBoardWidth, 0.5f * kBoardHeight));
+        faceRenderer->SetMaterial(ZazavEngine::Canvas::GetDefaultCanvasMaterial(),
+                                  ZazavEngine::Texture2D::get_whiteTexture());
+        faceRenderer->SetColor(kBoardColour);
     }
+    // "HUD 42" in white, centred on the badge (BadgeText stretches over it,
+    // its pivot in the middle), laid out by the text generator; the font's
+    // texture holds alpha only.
+    void WriteBadgeText()
+    {
+        ZazavEngine::GameObject* text = ZazavEngine::GameObject::Find(script::StringNew("BadgeText"));
+        auto* renderer =
+            ZazavEngine::Object::op_Implicit(text) ? text->GetComponent<ZazavEngine::CanvasRenderer>() : nullptr;
+        auto* font = engine_api::CastTo<ZazavEngine::Font>(ZazavEngine::Resources::GetBuiltinResource(
+            engine_api::TypeOfArgument<ZazavEngine::Font>(), script::StringNew("Arial.ttf")));
+        if (renderer == nullptr || font == nullptr)
+            return Say("SampleHero: no badge text");
+        ZazavEngine::TextGenerationSettings settings{};
+        settings.font = font;
+        settings.color = ZazavEngine::Color{1, 1, 1, 1};
+        settings.fontSize = kBadgeFontSize;
+        settings.lineSpacing = 1.0f;
+        settings.scaleFactor = 1.0f;
+        settings.textAnchor = kMiddleCenter;
+        settings.generationExtents = ZazavEngine::Vector2{kBadgeWidth, kBadgeHeight};
+        settings.pivot = ZazavEngine::Vector2{0.5f, 0.5f};
+        auto* generator = ZazavEngine::TextGenerator::New();
+        if (!generator->Populate(script::StringNew("HUD 42"), settings))
+            return Say("SampleHero: the badge text did not lay out");
+        script::List<ZazavEngine::UIVertex>* verts = generator->get_verts();
+        // Four vertices a glyph.
+        const int32_t quads = verts->get_Count() / 4;
+        auto positions = script::ArrayOf<ZazavEngine::Vector3>::New(quads * 4);
+        auto colours = script::ArrayOf<ZazavEngine::Color32>::New(quads * 4);
+        auto uv = script::ArrayOf<ZazavEngine::Vector2>::New(quads * 4);
+        auto triangles = script::ArrayOf<int32_t>::New(quads * 6);
+        for (int32_t i = 0; i < quads * 4; ++i)
+        {
+            const ZazavEngine::UIVertex v = verts->get_Item(i);
+            positions[i] = v.position, colours[i] = v.color, uv[i] = v.uv0;
+        }
+        const int32_t order[6] = {0, 1, 2, 2, 3, 0};
+        for (int32_t q = 0; q < quads; ++q)
+            for (int32_t k = 0; k < 6; ++k)
+                triangles[q * 6 + k] = q * 4 + order[k];
+        auto* mesh = script::New<ZazavEngine::Mesh>();
+        mesh->Construct();
+        mesh->set_vertices(positions);
+        mesh->set_colors32(colours);
+        mesh->set_uv(uv);
+        mesh->set_triangles(triangles);
+        renderer->SetMesh(mesh);
+        renderer->SetMaterial(ZazavEngine::Canvas::GetDefaultCanvasMaterial(),
+                              font->get_material()->GetTexture(script::StringNew("_MainTex")));
+        badgeFont = font;
+        font->GetCharacterInfo('H', badgeGlyph, kBadgeFontSize);
+        if (!badgeTextSaid)
+            Say("SampleHero: the badge reads HUD 42 in %d glyph quads", quads);
+        badgeTextSaid = true;
+    }
+    // Other text of the scene can repack the font's texture: the glyphs then
+    // move and the badge's quads are laid out again.
+    void KeepBadgeText()
+    {
+        ZazavEngine::CharacterInfo now{};
+        if (badgeFont != nullptr && badgeFont->GetCharacterInfo('H', now, kBadgeFontSize) &&
+            (now.uv.m_XMin != badgeGlyph.uv.m_XMin || now.uv.m_YMin != badgeGlyph.uv.m_YMin ||
+             now.uv.m_Width != badgeGlyph.uv.m_Width || now.uv.m_Height != badgeGlyph.uv.m_Height))
+            WriteBadgeText();
+    }
+    // A quad over (x0, y0) .. (x1, y1) of the renderer's rect, the texture's
+    // whole area over it.
+    static ZazavEngine::Mesh* Quad(float x0, float y0, float x1, float y1)
+    {
+        auto* quad = script::New<ZazavEngine::Mesh>();
+        quad->Construct();
+        auto vertices = script::ArrayOf<ZazavEngine::Vector3>::New(4);
+        vertices[0] = {x0, y0, 0}, vertices[1] = {x0, y1, 0};
+        vertices[2] = {x1, y1, 0}, vertices[3] = {x1, y0, 0};
+        quad->set_vertices(vertices);
+        auto uv = script::ArrayOf<ZazavEngine::Vector2>::New(4);
+        uv[0] = {0, 0}, uv[1] = {0, 1}, uv[2] = {1, 1}, uv[3] = {1, 0};
+        quad->set_uv(uv);
+        auto triangles = script::ArrayOf<int32_t>::New(6);
+        const int32_t order[6] = {0, 1, 2, 2, 3, 0};
+        for (int32_t i = 0; i < 6; ++i)
+            triangles[i] = order[i];
+        quad->set_triangles(triangles);
+        return quad;
+    }
+    // A touch beginning on the badge, tested against its rectangle on the
+    // screen (the overlay needs no camera).
+    void WatchBadge(int32_t frame)
+    {
+        if (!ZazavEngine::Object::op_Implicit(badge))
+            return;
+        for (int32_t i = 0, n = ZazavEngine::Input::get_touchCount(); i < n; ++i)
+        {
+            const ZazavEngine::Touch touch = ZazavEngine::Input::GetTouch(i);
+            if (touch.phase == ZazavEngine::TouchPhase::Began &&
+                ZazavEngine::RectTransformUtility::RectangleContainsScreenPoint(badge->get_transform(),
+                                                                                touch.position, nullptr))
+                Say("SampleHero: a touch on the badge at frame %d", frame);
+        }
+    }
+    static constexpr int32_t kBadgeFontSize = 32;
+    // TextAnchor.MiddleCenter.
+    static constexpr int32_t kMiddleCenter = 4;
+    // Board's rect in canvas units and its colour.
+    static constexpr float kBoardWidth = 100.0f, kBoardHeight = 60.0f;
+    static constexpr ZazavEngine::Color kBoardColour{1.0f, 0.0f, 0.5f, 1.0f};
+    // The badge the touches are tested on, and the font and glyph place of
+    // its text (private, not serialized).
+    ZazavEngine::GameObject* badge = nullptr;
+    ZazavEngine::Font* badgeFont = nullptr;
+    ZazavEngine::CharacterInfo badgeGlyph{};
+    bool badgeTextSaid = false;
     static constexpr float kBadgeWidth = 150.0f, kBadgeHeight = 90.0f;
     void DriveScene()
     {
@@ -191,6 +310,8 @@ public:
         // Numbered as the shell presents them: its first present shows the
         // engine's second frame.
         const int32_t frame = ZazavEngine::Time::get_frameCount() - 1;
+        WatchBadge(frame);
+        KeepBadgeText();
         cube->get_transform()->set_rotation(
             ZazavEngine::Quaternion::AngleAxis(kDegreesPerFrame * float(frame < kTurnFrames ? frame : kTurnFrames),
                                                ZazavEngine::Vector3{0, 1, 0}));
@@ -325,12 +446,15 @@ void Register(script::ImageBuilder& b)
         .Field("copy", &SampleHero::copy, script::kFieldPrivate)
         .Field("turnedRed", &SampleHero::turnedRed, script::kFieldPrivate)
         .Field("terrainCrate", &SampleHero::terrainCrate, script::kFieldPrivate)
+        .Field("badge", &SampleHero::badge, script::kFieldPrivate)
+        .Field("badgeFont", &SampleHero::badgeFont, script::kFieldPrivate)
         .Method(ZZ_MEMBER(SampleHero, Awake))
         .Method(ZZ_MEMBER(SampleHero, OnEnable))
         .Method(ZZ_MEMBER(SampleHero, Start))
         .Method(ZZ_MEMBER(SampleHero, Update))
         .Method(ZZ_MEMBER(SampleHero, OnDisable))
         .Method(ZZ_MEMBER(SampleHero, OnDestroy))
+        .Method(ZZ_MEMBER(SampleHero, OnGUI))
         .Method(ZZ_MEMBER(SampleHero, OnConnectedToServer))
         .Method(ZZ_MEMBER(SampleHero, OnDisconnectedFromServer))
         .Method(ZZ_MEMBER(SampleHero, Greet))

@@ -53,10 +53,10 @@ TEST(ShellProgram, RunsTheLifeCycleAroundTheFrames)
     ProgramResult r = RunProgram(sandbox, "-frames 40");
     ASSERT_EQ(r.status, 0) << r.output;
     // level0: the scene table (10), the humanoid (3), the 2D sample (4) and its joints and effectors (11),
-    // the canvas (3), the walkers (4), the terrain with its crate and its view (3), the text (3) and the
+    // the canvases (5), the walkers (4), the terrain with its crate and its view (3), the text (3) and the
     // network marker with its view (2).
     const char* order[] = {"-> applicationDidFinishLaunching()\n", "-> applicationDidBecomeActive()\n",
-                           "Initialize engine version", "player: scene \"level0\" has 43 game object(s)",
+                           "Initialize engine version", "player: scene \"level0\" has 45 game object(s)",
                            "player: vsync 40 of 40, 21 frame(s)", "-> applicationWillResignActive()\n",
                            "-> applicationWillTerminate()\n", "player: shut down cleanly"};
     size_t at = 0;

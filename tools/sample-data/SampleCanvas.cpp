@@ -9,6 +9,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Renderers/GraphicsSettings.h"
 #include "Runtime/Renderers/RectTransform.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/Shaders/Shader.h"
@@ -26,13 +27,17 @@ enum
     kZTestAlways = 8,
 };
 // In "level0", clear of the scene's other objects.
-const int64_t kHudObjectLocalID = 42001;
-const int64_t kBadgeObjectLocalID = 42003;
-const int64_t kBadgeTextObjectLocalID = 42005;
-const int64_t kHudCanvasLocalID = 42011;
-const int64_t kHudGroupLocalID = 42012;
-const int64_t kBadgeRendererLocalID = 42013;
-const int64_t kBadgeTextRendererLocalID = 42014;
+const int64_t kHudObjectLocalID = 43001;
+const int64_t kBadgeObjectLocalID = 43003;
+const int64_t kBadgeTextObjectLocalID = 43005;
+const int64_t kHudCanvasLocalID = 43011;
+const int64_t kHudGroupLocalID = 43012;
+const int64_t kBadgeRendererLocalID = 43013;
+const int64_t kBadgeTextRendererLocalID = 43014;
+const int64_t kBoardObjectLocalID = 43021;
+const int64_t kBoardFaceObjectLocalID = 43023;
+const int64_t kBoardCanvasLocalID = 43031;
+const int64_t kBoardFaceRendererLocalID = 43032;
 const int kFrameHeight = 1334;
 
 // Canvas geometry: position, vertex colour and one texture coordinate. The
@@ -108,9 +113,13 @@ Placed MakeRect(Transform& parent, const char* name, Vector2f anchorMin, Vector2
 }
 } // namespace
 
-const int kSampleCanvasGameObjectCount = 3;
+const int kSampleCanvasGameObjectCount = 5;
 const int kSampleHudSortingOrder = 10;
 const int kSampleBadgeRect[4] = {580, 560, 730, 650};
+const int kSampleBadgeTouchTick = 720;
+const float kSampleBoardPosition[3] = {1.1f, 1.0f, 0.0f};
+const float kSampleBoardSize[2] = {100.0f, 60.0f};
+const float kSampleBoardScale = 0.005f;
 
 void AddCanvasShaders(SerializedFileWriter& w, ScriptMapper* mapper, GraphicsSettings* settings)
 {
@@ -120,7 +129,10 @@ void AddCanvasShaders(SerializedFileWriter& w, ScriptMapper* mapper, GraphicsSet
         const char* name = etc1 ? "UI/DefaultETC1" : "UI/Default";
         SerializedShader parsed = GlslOnePassShader(name);
         SerializedShaderState& state = parsed.m_SubShaders[0].m_Passes[0].m_State;
+        // The canvas passes set the test: always over the screen, by depth
+        // among a camera's scene.
         state.zTest.val = float(kZTestAlways);
+        state.zTest.name = FastPropertyName("zazav_GUIZTestMode");
         state.zWrite.val = 0.0f;
         state.culling.val = 0.0f;
         state.rtBlend[0].srcBlend.val = float(kBlendSrcAlpha);
@@ -173,6 +185,28 @@ void AddSampleCanvasObjects(SerializedFileWriter& w, Transform& world)
     UI::CanvasRenderer* textRenderer = Make<UI::CanvasRenderer>();
     text.go->AddComponentNoNotify(textRenderer);
 
+    // The world canvas beside the cube, on the default layer the scene's
+    // camera draws; its face fills it.
+    const Placed board = MakeRect(world, "Board", Vector2f(0.5f, 0.5f), Vector2f(0.5f, 0.5f), Vector2f(0.5f, 0.5f),
+                                  Vector2f(0, 0), Vector2f(kSampleBoardSize[0], kSampleBoardSize[1]));
+    board.go->SetLayer(0);
+    board.rect->SetLocalPosition(Vector3f(kSampleBoardPosition[0], kSampleBoardPosition[1], kSampleBoardPosition[2]));
+    board.rect->SetLocalScale(Vector3f(kSampleBoardScale, kSampleBoardScale, 1.0f));
+    UI::Canvas* boardCanvas = Make<UI::Canvas>();
+    boardCanvas->m_RenderMode = UI::kWorldSpace;
+    board.go->AddComponentNoNotify(boardCanvas);
+    const Placed face = MakeRect(*board.rect, "BoardFace", Vector2f(0, 0), Vector2f(1, 1), Vector2f(0.5f, 0.5f),
+                                 Vector2f(0, 0), Vector2f(0, 0));
+    face.go->SetLayer(0);
+    UI::CanvasRenderer* faceRenderer = Make<UI::CanvasRenderer>();
+    face.go->AddComponentNoNotify(faceRenderer);
+
+    w.AddObject(kBoardObjectLocalID, *board.go);
+    w.AddObject(kBoardObjectLocalID + 1, *board.rect);
+    w.AddObject(kBoardFaceObjectLocalID, *face.go);
+    w.AddObject(kBoardFaceObjectLocalID + 1, *face.rect);
+    w.AddObject(kBoardCanvasLocalID, *boardCanvas);
+    w.AddObject(kBoardFaceRendererLocalID, *faceRenderer);
     w.AddObject(kHudObjectLocalID, *hud.go);
     w.AddObject(kHudObjectLocalID + 1, *hud.rect);
     w.AddObject(kBadgeObjectLocalID, *badge.go);

@@ -1212,6 +1212,10 @@ std::string SampleScenario()
     // Scenario points are half the present's pixels.
     const std::string boxAt = "\"x\": " + std::to_string(kSampleBox2DPixel[0] / 2) +
                               ", \"y\": " + std::to_string(kSampleBox2DPixel[1] / 2);
+    const std::string badge = std::to_string(kSampleBadgeTouchTick);
+    const std::string badgeEnd = std::to_string(kSampleBadgeTouchTick + 2);
+    const std::string badgeAt = "\"x\": " + std::to_string((kSampleBadgeRect[0] + kSampleBadgeRect[2]) / 4) +
+                                ", \"y\": " + std::to_string((kSampleBadgeRect[1] + kSampleBadgeRect[3]) / 4);
     return "{\"events\": [\n"
            "  {\"tick\": " + began + ", \"type\": \"touch\", \"phase\": \"began\", \"id\": 1, \"x\": 187, \"y\": 333},\n"
            "  {\"tick\": " + ended + ", \"type\": \"touch\", \"phase\": \"ended\", \"id\": 1, \"x\": 187, \"y\": 333},\n"
@@ -1226,7 +1230,9 @@ std::string SampleScenario()
            "  {\"tick\": " + drag[2] + ", \"type\": \"touch\", \"phase\": \"moved\", \"id\": 6, \"x\": 85, \"y\": 560},\n"
            "  {\"tick\": " + drag[3] + ", \"type\": \"touch\", \"phase\": \"ended\", \"id\": 6, \"x\": 85, \"y\": 560},\n"
            "  {\"tick\": " + box + ", \"type\": \"touch\", \"phase\": \"began\", \"id\": 3, " + boxAt + "},\n"
-           "  {\"tick\": " + boxEnd + ", \"type\": \"touch\", \"phase\": \"ended\", \"id\": 3, " + boxAt + "}\n"
+           "  {\"tick\": " + boxEnd + ", \"type\": \"touch\", \"phase\": \"ended\", \"id\": 3, " + boxAt + "},\n"
+           "  {\"tick\": " + badge + ", \"type\": \"touch\", \"phase\": \"began\", \"id\": 7, " + badgeAt + "},\n"
+           "  {\"tick\": " + badgeEnd + ", \"type\": \"touch\", \"phase\": \"ended\", \"id\": 7, " + badgeAt + "}\n"
            "]}\n";
 }
 

@@ -228,9 +228,9 @@ TEST_F(PlayerStartupTest, SampleFolderBootsRunsFramesAndShutsDownClean)
                 CHILD_CHECK(std::string(go->GetName()) == kSampleSceneObjectNames[0]);
                 // Ground, Player, the crate, the animated cube, the
                 // particle emitter, the older emitter, the Animator's cube,
-                // the humanoid, the canvas "Hud", the 2D sample's, navigation,
-                // terrain and text objects.
-                CHILD_CHECK(t->GetChildCount() == 9 + kSamplePhysics2DGameObjectCount + kSampleNavigationGameObjectCount +
+                // the humanoid, the canvases "Hud" and "Board", the 2D
+                // sample's, navigation, terrain and text objects.
+                CHILD_CHECK(t->GetChildCount() == 10 + kSamplePhysics2DGameObjectCount + kSampleNavigationGameObjectCount +
                                             kSampleTerrainGameObjectCount + kSampleTextGameObjectCount +
                                             kSampleNetworkGameObjectCount);
             }
