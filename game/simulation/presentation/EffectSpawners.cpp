@@ -358,11 +358,23 @@ SecondaryVfxEffect* EffectSpawnerB::Spawn(const std::string& effectName, const s
         IUnitVfx::Get().SpawnSecondary(effectName, ResolveAttach(attachName), Vector3{x, y, z});
     if (effect != nullptr)
     {
+        DropEnded();
         spawned.push_back(effect);
         effect->spawnerFlag = true;
         effect->parameter = parameter;
     }
     return effect;
+}
+
+void EffectSpawnerB::DropEnded()
+{
+    // Nobody tells spawner B when an effect runs out: the ones that did (or
+    // that play for another owner since) leave the list as it grows, so a
+    // fight's hits keep it at the effects still playing.
+    std::erase_if(spawned, [](SecondaryVfxEffect* e) {
+        return !Live(e) || e->spawnTick == -1 ||
+               (e->instance != nullptr && (!Live(e->instance) || e->instance->GetSpawnTick() != e->spawnTick));
+    });
 }
 
 void EffectSpawnerB::Play(const std::string& effectName, const std::string& attachName)
@@ -399,6 +411,7 @@ bool EffectSpawnerB::SpawnGroundProjected(const GroundProjectedRecord& r)
         return true;
     if (r.detach)
         effect->get_transform()->set_parent(nullptr);
+    DropEnded();
     spawned.push_back(effect);
     if (r.groundSnap)
         SnapToGround(effect->get_gameObject());

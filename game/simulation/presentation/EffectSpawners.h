@@ -174,6 +174,7 @@ public:
 
 private:
     bool SpawnGroundProjected(const GroundProjectedRecord& record);
+    void DropEnded();
 };
 
 // The model's spawners: both made on its object, given the model's

@@ -54,7 +54,10 @@ public:
     {
         zz::game::SecondaryVfxEffect* e = nullptr;
         if (spawning && !name.empty())
+        {
             e = FakeUnitScene::Add<zz::game::SecondaryVfxEffect>(Effect(name, parent));
+            e->spawnTick = 0; // a play, of tick 0
+        }
         calls.push_back({"secondary", name, parent, offset, 1.0f, e});
         return e;
     }

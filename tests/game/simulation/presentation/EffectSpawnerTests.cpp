@@ -456,6 +456,16 @@ TEST_F(EffectSpawnerTest, ThePoolsEndTakesAnEffectOffTheListAndItsSlot)
     a->ReleaseAll();
     ASSERT_EQ(vfx.Of("release").size(), 1u);
     EXPECT_EQ(vfx.Of("release")[0].effect, playing);
+
+    // Spawner B hears nothing: an effect that ran out (or was released, or
+    // was destroyed) leaves its list at its next spawn.
+    SecondaryVfxEffect* ended = b->Spawn("aura", "", 0, 0, 0, 0);
+    SecondaryVfxEffect* destroyed = b->Spawn("aura", "", 0, 0, 0, 0);
+    SecondaryVfxEffect* still = b->Spawn("aura", "", 0, 0, 0, 0);
+    ended->spawnTick = -1;
+    Scene::Destroy(destroyed);
+    SecondaryVfxEffect* next = b->Spawn("aura", "", 0, 0, 0, 0);
+    EXPECT_EQ(b->spawned, (std::vector<SecondaryVfxEffect*>{still, next}));
 }
 
 TEST_F(EffectSpawnerTest, AnEffectThatRanOutAndPlaysForAnotherOwnerIsLeftAlone)
