@@ -8,10 +8,12 @@
 // corners, the centre and a NaN point, the patch bounds of every level; the
 // collider's shape creation without a game object, its trigger refusal and
 // its stored form again; the zone's force and direction at a box.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Runtime/Behaviours/Behaviour.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -26,6 +28,7 @@
 #include "Runtime/Serialize/StreamTransfers.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Terrain/DetailDatabase.h"
 #include "Runtime/Terrain/PatchQuadTree.h"
 #include "Runtime/Terrain/Terrain.h"
@@ -63,6 +66,43 @@ struct TerrainRecord
     }
 };
 
+// Every prototype drawn as the quad of one texture (the stored references
+// name nothing here); the first patches built in every mode, twice alike.
+void ExerciseDetails(DetailDatabase& detail)
+{
+    static Texture2D* texture = []
+    {
+        Texture2D* t =
+            static_cast<Texture2D*>(Object::CreateByType(TypeOf<Texture2D>(), 0, kMemBaseObject, kCreateObjectDefault));
+        t->Reset();
+        t->InitTexture(2, 2, 4, 0, 1, -1, 0);
+        return t;
+    }();
+    for (DetailPrototype& p : detail.m_DetailPrototypes)
+    {
+        p.prototypeTexture = PPtr<Texture2D>(texture->GetInstanceID());
+        p.usePrototypeMesh = 0;
+    }
+    std::vector<Texture2D*> textures;
+    detail.RefreshPrototypes(textures);
+    const int side = std::min(detail.m_PatchCount, 2);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            for (int mode = 0; mode < 3; ++mode)
+            {
+                Mesh* a = detail.BuildPatchMesh(x, y, Vector3f(64, 10, 64), mode, 0.75f);
+                Mesh* b = detail.BuildPatchMesh(x, y, Vector3f(64, 10, 64), mode, 0.75f);
+                if ((a == nullptr) != (b == nullptr) ||
+                    (a != nullptr && (a->GetVertexCount() != b->GetVertexCount() || a->GetVertexCount() > 65000)))
+                    __builtin_trap();
+                if (a != nullptr)
+                    DestroySingleObject(a);
+                if (b != nullptr)
+                    DestroySingleObject(b);
+            }
+    (void)detail.BuildPatchMesh(-1, detail.m_PatchCount, Vector3f(64, 10, 64), 2, 1.0f);
+}
+
 void Exercise(TerrainRecord& record)
 {
     Heightmap& map = record.heightmap;
@@ -80,6 +120,7 @@ void Exercise(TerrainRecord& record)
             !(t.position.x <= 1.0f))
             __builtin_trap();
     record.detail.RemoveInvalidLayers();
+    ExerciseDetails(record.detail);
     const float points[][2] = {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0.25f, 0.75f}, {std::nanf(""), 0.5f}, {-3, 9}};
     for (const auto& p : points)
     {
@@ -184,6 +225,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Behaviour::RegisterClass();
         Texture::RegisterClass();
         Texture2D::RegisterClass();
+        Mesh::RegisterClass();
         RegisterPhysicsModuleClasses();
         RegisterTerrainModuleClasses();
         RegisterTerrainPhysicsModuleClasses();
