@@ -207,6 +207,12 @@ void NetworkManager::AfterLoad(int mode)
     RebuildPrefabIndex();
 }
 
+void NetworkManager::AddAssetPrefab(const NetworkAssetGUID& guid, GameObject* prefab)
+{
+    m_AssetToPrefab.emplace(guid, PPtr<GameObject>(prefab));
+    RebuildPrefabIndex();
+}
+
 void NetworkManager::RebuildPrefabIndex()
 {
     m_PrefabIndex.clear();

@@ -184,6 +184,8 @@ public:
     float GetSendRate() const { return m_Sendrate; }
     void SetSendRate(float rate) { m_Sendrate = rate; }
     const NetworkAssetToPrefab& GetAssetToPrefab() const { return m_AssetToPrefab; }
+    // As loading does: a GUID already present keeps its first prefab.
+    void AddAssetPrefab(const NetworkAssetGUID& guid, GameObject* prefab);
     const std::map<int32_t, NetworkAssetGUID>& GetPrefabIndex() const { return m_PrefabIndex; }
     std::vector<BufferedRPC>& GetRPCBuffer() { return m_RPCBuffer; }
 

@@ -4,14 +4,20 @@
 #include <mutex>
 #include <vector>
 
+#include "Runtime/Behaviours/CloneObject.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Networking/NetworkManager.h"
+#include "Runtime/Networking/NetworkPacker.h"
 #include "Runtime/Networking/NetworkView.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Player/GameObjectDestruction.h"
+#include "Runtime/Transform/Transform.h"
 
 namespace
 {
 NetworkRPCInvokeHook g_Invoke = nullptr;
+NetworkInstantiateHook g_Instantiated = nullptr;
 
 // Names only grow: a manager remembers how many it has registered.
 std::mutex g_NotedMutex;
@@ -95,6 +101,101 @@ void NetworkDestroy(const UdpRpcCall& call, void* user)
     }
 }
 
+// Depth first: each view of a game object in component order, then its
+// children. False when a view found no id left.
+bool AssignViewIDs(Transform& node, const std::vector<NetworkViewID>& ids, size_t& next)
+{
+    GameObject& go = node.GetGameObject();
+    for (int i = 0; i < go.GetComponentCount(); ++i)
+    {
+        Zazav::Component* c = go.GetComponentAtIndex(i);
+        if (c == nullptr || !c->Is<NetworkView>())
+            continue;
+        if (next >= ids.size())
+            return false;
+        static_cast<NetworkView*>(c)->SetViewID(ids[next++]);
+    }
+    for (int i = 0; i < node.GetChildCount(); ++i)
+        if (!AssignViewIDs(*node.GetChild(i), ids, next))
+            return false;
+    return true;
+}
+
+// [int32 group][4 x int32 GUID][byte component, 255 the game object]
+// [Vector3 position][Quaternion rotation][int32 count][count view ids].
+void InstantiateFromCall(NetworkManager& m, UdpBitStream& s, const UdpRpcCall& call)
+{
+    NetworkPacker packer(s, nullptr, nullptr, true);
+    int32_t group = 0;
+    packer.Serialize(group);
+    NetworkAssetGUID guid;
+    for (uint32_t& word : guid.data)
+    {
+        int32_t w = 0;
+        packer.Serialize(w);
+        word = uint32_t(w);
+    }
+    uint8_t component = 0;
+    packer.Serialize(component);
+    Vector3f position;
+    Quaternionf rotation;
+    for (float* f : {&position.x, &position.y, &position.z, &rotation.x, &rotation.y, &rotation.z, &rotation.w})
+        packer.Serialize(*f, 0.0f);
+    int32_t count = 0;
+    packer.Serialize(count);
+    // Each id takes at least 16 bits: a count the data cannot hold is forged.
+    if (!packer.IsOk() || count < 0 || size_t(count) > s.GetNumberOfUnreadBits() / 16)
+    {
+        m.LogError("Malformed Network.Instantiate call from %s", call.sender.ToString().c_str());
+        return;
+    }
+    std::vector<NetworkViewID> ids(static_cast<size_t>(count));
+    for (NetworkViewID& id : ids)
+        packer.Serialize(id);
+    if (!packer.IsOk())
+    {
+        m.LogError("Malformed Network.Instantiate call from %s", call.sender.ToString().c_str());
+        return;
+    }
+    auto it = m.GetAssetToPrefab().find(guid);
+    if (it == m.GetAssetToPrefab().end())
+    {
+        m.LogError("Network.Instantiate on the receiving client failed because the asset couldn't be found in the project");
+        return;
+    }
+    GameObject* prefab = it->second;
+    if (prefab == nullptr)
+    {
+        m.LogError("Network.Instantiate sent component but found asset is not a prefab.");
+        return;
+    }
+    Object* source = prefab;
+    if (component != 255)
+    {
+        if (component >= prefab->GetComponentCount() || prefab->GetComponentAtIndex(component) == nullptr)
+        {
+            m.LogError("Network.Instantiate component index is out of bounds.");
+            return;
+        }
+        source = prefab->GetComponentAtIndex(component);
+    }
+    CloneRemapTable table(kMemTempAlloc);
+    Object* clone = InstantiateObjectImpl(*source, nullptr, position, rotation, table);
+    Transform* root = clone != nullptr ? GetTransformOfObject(*clone) : nullptr;
+    if (root == nullptr)
+    {
+        AwakeClonedObjects(table);
+        return;
+    }
+    size_t next = 0;
+    if (!AssignViewIDs(*root, ids, next) || next != ids.size())
+        m.LogError("Network.Instantiate received non-matching number of view id's as contained in prefab");
+    AwakeClonedObjects(table);
+    if (g_Instantiated != nullptr)
+        g_Instantiated(m, root->GetGameObject(), double(call.timestamp) / 1000.0,
+                       m.FindPlayerIdByAddress(call.sender));
+}
+
 void NetworkInstantiate(const UdpRpcCall& call, void* user)
 {
     NetworkManager& m = *static_cast<NetworkManager*>(user);
@@ -111,18 +212,8 @@ void NetworkInstantiate(const UdpRpcCall& call, void* user)
         m.LogInfo("Network.Instantiate was ignored since the group of the network view is disabled.");
         return;
     }
-    NetworkAssetGUID guid;
-    for (uint32_t& word : guid.data)
-        if (!s.Read(word))
-        {
-            m.LogError("Malformed Network.Instantiate call from %s", call.sender.ToString().c_str());
-            return;
-        }
-    auto it = m.GetAssetToPrefab().find(guid);
-    if (it == m.GetAssetToPrefab().end())
-        m.LogError("Network.Instantiate on the receiving client failed because the asset couldn't be found in the project");
-    else if (static_cast<GameObject*>(it->second) == nullptr)
-        m.LogError("Network.Instantiate sent component but found asset is not a prefab.");
+    s.ResetReadPointer();
+    InstantiateFromCall(m, s, call);
     s.ResetReadPointer();
     m.RelayAndBuffer("__RPCNetworkInstantiate", 6, NetworkViewID(), group, call.timestamp, call.sender, s);
 }
@@ -136,6 +227,16 @@ void SetNetworkRPCInvokeHook(NetworkRPCInvokeHook hook)
 NetworkRPCInvokeHook GetNetworkRPCInvokeHook()
 {
     return g_Invoke;
+}
+
+void SetNetworkInstantiateHook(NetworkInstantiateHook hook)
+{
+    g_Instantiated = hook;
+}
+
+NetworkInstantiateHook GetNetworkInstantiateHook()
+{
+    return g_Instantiated;
 }
 
 void RegisterEngineRPCs(NetworkManager& m)

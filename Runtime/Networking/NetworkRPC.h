@@ -13,6 +13,7 @@
 
 #include "platform/udp/UdpPeer.h"
 
+class GameObject;
 class NetworkManager;
 class NetworkView;
 class UdpBitStream;
@@ -23,6 +24,13 @@ typedef void (*NetworkRPCInvokeHook)(NetworkManager& manager, NetworkView& view,
                                      UdpBitStream& data, const UdpAddress& sender, uint64_t timestamp);
 void SetNetworkRPCInvokeHook(NetworkRPCInvokeHook hook);
 NetworkRPCInvokeHook GetNetworkRPCInvokeHook();
+
+// After a network instantiation has cloned and woken its objects: runs
+// OnNetworkInstantiate on their scripts (installed by the scripting
+// bindings; without it nothing runs).
+typedef void (*NetworkInstantiateHook)(NetworkManager& manager, GameObject& root, double timestamp, int sender);
+void SetNetworkInstantiateHook(NetworkInstantiateHook hook);
+NetworkInstantiateHook GetNetworkInstantiateHook();
 
 // Script methods carrying the RPC attribute, as their classes are cached
 // (any thread); each manager registers them with its peer under their names

@@ -12,6 +12,7 @@
 #include "Runtime/Networking/NetworkRPC.h"
 #include "Runtime/Networking/NetworkView.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/Scripting/BindingFrame.h"
 #include "Runtime/Scripting/BindingTable.h"
 #include "Runtime/Scripting/ScriptingAccess.h"
@@ -441,6 +442,63 @@ void InvokeOnViewObject(NetworkManager& manager, NetworkView& view, const std::s
                          name.c_str(), go->GetName());
 }
 
+// Depth first over a network-instantiated hierarchy: OnNetworkInstantiate
+// of every script that has it; only a NetworkMessageInfo parameter can be
+// filled (the call's time and sender, no view).
+void RunOnNetworkInstantiate(NetworkManager& manager, Transform& node, double timestamp, int sender)
+{
+    GameObject& go = node.GetGameObject();
+    const CommonScriptingClasses& common = GetCommonScriptingClasses();
+    for (int i = 0; i < go.GetComponentCount(); ++i)
+    {
+        Zazav::Component* c = go.GetComponentAtIndex(i);
+        if (c == nullptr || !c->Is<MonoBehaviour>())
+            continue;
+        MonoBehaviour& script = *static_cast<MonoBehaviour*>(c);
+        ScriptingClassPtr klass = script.ScriptCacheClass();
+        if (klass == nullptr || script.GetInstance() == nullptr)
+        {
+            manager.LogError("Network instantiated object, %s, has a missing script component attached", go.GetName());
+            continue;
+        }
+        ScriptingMethodPtr method = FindMethod(klass, "OnNetworkInstantiate");
+        if (method == nullptr)
+            continue;
+        const int count = ScriptingMethodGetArgumentCount(method);
+        ManagedMessageInfo info{timestamp, sender, NetworkViewID()};
+        void* args[1] = {&info};
+        if (count > 1 || (count == 1 && ScriptingClassFromType(ScriptingMethodGetArgumentType(method, 0)) !=
+                                            common.networkMessageInfo))
+        {
+            manager.LogError("Failed to invoke arriving RPC method because the parameters didn't match the function declaration. '%s' of '%s'.",
+                             ScriptingMethodGetName(method), ScriptingClassGetName(klass));
+            continue;
+        }
+        ScriptingObjectPtr exception = nullptr;
+        ScriptingObjectPtr result = ScriptingMethodInvoke(method, script.GetInstance(), count == 1 ? args : nullptr,
+                                                          &exception);
+        if (exception != nullptr)
+        {
+            LogScriptingException(exception, script.GetInstanceID());
+            continue;
+        }
+        const ScriptingMethodRef ref{method, 0};
+        if (result != nullptr && IsCoroutineMethod(ref))
+        {
+            bool started = false;
+            script.StartCoroutine(result, ref, &started);
+        }
+    }
+    for (int i = 0; i < node.GetChildCount(); ++i)
+        RunOnNetworkInstantiate(manager, *node.GetChild(i), timestamp, sender);
+}
+
+void NetworkInstantiated(NetworkManager& manager, GameObject& root, double timestamp, int sender)
+{
+    if (Transform* t = root.GetTransform())
+        RunOnNetworkInstantiate(manager, *t, timestamp, sender);
+}
+
 // OnSerializeNetworkView of an observed script: the managed BitStream holds
 // the packer only for the call.
 bool SerializeScript(NetworkView& view, Zazav::Component& component, NetworkPacker& packer, double timestamp,
@@ -481,6 +539,7 @@ void NoteRPCMethod(const char* name, uint8_t)
 // module is linked in; every cached class names its RPC methods.
 const bool g_ScriptHooksInstalled = (SetNetworkRPCInvokeHook(&InvokeOnViewObject),
                                      NetworkView::SetScriptSerializeHook(&SerializeScript),
+                                     SetNetworkInstantiateHook(&NetworkInstantiated),
                                      SetRPCMethodCallback(&NoteRPCMethod), true);
 } // namespace
 

@@ -1,6 +1,7 @@
 // Remote calls: relay by mode, forwarding to one target, buffering for late
-// joiners with the replay time and a cap per player, removal, and network
-// destruction only by the owner.
+// joiners with the replay time and a cap per player, removal, network
+// instantiation with its view ids, and network destruction only by the
+// owner.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include "Runtime/Networking/NetworkRPC.h"
 #include "Runtime/Networking/NetworkView.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Transform/Transform.h"
 #include "platform/udp/UdpBitStream.h"
 #include "tests/Runtime/Networking/NetworkTestSupport.h"
 #include "tests/support/LogCapture.h"
@@ -272,5 +274,103 @@ TEST_F(NetworkRPCTest, OnlyNamesScriptsDeclareAreTaken)
     EXPECT_EQ(g_Invoked.back().argument, 6);
     // A manager made afterwards knows the name from its construction.
     EXPECT_TRUE(NewTestObject<NetworkManager>()->GetPeer().IsRpcRegistered(name));
+}
+
+// [group][GUID][component][position][rotation][count][ids].
+UdpBitStream InstantiateData(const NetworkAssetGUID& guid, uint8_t component, const std::vector<NetworkViewID>& ids,
+                             int32_t count = -1)
+{
+    UdpBitStream s;
+    s.Write(int32_t(0));
+    for (uint32_t word : guid.data)
+        s.Write(int32_t(word));
+    s.Write(component);
+    for (float f : {1.0f, 2.0f, 3.0f, 0.0f, 0.0f, 0.0f, 1.0f})
+        s.Write(f);
+    s.Write(count >= 0 ? count : int32_t(ids.size()));
+    for (const NetworkViewID& id : ids)
+        WriteNetworkViewID(s, id);
+    return s;
+}
+
+class NetworkInstantiateTest : public NetworkRPCTest
+{
+protected:
+    void SetUp() override
+    {
+        NetworkRPCTest::SetUp();
+        prefabView = NewTestObject<NetworkView>();
+        prefab = MakeTestGameObject("Prefab", nullptr, prefabView);
+        childView = NewTestObject<NetworkView>();
+        MakeTestGameObject("Child", prefab, childView);
+        guid.data[0] = 7, guid.data[3] = 9;
+        m_Manager->AddAssetPrefab(guid, prefab);
+    }
+    void Instantiate(const UdpBitStream& data)
+    {
+        m_Manager->HandlePacketForTest(Packet("10.0.0.2", 1001, RpcMessage("__RPCNetworkInstantiate", data, 5)));
+    }
+
+    GameObject* prefab = nullptr;
+    NetworkView* prefabView = nullptr;
+    NetworkView* childView = nullptr;
+    NetworkAssetGUID guid;
+};
+
+TEST_F(NetworkInstantiateTest, ClonesThePrefabGivesItsViewsTheIdsDepthFirstAndRelays)
+{
+    const NetworkViewID a = NetworkViewID::Allocated(101), b = NetworkViewID::Allocated(102);
+    Instantiate(InstantiateData(guid, 255, {a, b}));
+    NetworkView* rootClone = m_Manager->ViewIDToNetworkView(a);
+    NetworkView* childClone = m_Manager->ViewIDToNetworkView(b);
+    ASSERT_NE(rootClone, nullptr);
+    ASSERT_NE(childClone, nullptr);
+    EXPECT_NE(rootClone, prefabView);
+    EXPECT_STREQ(rootClone->GetGameObject().GetName(), "Prefab(Clone)");
+    EXPECT_EQ(childClone->GetGameObject().GetTransform()->GetParent(), rootClone->GetGameObject().GetTransform());
+    EXPECT_EQ(rootClone->GetGameObject().GetTransform()->GetPosition().y, 2.0f);
+    // The prefab itself keeps its ids; the others get the call, buffered.
+    EXPECT_TRUE(prefabView->GetViewID().IsUnassigned());
+    EXPECT_EQ(CallTargets("__RPCNetworkInstantiate"), (std::vector<uint16_t>{1002, 1003}));
+    EXPECT_EQ(m_Manager->GetRPCBuffer().size(), 1u);
+
+    // A component index clones that component's game object.
+    Instantiate(InstantiateData(guid, 1, {NetworkViewID::Allocated(103), NetworkViewID::Allocated(104)}));
+    ASSERT_NE(m_Manager->ViewIDToNetworkView(NetworkViewID::Allocated(104)), nullptr);
+}
+
+TEST_F(NetworkInstantiateTest, BadCallsAreLoggedAndCloneNothingAmiss)
+{
+    NetworkAssetGUID unknown;
+    unknown.data[1] = 5;
+    const NetworkViewID a = NetworkViewID::Allocated(201), b = NetworkViewID::Allocated(202),
+                        c = NetworkViewID::Allocated(203);
+    struct Case
+    {
+        const char* what;
+        UdpBitStream data;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"unknown asset", InstantiateData(unknown, 255, {a, b}), "asset couldn't be found in the project"},
+        {"component out of range", InstantiateData(guid, 9, {a, b}), "component index is out of bounds."},
+        {"too few ids", InstantiateData(guid, 255, {a}), "non-matching number of view id's"},
+        {"too many ids", InstantiateData(guid, 255, {a, b, c}), "non-matching number of view id's"},
+        {"forged count", InstantiateData(guid, 255, {a}, 0x7fffffff), "Malformed Network.Instantiate call"},
+        {"cut short", [&] {
+             UdpBitStream s = InstantiateData(guid, 255, {a, b});
+             return UdpBitStream(s.GetData(), 10);
+         }(),
+         "Malformed Network.Instantiate call"},
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.what);
+        LogCapture log;
+        Instantiate(k.data);
+        EXPECT_TRUE(log.Contains(k.error));
+    }
+    // Only the short-id and extra-id calls made clones; the extra id is unused.
+    EXPECT_EQ(m_Manager->ViewIDToNetworkView(c), nullptr);
 }
 } // namespace

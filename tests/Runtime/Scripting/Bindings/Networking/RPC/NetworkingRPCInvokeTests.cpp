@@ -1,6 +1,7 @@
 // Remote calls reaching real script methods: array arguments, a method that
-// runs on as a coroutine, and the names cached classes declare with the RPC
-// attribute, in the script-component suites' world.
+// runs on as a coroutine, the names cached classes declare with the RPC
+// attribute, and OnNetworkInstantiate over an instantiated hierarchy, in the
+// script-component suites' world.
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,11 @@ public:
         Note("later %g step 1", double(value));
     }
     void NotMarked(int32_t) { Note("not marked %g", 0); }
+    void OnNetworkInstantiate(ZazavEngine::NetworkMessageInfo info)
+    {
+        Note("instantiated by %g at %g view %g", double(info.get_sender().index), info.get_timestamp(),
+             double(info.m_ViewID.b));
+    }
 };
 
 void RegisterRpcImage(script::ImageBuilder& b)
@@ -67,7 +73,8 @@ void RegisterRpcImage(script::ImageBuilder& b)
         .Attribute<ZazavEngine::RPC>()
         .Method(ZZ_MEMBER(RpcReceiver, Later))
         .Attribute<ZazavEngine::RPC>()
-        .Method(ZZ_MEMBER(RpcReceiver, NotMarked));
+        .Method(ZZ_MEMBER(RpcReceiver, NotMarked))
+        .Method(ZZ_MEMBER(RpcReceiver, OnNetworkInstantiate));
 }
 
 class NetworkingRPCInvokeTest : public ScriptComponentWorld
@@ -189,5 +196,19 @@ TEST_F(NetworkingRPCInvokeTest, CachedClassesNameTheirMarkedMethods)
     Invoke("NotMarked", data);
     EXPECT_TRUE(g_Calls.empty());
     EXPECT_TRUE(log.Contains("does not have the RPC attribute"));
+}
+
+TEST_F(NetworkingRPCInvokeTest, InstantiatedScriptsHearOfItWithTheCallsTimeAndSender)
+{
+    NetworkInstantiateHook hook = GetNetworkInstantiateHook();
+    ASSERT_NE(hook, nullptr);
+    // The receiver's game object with a child whose script never loaded.
+    GameObject& root = receiver->GetGameObject();
+    GameObject* child = NewGameObject("Broken", &root);
+    AddBehaviour(child, "NoSuchClass");
+    LogCapture log;
+    hook(*network, root, 2.5, 3);
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"instantiated by 3 at 2.5 view 0"}));
+    EXPECT_TRUE(log.Contains("Network instantiated object, Broken, has a missing script component attached"));
 }
 } // namespace
