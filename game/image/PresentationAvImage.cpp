@@ -42,7 +42,7 @@ bool Live(Object* o)
 // is paced by: a check of the mix finds the sound's onset from it. The line
 // is built in a text kept from line to line (no heap block per line once
 // it has held the longest).
-void LogSound(const char* kind, const std::string& name)
+void LogSound(const char* kind, const std::string& name, const std::string& more = std::string())
 {
     static std::string line = [] {
         std::string text;
@@ -52,8 +52,25 @@ void LogSound(const char* kind, const std::string& name)
     char tail[64];
     std::snprintf(tail, sizeof tail, " at %.3f s (frame %d)", double(Audio().RealtimeSinceStartup()),
                   Audio().FrameCount());
-    line.assign("BattleAudio: ").append(kind).append(" ").append(name).append(tail);
+    line.assign("BattleAudio: ").append(kind).append(" ").append(name);
+    if (!more.empty())
+        line.append(" ").append(more);
+    line.append(tail);
     Audio().Log(line);
+}
+
+// The audio's view of a fighter's transform, made once per transform: a
+// sound at a fighter then makes no new one (a few fighters, a few points).
+AudioTargetRef TargetOf(Transform* t)
+{
+    static std::unordered_map<Transform*, AudioTargetRef> targets;
+    if (!Live(t))
+        return nullptr;
+    if (auto it = targets.find(t); it != targets.end())
+        return it->second;
+    if (targets.size() >= 64)
+        targets.clear(); // many transforms come and go: start again
+    return targets[t] = WrapAudioTarget(t);
 }
 
 // The hit visuals' cues: one-shot sounds at the fighter, following it.
@@ -67,7 +84,7 @@ public:
             return;
         LogSound("cue", cueName);
         const bool follow = Live(at);
-        audio->PlaySound(cueName, follow ? WrapAudioTarget(at) : nullptr, false, follow);
+        audio->PlaySound(cueName, follow ? TargetOf(at) : nullptr, false, follow);
     }
 };
 
@@ -93,7 +110,7 @@ public:
             clip = ToUtf8(name);
         LogSound("sound", clip);
         Transform* t = Live(at) ? at->get_transform() : nullptr;
-        audio->PlaySound(clip, t != nullptr ? WrapAudioTarget(t) : nullptr, false, t != nullptr, volume, pitch);
+        audio->PlaySound(clip, t != nullptr ? TargetOf(t) : nullptr, false, t != nullptr, volume, pitch);
     }
 
 private:
@@ -245,7 +262,7 @@ void InstallPresentationAvAtStart()
     IUnitVfx::Install(&engineVfx);
     // "BattleAudio: effect-hit KEY EFFECT at T s (frame F)", on the cues' clock.
     HitVisuals::keyedHitShown = [](const std::string& key, const std::string& effect)
-    { LogSound("effect-hit", key + " " + effect); };
+    { LogSound("effect-hit", key, effect); };
 }
 
 void InstallPresentationAvServices()

@@ -134,10 +134,12 @@ void AudioManager::Update()
         startBankPending = false;
         LoadSoundBank(kStartBank, nullptr, true);
     }
-    // A companion's stop changes the lists: walk a copy.
-    std::vector<SoundPlayer*> playing = activePlayers;
-    for (SoundPlayer* p : playing)
+    // A companion's stop changes the lists: walk a copy (kept from frame to
+    // frame, so a frame with sounds playing makes none).
+    updateCopy.assign(activePlayers.begin(), activePlayers.end());
+    for (SoundPlayer* p : updateCopy)
         p->UpdateCompanions();
+    updateCopy.clear();
     musicPlayer->Update();
 }
 

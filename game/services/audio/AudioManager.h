@@ -126,6 +126,7 @@ private:
     std::unordered_map<std::string, AudioClipEntryPtr> clipCache;
     std::vector<SoundPlayer*> activePlayers;
     std::vector<SoundPlayer*> freePlayers;
+    std::vector<SoundPlayer*> updateCopy; // Update's copy of activePlayers
     float musicLevel = 0.0f;
     float soundVolume = 0.0f;
     AudioNodeRef root;

@@ -1,5 +1,6 @@
 #include "game/services/audio/EngineAudioEnvironment.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "engine-api/AssetBundle.h"
@@ -281,7 +282,16 @@ public:
             ZazavEngine::Resources::UnloadAsset(c->C());
     }
     void LogWarning(const std::string& message) override { GameDebug::LogWarning(message.c_str()); }
-    void Log(const std::string& message) override { GameDebug::Log(script::StringNew(message.c_str())); }
+    // The audio's plain lines (a sound's time, for the run's checks of the
+    // mix) come with every hit: they go straight to the output the engine's
+    // console writes to, in its order. Through the engine's log each would
+    // make a managed text and a stack trace, a dozen heap blocks a line.
+    void Log(const std::string& message) override
+    {
+        std::fwrite(message.data(), 1, message.size(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    }
 
     void (*onRootMade)(ZazavEngine::GameObject*, const std::string&) = nullptr;
 
