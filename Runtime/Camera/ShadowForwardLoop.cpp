@@ -24,6 +24,7 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 namespace
 {
@@ -157,6 +158,128 @@ bool RenderMainLightShadows(RenderLoopContext& context, CullResults& cullResults
     return true;
 }
 
+// ---- the further lights: spot and point lights of the additive passes ----
+
+bool GetLightInfo(const void* light, ForwardShadowLightInfo& out)
+{
+    const ActiveLight* active = static_cast<const ActiveLight*>(light);
+    if (active == nullptr || active->lightData == nullptr)
+        return false;
+    out.castsShadows = active->lightData->m_Shadows.m_Type != 0 && active->shadowedLightIndex >= 0;
+    out.lightType = active->lightType;
+    out.position[0] = active->position.x;
+    out.position[1] = active->position.y;
+    out.position[2] = active->position.z;
+    out.range = active->range;
+    return true;
+}
+
+void StartLightShadows(RenderLoopContext& context, CullResults& cullResults, ShadowLightEntry& entry)
+{
+    const ActiveLight* light = static_cast<const ActiveLight*>(entry.light);
+    Camera* camera = static_cast<Camera*>(context.camera);
+    QualitySettings* quality = GetQualitySettingsPtr();
+    if (light == nullptr || light->lightData == nullptr || camera == nullptr || quality == nullptr ||
+        quality->GetCurrent().shadows == 0 || light->shadowedLightIndex < 0)
+        return;
+    const SharedLightData& data = *light->lightData;
+    ShadowMapCache* cache = camera->GetShadowMapCache();
+    const CachedShadowMap* cached = cache != nullptr ? FindCachedShadowMap(*cache, data.m_OwnerInstanceID) : nullptr;
+    if (cached != nullptr && cached->shadowMap != nullptr)
+    {
+        entry.cachedShadowMap = cached;
+        return;
+    }
+    const LightCullResults* lights = GetCameraLightCullResults(cullResults);
+    if (lights == nullptr || size_t(light->shadowedLightIndex) >= lights->shadowEntries.size() ||
+        context.shadowCullData == nullptr)
+        return;
+    ShadowMapJobRequest request;
+    request.cullData = static_cast<const ShadowCullData*>(context.shadowCullData);
+    request.casters = lights->shadowEntries[size_t(light->shadowedLightIndex)];
+    request.lod = &cullResults.lod;
+    request.light = light;
+    request.receiverBounds = MinMaxAABB(
+        Vector3f(entry.receiverMin[0] - 0.01f, entry.receiverMin[1] - 0.01f, entry.receiverMin[2] - 0.01f),
+        Vector3f(entry.receiverMax[0] + 0.01f, entry.receiverMax[1] + 0.01f, entry.receiverMax[2] + 0.01f));
+    entry.shadowMapJob = StartShadowMapJob(request);
+}
+
+void FinishLightShadows(RenderLoopContext& context, CullResults&, ShadowLightEntry& entry,
+                        ShaderPassContext& passContext)
+{
+    const ActiveLight* light = static_cast<const ActiveLight*>(entry.light);
+    Camera* camera = static_cast<Camera*>(context.camera);
+    QualitySettings* quality = GetQualitySettingsPtr();
+    if (light == nullptr || light->lightData == nullptr || camera == nullptr || quality == nullptr ||
+        !IsGfxDevicePresent())
+        return;
+    const SharedLightData& data = *light->lightData;
+    CachedShadowMap record;
+    if (entry.cachedShadowMap != nullptr)
+        record = *static_cast<const CachedShadowMap*>(entry.cachedShadowMap);
+    else
+    {
+        ShadowMapJobHeader* header = static_cast<ShadowMapJobHeader*>(entry.shadowMapJob);
+        if (header == nullptr)
+            return;
+        RenderTexture* map = RenderShadowMap(*header, passContext);
+        entry.shadowMapJob = nullptr;
+        if (map == nullptr)
+        {
+            header->ReleaseReference();
+            return;
+        }
+        record = RecordOf(*header, map);
+        header->ReleaseReference();
+        ShadowMapCache* cache = camera->GetShadowMapCache();
+        if (cache != nullptr && FindCachedShadowMap(*cache, data.m_OwnerInstanceID) == nullptr)
+            InsertCachedShadowMap(*cache, record, data.m_OwnerInstanceID);
+        else
+            entry.releaseAfterLoop = true;
+    }
+    entry.shadowTexture = record.shadowMap;
+    for (int i = 0; i < 4; ++i)
+    {
+        entry.worldToShadow[i] = record.worldToShadow[i];
+        entry.splitsNear[i] = record.splitsNear[i];
+        entry.splitSpheres[i] = record.splitSpheres[i];
+    }
+    entry.cascadeCount = record.cascadeCount;
+    const QualitySetting& q = quality->GetCurrent();
+    entry.shadowData = CalculateShadowFadeParameters(camera->GetFar(), data.m_Shadows.m_Strength, q.shadowDistance,
+                                                     q.shadowDistance);
+    const float range = light->range > 0 ? light->range : data.m_Range;
+    entry.positionRange = Vector4f(light->position.x, light->position.y, light->position.z,
+                                   range > 0 ? 1.0f / range : 0.0f);
+    // The texture as a sheet binds it, taken once here for every receiver.
+    ShaderPropertySheet sheet(kMemTempAlloc);
+    const int textureID = FastPropertyName("_ShadowMapTexture").index;
+    record.shadowMap->SetTextureProperty(sheet, textureID);
+    const int offset = sheet.FindTexture(textureID);
+    if (offset < 0)
+        return;
+    entry.shadowTextureValue = *sheet.GetTextureValue(offset);
+    const int shadowType = q.shadows == 1 ? 1 : data.m_Shadows.m_Type;
+    const bool soft = SoftShadowsAvailable(GetShadowCapabilities().hasShadows, GetShadowCapabilities().hasSoftShadows,
+                                           q.shadows, q.shadowDistance);
+    entry.keywords.Reset();
+    SetShadowKeywords(entry.keywords, data.m_Type, shadowType, 0, false, soft);
+    entry.ready = true;
+}
+
+void ReleaseLightShadows(ShadowLightEntry& entry)
+{
+    if (entry.shadowMapJob != nullptr)
+        static_cast<ShadowMapJobHeader*>(entry.shadowMapJob)->ReleaseReference();
+    entry.shadowMapJob = nullptr;
+    if (entry.releaseAfterLoop && entry.shadowTexture != nullptr && IsGfxDevicePresent())
+        GetRenderBufferManager().ReleaseTempBuffer(entry.shadowTexture);
+    entry.shadowTexture = nullptr;
+    entry.releaseAfterLoop = false;
+    entry.ready = false;
+}
+
 void FinishShadows(RenderLoopContext&, ShaderPassContext&)
 {
     if (g_PendingMask != nullptr)
@@ -170,6 +293,10 @@ void InstallCameraShadows()
     ForwardShadowHooks hooks;
     hooks.renderMainLightShadows = &RenderMainLightShadows;
     hooks.finishShadows = &FinishShadows;
+    hooks.getLightInfo = &GetLightInfo;
+    hooks.startLightShadows = &StartLightShadows;
+    hooks.finishLightShadows = &FinishLightShadows;
+    hooks.releaseLightShadows = &ReleaseLightShadows;
     SetForwardShadowHooks(hooks);
     CameraLightingInterface lighting = GetCameraLightingInterface();
     lighting.loops.shadowsEnabled = &ShadowsEnabledForCamera;

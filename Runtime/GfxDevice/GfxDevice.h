@@ -114,6 +114,16 @@ struct GfxAsyncJobRecord
 };
 typedef void (*GfxAsyncJobFunc)(GfxAsyncJobRecord* record, void* userData);
 
+// A pass's work item as the device sees it: the shared loop object (Arg,
+// reference counted, released through ReleaseAsyncObject once the render
+// thread is done with it) and its per-job scratch records (ArgScratch, whose
+// Release is the job-finished operation).
+struct GfxDeviceAsyncCommand
+{
+    typedef ThreadSharedObject Arg;
+    typedef GfxAsyncJobRecord ArgScratch;
+};
+
 typedef void (*GfxPluginRenderEvent)(int eventID);
 
 // How a shader sub-program handed to DestroySubProgram is finally freed,
@@ -492,10 +502,20 @@ public:
     virtual void CopyStateFrom(const GfxDevice& other);
     virtual void ExecuteAsync(int count, GfxAsyncJobFunc jobFunction, GfxAsyncJobRecord** records, void* userData,
                               const JobFence& dependsOn);
+    // Drawing goes on into the bound colour and depth surfaces without a
+    // clear (the threaded client's bookkeeping; nothing on direct devices).
+    virtual void MarkCurrentTargetsKept() {}
     virtual DynamicVBO* CreateDynamicVBO() = 0;
     virtual void SetRenderTargets(const RenderSurfaceSetup& setup) = 0;
 
     // ---- non-virtual operations on the base state ----
+    // The render loops' names for the work-item entry points.
+    void ExecuteJobs(int count, GfxAsyncJobFunc jobFunction, GfxDeviceAsyncCommand::ArgScratch** scratches,
+                     void* userData, const JobFence& dependsOn)
+    {
+        ExecuteAsync(count, jobFunction, scratches, userData, dependsOn);
+    }
+    void ReleaseAsyncObject(GfxDeviceAsyncCommand::Arg* object) { ReleaseAsyncCommandHeader(object); }
     DynamicVBO& GetDynamicVBO();
     DynamicVBO* GetDynamicVBOIfExists() const { return m_DynamicVBO.load(__ATOMIC_ACQUIRE); }
     void DeleteDynamicVBO();

@@ -156,21 +156,23 @@ template <class Entry> struct PassData
     int shadowProjection;
 };
 
-template <class Entry> struct PassScratch : GfxAsyncJobRecord
+// One job's share of a pass: its sheet and keywords, its first entry and
+// entry count. Its job-finished operation frees it.
+template <class Entry> struct DepthOrReplacementPassScratch : GfxDeviceAsyncCommand::ArgScratch
 {
     const PassData<Entry>* pass = nullptr;
     ShaderPassContext passContext;
     int first = 0, count = 0;
     void Release() override
     {
-        this->~PassScratch();
+        this->~DepthOrReplacementPassScratch();
         FreeWithLabel(this, kMemTempJobAlloc);
     }
 };
 
 void DepthPassJob(GfxAsyncJobRecord* record, void* userData)
 {
-    auto& s = *static_cast<PassScratch<DepthPassEntry>*>(record);
+    auto& s = *static_cast<DepthOrReplacementPassScratch<DepthPassEntry>*>(record);
     const PassData<DepthPassEntry>& pass = *s.pass;
     RenderNodeQueue& queue = *pass.queue;
     DrawBatcher batcher(nullptr, queue, pass.dynamicBatching, true);
@@ -223,7 +225,7 @@ void DepthPassJob(GfxAsyncJobRecord* record, void* userData)
 
 void ReplacementPassJob(GfxAsyncJobRecord* record, void* userData)
 {
-    auto& s = *static_cast<PassScratch<ReplacementPassEntry>*>(record);
+    auto& s = *static_cast<DepthOrReplacementPassScratch<ReplacementPassEntry>*>(record);
     const PassData<ReplacementPassEntry>& pass = *s.pass;
     RenderNodeQueue& queue = *pass.queue;
     DrawBatcher batcher(nullptr, queue, pass.dynamicBatching, true);
@@ -250,7 +252,8 @@ void ReplacementPassJob(GfxAsyncJobRecord* record, void* userData)
 
 template <class Entry>
 void RunPass(RenderNodeQueue& queue, dynamic_array<Entry>& entries, const Matrix4x4f& worldToCamera,
-             ShaderPassContext& context, bool dynamicBatching, GfxAsyncJobFunc job, DepthPassStats* stats)
+             ShaderPassContext& context, bool dynamicBatching, GfxAsyncJobFunc job, DepthPassStats* stats,
+             const JobFence& dependsOn = JobFence())
 {
     // Sorting is a job of its own; the render jobs wait on its fence.
     struct SortJob
@@ -265,7 +268,7 @@ void RunPass(RenderNodeQueue& queue, dynamic_array<Entry>& entries, const Matrix
         }
     } sort{entries.data(), entries.size()};
     JobFence sortFence;
-    ScheduleJob(sortFence, &SortJob::Run, &sort);
+    ScheduleJobDepends(sortFence, &SortJob::Run, &sort, dependsOn);
 
     PassData<Entry> data{&queue, entries.data(), worldToCamera, dynamicBatching, 0};
     if (QualitySettings* quality = GetQualitySettingsPtr())
@@ -286,9 +289,9 @@ void RunPass(RenderNodeQueue& queue, dynamic_array<Entry>& entries, const Matrix
     const int jobs = ComputeDepthPassJobRanges(int(entries.size()), g_DepthGraphicsJobs, workers, ranges, maxJobs);
     for (int j = 0; j < jobs; ++j)
     {
-        void* block = AllocateAligned(sizeof(PassScratch<Entry>), 16, kMemTempJobAlloc, kAllocateOptionNone, "",
-                                      __LINE__);
-        auto* scratch = new (block) PassScratch<Entry>();
+        void* block = AllocateAligned(sizeof(DepthOrReplacementPassScratch<Entry>), 16, kMemTempJobAlloc,
+                                      kAllocateOptionNone, "", __LINE__);
+        auto* scratch = new (block) DepthOrReplacementPassScratch<Entry>();
         scratch->pass = &data;
         scratch->passContext = context;
         scratch->first = ranges[j].first;
@@ -297,7 +300,7 @@ void RunPass(RenderNodeQueue& queue, dynamic_array<Entry>& entries, const Matrix
     }
     int draws = 0;
     GfxDevice& device = GetGfxDevice();
-    device.ExecuteAsync(jobs, job, records, &draws, sortFence);
+    device.ExecuteJobs(jobs, job, records, &draws, sortFence);
     SyncJobFence(sortFence);
     if (heap != nullptr)
         FreeWithLabel(heap, kMemTempAlloc);
@@ -407,25 +410,88 @@ void RenderReplacementEntries(RenderNodeQueue& queue, dynamic_array<ReplacementP
             &ReplacementPassJob, stats);
 }
 
-void RenderDepthPass(RenderLoopContext& context, Shader* replacementShader, int replacementTag, DepthPassStats* stats)
+namespace
+{
+int TagID(const char* tagName)
+{
+    return tagName == nullptr || *tagName == 0 ? -1 : int(ShaderTagRegistry::GetOrCreate(tagName));
+}
+
+template <class Pass> Pass* NewPass(RenderLoopContext& context)
+{
+    Pass* pass = new (AllocateAligned(sizeof(Pass), 16, kMemTempJobAlloc, kAllocateOptionNone, "", __LINE__)) Pass();
+    pass->queue = context.nodeQueue;
+    pass->worldToCamera = context.parameters.worldToCamera;
+    return pass;
+}
+} // namespace
+
+void DepthPass::Prepare(RenderLoopContext& context, const ReplacementTag& replacement, bool fromRenderLoop,
+                        ShaderPassContext& passContext, DepthPassStats* stats)
 {
     if (context.nodeQueue == nullptr)
         return;
-    dynamic_array<DepthPassEntry> entries(kMemTempJobAlloc);
-    BuildDepthEntries(*context.nodeQueue, ReplacementTag{replacementShader, replacementTag},
-                      context.parameters.worldToCamera, entries);
-    RenderDepthEntries(*context.nodeQueue, entries, context.parameters.worldToCamera, GetDefaultPassContext(), true,
+    DepthPass* pass = NewPass<DepthPass>(context);
+    if (QualitySettings* quality = GetQualitySettingsPtr())
+        pass->shadowProjection = quality->GetCurrent().shadowProjection;
+    pass->dynamicBatching = DynamicBatchingAllowed(!fromRenderLoop);
+    BuildDepthEntries(*pass->queue, replacement, pass->worldToCamera, pass->entries);
+    RunPass(*pass->queue, pass->entries, pass->worldToCamera, passContext, pass->dynamicBatching, &DepthPassJob, stats);
+    GetGfxDevice().ReleaseAsyncObject(pass);
+}
+
+void DepthPass::PrepareFromList(const dynamic_array<RenderObjectRecord>& records, RenderLoopContext& context,
+                                const JobFence& fence, bool noDynamicBatching, ShaderPassContext& passContext,
+                                DepthPassStats* stats)
+{
+    if (context.nodeQueue == nullptr)
+        return;
+    DepthPass* pass = NewPass<DepthPass>(context);
+    pass->worldToCamera = context.worldToCamera;
+    if (QualitySettings* quality = GetQualitySettingsPtr())
+        pass->shadowProjection = quality->GetCurrent().shadowProjection;
+    pass->dynamicBatching = DynamicBatchingAllowed(!noDynamicBatching);
+    BuildDepthEntriesFromList(records, *pass->queue, ReplacementTag(), pass->entries);
+    RunPass(*pass->queue, pass->entries, pass->worldToCamera, passContext, pass->dynamicBatching, &DepthPassJob, stats,
+            fence);
+    GetGfxDevice().ReleaseAsyncObject(pass);
+}
+
+void ReplacementPass::Prepare(RenderLoopContext& context, Shader* shader, const char* tagName,
+                              ShaderPassContext& passContext, DepthPassStats* stats)
+{
+    if (context.nodeQueue == nullptr || shader == nullptr)
+        return;
+    ReplacementPass* pass = NewPass<ReplacementPass>(context);
+    pass->dynamicBatching = DynamicBatchingAllowed(true);
+    BuildReplacementEntries(*pass->queue, ReplacementTag{shader, TagID(tagName)}, pass->worldToCamera, pass->entries);
+    RunPass(*pass->queue, pass->entries, pass->worldToCamera, passContext, pass->dynamicBatching, &ReplacementPassJob,
+            stats);
+    GetGfxDevice().ReleaseAsyncObject(pass);
+}
+
+void ReplacementPass::PrepareFromList(const dynamic_array<RenderObjectRecord>& records, RenderLoopContext& context,
+                                      Shader* shader, const char* tagName, ShaderPassContext& passContext,
+                                      DepthPassStats* stats)
+{
+    if (context.nodeQueue == nullptr || shader == nullptr)
+        return;
+    ReplacementPass* pass = NewPass<ReplacementPass>(context);
+    pass->worldToCamera = context.worldToCamera;
+    pass->dynamicBatching = DynamicBatchingAllowed(false);
+    BuildReplacementEntriesFromList(records, *pass->queue, ReplacementTag{shader, TagID(tagName)}, pass->entries);
+    RunPass(*pass->queue, pass->entries, pass->worldToCamera, passContext, pass->dynamicBatching, &ReplacementPassJob,
+            stats);
+    GetGfxDevice().ReleaseAsyncObject(pass);
+}
+
+void RenderDepthPass(RenderLoopContext& context, Shader* replacementShader, int replacementTag, DepthPassStats* stats)
+{
+    DepthPass::Prepare(context, ReplacementTag{replacementShader, replacementTag}, false, GetDefaultPassContext(),
                        stats);
 }
 
 void RenderReplacementPass(RenderLoopContext& context, Shader* shader, const char* tagName, DepthPassStats* stats)
 {
-    if (context.nodeQueue == nullptr || shader == nullptr)
-        return;
-    const int tag = tagName == nullptr || *tagName == 0 ? -1 : int(ShaderTagRegistry::GetOrCreate(tagName));
-    dynamic_array<ReplacementPassEntry> entries(kMemTempJobAlloc);
-    BuildReplacementEntries(*context.nodeQueue, ReplacementTag{shader, tag}, context.parameters.worldToCamera,
-                            entries);
-    RenderReplacementEntries(*context.nodeQueue, entries, context.parameters.worldToCamera, GetDefaultPassContext(),
-                             true, stats);
+    ReplacementPass::Prepare(context, shader, tagName, GetDefaultPassContext(), stats);
 }

@@ -10,9 +10,12 @@
 
 #include <cstdint>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Memory/DynamicArray.h"
+#include "Runtime/Memory/ThreadSharedObject.h"
 #include "Runtime/RenderLoops/RenderLoopContext.h"
+#include "Runtime/Threads/JobQueue.h"
 
 class RenderNodeQueue;
 class Shader;
@@ -86,6 +89,48 @@ void RenderDepthEntries(RenderNodeQueue& queue, dynamic_array<DepthPassEntry>& e
 void RenderReplacementEntries(RenderNodeQueue& queue, dynamic_array<ReplacementPassEntry>& entries,
                               const Matrix4x4f& worldToCamera, ShaderPassContext& context, bool allowDynamicBatching,
                               DepthPassStats* stats = nullptr);
+
+// The two passes as work items: each holds its entries and what its jobs
+// read, sorts the entries in a job on its fence and draws them in one or
+// more render jobs; the device releases it after the last job.
+class DepthPass : public GfxDeviceAsyncCommand::Arg
+{
+public:
+    // From the whole node queue of the context (before the render loop, or
+    // inside it with `fromRenderLoop`, which keeps dynamic batching off).
+    static void Prepare(RenderLoopContext& context, const ReplacementTag& replacement, bool fromRenderLoop,
+                        ShaderPassContext& passContext, DepthPassStats* stats = nullptr);
+    // From a record list: each record gives one entry for its own material
+    // slot; the sort runs after `fence`.
+    static void PrepareFromList(const dynamic_array<RenderObjectRecord>& records, RenderLoopContext& context,
+                                const JobFence& fence, bool noDynamicBatching, ShaderPassContext& passContext,
+                                DepthPassStats* stats = nullptr);
+
+    RenderNodeQueue* queue = nullptr;
+    dynamic_array<DepthPassEntry> entries{kMemTempJobAlloc};
+    JobFence sortFence;
+    Matrix4x4f worldToCamera;
+    int shadowProjection = 0;
+    bool dynamicBatching = false;
+    bool instancing = true;
+};
+
+class ReplacementPass : public GfxDeviceAsyncCommand::Arg
+{
+public:
+    // The tag name becomes a tag id; an empty name gives no tag.
+    static void Prepare(RenderLoopContext& context, Shader* shader, const char* tagName,
+                        ShaderPassContext& passContext, DepthPassStats* stats = nullptr);
+    static void PrepareFromList(const dynamic_array<RenderObjectRecord>& records, RenderLoopContext& context,
+                                Shader* shader, const char* tagName, ShaderPassContext& passContext,
+                                DepthPassStats* stats = nullptr);
+
+    RenderNodeQueue* queue = nullptr;
+    dynamic_array<ReplacementPassEntry> entries{kMemTempJobAlloc};
+    JobFence sortFence;
+    Matrix4x4f worldToCamera;
+    bool dynamicBatching = false;
+};
 
 // The whole passes over the context's node queue; the tag name is turned
 // into a tag id, an empty name gives no tag.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -16,10 +17,12 @@
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Renderers/RenderNode.h"
 #include "Runtime/Renderers/RenderNodeQueue.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Threads/JobQueue.h"
 
 namespace
 {
@@ -39,8 +42,9 @@ enum LoopFlags : uint8_t
     kLoopGrabPass = 16,
 };
 
-// The loop object: what the jobs read while they draw.
-struct ForwardShaderRenderLoop
+// The loop object: what the jobs read while they draw. The device releases
+// it once its last job has run.
+struct ForwardShaderRenderLoop : GfxDeviceAsyncCommand::Arg
 {
     RenderLoopContext* context = nullptr;
     CullResults* cullResults = nullptr;
@@ -61,11 +65,22 @@ struct ForwardShaderRenderLoop
     float receiverMax[3] = {-kInfinity, -kInfinity, -kInfinity};
     ShaderKeywordMask shadowKeywords;
     bool shadowsRendered = false;
+    // The further lights' shadows (spot and point lights of additive passes).
+    dynamic_array<ShadowLightEntry> shadowLights{kMemTempJobAlloc};
     uint8_t flags = 0;
     bool opaque = true;
 };
 
-struct ForwardRenderScratch : GfxAsyncJobRecord
+// Where a render job starts in the queue's callback nodes (left
+// uninitialised: up to 1999 of them sit on the stack).
+struct ForwardCallbackMark
+{
+    int first;
+    int cursor;
+    int queue;
+};
+
+struct ForwardShaderRenderLoopScratch : GfxDeviceAsyncCommand::ArgScratch
 {
     ForwardShaderRenderLoop* loop = nullptr;
     RenderLoopContext* context = nullptr;
@@ -76,6 +91,8 @@ struct ForwardRenderScratch : GfxAsyncJobRecord
     // starts at, and the queue the pass ends before.
     int callbackCursor = 0;
     int startQueue = 0, endQueue = 0;
+    // Filled by the callback-start job when it runs (else null).
+    const ForwardCallbackMark* mark = nullptr;
     bool last = false;
     int draws = 0;
     // The opaque pass's runs of this job (null: none kept), the sort that
@@ -91,7 +108,7 @@ struct ForwardRenderScratch : GfxAsyncJobRecord
             context->ReleaseReference();
         context = nullptr;
         // The counts stay with the loop's caller; the record dies here.
-        this->~ForwardRenderScratch();
+        this->~ForwardShaderRenderLoopScratch();
         FreeWithLabel(this, kMemTempJobAlloc);
     }
 };
@@ -136,26 +153,39 @@ int RunCallbackNodes(RenderNodeQueue& queue, int cursor, int maxQueue, ShaderPas
 
 // Each job's first callback node and current queue, walking the sorted
 // entries the way the jobs will.
-void FindCallbackStarts(const ForwardShaderRenderLoop& loop, const RenderNodeQueue& queue, ForwardRenderScratch** jobs,
-                        int jobCount)
+struct ForwardCallbackStartsJob
 {
-    int cursor = jobs[0]->callbackCursor;
-    int current = jobs[0]->startQueue;
+    const ForwardShaderRenderLoop* loop;
+    const RenderNodeQueue* queue;
+    ForwardCallbackMark* marks;
+    int jobCount;
+    bool skipCallbackNodes;
+};
+
+void ForwardFindCallbackStarts(void* data)
+{
+    const ForwardCallbackStartsJob& job = *static_cast<const ForwardCallbackStartsJob*>(data);
+    const ForwardShaderRenderLoop& loop = *job.loop;
+    const RenderNodeQueue& queue = *job.queue;
+    ForwardCallbackMark* marks = job.marks;
+    int cursor = marks[0].cursor;
+    int current = marks[0].queue;
     const int count = queue.GetNodeCount();
-    int job = 0;
+    int next = 0;
     for (size_t e = 0; e < loop.entries.size(); ++e)
     {
-        while (job < jobCount && int(e) == jobs[job]->first)
+        while (next < job.jobCount && int(e) == marks[next].first)
         {
-            jobs[job]->callbackCursor = cursor;
-            jobs[job]->startQueue = current;
-            ++job;
+            marks[next].cursor = cursor;
+            marks[next].queue = current;
+            ++next;
         }
         const int entryQueue = loop.objects[loop.entries[e].objectIndex].renderQueue;
         if (entryQueue > current)
         {
-            while (cursor < count && queue.GetNodes()[cursor].GetCallbackQueue() <= entryQueue)
-                ++cursor;
+            if (!job.skipCallbackNodes)
+                while (cursor < count && queue.GetNodes()[cursor].GetCallbackQueue() <= entryQueue)
+                    ++cursor;
             current = entryQueue;
         }
     }
@@ -199,6 +229,152 @@ bool SameLights(const ObjectLightData& a, const ObjectLightData& b)
                         std::memcmp(a.lights, b.lights, sizeof a.lights) == 0 &&
                         a.vertexLightFade == b.vertexLightFade && a.mainLightOcclusion == b.mainLightOcclusion);
 }
+
+ShadowLightEntry* FindShadowLightEntry(dynamic_array<ShadowLightEntry>& entries, const void* light)
+{
+    for (ShadowLightEntry& e : entries)
+        if (e.light == light)
+            return &e;
+    return nullptr;
+}
+
+// Grows the entry of every additive light of the object that shadows it;
+// a spot or point light whose reach stays beyond the shadow distance gets
+// no entry.
+void AddAdditiveShadowReceiver(ForwardShaderRenderLoop& loop, const ObjectLightData& lights, const RenderNode& node,
+                               float shadowDistance, const Matrix4x4f& worldToCamera)
+{
+    const Vector3f lo = node.worldAABB.GetMin(), hi = node.worldAABB.GetMax();
+    const float l[3] = {lo.x, lo.y, lo.z}, h[3] = {hi.x, hi.y, hi.z};
+    const int count = std::min<int>(lights.additiveLightCount, kMaxObjectLights);
+    for (int i = 0; i < count; ++i)
+    {
+        const void* light = lights.lights[i];
+        if (light == nullptr || light == loop.mainShadowLight)
+            continue;
+        ShadowLightEntry* entry = FindShadowLightEntry(loop.shadowLights, light);
+        if (entry == nullptr)
+        {
+            ForwardShadowLightInfo info;
+            if (!g_ShadowHooks.getLightInfo(light, info) || !info.castsShadows || info.lightType == 1 ||
+                !ForwardLightReachesShadowDistance(info, worldToCamera, shadowDistance))
+                continue;
+            ShadowLightEntry fresh;
+            fresh.light = light;
+            for (int a = 0; a < 3; ++a)
+            {
+                fresh.receiverMin[a] = kInfinity;
+                fresh.receiverMax[a] = -kInfinity;
+            }
+            loop.shadowLights.push_back(fresh);
+            entry = &loop.shadowLights.back();
+        }
+        for (int a = 0; a < 3; ++a)
+        {
+            entry->receiverMin[a] = std::min(entry->receiverMin[a], l[a]);
+            entry->receiverMax[a] = std::max(entry->receiverMax[a], h[a]);
+        }
+    }
+}
+
+// What a receiver's pass samples of a light's shadows, as the device and
+// the job's sheet hold it: saved before an additive light's values replace
+// the main light's, put back after.
+struct ReceiverShadowValues
+{
+    Matrix4x4f worldToShadow;
+    Vector4f shadowData;
+    Vector4f positionRange;
+    ShaderTextureValue texture;
+    bool hasTexture = false;
+    uint64_t keywords[4];
+};
+
+struct ReceiverShadowSlots
+{
+    int worldToShadow = -1;
+    int shadowData = -1;
+    int positionRange = -1;
+    int texture = -1;
+};
+
+const ReceiverShadowSlots& GetReceiverShadowSlots()
+{
+    static const ReceiverShadowSlots slots = []
+    {
+        ReceiverShadowSlots s;
+        if (!FindBuiltinMatrixParam("zazav_WorldToShadow0", s.worldToShadow))
+            s.worldToShadow = -1;
+        if (!FindBuiltinVectorParam("_LightShadowData", s.shadowData))
+            s.shadowData = -1;
+        if (!FindBuiltinVectorParam("_LightPositionRange", s.positionRange))
+            s.positionRange = -1;
+        s.texture = FastPropertyName("_ShadowMapTexture").index;
+        return s;
+    }();
+    return slots;
+}
+
+void SaveReceiverShadowValues(GfxDevice& device, const ShaderPassContext& context, ReceiverShadowValues& out)
+{
+    const ReceiverShadowSlots& slots = GetReceiverShadowSlots();
+    BuiltinShaderValues& values = device.GetBuiltinValues();
+    if (slots.worldToShadow >= 0)
+        out.worldToShadow = values.matrices[slots.worldToShadow];
+    if (slots.shadowData >= 0)
+        out.shadowData = values.vectors[slots.shadowData];
+    if (slots.positionRange >= 0)
+        out.positionRange = values.vectors[slots.positionRange];
+    const int offset = context.properties.FindTexture(slots.texture);
+    out.hasTexture = offset >= 0;
+    if (out.hasTexture)
+        out.texture = *context.properties.GetTextureValue(offset);
+    for (int w = 0; w < 4; ++w)
+        out.keywords[w] = context.keywords.words[w];
+}
+
+void PutReceiverShadowValues(GfxDevice& device, ShaderPassContext& context, const Matrix4x4f& worldToShadow,
+                             const Vector4f& shadowData, const Vector4f& positionRange,
+                             const ShaderTextureValue* texture)
+{
+    const ReceiverShadowSlots& slots = GetReceiverShadowSlots();
+    BuiltinShaderValues& values = device.GetBuiltinValues();
+    if (slots.worldToShadow >= 0)
+        values.matrices[slots.worldToShadow] = worldToShadow;
+    if (slots.shadowData >= 0)
+        values.vectors[slots.shadowData] = shadowData;
+    if (slots.positionRange >= 0)
+        values.vectors[slots.positionRange] = positionRange;
+    if (texture != nullptr)
+        context.properties.SetTextureValue(slots.texture, *texture);
+}
+
+// An additive light's shadow values for the draw of a receiver: its entry's
+// map, matrix and keywords, or no shadow keywords at all.
+void SetAdditiveShadowValues(GfxDevice& device, ShaderPassContext& context, const ShadowLightEntry* entry,
+                             const ShaderKeywordMask& shadowKeywords)
+{
+    for (int w = 0; w < 4; ++w)
+        context.keywords.words[w] &= ~shadowKeywords.words[w];
+    if (entry == nullptr || !entry->ready)
+        return;
+    for (int w = 0; w < 4; ++w)
+        context.keywords.words[w] |= entry->keywords.words[w];
+    PutReceiverShadowValues(device, context, entry->worldToShadow[0], entry->shadowData, entry->positionRange,
+                            &entry->shadowTextureValue);
+}
+
+// Only the shadow keywords go back: the light keywords stay the last
+// light's, as without shadows.
+void RestoreReceiverShadowValues(GfxDevice& device, ShaderPassContext& context, const ReceiverShadowValues& saved,
+                                 const ShaderKeywordMask& shadowKeywords)
+{
+    PutReceiverShadowValues(device, context, saved.worldToShadow, saved.shadowData, saved.positionRange,
+                            saved.hasTexture ? &saved.texture : nullptr);
+    for (int w = 0; w < 4; ++w)
+        context.keywords.words[w] =
+            (context.keywords.words[w] & ~shadowKeywords.words[w]) | (saved.keywords[w] & shadowKeywords.words[w]);
+}
 } // namespace
 
 void SetForwardShadowHooks(const ForwardShadowHooks& hooks)
@@ -209,6 +385,15 @@ void SetForwardShadowHooks(const ForwardShadowHooks& hooks)
 const ForwardShadowHooks& GetForwardShadowHooks()
 {
     return g_ShadowHooks;
+}
+
+bool ForwardLightReachesShadowDistance(const ForwardShadowLightInfo& info, const Matrix4x4f& m, float shadowDistance)
+{
+    if (info.lightType == 1) // directional
+        return true;
+    const float* p = info.position;
+    const float alongView = -(m.Get(2, 0) * p[0] + m.Get(2, 1) * p[1] + m.Get(2, 2) * p[2] + m.Get(2, 3));
+    return !(shadowDistance < alongView - info.range);
 }
 
 void SetForwardGraphicsJobs(bool enabled, int workers)
@@ -320,8 +505,10 @@ void RenderForward(RenderLoopContext& context, const dynamic_array<RenderObjectR
     const int maxPixelLights = vertexLit || quality == nullptr ? 0 : quality->GetCurrent().pixelLightCount;
     const bool softVegetation = GetSoftVegetationSetting();
     const bool rgbm = false;
+    const float shadowDistance = quality != nullptr ? quality->GetCurrent().shadowDistance : 0.0f;
 
-    ForwardShaderRenderLoop* loop = NewWithLabel<ForwardShaderRenderLoop>(kMemTempJobAlloc);
+    ForwardShaderRenderLoop* loop = new (AllocateAligned(sizeof(ForwardShaderRenderLoop), 16, kMemTempJobAlloc,
+                                                         kAllocateOptionNone, "", __LINE__)) ForwardShaderRenderLoop();
     loop->context = &context;
     loop->cullResults = &cullResults;
     loop->opaque = opaque;
@@ -523,6 +710,11 @@ void RenderForward(RenderLoopContext& context, const dynamic_array<RenderObjectR
                 loop->receiverMax[a] = std::max(loop->receiverMax[a], h[a]);
             }
         }
+        // The object's additive lights that cast shadows on it: its box
+        // joins each one's entry.
+        if (shadows && sub.hasForwardAddPass && lights.additiveLightCount > 0 && (node.flags & kReceiveShadowsBit) != 0 &&
+            g_ShadowHooks.getLightInfo != nullptr)
+            AddAdditiveShadowReceiver(*loop, lights, node, shadowDistance, context.worldToCamera);
 
         // Neighbours drawn with one sub-shader, flags and light count get the
         // previous object's passes: copy its entries instead of asking every
@@ -580,6 +772,12 @@ void RenderForward(RenderLoopContext& context, const dynamic_array<RenderObjectR
     }
     loop->entries.resize_uninitialized(entryCount);
 
+    // The further lights' shadows: each takes its cached map or starts its
+    // job now, so that caster culling overlaps the sort.
+    if (g_ShadowHooks.startLightShadows != nullptr)
+        for (ShadowLightEntry& entry : loop->shadowLights)
+            g_ShadowHooks.startLightShadows(context, cullResults, entry);
+
     // Sort: opaque front to back unless the device removes hidden surfaces.
     RenderSortContext sortContext;
     sortContext.records = loop->objects.data();
@@ -595,15 +793,29 @@ void RenderForward(RenderLoopContext& context, const dynamic_array<RenderObjectR
 
     GfxDevice& device = GetGfxDevice();
     ShaderPassContext& passContext = GetDefaultPassContext();
+    // The further lights' maps first: drawing them moves the device values
+    // the main light's receivers read, which the main light then sets.
+    int shadowLightsDrawn = 0;
+    bool drewShadowMaps = false;
+    for (ShadowLightEntry& entry : loop->shadowLights)
+    {
+        if ((entry.cachedShadowMap == nullptr && entry.shadowMapJob == nullptr) ||
+            g_ShadowHooks.finishLightShadows == nullptr)
+            continue;
+        drewShadowMaps = true;
+        g_ShadowHooks.finishLightShadows(context, cullResults, entry, passContext);
+        shadowLightsDrawn += entry.ready ? 1 : 0;
+    }
     if (loop->mainShadowLight != nullptr && g_ShadowHooks.renderMainLightShadows != nullptr)
     {
+        drewShadowMaps = true;
         loop->shadowsRendered = g_ShadowHooks.renderMainLightShadows(context, cullResults, loop->mainShadowLight,
                                                                      loop->receiverMin, loop->receiverMax,
                                                                      passContext, loop->shadowKeywords);
-        // Drawing the shadow map changed the target and the matrices.
-        if (cameraHooks.restoreRenderSetup != nullptr)
-            cameraHooks.restoreRenderSetup(context.camera, setupFlags, true);
     }
+    // Drawing the shadow maps changed the target and the matrices.
+    if (drewShadowMaps && cameraHooks.restoreRenderSetup != nullptr)
+        cameraHooks.restoreRenderSetup(context.camera, setupFlags, true);
     if (lighting.clearLights != nullptr)
         lighting.clearLights(passContext);
     if (lighting.setupLightmapsAndGlobals != nullptr)
@@ -612,6 +824,8 @@ void RenderForward(RenderLoopContext& context, const dynamic_array<RenderObjectR
     device.SetViewMatrix(context.worldToCamera);
     if (clearTarget && cameraHooks.clear != nullptr)
         cameraHooks.clear(context.camera, false);
+    else if (!clearTarget)
+        device.MarkCurrentTargetsKept();
     if ((setupFlags & 128) == 0 && opaque && cameraHooks.setVRViewport != nullptr)
         cameraHooks.setVRViewport(context.viewport);
     if (cameraHooks.executeCommandBuffers != nullptr)
@@ -620,9 +834,28 @@ void RenderForward(RenderLoopContext& context, const dynamic_array<RenderObjectR
     if (g_BuildEnablesDynamicBatching && !disableDynamicBatching && !g_GraphicsJobs)
         loop->flags |= kLoopDynamicBatching;
 
-    ForwardJobRange ranges[16];
-    const int jobs = ComputeForwardJobRanges(int(loop->entries.size()), (loop->flags & kLoopGrabPass) != 0,
-                                             g_GraphicsJobs, g_GraphicsJobWorkers, ranges, 16);
+    // One range per worker at most, and at least one.
+    const bool grabPass = (loop->flags & kLoopGrabPass) != 0;
+    const int maxJobs = grabPass || !g_GraphicsJobs ? 1 : std::max(1, g_GraphicsJobWorkers);
+    const int kStackJobs = 16;
+    ForwardJobRange stackRanges[kStackJobs];
+    GfxDeviceAsyncCommand::ArgScratch* stackRecords[kStackJobs];
+    ForwardShaderRenderLoopScratch* stackScratches[kStackJobs];
+    dynamic_array<uint8_t> jobBlock(kMemTempAlloc);
+    ForwardJobRange* ranges = stackRanges;
+    GfxDeviceAsyncCommand::ArgScratch** records = stackRecords;
+    ForwardShaderRenderLoopScratch** scratches = stackScratches;
+    if (maxJobs > kStackJobs)
+    {
+        const size_t perJob = sizeof(ForwardJobRange) + 2 * sizeof(void*);
+        jobBlock.resize_uninitialized(perJob * size_t(maxJobs) + sizeof(void*));
+        uint8_t* at = jobBlock.data();
+        records = reinterpret_cast<GfxDeviceAsyncCommand::ArgScratch**>(at);
+        scratches = reinterpret_cast<ForwardShaderRenderLoopScratch**>(at + sizeof(void*) * size_t(maxJobs));
+        ranges = reinterpret_cast<ForwardJobRange*>(at + 2 * sizeof(void*) * size_t(maxJobs));
+    }
+    const int jobs = ComputeForwardJobRanges(int(loop->entries.size()), grabPass, g_GraphicsJobs, g_GraphicsJobWorkers,
+                                             ranges, maxJobs);
     // The opaque runs of the last frame hold when its sort's kept order is
     // given again (the jobs see it after the sort) and the jobs, light
     // offsets, shadows and flags are the same; the history then takes this
@@ -654,15 +887,13 @@ void RenderForward(RenderLoopContext& context, const dynamic_array<RenderObjectR
                 std::memcpy(joins->lightOffsets.data(), loop->lightOffsets.data(), sizeof(uint32_t) * objectCount);
         }
     }
-    GfxAsyncJobRecord* records[16];
-    ForwardRenderScratch* scratches[16];
     int draws = 0;
     const int firstCallback = queue.GetRendererNodeCount();
     for (int j = 0; j < jobs; ++j)
     {
-        void* block =
-            AllocateAligned(sizeof(ForwardRenderScratch), 16, kMemTempJobAlloc, kAllocateOptionNone, "", __LINE__);
-        ForwardRenderScratch* scratch = new (block) ForwardRenderScratch();
+        void* block = AllocateAligned(sizeof(ForwardShaderRenderLoopScratch), 16, kMemTempJobAlloc,
+                                      kAllocateOptionNone, "", __LINE__);
+        ForwardShaderRenderLoopScratch* scratch = new (block) ForwardShaderRenderLoopScratch();
         context.AddRef();
         scratch->context = &context;
         scratch->loop = loop;
@@ -690,26 +921,62 @@ void RenderForward(RenderLoopContext& context, const dynamic_array<RenderObjectR
         scratches[j] = scratch;
     }
     // Later jobs need to know where the sorted order leaves the callback
-    // nodes; the walk is short, so it runs here once the sort is done.
-    if (jobs >= 2 && !loop->entries.empty() && queue.GetNodeCount() > firstCallback && !context.skipCallbackNodes)
+    // nodes: a small job walks the sorted entries after the sort, and the
+    // render jobs wait for it. Its marks stay on this stack (the device
+    // waits for the jobs before the call returns) up to 1999 jobs.
+    JobFence renderFence = sortFence;
+    const int kStackMarks = 1999;
+    ForwardCallbackMark stackMarks[kStackMarks];
+    dynamic_array<ForwardCallbackMark> heapMarks(kMemTempAlloc);
+    ForwardCallbackStartsJob startsJob{loop, &queue, nullptr, jobs, context.skipCallbackNodes};
+    const bool findStarts = jobs >= 2 && !loop->entries.empty() && queue.GetNodeCount() > firstCallback;
+    if (findStarts)
     {
-        SyncJobFence(sortFence);
-        FindCallbackStarts(*loop, queue, scratches, jobs);
+        ForwardCallbackMark* marks = stackMarks;
+        if (jobs > kStackMarks)
+        {
+            heapMarks.resize_uninitialized(size_t(jobs));
+            marks = heapMarks.data();
+        }
+        for (int j = 0; j < jobs; ++j)
+        {
+            marks[j] = ForwardCallbackMark{ranges[j].first, firstCallback, scratches[0]->startQueue};
+            scratches[j]->mark = &marks[j];
+        }
+        startsJob.marks = marks;
+        if (GetJobQueue() != nullptr)
+        {
+            JobFence startsFence;
+            ScheduleJobDepends(startsFence, &ForwardFindCallbackStarts, &startsJob, sortFence);
+            renderFence = startsFence;
+        }
+        else
+        {
+            SyncJobFence(sortFence);
+            ForwardFindCallbackStarts(&startsJob);
+        }
     }
-    device.ExecuteAsync(jobs, &ForwardRenderJob, records, &draws, sortFence);
+    device.ExecuteJobs(jobs, &ForwardRenderJob, records, &draws, renderFence);
+    SyncJobFence(renderFence);
     SyncJobFence(sortFence);
     device.SetViewMatrix(context.worldToCamera);
     if (cameraHooks.executeCommandBuffers != nullptr)
         cameraHooks.executeCommandBuffers(context.camera, opaque ? 11 : 17, context.nodeQueue);
     if (loop->mainShadowLight != nullptr && g_ShadowHooks.finishShadows != nullptr)
         g_ShadowHooks.finishShadows(context, passContext);
+    if (g_ShadowHooks.releaseLightShadows != nullptr)
+        for (ShadowLightEntry& entry : loop->shadowLights)
+            g_ShadowHooks.releaseLightShadows(entry);
     if (stats != nullptr)
     {
         stats->entries = int(loop->entries.size());
         stats->jobs = jobs;
         stats->draws = draws;
+        stats->shadowLights = int(loop->shadowLights.size());
+        stats->shadowLightsDrawn = shadowLightsDrawn;
+        stats->callbackStartsJob = findStarts;
     }
-    DeleteObjectWithLabel(loop, kMemTempJobAlloc);
+    device.ReleaseAsyncObject(loop);
 }
 
 namespace
@@ -871,7 +1138,7 @@ template <bool kDraw>
 
 void ForwardRenderJob(GfxAsyncJobRecord* record, void* userData)
 {
-    ForwardRenderScratch& s = *static_cast<ForwardRenderScratch*>(record);
+    ForwardShaderRenderLoopScratch& s = *static_cast<ForwardShaderRenderLoopScratch*>(record);
     ForwardShaderRenderLoop& loop = *s.loop;
     RenderLoopContext& context = *s.context;
     const RenderLoopLightingHooks& lighting = GetRenderLoopLightingHooks();
@@ -889,6 +1156,16 @@ void ForwardRenderJob(GfxAsyncJobRecord* record, void* userData)
     bool askProbes = probes != nullptr;
     const auto setProbeVolume = lighting.setProbeVolume;
     const bool shadowsRendered = loop.shadowsRendered;
+    // Every light's shadow keywords: an additive light's draw has only its
+    // own of them.
+    bool anyShadowLights = false;
+    ShaderKeywordMask allShadowKeywords = loop.shadowKeywords;
+    for (const ShadowLightEntry& entry : loop.shadowLights)
+    {
+        anyShadowLights = anyShadowLights || entry.ready;
+        for (int w = 0; w < 4; ++w)
+            allShadowKeywords.words[w] |= entry.keywords.words[w];
+    }
     // Runs drawn at each Add are the unbatched ones: with dynamic batching
     // the direct loop is not tried (multi-pass runs then take Add's path).
     const bool directRuns = (loop.flags & kLoopDynamicBatching) == 0;
@@ -916,10 +1193,11 @@ void ForwardRenderJob(GfxAsyncJobRecord* record, void* userData)
     uint32_t previousLightOffset = 0;
     uint64_t previousRawState = 0;
     uint64_t previousObjectKey = 0;
-    int callbackCursor = s.callbackCursor;
-    while (callbackCursor < queue.GetNodeCount() && queue.GetNode(callbackCursor).GetCallbackQueue() < s.startQueue)
+    int callbackCursor = s.mark != nullptr ? s.mark->cursor : s.callbackCursor;
+    const int startQueue = s.mark != nullptr ? s.mark->queue : s.startQueue;
+    while (callbackCursor < queue.GetNodeCount() && queue.GetNode(callbackCursor).GetCallbackQueue() < startQueue)
         ++callbackCursor;
-    int currentQueue = s.startQueue;
+    int currentQueue = startQueue;
     // The kept runs: drawn again when this frame's sort gave the kept order
     // they were drawn in (and the rest held), else recorded when the sort
     // keeps this frame's order.
@@ -1103,11 +1381,21 @@ void ForwardRenderJob(GfxAsyncJobRecord* record, void* userData)
         if (mode == ShaderLab::kLightModeForwardAdd)
         {
             GfxDevice& device = batcher.GetDevice();
+            // Receivers draw each shadowing light with its own map; the main
+            // light's values come back after the object's additive draws.
+            const bool additiveShadows = anyShadowLights && (node.flags & kReceiveShadowsBit) != 0;
+            ReceiverShadowValues saved;
+            if (additiveShadows)
+                SaveReceiverShadowValues(device, s.passContext, saved);
             for (int l = 0; l < lights.additiveLightCount && l < kMaxObjectLights; ++l)
             {
                 const float fade = l == lights.additiveLightCount - 1 ? lights.lastAdditiveFade : 1.0f;
                 if (lighting.setAdditiveLight != nullptr)
                     lighting.setAdditiveLight(lights.lights[l], fade, s.passContext);
+                if (additiveShadows)
+                    SetAdditiveShadowValues(device, s.passContext,
+                                            FindShadowLightEntry(loop.shadowLights, lights.lights[l]),
+                                            allShadowKeywords);
                 // A local light only touches its screen rectangle; the
                 // scissor goes back to what it was after the draw.
                 const bool scissorWasOn = device.IsScissorEnabled();
@@ -1124,6 +1412,8 @@ void ForwardRenderJob(GfxAsyncJobRecord* record, void* userData)
                         device.DisableScissor();
                 }
             }
+            if (additiveShadows)
+                RestoreReceiverShadowValues(device, s.passContext, saved, allShadowKeywords);
         }
         else
         {

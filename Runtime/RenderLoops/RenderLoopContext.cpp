@@ -251,7 +251,8 @@ void RenderDepthAndDepthNormals(RenderLoopContext& context, RenderTexture* color
         return;
     RenderTexture* cameraDepth = context.loop != nullptr ? context.loop->builtinTextures[kCameraDepthTextureSlot] : nullptr;
     const uint32_t mode = context.parameters.depthTextureMode;
-    RenderNodeQueue& queue = *context.nodeQueue;
+    if (context.nodeQueue == nullptr)
+        return;
     if (!skipDepth && !GetGraphicsCaps().hasNativeDepthTexture && (mode & 1) != 0 &&
         (targetHasOwnDepth || cameraDepth != nullptr))
     {
@@ -262,9 +263,7 @@ void RenderDepthAndDepthNormals(RenderLoopContext& context, RenderTexture* color
             RenderSurfaceBase* color = colorTarget->GetColorSurface();
             RenderTexture::SetActiveTargets(1, &color, cameraDepth->GetDepthSurface(), colorTarget, 0, -1, 0, 0);
         }
-        dynamic_array<DepthPassEntry> entries(kMemTempAlloc);
-        BuildDepthEntriesFromList(list, queue, ReplacementTag(), entries);
-        RenderDepthEntries(queue, entries, context.worldToCamera, GetDefaultPassContext(), false);
+        DepthPass::PrepareFromList(list, context, context.depthPassFence, true, GetDefaultPassContext());
         RestoreCameraSetup(context, opaquePhase);
     }
     Shader* normals = depthNormalsTarget != nullptr && (mode & 2) != 0 ? DepthNormalsShader() : nullptr;
@@ -274,12 +273,7 @@ void RenderDepthAndDepthNormals(RenderLoopContext& context, RenderTexture* color
         RenderSurfaceBase* depth =
             cameraDepth != nullptr ? cameraDepth->GetDepthSurface() : depthNormalsTarget->GetDepthSurface();
         RenderTexture::SetActiveTargets(1, &color, depth, depthNormalsTarget, 0, -1, 0, 0);
-        ReplacementTag replacement;
-        replacement.shader = normals;
-        replacement.tag = ShaderTagRegistry::GetOrCreate("RenderType");
-        dynamic_array<ReplacementPassEntry> entries(kMemTempAlloc);
-        BuildReplacementEntriesFromList(list, queue, replacement, entries);
-        RenderReplacementEntries(queue, entries, context.worldToCamera, GetDefaultPassContext(), false);
+        ReplacementPass::PrepareFromList(list, context, normals, "RenderType", GetDefaultPassContext());
         RestoreCameraSetup(context, opaquePhase);
     }
 }
