@@ -89,7 +89,7 @@ void NavMeshCarving::AddPendingSurface(uint32_t surfaceId)
 void NavMeshCarving::ScheduleTileJobs()
 {
     // A batch not yet applied keeps its jobs: it is applied first.
-    if (!m_Fence.IsEmpty() || !m_Jobs.empty())
+    if (!m_Jobs.empty())
         return;
     bool inUse = false;
     for (const NavMeshCarveEntry& e : m_Entries)
@@ -151,8 +151,9 @@ void NavMeshCarving::ScheduleTileJobs()
 
 void NavMeshCarving::StartJobs()
 {
-    if (m_Jobs.empty() || !m_Fence.IsEmpty())
+    if (m_Jobs.empty() || m_Started)
         return;
+    m_Started = true;
     m_Results.resize_initialized(m_Jobs.size(), NavMeshCarveResult());
     g_CarveJobs.count = int32_t(m_Jobs.size());
     g_CarveJobs.jobs = m_Jobs.data();
@@ -186,10 +187,12 @@ void NavMeshCarving::ApplyResults()
     if (m_Jobs.empty())
         return;
     // Jobs scheduled but never started would read as cleared results and
-    // remove their tiles: run them now.
-    if (m_Fence.IsEmpty())
+    // remove their tiles: run them now. (Without a job queue they ran when
+    // started and left the fence empty.)
+    if (!m_Started)
         StartJobs();
     SyncJobFence(m_Fence);
+    m_Started = false;
     for (size_t i = 0; i < m_Jobs.size() && i < m_Results.size(); ++i)
     {
         const NavMeshCarveTileJob& job = m_Jobs[i];

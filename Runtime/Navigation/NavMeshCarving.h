@@ -67,7 +67,7 @@ public:
     void StartJobs();
     void ApplyResults();
 
-    bool IsRunning() const { return !m_Fence.IsEmpty(); }
+    bool IsRunning() const { return m_Started; }
     const dynamic_array<NavMeshCarveEntry>& GetEntries() const { return m_Entries; }
     const std::vector<NavMeshCarveTileJob>& GetTileJobs() const { return m_Jobs; }
     size_t GetDirtyBoundsCount() const { return m_DirtyBounds.size(); }
@@ -81,6 +81,7 @@ private:
 
     NavMeshManager& m_Manager;
     JobFence m_Fence;
+    bool m_Started = false;
     dynamic_array<NavMeshCarveEntry> m_Entries{kMemDynamicArray};
     dynamic_array<int32_t> m_FreeList{kMemDynamicArray};
     dynamic_array<NavMeshCarveBox> m_DirtyBounds{kMemDynamicArray};

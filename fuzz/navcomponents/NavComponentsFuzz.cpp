@@ -242,8 +242,9 @@ void Join(OffMeshLink& link)
             link.GetConnectionRef());
         Require(c != nullptr && Finite3(c->endpoints[0]) && Finite3(c->endpoints[1]) && c->area < 32);
     }
+    go->Deactivate(0);
+    Require(link.GetManagerIndex() == -1 && link.GetConnectionRef() == 0);
     DestroyPlaced(go);
-    Require(link.GetManagerIndex() == -1);
     DestroyPlaced(a);
     DestroyPlaced(b);
 }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "Runtime/Behaviours/Behaviour.h"
 #include "Runtime/Navigation/Crowd.h"
@@ -24,6 +25,7 @@
 #include "Runtime/Serialize/StreamTransfers.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
+#include "Runtime/Threads/JobQueue.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/navigation/NavTestTiles.h"
@@ -37,7 +39,7 @@ const char kMixed[] = "NavMeshAgent and NavMeshObstacle components are active at
 
 class NavObstacleWorldTest : public testing::Test
 {
-protected:
+public:
     void SetUp() override
     {
         BeginTestObjectWorld();
@@ -684,5 +686,54 @@ TEST_F(NavObstacleWorldTest, ACutUnderAnAgentMovesItToTheEdgeOfTheHole)
     const Vector3f p = TransformOf(agent)->GetPosition();
     // Half the box plus the agents' radius the mesh was baked for.
     EXPECT_NEAR(std::hypot(p.x - 4.0f, p.z - 4.0f), 1.0f, 0.02f);
+}
+} // namespace
+
+namespace
+{
+// Three tiles, two obstacles re-carved every frame as they slide, and an
+// agent written back beside them; the tiles' bytes after ten frames.
+std::vector<std::vector<uint8_t>> RunSlidingCarvers(NavObstacleWorldTest& test)
+{
+    NavMeshManager& manager = GetNavMeshManager();
+    manager.AddDataForOwner(1, test.MakeFloor({0, 1, 2}));
+    NavMeshObstacle* a = test.MakeObstacle(Vector3f(3, 0.5f, 3), true, false);
+    NavMeshObstacle* b = test.MakeObstacle(Vector3f(12, 0.5f, 5), true, false);
+    test.MakeAgent(Vector3f(20, 0, 4));
+    for (int frame = 0; frame < 10; ++frame)
+    {
+        a->GetGameObjectPtr()->GetTransform()->SetPosition(Vector3f(3.0f + 0.5f * float(frame), 0.5f, 3));
+        b->GetGameObjectPtr()->GetTransform()->SetPosition(Vector3f(12.0f - 0.4f * float(frame), 0.5f, 5));
+        manager.Update(0.1f);
+        manager.UpdateObstacles(0.1f);
+        manager.UpdateCarving();
+    }
+    manager.Update(0.1f);
+    std::vector<std::vector<uint8_t>> tiles;
+    for (int x = 0; x < 3; ++x)
+    {
+        const dtMeshTile* tile = manager.GetNavMesh()->findTile(1, x, 0);
+        tiles.emplace_back();
+        if (tile != nullptr)
+            tiles.back().assign(tile->data, tile->data + tile->dataSize);
+    }
+    a->GetGameObjectPtr()->Deactivate(0);
+    b->GetGameObjectPtr()->Deactivate(0);
+    manager.RemoveDataOfOwner(1);
+    return tiles;
+}
+
+TEST_F(NavObstacleWorldTest, CarvingOnWorkersCutsTheSameTilesAsAlone)
+{
+    const std::vector<std::vector<uint8_t>> alone = RunSlidingCarvers(*this);
+    CreateJobQueue();
+    const std::vector<std::vector<uint8_t>> workers = RunSlidingCarvers(*this);
+    DestroyJobQueue();
+    ASSERT_EQ(alone.size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_FALSE(alone[i].empty()) << i;
+        EXPECT_TRUE(alone[i] == workers[i]) << "tile " << i;
+    }
 }
 } // namespace
