@@ -1,5 +1,6 @@
 // One frame of the shell in the seeded sample battle (the game server of
-// the run on 127.0.0.1, the sample data as scripts/run writes it) with the
+// the run on 127.0.0.1, the sample data as scripts/run writes it, the
+// direct start logging in there as the run's tests have it) with the
 // six fighters drawn as their models, against the same frames with the
 // models' presentation off (FighterModel::presentationOff: hidden and not
 // posed), in one process. The counters give the heap allocations per frame
@@ -8,7 +9,11 @@
 // gives the headless host's own share of them.
 #include <benchmark/benchmark.h>
 
+#include <execinfo.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -21,6 +26,7 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/iOSPlatform/PlayerEntryPoints.h"
 #include "engine-api/EngineApi.h"
+#include "game/flow/battle/BattleSession.h"
 #include "game/image/GameImage.h"
 #include "game/sample/SampleGame.h"
 #include "game/scene/models/FighterModel.h"
@@ -34,23 +40,101 @@ extern const char* const kGameServerScript;
 namespace
 {
 std::atomic<int64_t> g_Allocations{0};
+
+// ZZ_BENCH_ALLOCATION_STACKS=N prints, after each benchmark, the N most
+// frequent distinct stacks of its counted allocations with their counts (a
+// lead for whoever finds a count above 0).
+constexpr int kMaxStacks = 256;
+constexpr int kStackDepth = 24;
+struct Stack
+{
+    int depth;
+    long count;
+    void* frames[kStackDepth];
+};
+Stack g_Stacks[kMaxStacks];
+int g_StackCount = 0;
+std::atomic<int> g_StackWanted{0};
+std::atomic_flag g_StackLock = ATOMIC_FLAG_INIT;
+thread_local bool t_InStack = false;
+
+void KeepStack()
+{
+    if (g_StackWanted.load(std::memory_order_relaxed) == 0 || t_InStack)
+        return;
+    t_InStack = true;
+    void* frames[kStackDepth];
+    const int depth = backtrace(frames, kStackDepth);
+    while (g_StackLock.test_and_set(std::memory_order_acquire))
+    {
+    }
+    int i = 0;
+    while (i < g_StackCount && (g_Stacks[i].depth != depth ||
+                                std::memcmp(g_Stacks[i].frames, frames, sizeof(void*) * size_t(depth)) != 0))
+        ++i;
+    if (i < g_StackCount)
+        ++g_Stacks[i].count;
+    else if (g_StackCount < kMaxStacks)
+    {
+        g_Stacks[i].depth = depth;
+        g_Stacks[i].count = 1;
+        std::memcpy(g_Stacks[i].frames, frames, sizeof(void*) * size_t(depth));
+        ++g_StackCount;
+    }
+    g_StackLock.clear(std::memory_order_release);
+    t_InStack = false;
 }
+
+void Count()
+{
+    g_Allocations.fetch_add(1, std::memory_order_relaxed);
+    KeepStack();
+}
+
+void StartStacks()
+{
+    const char* wanted = std::getenv("ZZ_BENCH_ALLOCATION_STACKS");
+    const int n = wanted != nullptr ? std::atoi(wanted) : 0;
+    if (n > 0)
+    {
+        void* prime[1];
+        backtrace(prime, 1);
+    }
+    g_StackCount = 0;
+    g_StackWanted.store(n);
+}
+
+void PrintStacks(int fd)
+{
+    const int wanted = g_StackWanted.exchange(0);
+    while (g_StackLock.test_and_set(std::memory_order_acquire))
+    {
+    }
+    g_StackLock.clear(std::memory_order_release);
+    std::sort(g_Stacks, g_Stacks + g_StackCount, [](const Stack& x, const Stack& y) { return x.count > y.count; });
+    for (int i = 0; i < std::min(wanted, g_StackCount); ++i)
+    {
+        dprintf(fd, "allocation stack %d: %ld times\n", i, g_Stacks[i].count);
+        backtrace_symbols_fd(g_Stacks[i].frames, g_Stacks[i].depth, fd);
+    }
+}
+} // namespace
 extern "C" void* __real_malloc(size_t size);
 extern "C" void* __real_calloc(size_t count, size_t size);
 extern "C" void* __real_realloc(void* p, size_t size);
 extern "C" void* __wrap_malloc(size_t size)
 {
-    g_Allocations.fetch_add(1, std::memory_order_relaxed);
+    Count();
     return __real_malloc(size);
 }
 extern "C" void* __wrap_calloc(size_t count, size_t size)
 {
-    g_Allocations.fetch_add(1, std::memory_order_relaxed);
+    Count();
     return __real_calloc(count, size);
 }
 extern "C" void* __wrap_realloc(void* p, size_t size)
 {
-    g_Allocations.fetch_add(1, std::memory_order_relaxed);
+    Count();
     return __real_realloc(p, size);
 }
 // The engine's operator new and containers are served by its heaps:
@@ -59,7 +143,7 @@ namespace
 {
 void CountHeap(MemLabelIdentifier, size_t)
 {
-    g_Allocations.fetch_add(1, std::memory_order_relaxed);
+    Count();
 }
 } // namespace
 
@@ -114,6 +198,9 @@ bool Boot()
     const int port = StartServer(root);
     if (port == 0)
         return false;
+    // The direct start logs in there: without it the scene stays idle and
+    // no battle runs.
+    setenv("ZZ_RUN_SERVER", ("http://127.0.0.1:" + std::to_string(port) + "/game/api/").c_str(), 1);
     const std::string data = root + "/Zazav.app/Data";
     const std::string write = "mkdir -p " + Quote(root + "/Zazav.app") + " && " + Quote(kSampleDataProgram) +
                               " --server http://127.0.0.1:" + std::to_string(port) + "/ " + Quote(data) + " " +
@@ -155,6 +242,12 @@ bool Boot()
     dup2(saved, 1);
     close(saved);
     close(null);
+    // Frames of an idle scene would measure nothing of the battle.
+    if (zz::game::BattleSession::current == nullptr)
+    {
+        g_Shell = nullptr;
+        return false;
+    }
     return true;
 }
 
@@ -173,12 +266,14 @@ void RunFrames(benchmark::State& state, bool presentationOff)
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, 1);
     loop.Tick(); // the switch takes effect
+    StartStacks();
     MemoryManager::SetHeapAllocationObserver(&CountHeap);
     const int64_t before = g_Allocations.load();
     for (auto _ : state)
         loop.Tick();
     const int64_t allocations = g_Allocations.load() - before;
     MemoryManager::SetHeapAllocationObserver(nullptr);
+    PrintStacks(2);
     std::fflush(stdout);
     dup2(saved, 1);
     close(saved);
