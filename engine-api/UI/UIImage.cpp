@@ -7,6 +7,8 @@
 #include "engine-api/EngineApi.h"
 #include "engine-api/UI/CanvasUpdateRegistry.h"
 #include "engine-api/UI/DrivenRectTransformTracker.h"
+#include "engine-api/UI/Graphic.h"
+#include "engine-api/UI/GraphicRegistry.h"
 #include "engine-api/UI/UIBehaviour.h"
 #include "engine-api/UI/VertexHelper.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
@@ -22,7 +24,9 @@ void RegisterCollections(script::ImageBuilder& image);
     CLASS(RegisterCanvasUpdateRegistry)                                                                                \
     CLASS(RegisterVertexHelper)                                                                                        \
     CLASS(ZazavEngine::RegisterDrivenRectTransformTracker)                                                             \
-    CLASS(ZazavEngine::EventSystems::RegisterUIBehaviour)
+    CLASS(ZazavEngine::EventSystems::RegisterUIBehaviour)                                                              \
+    CLASS(RegisterGraphic)                                                                                             \
+    CLASS(RegisterGraphicRegistry)
 
 namespace
 {

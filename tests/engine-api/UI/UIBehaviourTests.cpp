@@ -8,12 +8,6 @@ namespace
 {
 using ZazavEngine::UI::UIBehaviour;
 
-int32_t g_ActiveAnswer = 0;
-int32_t FakeIsActiveAndEnabled(script::Object*)
-{
-    return g_ActiveAnswer;
-}
-
 class Probe : public UIBehaviour
 {
 public:
@@ -37,7 +31,6 @@ protected:
             script::AddImageRegistrar("UIBehaviourTest.dll", &RegisterProbe);
         added = true;
         UITest::SetUp();
-        script::AddInternalCall("ZazavEngine.Behaviour::get_isActiveAndEnabled", &FakeIsActiveAndEnabled);
         ASSERT_NE(script::AssemblyOpen(script::DomainGet(), "UIBehaviourTest.dll"), nullptr);
     }
 };
@@ -59,10 +52,10 @@ TEST_F(UIBehaviourTest, HooksByNameActiveAndDestroyed)
     p->OnDisable(); // an empty base hook
 
     p->m_NativePtr = this;
-    for (int32_t answer : {0, 1})
+    for (bool answer : {false, true})
     {
-        g_ActiveAnswer = answer;
-        EXPECT_EQ(p->IsActive(), answer != 0);
+        ui_test::Fakes().active = answer;
+        EXPECT_EQ(p->IsActive(), answer);
     }
     EXPECT_FALSE(p->IsDestroyed());
     p->m_NativePtr = nullptr; // the engine destroyed it; the reference stays

@@ -1,12 +1,14 @@
 #pragma once
 
-// The runtime started with the engine API and the UI library's images open.
+// The runtime started with the engine API and the UI library's images open,
+// and the recording fakes of UIFakes.h behind the engine calls.
 
 #include <string>
 
 #include "engine-api/UI/UIImage.h"
 #include "platform/scriptruntime/ScriptList.h"
 #include "tests/engine-api/EngineApiFixture.h"
+#include "tests/engine-api/UI/UIFakes.h"
 
 namespace ui_test
 {
@@ -19,6 +21,7 @@ protected:
         EngineApiTest::SetUp();
         ui = script::AssemblyOpen(script::DomainGet(), ZazavEngine::UI::kUIImageFileName);
         ASSERT_NE(ui, nullptr);
+        InstallFakes();
     }
     script::String* Str(const char* s) { return script::StringNew(s); }
     std::string Names(script::List<script::String*>* list)

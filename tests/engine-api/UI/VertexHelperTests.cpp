@@ -21,42 +21,12 @@ using ZazavEngine::Vector3;
 using ZazavEngine::Vector4;
 using ZazavEngine::UI::VertexHelper;
 
-std::vector<std::string> g_MeshCalls;
-void FakeClear(Mesh*, int32_t keep)
-{
-    g_MeshCalls.push_back("Clear " + std::to_string(keep));
-}
-int32_t FakeTrue(Mesh*)
-{
-    return 1;
-}
-void FakeSetChannel(Mesh*, int32_t channel, int32_t, int32_t, script::Array*, int32_t count)
-{
-    g_MeshCalls.push_back("channel " + std::to_string(channel) + " " + std::to_string(count));
-}
-int32_t FakeSetTriangles(Mesh*, int32_t submesh, script::Array*, int32_t count, int32_t)
-{
-    g_MeshCalls.push_back("triangles " + std::to_string(submesh) + " " + std::to_string(count));
-    return 1;
-}
-void FakeRecalculateBounds(Mesh*)
-{
-    g_MeshCalls.push_back("bounds");
-}
-
 class VertexHelperTest : public ui_test::UITest
 {
 protected:
     void SetUp() override
     {
         UITest::SetUp();
-        script::AddInternalCall("ZazavEngine.Mesh::Clear", &FakeClear);
-        script::AddInternalCall("ZazavEngine.Mesh::get_canAccess", &FakeTrue);
-        script::AddInternalCall("ZazavEngine.Mesh::get_subMeshCount", &FakeTrue);
-        script::AddInternalCall("ZazavEngine.Mesh::SetArrayForChannelImpl", &FakeSetChannel);
-        script::AddInternalCall("ZazavEngine.Mesh::SetTrianglesImpl", &FakeSetTriangles);
-        script::AddInternalCall("ZazavEngine.Mesh::RecalculateBounds", &FakeRecalculateBounds);
-        g_MeshCalls.clear();
         h = VertexHelper::New();
     }
     static UIVertex Vertex(float x)
@@ -147,22 +117,22 @@ TEST_F(VertexHelperTest, FillMeshStopsAtTheVertexLimitAfterClearing)
     mesh->m_NativePtr = this;
     h->AddQuad(script::ArrayOf<UIVertex>::New(4));
     h->FillMesh(mesh);
-    EXPECT_EQ(g_MeshCalls, (std::vector<std::string>{"Clear 1", "channel 0 4", "channel 2 4", "channel 3 4",
-                                                      "channel 4 4", "channel 1 4", "channel 7 4", "triangles 0 6",
-                                                      "bounds"}));
+    EXPECT_EQ(ui_test::TakeCalls(), "Clear 1, channel 0 4, channel 2 4, channel 3 4, channel 4 4, channel 1 4, "
+                                    "channel 7 4, triangles 0 6, bounds");
 
     for (const auto& [count, fails] : {std::pair<int, bool>{64999, false}, {65000, true}})
     {
         h->Clear();
         for (int i = 0; i < count; ++i)
             h->AddVertex(Vector3{}, Color32{}, Vector2{});
-        g_MeshCalls.clear();
+        ui_test::Fakes().calls.clear();
         if (fails)
             EXPECT_THROW(h->FillMesh(mesh), script::ManagedException);
         else
             h->FillMesh(mesh);
-        EXPECT_EQ(g_MeshCalls.front(), "Clear 1");
-        EXPECT_EQ(g_MeshCalls.size(), fails ? 1u : 9u) << count;
+        const std::vector<std::string>& calls = ui_test::Fakes().calls;
+        EXPECT_EQ(calls.front(), "Clear 1");
+        EXPECT_EQ(calls.size(), fails ? 1u : 9u) << count;
     }
 }
 

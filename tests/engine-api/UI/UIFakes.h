@@ -1,0 +1,39 @@
+#pragma once
+
+// Recording fakes behind the engine calls the UI library makes, one set for
+// the whole binary (an internal-call slot keeps the first binding it finds).
+// Each appends a line to Fakes().calls and answers from Fakes()'s script.
+
+#include <string>
+#include <vector>
+
+#include "engine-api/Rect.h"
+#include "engine-api/Vector3.h"
+
+namespace script
+{
+class Object;
+}
+
+namespace ui_test
+{
+struct FakeState
+{
+    std::vector<std::string> calls;
+    bool active = true;                 // Behaviour.isActiveAndEnabled
+    ZazavEngine::Rect rect{0, 0, 0, 0}; // RectTransform.rect
+    ZazavEngine::Rect adjusted{0, 0, 0, 0};
+    int32_t renderMode = 0;
+    float scaleFactor = 1;
+    bool pixelPerfect = false;
+    bool cull = false;
+    script::Object* defaultMaterial = nullptr;
+    script::Object* transform = nullptr; // Component.transform
+    std::vector<ZazavEngine::Vector3> positions; // the last vertex channel written
+    std::vector<int32_t> indices;                 // the last triangles written
+};
+FakeState& Fakes();
+// Registers every fake (after the runtime started) and resets the state.
+void InstallFakes();
+std::string TakeCalls();
+} // namespace ui_test
