@@ -13,7 +13,9 @@ Paths:
                              ... "counter"; sent as application/json with
                              "X-Zazav-Version"
   POST /events               analytics events (recorded, answered 204)
-  GET  /config               the remote configuration ({} by default)
+  GET  /config               the remote configuration ({} by default), with
+                             the ETag "config-1"; 304 and no body when the
+                             request's If-None-Match names it
 A request that breaks the contract (not JSON, wrong members, no version
 header) is refused with 400 and counted as refused, never as a report.
 Secrets never reach the log: the record keeps paths without query strings.
@@ -23,11 +25,14 @@ Failure modes, each for every crash report (several may be given):
   --redirect CODE  answer CODE (301, 302, 303, 307, 308) with a Location to
                    the same path once; the report counts where it lands
   --garbage        answer bytes that are no HTTP response, then close
-  --record FILE    append one JSON line per request (path, method, body)
+  --record FILE    append one JSON line per request (path, method, the
+                   request headers but Authorization and Cookie, body)
+  --root DIR       the same into DIR/record.jsonl (the test launcher's form)
 """
 import argparse
 import http.server
 import json
+import os
 import sys
 import threading
 import time
@@ -47,11 +52,13 @@ class State:
         self.refused = 0
         self.stop = threading.Event()
 
-    def record(self, path, method, body):
+    def record(self, path, method, headers, body):
         if not self.args.record:
             return
+        kept = {k: v for k, v in headers.items() if k.lower() not in ("authorization", "cookie")}
+        line = {"path": path, "method": method, "headers": kept, "body": body.decode("utf-8", "replace")}
         with self.lock, open(self.args.record, "a", encoding="utf-8") as f:
-            f.write(json.dumps({"path": path, "method": method, "body": body.decode("utf-8", "replace")}) + "\n")
+            f.write(json.dumps(line) + "\n")
 
     def summary(self):
         with self.lock:
@@ -116,7 +123,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 state.refused += 1
             self.close_connection = True
             return self.answer(413, b"body too large")
-        state.record(url.path, self.command, body)
+        state.record(url.path, self.command, self.headers, body)
         if url.path.startswith("/crash/") and self.command == "POST":
             return self.crash_report(url, body)
         if url.path == "/events" and self.command == "POST":
@@ -126,7 +133,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if url.path == "/config" and self.command == "GET":
             with state.lock:
                 state.configs += 1
-            return self.answer(200, b"{}", [("Content-Type", "application/json")])
+            etag = '"config-1"'
+            if self.headers.get("If-None-Match") == etag:
+                return self.answer(304, b"", [("ETag", etag)])
+            return self.answer(200, b"{}", [("Content-Type", "application/json"), ("ETag", etag)])
         return self.answer(404, b"unknown")
 
     def crash_report(self, url, body):
@@ -163,8 +173,11 @@ def main():
     parser.add_argument("--redirect", type=int, choices=[301, 302, 303, 307, 308])
     parser.add_argument("--garbage", action="store_true")
     parser.add_argument("--record", metavar="FILE")
+    parser.add_argument("--root", metavar="DIR")
     parser.add_argument("--lifetime", type=float, default=900.0, help="seconds before it stops by itself")
     args = parser.parse_args()
+    if args.root and not args.record:
+        args.record = os.path.join(args.root, "record.jsonl")
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
     server.state = State(args)

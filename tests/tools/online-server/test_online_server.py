@@ -96,11 +96,14 @@ class OnlineServer(unittest.TestCase):
         c = http.client.HTTPConnection("127.0.0.1", s.port, timeout=10)
         c.request("GET", "/config")
         r = c.getresponse()
-        self.assertEqual((r.status, r.read()), (200, b"{}"))
+        self.assertEqual((r.status, r.read(), r.getheader("ETag")), (200, b"{}", '"config-1"'))
+        c.request("GET", "/config", headers={"If-None-Match": '"config-1"'})
+        r = c.getresponse()
+        self.assertEqual((r.status, r.read()), (304, b""))
         c.close()
         lines = s.finish()
         self.assertIn("online-server: events 1", lines)
-        self.assertIn("online-server: config requests 1", lines)
+        self.assertIn("online-server: config requests 2", lines)
 
 
 if __name__ == "__main__":
