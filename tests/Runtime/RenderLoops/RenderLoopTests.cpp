@@ -86,17 +86,55 @@ TEST(ForwardJobs, EntriesSplitOverTheWorkersWithAFloorPerJob)
         {200, true, true, 4, {{0, 200}}},
         {200, false, false, 4, {{0, 200}}},
         {0, false, true, 4, {{0, 0}}},
+        // More workers than the loop keeps on its stack: one range each.
+        {4000, false, true, 20, {}},
     };
-    for (const Case& c : cases)
+    for (Case& c : cases)
     {
-        ForwardJobRange out[16];
-        const int n = ComputeForwardJobRanges(c.entries, c.grab, c.graphicsJobs, c.workers, out, 16);
+        if (c.ranges.empty())
+            for (int k = 0; k < 20; ++k)
+                c.ranges.push_back({k * 201, std::min(4000, (k + 1) * 201)});
+        ForwardJobRange out[32];
+        const int n = ComputeForwardJobRanges(c.entries, c.grab, c.graphicsJobs, c.workers, out, 32);
         ASSERT_EQ(n, int(c.ranges.size())) << c.entries << " " << c.grab;
         for (int i = 0; i < n; ++i)
         {
             EXPECT_EQ(out[i].first, c.ranges[size_t(i)].first) << c.entries;
             EXPECT_EQ(out[i].end, c.ranges[size_t(i)].second) << c.entries;
         }
+    }
+}
+
+// A spot or point light gets a shadow entry only when its reach along the
+// view (its view distance less its range) is inside the shadow distance;
+// a directional light always reaches.
+TEST(ForwardShadowLights, ALightBeyondTheShadowDistanceGetsNoEntry)
+{
+    // The camera at the origin looking down +z: view distance is z.
+    Matrix4x4f worldToCamera = Matrix4x4f::identity;
+    worldToCamera.Get(2, 2) = -1.0f;
+    struct Case
+    {
+        int type;
+        float z, range, shadowDistance;
+        bool reaches;
+    } cases[] = {
+        {0, 60, 15, 50, true},   // 45 is inside 50
+        {0, 65, 15, 50, true},   // exactly at the distance
+        {0, 66, 15, 50, false},  // 51 is beyond
+        {2, 80, 10, 50, false},  // a point light alike
+        {2, -20, 5, 50, true},   // behind the camera
+        {1, 500, 0, 50, true},   // directional
+    };
+    for (const Case& c : cases)
+    {
+        ForwardShadowLightInfo info;
+        info.castsShadows = true;
+        info.lightType = c.type;
+        info.position[2] = c.z;
+        info.range = c.range;
+        EXPECT_EQ(ForwardLightReachesShadowDistance(info, worldToCamera, c.shadowDistance), c.reaches)
+            << c.type << " at " << c.z;
     }
 }
 
