@@ -495,6 +495,9 @@ void MasterServerInterface::HandleMasterServerPacket(const UdpPacket& packet)
         m_HostIdentifier = int32_t(id);
         return;
     }
+    case 201:
+        Redirect(packet);
+        return;
     case 202:
     {
         if (n < 5)
@@ -508,6 +511,60 @@ void MasterServerInterface::HandleMasterServerPacket(const UdpPacket& packet)
         m->LogError("Unknown message from master server (%s) %d", from.c_str(), int(d[0]));
         return;
     }
+}
+
+namespace
+{
+// [32-bit address, bit-inverted][uint16 port, big-endian]
+UdpAddress ReadRedirectAddress(const uint8_t* d)
+{
+    UdpAddress a;
+    uint32_t inverted = 0;
+    std::memcpy(&inverted, d, 4);
+    a.binaryAddress = ~inverted;
+    a.port = uint16_t((uint16_t(d[4]) << 8) | d[5]);
+    return a;
+}
+} // namespace
+
+void MasterServerInterface::Redirect(const UdpPacket& packet)
+{
+    NetworkManager* m = Network();
+    const uint8_t* d = packet.data.data();
+    if (m == nullptr || packet.data.size() < 1 + 12)
+    {
+        if (m != nullptr)
+            m->LogError("Unknown message from master server (%s) %d", packet.sender.ToString().c_str(), 201);
+        return;
+    }
+    const UdpAddress master = ReadRedirectAddress(d + 1);
+    const UdpAddress facilitator = ReadRedirectAddress(d + 7);
+    // Only the master server in use may move itself.
+    if (packet.sender != m_MasterServerAddress || master.binaryAddress == 0 || master.port == 0)
+    {
+        m->LogError("Ignored a master server redirection from %s to %s", packet.sender.ToString().c_str(),
+                    master.ToString().c_str());
+        return;
+    }
+    m->ChangeFacilitator(facilitator);
+    const UdpAddress previous = m_MasterServerAddress;
+    m->SetIgnoredAddress(0, previous);
+    m_MasterServerAddress = master;
+    m_RegistrationPending = m_UpdatePending = m_Registered = false;
+    if (m->GetPeerType() == kNetworkServer)
+    {
+        m->GetPeer().CloseConnection(previous, true);
+        m->LogInfo("Redirecting master server host updates to %s", master.ToString().c_str());
+        m->LogInfo("Changing facilitator location to %s", facilitator.ToString().c_str());
+        SendHostUpdate();
+        return;
+    }
+    m->LogInfo("Redirecting master server host list queries to %s", master.ToString().c_str());
+    m->LogInfo("Changing facilitator location to %s", facilitator.ToString().c_str());
+    m_Peer->Shutdown(200);
+    m_QueryPending = false;
+    if (!m_GameType.empty())
+        QueryHostList(m_GameType);
 }
 
 MasterServerInterface* GetMasterServerInterfacePtr()

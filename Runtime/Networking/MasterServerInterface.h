@@ -103,6 +103,8 @@ private:
     bool FillRow();
     void SendRowUpdate(bool withRowID);
     void ReadHostList(const uint8_t* data, size_t length);
+    // 201: the master server (and the facilitator) moved.
+    void Redirect(const UdpPacket& packet);
     double Now() const;
 
     std::unique_ptr<UdpPeer> m_Peer;

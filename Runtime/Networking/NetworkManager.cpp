@@ -127,6 +127,17 @@ void NetworkManager::AttachNatClient(const UdpAddress& facilitator, UdpGuid targ
     m_NatTargetGuid = target;
 }
 
+void NetworkManager::ChangeFacilitator(const UdpAddress& facilitator)
+{
+    const UdpAddress previous = m_FacilitatorAddress;
+    const bool wasConnected = m_Peer->IsActive() && m_Peer->IsConnected(previous);
+    m_Peer->CloseConnection(previous, true);
+    m_IgnoredAddresses[1] = previous;
+    m_FacilitatorAddress = facilitator;
+    if (wasConnected && !m_Peer->Connect(facilitator.ToString(false), facilitator.port, ""))
+        LogError("Internal problem connecting to new facilitator address");
+}
+
 void NetworkManager::HandleNatResult(int id)
 {
     const UdpPacket& packet = *m_Packet;

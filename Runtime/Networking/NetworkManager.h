@@ -184,6 +184,14 @@ public:
     float GetSendRate() const { return m_Sendrate; }
     void SetSendRate(float rate) { m_Sendrate = rate; }
     const NetworkAssetToPrefab& GetAssetToPrefab() const { return m_AssetToPrefab; }
+    const UdpAddress& GetFacilitatorAddress() const { return m_FacilitatorAddress; }
+    // A master-server redirection: the previous facilitator becomes the
+    // second ignored address; the peer leaves it and, when it was
+    // connected, connects to the new one.
+    void ChangeFacilitator(const UdpAddress& facilitator);
+    // 0: the previous master server, 1: the previous facilitator.
+    void SetIgnoredAddress(int which, const UdpAddress& address) { m_IgnoredAddresses[which & 1] = address; }
+    const UdpAddress& GetIgnoredAddress(int which) const { return m_IgnoredAddresses[which & 1]; }
     // As loading does: a GUID already present keeps its first prefab.
     void AddAssetPrefab(const NetworkAssetGUID& guid, GameObject* prefab);
     const std::map<int32_t, NetworkAssetGUID>& GetPrefabIndex() const { return m_PrefabIndex; }

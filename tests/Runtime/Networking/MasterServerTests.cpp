@@ -192,4 +192,91 @@ TEST_F(MasterServerTest, MessagesFromTheMasterServer)
     m_Master->HandleMasterServerPacket(p);
     EXPECT_FALSE(log.Contains("Message from master server"));
 }
+
+// [201][master: inverted address, port][facilitator: the same].
+std::vector<uint8_t> Redirect(const UdpAddress& master, const UdpAddress& facilitator)
+{
+    std::vector<uint8_t> d{201};
+    for (const UdpAddress* a : {&master, &facilitator})
+    {
+        const uint32_t inverted = ~a->binaryAddress;
+        const uint8_t* b = reinterpret_cast<const uint8_t*>(&inverted);
+        d.insert(d.end(), b, b + 4);
+        d.push_back(uint8_t(a->port >> 8));
+        d.push_back(uint8_t(a->port));
+    }
+    return d;
+}
+
+TEST_F(MasterServerTest, ARedirectMovesHostUpdatesAndIgnoresThePreviousServersDeparture)
+{
+    ASSERT_TRUE(m_Manager->StartServer("127.0.0.1", 0, 4));
+    m_Master->RegisterHost("zazav", "arena", "hello");
+    ASSERT_TRUE(Pump([&] { return RowUpdates() == 1; }));
+    UdpPeer moved;
+    std::string error;
+    ASSERT_TRUE(moved.Startup(4, "127.0.0.1", 0, error)) << error;
+    const UdpAddress previous = m_Remote.GetInternalAddress();
+    UdpAddress facilitator;
+    ASSERT_TRUE(UdpAddress::FromString("127.0.0.1", 50009, facilitator));
+    const std::vector<uint8_t> redirect = Redirect(moved.GetInternalAddress(), facilitator);
+    m_Remote.Send(redirect.data(), redirect.size(), kUdpHigh, kUdpReliableOrdered, 0, m_Manager->GetOwnAddress(),
+                  false);
+    LogCapture log;
+    ASSERT_TRUE(Pump([&] { return m_Master->GetMasterServerAddress() == moved.GetInternalAddress(); }));
+    EXPECT_EQ(m_Manager->GetIgnoredAddress(0), previous);
+    EXPECT_EQ(m_Manager->GetFacilitatorAddress(), facilitator);
+    // The host's row goes to the new master server.
+    int movedRows = 0;
+    ASSERT_TRUE(Pump([&] {
+        while (UdpPacket* p = moved.Receive())
+        {
+            movedRows += !p->data.empty() && p->data[0] == MasterServerInterface::kRowUpdate ? 1 : 0;
+            moved.DeallocatePacket(p);
+        }
+        return movedRows == 1;
+    }));
+    // The previous master server and facilitator leaving are no departing
+    // players; anyone else unknown is.
+    EXPECT_FALSE(m_Manager->GetPeer().IsConnected(previous));
+    for (const UdpAddress& a : {previous, m_Manager->GetIgnoredAddress(1)})
+    {
+        UdpPacket p;
+        p.sender = a;
+        p.data = {kUdpIdDisconnectionNotification};
+        m_Manager->HandlePacketForTest(p);
+    }
+    EXPECT_FALSE(log.Contains("not in the connected player list"));
+    m_Manager->HandlePacketForTest(Packet("127.0.0.1", 9, {kUdpIdDisconnectionNotification}));
+    EXPECT_TRUE(log.Contains("not in the connected player list"));
+}
+
+TEST_F(MasterServerTest, RedirectsCutShortOrToNowhereAreRefused)
+{
+    UdpAddress nowhere;
+    nowhere.binaryAddress = 0;
+    nowhere.port = 0;
+    const UdpAddress master = m_Master->GetMasterServerAddress();
+    std::vector<uint8_t> cut = Redirect(master, master);
+    cut.resize(9);
+    struct Case
+    {
+        std::vector<uint8_t> data;
+        const char* text;
+    };
+    const Case cases[] = {
+        {cut, "Unknown message from master server"},
+        {Redirect(nowhere, nowhere), "Ignored a master server redirection"},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        UdpPacket p;
+        p.sender = master;
+        p.data = c.data;
+        m_Master->HandleMasterServerPacket(p);
+        EXPECT_TRUE(log.Contains(c.text)) << c.text;
+        EXPECT_EQ(m_Master->GetMasterServerAddress(), master);
+    }
+}
 } // namespace
