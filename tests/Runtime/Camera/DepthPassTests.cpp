@@ -149,6 +149,13 @@ TEST_F(DepthPassTest, EachRecordGivesOneEntryForItsOwnSlot)
     BuildDepthEntriesFromList(context.opaque, *context.nodeQueue, ReplacementTag(), entries);
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_NE(entries[0].materialSlot, entries[1].materialSlot);
+    // The pass object from the same list, after the context's fence: both
+    // entries drawn, one job.
+    DepthPassStats stats;
+    DepthPass::PrepareFromList(context.opaque, context, context.depthPassFence, true, GetDefaultPassContext(), &stats);
+    EXPECT_EQ(stats.entries, 2);
+    EXPECT_EQ(stats.jobs, 1);
+    EXPECT_EQ(stats.draws, 2);
 }
 
 TEST_F(DepthPassTest, TheCameraDepthTextureSitsInItsSlotAndIsTheGlobalOfItsName)
