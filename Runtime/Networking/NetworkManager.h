@@ -257,6 +257,10 @@ public:
     void AddToBuffer(const std::string& name, int playerID, const NetworkViewID& viewID, int group,
                      const UdpBitStream& data);
     void SendBufferTo(const NetworkPlayerRecord& player);
+    // A call to a player behind the proxy: [134][address, bit-inverted]
+    // [port][name, compressed][call data], sent to the proxy.
+    bool SendProxiedRpc(const std::string& name, const UdpBitStream& data, int priority,
+                        const NetworkPlayerRecord& player);
     void RemoveBufferedRPCs(int playerID, const NetworkViewID& viewID, uint32_t groupMask);
     // Registers a script method name with the kit (the RPC attribute).
     void RegisterScriptRPC(const std::string& name);

@@ -346,16 +346,7 @@ void NetworkManager::SendToPlayers(const std::string& name, const UdpBitStream& 
         bool ok;
         if (p.relayed)
         {
-            // The proxy forwards by the relay header in front of the call.
-            UdpBitStream relayed;
-            relayed.Write(uint8_t(kNetProxyRelayToPlayer));
-            uint32_t inverted = ~p.address.binaryAddress;
-            relayed.WriteBytes(reinterpret_cast<const uint8_t*>(&inverted), 4);
-            relayed.Write(uint16_t(p.address.port));
-            relayed.WriteCompressedString(name);
-            relayed.WriteUnreadFrom(data);
-            ok = m_Peer->Send(relayed, priority, kUdpReliableOrdered, 0, m_ProxyAddress, false);
-            if (!ok)
+            if (!SendProxiedRpc(name, data, priority, p))
                 LogError("Couldn't send RPC function '%s' through proxy\n", name.c_str());
             continue;
         }
@@ -363,6 +354,20 @@ void NetworkManager::SendToPlayers(const std::string& name, const UdpBitStream& 
         if (!ok)
             LogError("Couldn't send RPC function '%s'\n", name.c_str());
     }
+}
+
+bool NetworkManager::SendProxiedRpc(const std::string& name, const UdpBitStream& data, int priority,
+                                    const NetworkPlayerRecord& player)
+{
+    // The proxy forwards by the relay header in front of the call.
+    UdpBitStream relayed;
+    relayed.Write(uint8_t(kNetProxyRelayToPlayer));
+    uint32_t inverted = ~player.address.binaryAddress;
+    relayed.WriteBytes(reinterpret_cast<const uint8_t*>(&inverted), 4);
+    relayed.Write(uint16_t(player.address.port));
+    relayed.WriteCompressedString(name);
+    relayed.WriteUnreadFrom(data);
+    return m_Peer->Send(relayed, priority, kUdpReliableOrdered, 0, m_ProxyAddress, false);
 }
 
 void NetworkManager::RelayToPlayer(const std::string& name, const UdpBitStream& data, int target)
@@ -374,8 +379,16 @@ void NetworkManager::RelayToPlayer(const std::string& name, const UdpBitStream& 
         return;
     }
     uint64_t now = m_Peer->GetTime();
-    if (!m_Peer->Rpc(name, &data, kUdpHigh, kUdpReliableOrdered, 0, p->relayed ? m_ProxyAddress : p->address, false,
-                     &now))
+    bool ok;
+    if (p->relayed)
+    {
+        LogFull("Server sending proxied relay specific target RPC '%s' to %s", name.c_str(),
+                p->address.ToString().c_str());
+        ok = SendProxiedRpc(name, data, kUdpHigh, *p);
+    }
+    else
+        ok = m_Peer->Rpc(name, &data, kUdpHigh, kUdpReliableOrdered, 0, p->address, false, &now);
+    if (!ok)
         LogError("Couldn't relay RPC call '%s'", name.c_str());
 }
 
@@ -417,10 +430,14 @@ void NetworkManager::SendBufferTo(const NetworkPlayerRecord& player)
 {
     uint64_t now = m_Peer->GetTime();
     for (const BufferedRPC& b : m_RPCBuffer)
-        if (!m_Peer->Rpc(b.name, &b.data, kUdpHigh, kUdpReliableOrdered, 0,
-                         player.relayed ? m_ProxyAddress : player.address, false, &now))
+    {
+        const bool ok = player.relayed ? SendProxiedRpc(b.name, b.data, kUdpHigh, player)
+                                       : m_Peer->Rpc(b.name, &b.data, kUdpHigh, kUdpReliableOrdered, 0,
+                                                     player.address, false, &now);
+        if (!ok)
             LogError(player.relayed ? "Couldn't send buffered RPCs to proxied client"
                                     : "Couldn't send buffered RPCs to client");
+    }
 }
 
 void NetworkManager::RemoveBufferedRPCs(int playerID, const NetworkViewID& viewID, uint32_t groupMask)

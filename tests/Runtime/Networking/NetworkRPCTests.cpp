@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -274,6 +275,58 @@ TEST_F(NetworkRPCTest, OnlyNamesScriptsDeclareAreTaken)
     EXPECT_EQ(g_Invoked.back().argument, 6);
     // A manager made afterwards knows the name from its construction.
     EXPECT_TRUE(NewTestObject<NetworkManager>()->GetPeer().IsRpcRegistered(name));
+}
+
+TEST_F(NetworkRPCTest, PlayersBehindTheProxyGetCallsUnderTheRelayHeader)
+{
+    UdpAddress proxy, hidden;
+    UdpAddress::FromString("10.0.0.7", 10746, proxy);
+    UdpAddress::FromString("10.0.0.9", 2000, hidden);
+    m_Manager->SetProxy(proxy, true, "");
+    Call(1001, 4, -1, 11); // buffered before the hidden player joins
+    m_Manager->GetPeer().ClearSent();
+    // [135][address, bit-inverted][port][the client's init request].
+    std::vector<uint8_t> relayed{135};
+    const uint32_t inverted = ~hidden.binaryAddress;
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(&inverted);
+    relayed.insert(relayed.end(), b, b + 4);
+    relayed.insert(relayed.end(), {uint8_t(hidden.port >> 8), uint8_t(hidden.port), 131, 0, 0, 0, 1});
+    m_Manager->HandlePacketForTest(Packet("10.0.0.7", 10746, relayed));
+    const NetworkPlayerRecord* player = m_Manager->FindPlayerByAddress(hidden);
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(player->relayed);
+    Call(1001, 3, player->playerID, 12); // forwarded to the hidden player only
+    std::vector<int32_t> arguments;
+    for (const UdpSentMessage& m : m_Manager->GetPeer().GetSent())
+    {
+        // The init reply goes the same way: [134][address][port][129 ...].
+        if (m.data.size() < 8 || m.data[0] != kNetProxyRelayToPlayer || m.data[7] == kNetClientInit)
+            continue;
+        EXPECT_EQ(m.target, proxy);
+        UdpBitStream in(m.data.data() + 1, m.data.size() - 1);
+        uint8_t to[4];
+        uint16_t port = 0;
+        std::string name;
+        ASSERT_TRUE(in.ReadBytes(to, 4) && in.Read(port) && in.ReadCompressedString(name));
+        EXPECT_EQ(std::memcmp(to, b, 4), 0);
+        EXPECT_EQ(port, hidden.port);
+        EXPECT_EQ(name, "Hit");
+        NetworkViewID id;
+        uint8_t mode = 0;
+        int32_t argument = 0;
+        ASSERT_TRUE(ReadNetworkViewID(in, id) && in.ReadBits(&mode, 3));
+        if ((mode & 3) == 3)
+        {
+            bool forward = true;
+            ASSERT_TRUE(in.ReadBit(forward));
+            EXPECT_FALSE(forward);
+        }
+        ASSERT_TRUE(in.Read(argument));
+        arguments.push_back(argument);
+    }
+    // The buffered call, then the forwarded one; nothing reached the proxy bare.
+    EXPECT_EQ(arguments, (std::vector<int32_t>{11, 12}));
+    EXPECT_TRUE(CallTargets("Hit").empty());
 }
 
 // [group][GUID][component][position][rotation][count][ids].
