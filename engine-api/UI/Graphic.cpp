@@ -273,6 +273,61 @@ void Graphic::OnPopulateMesh(VertexHelper* vh)
     vh->AddTriangle(2, 3, 0);
 }
 
+CoroutineTween::TweenRunner<CoroutineTween::ColorTween>* Graphic::get_colorTweenRunner()
+{
+    if (m_ColorTweenRunner == nullptr)
+    {
+        m_ColorTweenRunner = CoroutineTween::TweenRunner<CoroutineTween::ColorTween>::New();
+        m_ColorTweenRunner->Init(this);
+    }
+    return m_ColorTweenRunner;
+}
+
+void Graphic::SetRendererColor(Color color)
+{
+    if (CanvasRenderer* r = get_canvasRenderer())
+        r->SetColor(color);
+}
+
+void Graphic::CrossFadeColor(Color targetColor, float duration, bool ignoreTimeScale, bool useAlpha)
+{
+    CrossFadeColor(targetColor, duration, ignoreTimeScale, useAlpha, true);
+}
+
+void Graphic::CrossFadeColor(Color targetColor, float duration, bool ignoreTimeScale, bool useAlpha, bool useRGB)
+{
+    CanvasRenderer* r = get_canvasRenderer();
+    if (r == nullptr || (!useRGB && !useAlpha))
+        return;
+    const Color current = r->GetColor();
+    if (current.r == targetColor.r && current.g == targetColor.g && current.b == targetColor.b &&
+        current.a == targetColor.a)
+    {
+        get_colorTweenRunner()->StopTween();
+        return;
+    }
+    using CoroutineTween::ColorTweenMode;
+    const ColorTweenMode mode = useRGB && useAlpha ? ColorTweenMode::All
+                                : useRGB           ? ColorTweenMode::RGB
+                                                   : ColorTweenMode::Alpha;
+    CoroutineTween::ColorTween tween;
+    tween.m_Duration = duration;
+    tween.m_StartColor = current;
+    tween.m_TargetColor = targetColor;
+    tween.m_IgnoreTimeScale = ignoreTimeScale;
+    tween.m_TweenMode = mode;
+    script::Method* set = nullptr;
+    for (script::Class* k = script::ClassOf<Graphic>(); set == nullptr && k != nullptr; k = script::ClassGetParent(k))
+        set = script::ClassGetMethodFromName(k, "SetRendererColor", 1);
+    tween.AddOnChangedCallback(script::DelegateNew(CoroutineTween::ColorCallbackClass(), this, set));
+    get_colorTweenRunner()->StartTween(tween);
+}
+
+void Graphic::CrossFadeAlpha(float alpha, float duration, bool ignoreTimeScale)
+{
+    CrossFadeColor(Color{0, 0, 0, alpha}, duration, ignoreTimeScale, true, false);
+}
+
 // Only a pixel-perfect screen canvas with a scale above zero snaps.
 bool Graphic::PixelAdjusts()
 {
@@ -411,6 +466,7 @@ void RegisterGraphic(script::ImageBuilder& image)
         .Field("m_OnDirtyVertsCallback", &G::m_OnDirtyVertsCallback, kRuntime)
         .Field("m_OnDirtyMaterialCallback", &G::m_OnDirtyMaterialCallback, kRuntime)
         .Field("m_UseMeshBasedGeneration", &G::m_UseMeshBasedGeneration, kRuntime)
+        .Field("m_ColorTweenRunner", &G::m_ColorTweenRunner, kRuntime)
         .VirtualMethod("OnEnable", &G::OnEnable, kHook)
         .VirtualMethod("OnDisable", &G::OnDisable, kHook)
         .VirtualMethod("OnRectTransformDimensionsChange", &G::OnRectTransformDimensionsChange, kHook)
@@ -436,6 +492,10 @@ void RegisterGraphic(script::ImageBuilder& image)
         .VirtualMethod("LayoutComplete", &G::LayoutComplete)
         .VirtualMethod("GraphicUpdateComplete", &G::GraphicUpdateComplete)
         .VirtualMethod("SetNativeSize", &G::SetNativeSize)
+        .Method("SetRendererColor", &G::SetRendererColor, script::kMethodPrivate | script::kMethodHideBySig)
+        .VirtualMethod("CrossFadeColor", static_cast<void (G::*)(Color, float, bool, bool)>(&G::CrossFadeColor))
+        .VirtualMethod("CrossFadeColor", static_cast<void (G::*)(Color, float, bool, bool, bool)>(&G::CrossFadeColor))
+        .VirtualMethod("CrossFadeAlpha", &G::CrossFadeAlpha)
         .Method("PixelAdjustPoint", &G::PixelAdjustPoint)
         .Method("GetPixelAdjustedRect", &G::GetPixelAdjustedRect)
         .Method("RegisterDirtyLayoutCallback", &G::RegisterDirtyLayoutCallback)

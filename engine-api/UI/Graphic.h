@@ -16,6 +16,7 @@
 #include "engine-api/Rect.h"
 #include "engine-api/Vector2.h"
 #include "engine-api/UI/CanvasUpdateRegistry.h"
+#include "engine-api/UI/Tweens.h"
 #include "engine-api/UI/UIBehaviour.h"
 
 namespace script
@@ -57,6 +58,7 @@ public:
     script::Delegate* m_OnDirtyVertsCallback = nullptr;
     script::Delegate* m_OnDirtyMaterialCallback = nullptr;
     bool m_UseMeshBasedGeneration = true;
+    CoroutineTween::TweenRunner<CoroutineTween::ColorTween>* m_ColorTweenRunner = nullptr;
 
     static Material* s_DefaultUI;
     static Texture2D* s_WhiteTexture;
@@ -101,6 +103,14 @@ public:
     virtual void OnPopulateMesh(Mesh* m);
     virtual void OnPopulateMesh(VertexHelper* vh);
     virtual void SetNativeSize() {}
+
+    // The fades move the canvas renderer's colour only; color stays.
+    virtual void CrossFadeColor(Color targetColor, float duration, bool ignoreTimeScale, bool useAlpha);
+    virtual void CrossFadeColor(Color targetColor, float duration, bool ignoreTimeScale, bool useAlpha, bool useRGB);
+    virtual void CrossFadeAlpha(float alpha, float duration, bool ignoreTimeScale);
+    // Bound to this graphic, once.
+    CoroutineTween::TweenRunner<CoroutineTween::ColorTween>* get_colorTweenRunner();
+    void SetRendererColor(Color color);
 
     Vector2 PixelAdjustPoint(Vector2 point);
     Rect GetPixelAdjustedRect();

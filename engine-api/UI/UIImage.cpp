@@ -9,6 +9,7 @@
 #include "engine-api/UI/DrivenRectTransformTracker.h"
 #include "engine-api/UI/Graphic.h"
 #include "engine-api/UI/GraphicRegistry.h"
+#include "engine-api/UI/Tweens.h"
 #include "engine-api/UI/UIBehaviour.h"
 #include "engine-api/UI/VertexHelper.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
@@ -23,6 +24,7 @@ void RegisterCollections(script::ImageBuilder& image);
     CLASS(RegisterCollections)                                                                                         \
     CLASS(RegisterCanvasUpdateRegistry)                                                                                \
     CLASS(RegisterVertexHelper)                                                                                        \
+    CLASS(CoroutineTween::RegisterTweens)                                                                              \
     CLASS(ZazavEngine::RegisterDrivenRectTransformTracker)                                                             \
     CLASS(ZazavEngine::EventSystems::RegisterUIBehaviour)                                                              \
     CLASS(RegisterGraphic)                                                                                             \

@@ -7,6 +7,7 @@
 
 #include "engine-api/Canvas.h"
 #include "engine-api/CanvasRenderer.h"
+#include "engine-api/GameObject.h"
 #include "engine-api/Material.h"
 #include "engine-api/RectTransform.h"
 #include "engine-api/UI/CanvasUpdateRegistry.h"
@@ -50,6 +51,7 @@ protected:
         ASSERT_NE(script::AssemblyOpen(script::DomainGet(), "GraphicTest.dll"), nullptr);
         ui_test::Fakes().defaultMaterial = Live<Material>();
         ui_test::Fakes().rect = Rect{-50, -20, 100, 40};
+        ui_test::Fakes().gameObject = Live<ZazavEngine::GameObject>();
         g = Live<Plain>();
         g->m_RectTransform = Live<RectTransform>();
         g->m_CanvasRender = Live<CanvasRenderer>();
@@ -174,7 +176,8 @@ TEST_F(GraphicTest, WithoutACanvasRendererThePassLogsANullReference)
     engine_api_test::g_EngineLog.clear();
     Pass();
     ASSERT_EQ(engine_api_test::g_EngineLog.size(), 2u); // once a graphic stage
-    EXPECT_EQ(engine_api_test::ClassNameOf(engine_api_test::g_EngineLog[0].exception), "System.NullReferenceException");
+    EXPECT_EQ(engine_api_test::ClassNameOf(engine_api_test::g_EngineLog[0].exception), "System.NullReferenceException")
+        << engine_api_test::g_EngineLog[0].text;
     EXPECT_EQ(engine_api_test::g_EngineLog[0].context, g->m_RectTransform);
 }
 

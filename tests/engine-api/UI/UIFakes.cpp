@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine-api/Object.h"
+#include "platform/scriptruntime/ScriptCoroutine.h"
 #include "platform/scriptruntime/ScriptRuntime.h"
 
 namespace ui_test
@@ -77,7 +78,10 @@ Object* GetTransform(Object*)
     return g_State.transform;
 }
 void NoComponentType(Object*, void*) {}
-void NoComponent(Object*, Object*, void*) {}
+Object* NoComponent(Object*, Object*, void*)
+{
+    return nullptr;
+}
 
 void MeshClear(Object*, int32_t keep)
 {
@@ -114,6 +118,50 @@ int32_t SetTriangles(Object*, int32_t submesh, script::Array* values, int32_t co
 void RecalculateBounds(Object*)
 {
     Record("bounds");
+}
+void SetRendererColor(Object*, ZazavEngine::Color* c)
+{
+    g_State.rendererColor = *c;
+    g_State.colorsSet.push_back(*c);
+}
+void GetRendererColor(Object*, ZazavEngine::Color* c)
+{
+    *c = g_State.rendererColor;
+}
+Object* GetGameObject(Object*)
+{
+    return g_State.gameObject;
+}
+int32_t ActiveInHierarchy(Object*)
+{
+    return g_State.inHierarchy ? 1 : 0;
+}
+float DeltaTime()
+{
+    return g_State.deltaTime;
+}
+float UnscaledDeltaTime()
+{
+    return g_State.unscaledDeltaTime;
+}
+// Runs the routine to its end at once, one step a frame.
+Object* StartCoroutine(Object*, Object* routine)
+{
+    ++g_State.coroutinesStarted;
+    script::IEnumerator e(routine);
+    while (e.MoveNext())
+    {
+    }
+    return nullptr;
+}
+// No component found: the results list stays empty.
+Object* NoComponents(Object*, Object*, int32_t, int32_t, int32_t, int32_t, Object* results)
+{
+    return results;
+}
+void StopCoroutine(Object*, Object*)
+{
+    ++g_State.coroutinesStopped;
 }
 } // namespace
 
@@ -163,5 +211,14 @@ void InstallFakes()
     script::AddInternalCall("ZazavEngine.Mesh::SetArrayForChannelImpl", &SetChannel);
     script::AddInternalCall("ZazavEngine.Mesh::SetTrianglesImpl", &SetTriangles);
     script::AddInternalCall("ZazavEngine.Mesh::RecalculateBounds", &RecalculateBounds);
+    script::AddInternalCall("ZazavEngine.CanvasRenderer::INTERNAL_CALL_SetColor", &SetRendererColor);
+    script::AddInternalCall("ZazavEngine.CanvasRenderer::INTERNAL_CALL_GetColor", &GetRendererColor);
+    script::AddInternalCall("ZazavEngine.Component::get_gameObject", &GetGameObject);
+    script::AddInternalCall("ZazavEngine.GameObject::get_activeInHierarchy", &ActiveInHierarchy);
+    script::AddInternalCall("ZazavEngine.GameObject::GetComponentsInternal", &NoComponents);
+    script::AddInternalCall("ZazavEngine.Time::get_deltaTime", &DeltaTime);
+    script::AddInternalCall("ZazavEngine.Time::get_unscaledDeltaTime", &UnscaledDeltaTime);
+    script::AddInternalCall("ZazavEngine.MonoBehaviour::StartCoroutine_Auto_Internal", &StartCoroutine);
+    script::AddInternalCall("ZazavEngine.MonoBehaviour::StopCoroutineViaEnumerator_Auto", &StopCoroutine);
 }
 } // namespace ui_test

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine-api/Color.h"
 #include "engine-api/Rect.h"
 #include "engine-api/Vector3.h"
 
@@ -31,6 +32,12 @@ struct FakeState
     script::Object* transform = nullptr; // Component.transform
     std::vector<ZazavEngine::Vector3> positions; // the last vertex channel written
     std::vector<int32_t> indices;                 // the last triangles written
+    ZazavEngine::Color rendererColor{1, 1, 1, 1}; // CanvasRenderer.GetColor / SetColor
+    std::vector<ZazavEngine::Color> colorsSet;
+    bool inHierarchy = true;                      // GameObject.activeInHierarchy
+    script::Object* gameObject = nullptr;         // Component.gameObject
+    float deltaTime = 0.25f, unscaledDeltaTime = 0.5f;
+    int coroutinesStarted = 0, coroutinesStopped = 0;
 };
 FakeState& Fakes();
 // Registers every fake (after the runtime started) and resets the state.
