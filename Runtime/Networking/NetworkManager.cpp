@@ -4,11 +4,14 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdarg>
 #include <cstring>
 #include <cstdio>
 #include <ctime>
+#include <mutex>
 
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
@@ -403,8 +406,63 @@ std::string NetworkManager::GetGUID(int playerID)
     return p != nullptr ? p->guid : std::string("0");
 }
 
+namespace
+{
+std::mutex g_ProbeMutex;
+std::string g_ProbeHost;
+
+// The local address of a UDP socket connected towards the probe host; ""
+// when that fails (with the reason on the standard error output).
+std::string LocalIPTowardsProbe(const std::string& host)
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0)
+    {
+        std::fprintf(stderr, "GetLocalIP: Error setting socket\n");
+        return "0.0.0.0";
+    }
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(80);
+    std::string result;
+    if (inet_pton(AF_INET, host.c_str(), &to.sin_addr) != 1 ||
+        connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0)
+        std::fprintf(stderr, "GetLocalIP: Error during connect\n");
+    else
+    {
+        sockaddr_in local{};
+        socklen_t length = sizeof local;
+        char text[INET_ADDRSTRLEN] = {};
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0 ||
+            inet_ntop(AF_INET, &local.sin_addr, text, sizeof text) == nullptr)
+            std::fprintf(stderr, "GetLocalIP: Error using getsockname\n");
+        else
+            result = text;
+    }
+    close(fd);
+    return result;
+}
+} // namespace
+
+void NetworkManager::SetLocalIPProbeHost(const std::string& host)
+{
+    std::lock_guard<std::mutex> lock(g_ProbeMutex);
+    g_ProbeHost = host;
+}
+
 std::string NetworkManager::GetLocalIP()
 {
+    std::string probe;
+    {
+        std::lock_guard<std::mutex> lock(g_ProbeMutex);
+        probe = g_ProbeHost;
+    }
+    if (!probe.empty())
+    {
+        const std::string towards = LocalIPTowardsProbe(probe);
+        if (!towards.empty())
+            return towards;
+    }
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0)
         return std::string();

@@ -238,7 +238,13 @@ public:
     int GetLocalPort() const { return m_Peer->IsActive() ? m_Peer->GetInternalAddress().port : 0; }
     // This machine's IPv4 address from its interfaces (a non-loopback one
     // first); "" when it has none.
+    // This machine's address towards the probe host (a UDP socket connected
+    // to its port 80, nothing sent), else the first address of its
+    // interfaces (loopback last).
     static std::string GetLocalIP();
+    // The outside host GetLocalIP aims at (IPv4 text); none by default, so
+    // nothing is aimed at a host nobody configured.
+    static void SetLocalIPProbeHost(const std::string& host);
 
     // ---- views (Runtime/Networking/NetworkView) ----
     void AddView(NetworkView* view, bool synchronised);

@@ -185,3 +185,16 @@ TEST(NetworkPing, BadAddressesAndNoAnswer)
     silent->Release();
 }
 } // namespace
+
+TEST(NetworkLocalIP, TowardsTheProbeHostElseFromTheInterfaces)
+{
+    const std::string fromInterfaces = NetworkManager::GetLocalIP();
+    EXPECT_FALSE(fromInterfaces.empty());
+    // Towards loopback the socket's own address is loopback.
+    NetworkManager::SetLocalIPProbeHost("127.0.0.1");
+    EXPECT_EQ(NetworkManager::GetLocalIP(), "127.0.0.1");
+    // A probe that cannot be aimed at falls back to the interfaces.
+    NetworkManager::SetLocalIPProbeHost("not an address");
+    EXPECT_EQ(NetworkManager::GetLocalIP(), fromInterfaces);
+    NetworkManager::SetLocalIPProbeHost("");
+}
