@@ -251,6 +251,7 @@ void RegisterGUISkin(script::ImageBuilder& image)
     C::m_SkinChanged = nullptr;
     script::Class* enumerable = script::ClassFromName(script::GetCorlib(), "System.Collections", "IEnumerable");
     script::Class* enumerator = script::ClassFromName(script::GetCorlib(), "System.Collections", "IEnumerator");
+    RegisterGUISettingsFields();
     script::ClassBuilder b = image.Class<C>("ZazavEngine", "GUISkin");
     image.Delegate<void()>("ZazavEngine", "GUISkin/SkinChangedDelegate");
     using E = C::Enumerator;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine-api/Attributes.h"
 #include "engine-api/Event.h"
 #include "engine-api/GUIContent.h"
 #include "engine-api/GUILayoutUtility.h"
@@ -145,15 +146,27 @@ float GUISettings::get_cursorFlashSpeed()
     return cursorFlashSpeed >= 0.0f ? cursorFlashSpeed : s_Internal_GetCursorFlashSpeed();
 }
 
+// Its stored fields are added with the skin's (SerializeField is registered
+// after this class).
+void RegisterGUISettingsFields()
+{
+    script::ClassBuilder(script::ClassOf<GUISettings>())
+        .Field("m_DoubleClickSelectsWord", &GUISettings::doubleClickSelectsWord, script::kFieldPrivate)
+        .Attribute<ZazavEngine::SerializeField>()
+        .Field("m_TripleClickSelectsLine", &GUISettings::tripleClickSelectsLine, script::kFieldPrivate)
+        .Attribute<ZazavEngine::SerializeField>()
+        .Field("m_CursorColor", &GUISettings::cursorColor, script::kFieldPrivate)
+        .Attribute<ZazavEngine::SerializeField>()
+        .Field("m_CursorFlashSpeed", &GUISettings::cursorFlashSpeed, script::kFieldPrivate)
+        .Attribute<ZazavEngine::SerializeField>()
+        .Field("m_SelectionColor", &GUISettings::selectionColor, script::kFieldPrivate)
+        .Attribute<ZazavEngine::SerializeField>();
+}
+
 void RegisterGUISettings(script::ImageBuilder& image)
 {
     image.Class<GUISettings>("ZazavEngine", "GUISettings")
         .Serializable()
-        .Field("m_DoubleClickSelectsWord", &GUISettings::doubleClickSelectsWord, script::kFieldPrivate)
-        .Field("m_TripleClickSelectsLine", &GUISettings::tripleClickSelectsLine, script::kFieldPrivate)
-        .Field("m_CursorColor", &GUISettings::cursorColor, script::kFieldPrivate)
-        .Field("m_CursorFlashSpeed", &GUISettings::cursorFlashSpeed, script::kFieldPrivate)
-        .Field("m_SelectionColor", &GUISettings::selectionColor, script::kFieldPrivate)
         .Constructor(&GUISettings::Construct)
         .Property("doubleClickSelectsWord", &GUISettings::get_doubleClickSelectsWord)
         .Property("tripleClickSelectsLine", &GUISettings::get_tripleClickSelectsLine)

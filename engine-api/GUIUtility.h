@@ -284,6 +284,8 @@ void RegisterGUIWindows(script::ImageBuilder& image);
 void RegisterFocusType(script::ImageBuilder& image);
 void RegisterGUIUtility(script::ImageBuilder& image);
 void RegisterGUISettings(script::ImageBuilder& image);
+// GUISettings' stored fields, registered with the skin.
+void RegisterGUISettingsFields();
 void RegisterGUI(script::ImageBuilder& image);
 void RegisterExitGUIException(script::ImageBuilder& image);
 } // namespace ZazavEngine

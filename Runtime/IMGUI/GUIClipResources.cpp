@@ -1,5 +1,7 @@
 #include "Runtime/IMGUI/GUIClipResources.h"
 
+#include <cstring>
+
 #include <algorithm>
 #include <cmath>
 
@@ -193,6 +195,19 @@ Object* GetGameSkin(int)
     g_GameSkin = type != nullptr && builtin.AreResourcesReady()
                      ? builtin.GetResourceInstanceID(type, "GameSkin/GameSkin.guiskin")
                      : 0;
+    // What it references first (its script, its textures, the font): no
+    // reference can be loaded while the skin itself is being read, and
+    // without its script's class the skin's fields would be skipped.
+    if (g_GameSkin != 0)
+    {
+        const TypeRecord* script = TypeRegistry::FindTypeByName("MonoScript");
+        if (script != nullptr && builtin.GetResourceInstanceID(script, "GUISkin") != 0)
+            builtin.GetResource(script, "GUISkin");
+        for (const BuiltinResource& entry : builtin.GetEntries())
+            if (entry.instanceID != g_GameSkin && std::strncmp(entry.name, "GameSkin/", 9) == 0)
+                DereferenceInstanceID(entry.instanceID);
+        GetBuiltinDefaultFont();
+    }
     return Resolve<Object>(g_GameSkin);
 }
 
