@@ -2,7 +2,9 @@
 
 #include "engine-api/Attributes.h"
 #include "engine-api/Canvas.h"
+#include "engine-api/CanvasGroup.h"
 #include "engine-api/CanvasRenderer.h"
+#include "engine-api/Camera.h"
 #include "engine-api/GameObject.h"
 #include "engine-api/HideFlags.h"
 #include "engine-api/Material.h"
@@ -12,6 +14,7 @@
 #include "engine-api/SerializedEvent.h"
 #include "engine-api/Texture.h"
 #include "engine-api/UI/GraphicRegistry.h"
+#include "engine-api/UI/ICanvasRaycastFilter.h"
 #include "engine-api/UI/ObjectPool.h"
 #include "engine-api/UI/SetPropertyUtility.h"
 #include "engine-api/UI/VertexHelper.h"
@@ -328,6 +331,48 @@ void Graphic::CrossFadeAlpha(float alpha, float duration, bool ignoreTimeScale)
     CrossFadeColor(Color{0, 0, 0, alpha}, duration, ignoreTimeScale, true, false);
 }
 
+bool Graphic::Raycast(Vector2 sp, Camera* eventCamera)
+{
+    if (!get_isActiveAndEnabled())
+        return false;
+    Transform* t = get_transform();
+    auto* components = ListPool<Component*>::Get();
+    bool ignoreParentGroups = false;
+    bool continueTraversal = true;
+    while (t != nullptr)
+    {
+        t->GetComponents<Component>(components);
+        for (int32_t i = 0; i < components->get_Count(); ++i)
+        {
+            Component* c = components->get_Item(i);
+            if (script::ObjectIsInstance(c, script::ClassOf<Canvas>()) && static_cast<Canvas*>(c)->get_overrideSorting())
+                continueTraversal = false;
+            bool valid = true;
+            if (script::ObjectIsInstance(c, script::ClassOf<CanvasGroup>()))
+            {
+                auto* group = static_cast<CanvasGroup*>(c);
+                if (ignoreParentGroups)
+                    continue;
+                if (group->get_ignoreParentGroups())
+                    ignoreParentGroups = true;
+                valid = group->IsRaycastLocationAccepted(sp, eventCamera);
+            }
+            else if (auto* filter = dynamic_cast<ICanvasRaycastFilter*>(c))
+                valid = filter->IsRaycastLocationValid(sp, eventCamera);
+            else
+                continue;
+            if (!valid)
+            {
+                ListPool<Component*>::Release(components);
+                return false;
+            }
+        }
+        t = continueTraversal ? t->get_parent() : nullptr;
+    }
+    ListPool<Component*>::Release(components);
+    return true;
+}
+
 // Only a pixel-perfect screen canvas with a scale above zero snaps.
 bool Graphic::PixelAdjusts()
 {
@@ -496,6 +541,7 @@ void RegisterGraphic(script::ImageBuilder& image)
         .VirtualMethod("CrossFadeColor", static_cast<void (G::*)(Color, float, bool, bool)>(&G::CrossFadeColor))
         .VirtualMethod("CrossFadeColor", static_cast<void (G::*)(Color, float, bool, bool, bool)>(&G::CrossFadeColor))
         .VirtualMethod("CrossFadeAlpha", &G::CrossFadeAlpha)
+        .VirtualMethod("Raycast", &G::Raycast)
         .Method("PixelAdjustPoint", &G::PixelAdjustPoint)
         .Method("GetPixelAdjustedRect", &G::GetPixelAdjustedRect)
         .Method("RegisterDirtyLayoutCallback", &G::RegisterDirtyLayoutCallback)

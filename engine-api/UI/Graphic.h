@@ -27,6 +27,7 @@ class ImageBuilder;
 
 namespace ZazavEngine
 {
+class Camera;
 class Canvas;
 class CanvasRenderer;
 class Material;
@@ -111,6 +112,12 @@ public:
     // Bound to this graphic, once.
     CoroutineTween::TweenRunner<CoroutineTween::ColorTween>* get_colorTweenRunner();
     void SetRendererColor(Color color);
+
+    // False for an inactive graphic and when a filter on its object or an
+    // ancestor refuses; the walk stops after an object whose canvas
+    // overrides sorting, and above a group that ignores its parents no
+    // further group is asked.
+    virtual bool Raycast(Vector2 sp, Camera* eventCamera);
 
     Vector2 PixelAdjustPoint(Vector2 point);
     Rect GetPixelAdjustedRect();

@@ -8,6 +8,7 @@
 #include "engine-api/UI/CanvasUpdateRegistry.h"
 #include "engine-api/UI/DrivenRectTransformTracker.h"
 #include "engine-api/UI/Graphic.h"
+#include "engine-api/UI/ICanvasRaycastFilter.h"
 #include "engine-api/UI/GraphicRegistry.h"
 #include "engine-api/UI/Tweens.h"
 #include "engine-api/UI/UIBehaviour.h"
@@ -26,6 +27,7 @@ void RegisterCollections(script::ImageBuilder& image);
     CLASS(RegisterVertexHelper)                                                                                        \
     CLASS(CoroutineTween::RegisterTweens)                                                                              \
     CLASS(ZazavEngine::RegisterDrivenRectTransformTracker)                                                             \
+    CLASS(ZazavEngine::RegisterCanvasRaycastFilter)                                                                    \
     CLASS(ZazavEngine::EventSystems::RegisterUIBehaviour)                                                              \
     CLASS(RegisterGraphic)                                                                                             \
     CLASS(RegisterGraphicRegistry)

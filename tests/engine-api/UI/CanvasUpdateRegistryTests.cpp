@@ -3,7 +3,6 @@
 // refuses, and an element's exception logged with its transform.
 
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -20,13 +19,6 @@ using ZazavEngine::UI::CanvasUpdateRegistry;
 using ZazavEngine::UI::ICanvasElement;
 
 std::vector<std::string> g_Calls;
-std::map<Transform*, Transform*> g_Parents;
-
-Transform* FakeGetParent(Transform* t)
-{
-    auto it = g_Parents.find(t);
-    return it != g_Parents.end() ? it->second : nullptr;
-}
 
 class Element : public script::Object, public ICanvasElement
 {
@@ -77,10 +69,8 @@ protected:
             script::AddImageRegistrar("RegistryTest.dll", &RegisterElementImage);
         added = true;
         UITest::SetUp();
-        script::AddInternalCall("ZazavEngine.Transform::get_parentInternal", &FakeGetParent);
         ASSERT_NE(script::AssemblyOpen(script::DomainGet(), "RegistryTest.dll"), nullptr);
         g_Calls.clear();
-        g_Parents.clear();
     }
     // An element whose transform has `depth` ancestors.
     Element* Make(const char* name, int depth)
@@ -93,7 +83,7 @@ protected:
             auto* t = NewObject<Transform>();
             t->m_NativePtr = this;
             if (child != nullptr)
-                g_Parents[child] = t;
+                ui_test::Fakes().parents[child] = t;
             else
                 e->transform = t;
             child = t;

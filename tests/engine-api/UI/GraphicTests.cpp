@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine-api/Canvas.h"
+#include "engine-api/CanvasGroup.h"
 #include "engine-api/CanvasRenderer.h"
 #include "engine-api/GameObject.h"
 #include "engine-api/Material.h"
@@ -13,6 +14,7 @@
 #include "engine-api/UI/CanvasUpdateRegistry.h"
 #include "engine-api/UI/Graphic.h"
 #include "engine-api/UI/GraphicRegistry.h"
+#include "engine-api/UI/ICanvasRaycastFilter.h"
 #include "engine-api/UI/VertexHelper.h"
 #include "tests/engine-api/UI/UIFixture.h"
 
@@ -32,10 +34,24 @@ class Plain : public Graphic
 {
 };
 
+// A filter that refuses while `refuse` is set, and counts its questions.
+class Filter : public ZazavEngine::Behaviour, public ZazavEngine::ICanvasRaycastFilter
+{
+public:
+    bool refuse = false;
+    int asked = 0;
+    bool IsRaycastLocationValid(ZazavEngine::Vector2, ZazavEngine::Camera*) override
+    {
+        ++asked;
+        return !refuse;
+    }
+};
+
 void RegisterPlainImage(script::ImageBuilder& b)
 {
     script::AssemblyOpen(script::DomainGet(), ZazavEngine::UI::kUIImageFileName);
     b.Class<Plain>("UITest", "Plain").Parent<Graphic>();
+    b.Class<Filter>("UITest", "Filter").Parent<ZazavEngine::Behaviour>().Implements<ZazavEngine::ICanvasRaycastFilter>();
 }
 
 class GraphicTest : public ui_test::UITest
@@ -202,4 +218,49 @@ TEST_F(GraphicTest, TheRegistryKeepsOneEntryAndForgetsADestroyedCanvas)
     EXPECT_EQ(empty->get_Count(), 0);
     EXPECT_EQ(GraphicRegistry::GetGraphicsForCanvas(Live<Canvas>()), empty); // the shared one
     GraphicRegistry::UnregisterGraphicForCanvas(nullptr, g);                  // nothing
+}
+
+TEST_F(GraphicTest, RaycastAsksFiltersUpToASortingCanvas)
+{
+    // Three levels: the graphic's own object, a parent holding a canvas that
+    // overrides sorting and a group that ignores its parents, a grandparent
+    // with a group and a filter that would refuse.
+    auto& f = ui_test::Fakes();
+    auto* own = Live<ZazavEngine::Transform>();
+    auto* parent = Live<ZazavEngine::Transform>();
+    auto* grand = Live<ZazavEngine::Transform>();
+    f.transform = own;
+    f.parents[own] = parent;
+    f.parents[parent] = grand;
+    Filter* near = Live<Filter>();
+    auto* group = Live<ZazavEngine::CanvasGroup>();
+    auto* sorting = Live<Canvas>();
+    auto* outerGroup = Live<ZazavEngine::CanvasGroup>();
+    Filter* far = Live<Filter>();
+    far->refuse = true;
+    f.components[own] = {g, near};
+    f.components[parent] = {group, sorting};
+    f.components[grand] = {outerGroup, far};
+    f.blocking = {group};
+    f.ignoringParents = {group};
+    f.overriding = {sorting};
+
+    EXPECT_TRUE(g->Raycast(ZazavEngine::Vector2{1, 2}, nullptr));
+    EXPECT_EQ(far->asked, 0); // the sorting canvas ends the walk
+
+    // Without the sorting canvas the walk goes on: the outer group is not
+    // asked (its child ignores parents), the refusing filter is.
+    f.components[parent] = {group};
+    EXPECT_FALSE(g->Raycast(ZazavEngine::Vector2{1, 2}, nullptr));
+    EXPECT_EQ(far->asked, 1);
+
+    // A group that does not block refuses; so does an inactive graphic.
+    f.blocking.clear();
+    EXPECT_FALSE(g->Raycast(ZazavEngine::Vector2{1, 2}, nullptr));
+    f.blocking = {group};
+    far->refuse = false;
+    EXPECT_TRUE(g->Raycast(ZazavEngine::Vector2{1, 2}, nullptr));
+    f.active = false;
+    EXPECT_FALSE(g->Raycast(ZazavEngine::Vector2{1, 2}, nullptr));
+    EXPECT_EQ(near->asked, 4);
 }

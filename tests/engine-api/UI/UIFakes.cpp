@@ -4,6 +4,7 @@
 
 #include "engine-api/Object.h"
 #include "platform/scriptruntime/ScriptCoroutine.h"
+#include "platform/scriptruntime/ScriptList.h"
 #include "platform/scriptruntime/ScriptRuntime.h"
 
 namespace ui_test
@@ -154,6 +155,30 @@ Object* StartCoroutine(Object*, Object* routine)
     }
     return nullptr;
 }
+Object* GetParent(Object* t)
+{
+    auto it = g_State.parents.find(t);
+    return it != g_State.parents.end() ? it->second : nullptr;
+}
+void ComponentsForList(Object* self, Object*, Object* results)
+{
+    auto* list = static_cast<script::List<Object*>*>(results);
+    list->Clear();
+    for (Object* c : g_State.components[self])
+        list->Add(c);
+}
+int32_t Blocks(Object* g)
+{
+    return g_State.blocking.count(g) ? 1 : 0;
+}
+int32_t IgnoresParents(Object* g)
+{
+    return g_State.ignoringParents.count(g) ? 1 : 0;
+}
+int32_t OverridesSorting(Object* c)
+{
+    return g_State.overriding.count(c) ? 1 : 0;
+}
 // No component found: the results list stays empty.
 Object* NoComponents(Object*, Object*, int32_t, int32_t, int32_t, int32_t, Object* results)
 {
@@ -216,6 +241,11 @@ void InstallFakes()
     script::AddInternalCall("ZazavEngine.Component::get_gameObject", &GetGameObject);
     script::AddInternalCall("ZazavEngine.GameObject::get_activeInHierarchy", &ActiveInHierarchy);
     script::AddInternalCall("ZazavEngine.GameObject::GetComponentsInternal", &NoComponents);
+    script::AddInternalCall("ZazavEngine.Transform::get_parentInternal", &GetParent);
+    script::AddInternalCall("ZazavEngine.Component::GetComponentsForListInternal", &ComponentsForList);
+    script::AddInternalCall("ZazavEngine.CanvasGroup::get_blocksRaycasts", &Blocks);
+    script::AddInternalCall("ZazavEngine.CanvasGroup::get_ignoreParentGroups", &IgnoresParents);
+    script::AddInternalCall("ZazavEngine.Canvas::get_overrideSorting", &OverridesSorting);
     script::AddInternalCall("ZazavEngine.Time::get_deltaTime", &DeltaTime);
     script::AddInternalCall("ZazavEngine.Time::get_unscaledDeltaTime", &UnscaledDeltaTime);
     script::AddInternalCall("ZazavEngine.MonoBehaviour::StartCoroutine_Auto_Internal", &StartCoroutine);

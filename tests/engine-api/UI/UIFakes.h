@@ -4,6 +4,8 @@
 // the whole binary (an internal-call slot keeps the first binding it finds).
 // Each appends a line to Fakes().calls and answers from Fakes()'s script.
 
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,9 @@ struct FakeState
     script::Object* gameObject = nullptr;         // Component.gameObject
     float deltaTime = 0.25f, unscaledDeltaTime = 0.5f;
     int coroutinesStarted = 0, coroutinesStopped = 0;
+    std::map<script::Object*, script::Object*> parents;                  // Transform.parent
+    std::map<script::Object*, std::vector<script::Object*>> components; // GetComponents by transform
+    std::set<script::Object*> blocking, ignoringParents, overriding;   // groups' and canvases' flags
 };
 FakeState& Fakes();
 // Registers every fake (after the runtime started) and resets the state.
