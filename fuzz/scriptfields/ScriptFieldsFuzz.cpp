@@ -5,6 +5,7 @@
 // arrays come straight from the input.
 //
 // Input: selector byte (the class), then the data.
+// The corpus's "guiskin" is a skin's stored fields.
 #include <cstdint>
 
 #include "Runtime/Behaviours/Behaviour.h"
@@ -36,14 +37,18 @@ bool Quiet(int, const char*, va_list)
     return false;
 }
 
+// The last is the engine's GUISkin, as the built-in skin stores it (twenty
+// styles, custom styles, the settings).
 const char* const kClasses[] = {"AllKinds", "Example", "Nesting", "Deep", "NewLayout", "IntsHolder", "RefHolder",
-                                "DeepArray"};
+                                "DeepArray", "GUISkin"};
 constexpr size_t kClassCount = sizeof(kClasses) / sizeof(kClasses[0]);
 MonoScriptCache* g_Caches[kClassCount];
 TypeTree* g_Trees[kClassCount];
 
 ScriptingClassPtr ClassAt(size_t i)
 {
+    if (i == kClassCount - 1)
+        return GetScriptingClassByName("ZazavEngine.dll", "ZazavEngine", kClasses[i]);
     return GetScriptingClassByName("ScriptFieldTest.dll", "FieldTest", kClasses[i]);
 }
 
