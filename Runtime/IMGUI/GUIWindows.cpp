@@ -14,21 +14,21 @@ struct GUIStateBlock
     Matrix4x4f matrix;
     ColorRGBAf color, backgroundColor, contentColor;
     int32_t enabled;
-
-    explicit GUIStateBlock(const GUIState& s)
-        : matrix(s.clip.GetMatrix()), color(s.color), backgroundColor(s.backgroundColor),
-          contentColor(s.contentColor), enabled(s.enabled)
-    {
-    }
-    void Restore(GUIState& s) const
-    {
-        s.clip.SetMatrix(s.GetCurrentEvent(), matrix);
-        s.color = color;
-        s.backgroundColor = backgroundColor;
-        s.contentColor = contentColor;
-        s.enabled = enabled;
-    }
 };
+
+GUIStateBlock SaveGUIStateBlock(const GUIState& s)
+{
+    return GUIStateBlock{s.clip.GetMatrix(), s.color, s.backgroundColor, s.contentColor, s.enabled};
+}
+
+void RestoreGUIStateBlock(GUIState& s, const GUIStateBlock& block)
+{
+    s.clip.SetMatrix(s.GetCurrentEvent(), block.matrix);
+    s.color = block.color;
+    s.backgroundColor = block.backgroundColor;
+    s.contentColor = block.contentColor;
+    s.enabled = block.enabled;
+}
 
 void ReleaseHandle(GUIScriptHandle& handle)
 {
@@ -150,7 +150,7 @@ void GUIWindowList::PrePass(GUIState& state, bool bracket)
     GUIWindowList* list = state.windows.get();
     if (list == nullptr)
         return;
-    const GUIStateBlock saved(state);
+    const GUIStateBlock saved = SaveGUIStateBlock(state);
     EventRecord& E = state.GetCurrentEvent();
     if (bracket)
         state.clip.BeginOnEvent(E);
@@ -212,7 +212,7 @@ void GUIWindowList::PrePass(GUIState& state, bool bracket)
              (IsMouseMoveOrDrag(E.type) && state.keyboard->hotControl == 0)))
             E.type = kGUIIgnore;
     }
-    saved.Restore(state);
+    RestoreGUIStateBlock(state, saved);
     if (bracket)
         state.clip.EndOnEvent(E);
 }
@@ -222,7 +222,7 @@ void GUIWindowList::PostPass(GUIState& state)
     GUIWindowList* list = state.windows.get();
     if (list == nullptr)
         return;
-    const GUIStateBlock saved(state);
+    const GUIStateBlock saved = SaveGUIStateBlock(state);
     EventRecord& E = state.GetCurrentEvent();
     if (E.type == kGUIRepaint)
     {
@@ -264,7 +264,7 @@ void GUIWindowList::PostPass(GUIState& state)
     {
         // Input: the pre-pass routed the event to its window already.
     }
-    saved.Restore(state);
+    RestoreGUIStateBlock(state, saved);
     if (E.type != kGUILayout && list->modal == nullptr)
         list->ReleaseScriptHandles();
 }
@@ -280,9 +280,9 @@ void GUIWindowList::RepaintModal(GUIState& state)
         state.keyboard->hoverAllowed = true;
         if (list->modal != nullptr)
         {
-            const GUIStateBlock saved(state);
+            const GUIStateBlock saved = SaveGUIStateBlock(state);
             CallWindowFunction(*list->modal, state, *list);
-            saved.Restore(state);
+            RestoreGUIStateBlock(state, saved);
         }
     }
     if (E.type != kGUILayout)
