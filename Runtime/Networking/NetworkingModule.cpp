@@ -18,6 +18,9 @@ bool g_ConnectTried = false;
 void ConnectFromCommandLine(NetworkManager& manager)
 {
     g_ConnectTried = true;
+    // "-net-local-ip-probe HOST": the outside host GetLocalIP aims at.
+    if (const char* probe = GetCommandLineArgumentValue("net-local-ip-probe"))
+        NetworkManager::SetLocalIPProbeHost(probe);
     const char* value = GetCommandLineArgumentValue("net-connect");
     if (value == nullptr)
         return;
