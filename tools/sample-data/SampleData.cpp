@@ -91,6 +91,7 @@
 #include "tools/sample-data/SampleHitEffects.h"
 #include "tools/sample-data/SampleSoundBank.h"
 #include "tools/sample-data/SampleSoundSets.h"
+#include "tools/sample-data/SampleSpotShadow.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Networking/NetworkManager.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
@@ -748,6 +749,8 @@ bool WriteSharedAssets(const std::string& path)
         return false;
     if (!AddLightmappedQuadAssets(w))
         return false;
+    if (g_Options.spotShadow != 0)
+        AddSpotShadowAssets(w);
     if (g_Options.actionSet && !AddSampleActionAssets(w))
         return false;
     if (g_Options.actionSet)
@@ -913,6 +916,8 @@ void DamageScene(SerializedFileWriter& w, Transform& cameraTransform, Camera& ca
 
 bool WriteScene(const std::string& path)
 {
+    if (g_Options.spotShadow != 0)
+        return WriteSpotShadowScene(path, kSampleCubeMeshLocalID, g_Options.spotShadow == 1);
     SerializedFileWriter w(PlayerFileOptions());
     int32_t managerAssets = w.AddExternal("globalgamemanagers.assets");
     Transform* transforms[kSampleSceneObjectCount];

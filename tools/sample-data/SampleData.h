@@ -82,6 +82,9 @@ struct SampleDataOptions
     // The online services' settings with addresses under this URL
     // (SampleOnline.h); empty writes none.
     std::string online;
+    // level0 is the spot-shadow scene instead (SampleSpotShadow.h): 1 with
+    // the spot light's shadows, 2 with them off.
+    int spotShadow = 0;
 };
 
 // False (with the reason in error) when a file could not be written.

@@ -1,4 +1,4 @@
-// zazav_sample_data [--damage <kind>] [--orbit-camera | --no-orbit-camera] [--server <url>] [--online <url>] <folder> [<scenario file>]:
+// zazav_sample_data [--spot-shadow | --spot-shadow-off] [--damage <kind>] [--orbit-camera | --no-orbit-camera] [--server <url>] [--online <url>] <folder> [<scenario file>]:
 // writes the sample data folder the player boots and, when named, the host
 // scenario the run plays on it; with --damage, level0 carries one corrupted
 // reference (a fixture for the player's repairs of damaged scene files). The
@@ -9,6 +9,9 @@
 // --no-orbit-camera is given, the game's camera manager on "Camera" shows
 // the cube from an orbit camera (SampleOrbitCamera.h) until the battle's
 // views take over.
+// With --spot-shadow, level0 is the spot-shadow scene (SampleSpotShadow.h)
+// instead of the sample scene; --spot-shadow-off turns the light's shadows
+// off.
 // The game's table files go in as bundles and built-in text assets
 // (SampleTables.h); ZZ_TABLE_BUNDLES=1 makes the game's boot read the bundles.
 #include <cstdio>
@@ -25,9 +28,11 @@ namespace
 void PrintUsage(std::FILE* out, const char* program)
 {
     std::fprintf(out,
-                 "usage: %s [--damage <kind>] [--orbit-camera | --no-orbit-camera] [--server <url>] [--online <url>] <data folder> "
+                 "usage: %s [--spot-shadow | --spot-shadow-off] [--damage <kind>] [--orbit-camera | --no-orbit-camera] [--server <url>] [--online <url>] <data folder> "
                  "[<scenario file>]\n"
                  "  writes the sample data folder the player boots, and the host scenario when named\n"
+                 "  --spot-shadow       level0 is a lit wall, a cube and a spot light casting its shadow\n"
+                 "  --spot-shadow-off   the same scene with the light's shadows off\n"
                  "  --damage <kind>     level0 carries one corrupted reference (kinds: %s)\n"
                  "  --orbit-camera      the game's camera manager orbits the cube\n"
                  "  --no-orbit-camera   no orbit camera with --server\n"
@@ -54,15 +59,20 @@ int main(int argc, char** argv)
         }
     }
     int at = 1;
-    if (argc >= 2 && std::strcmp(argv[1], "--damage") == 0)
+    if (argc >= 2 && (std::strcmp(argv[1], "--spot-shadow") == 0 || std::strcmp(argv[1], "--spot-shadow-off") == 0))
     {
-        if (argc < 3 || !ParseSampleSceneDamage(argv[2], options.sceneDamage))
+        options.spotShadow = std::strcmp(argv[1], "--spot-shadow") == 0 ? 1 : 2; // level0 is the spot-shadow scene
+        at = 2;
+    }
+    if (argc >= at + 1 && std::strcmp(argv[at], "--damage") == 0)
+    {
+        if (argc < at + 2 || !ParseSampleSceneDamage(argv[at + 1], options.sceneDamage))
         {
-            std::fprintf(stderr, "%s: unknown damage \"%s\" (known: %s)\n", argv[0], argc < 3 ? "" : argv[2],
+            std::fprintf(stderr, "%s: unknown damage \"%s\" (known: %s)\n", argv[0], argc < at + 2 ? "" : argv[at + 1],
                          SampleSceneDamageNames());
             return 2;
         }
-        at = 3;
+        at += 2;
     }
     bool noOrbit = false;
     if (argc >= at + 1 && std::strcmp(argv[at], "--orbit-camera") == 0)

@@ -65,6 +65,7 @@
 #include "tools/sample-data/DeferredShaders.h"
 #include "tools/sample-data/PrimitiveMeshes.h"
 #include "tools/sample-data/SampleData.h"
+#include "tools/sample-data/SampleSpotShadow.h"
 
 using namespace glestest;
 
@@ -926,6 +927,86 @@ TEST_F(DeferredGLESTest, APointLightsCubeShadowMapPutsTheCubesShadowOnTheWall)
             // The map went back to the pool after the light.
             EXPECT_EQ(GetRenderBufferManager().GetTakenCount(), 0u);
         }
+    }
+}
+
+// The forward loop's additive passes sample the shadow maps of further
+// lights: the sample's lit shader (a dim base pass, an additive pass per
+// spot or point light) puts the cube's shadow on the wall, from a point
+// light's cube map and from a spot light's map, and nothing stays taken
+// from the pool. With the light's shadows off the spot is lit.
+TEST_F(DeferredGLESTest, TheForwardLoopsAdditivePassesSampleSpotAndPointLightShadowMaps)
+{
+    GfxDeviceGLES& d = Start();
+    const PointShadowScene scene = MakePointShadowScene();
+    QualitySetting& q = GetQualitySettingsPtr()->GetCurrentMutable();
+    q.shadows = 1;
+    q.pixelLightCount = 4;
+    SerializedShader parsed = GlslOnePassShader("Test/SpotLit");
+    SerializedPass base = parsed.m_SubShaders[0].m_Passes[0];
+    base.m_State.zTest.val = 4.0f;
+    base.m_State.zWrite.val = 1.0f;
+    base.m_State.culling.val = 2.0f;
+    SerializedPass add = base, caster = base;
+    base.m_State.m_Tags.tags[kShaderTagLightMode] = ShaderTagRegistry::GetOrCreate("ForwardBase");
+    AddProgram(base, SpotLitBaseProgram());
+    add.m_State.m_Tags.tags[kShaderTagLightMode] = ShaderTagRegistry::GetOrCreate("ForwardAdd");
+    add.m_State.zWrite.val = 0.0f;
+    add.m_State.rtBlend[0].srcBlend.val = 1.0f;
+    add.m_State.rtBlend[0].destBlend.val = 1.0f;
+    AddProgram(add, SpotLitAdditiveProgram(""));
+    for (const std::vector<std::string>& set : std::vector<std::vector<std::string>>{
+             {"SPOT"}, {"SPOT", "SHADOWS_DEPTH"}, {"POINT"}, {"POINT", "SHADOWS_CUBE"}})
+    {
+        std::string defines;
+        for (const std::string& k : set)
+            defines += "#define " + k + " 1\n";
+        AddProgram(add, SpotLitAdditiveProgram(defines), set);
+    }
+    caster.m_State.m_Tags.tags[kShaderTagLightMode] = ShaderTagRegistry::GetOrCreate("ShadowCaster");
+    AddProgram(caster, ShadowCasterProgram(false));
+    AddProgram(caster, ShadowCasterProgram(true), {"SHADOWS_CUBE"});
+    parsed.m_SubShaders[0].m_Passes = {base, add, caster};
+    Material* lit = Material::CreateMaterial(MakeShader(parsed), 0);
+    const float orange[4] = {1.0f, 0.6f, 0.2f, 1.0f};
+    lit->SetColor(FastPropertyName("_Color").index, orange);
+    dynamic_array<Object*> renderers(kMemTempAlloc);
+    Object::FindAllDerivedObjects(TypeOf<MeshRenderer>(), renderers, false);
+    for (Object* o : renderers)
+        static_cast<MeshRenderer*>(o)->SetMaterial(lit->GetInstanceID(), 0);
+    dynamic_array<Object*> lights(kMemTempAlloc);
+    Object::FindAllDerivedObjects(TypeOf<Light>(), lights, false);
+    Light* light = nullptr;
+    for (Object* o : lights)
+        if (static_cast<Light*>(o)->GetLightData().m_Type == kLightPoint)
+            light = static_cast<Light*>(o);
+    ASSERT_NE(light, nullptr);
+    light->SetRenderMode(kLightRenderModeImportant);
+    scene.camera->SetRenderingPath(kRenderPathForwardValue);
+    auto red = [&](const std::vector<uint8_t>& frame, const Vector3f& p)
+    { return int(At(frame, int(p.x), int(p.y))[0]); };
+    for (const int type : {kLightPoint, kLightSpot})
+    {
+        SCOPED_TRACE(type == kLightPoint ? "point" : "spot");
+        light->SetType(type);
+        if (type == kLightSpot)
+        {
+            // Aimed from the light at the cube, wide enough for the wall
+            // around the shadow.
+            light->SetSpotAngle(100.0f);
+            light->GetGameObject().GetTransform()->SetRotation(
+                EulerToQuaternion(Vector3f(-std::atan2(-0.5f, std::sqrt(13.0f)), std::atan2(3.0f, 2.0f), 0)));
+        }
+        light->SetShadowType(0);
+        light->OnTransformChanged();
+        const std::vector<uint8_t> unshadowed = Frame(d);
+        light->SetShadowType(1);
+        const std::vector<uint8_t> frame = Frame(d);
+        EXPECT_GT(red(unshadowed, scene.besideShadow), 100);
+        EXPECT_LT(std::abs(red(unshadowed, scene.besideShadow) - red(unshadowed, scene.inShadow)), 40);
+        EXPECT_GE(red(frame, scene.besideShadow) - red(frame, scene.inShadow), 40);
+        EXPECT_NEAR(red(frame, scene.besideShadow), red(unshadowed, scene.besideShadow), 6);
+        EXPECT_EQ(GetRenderBufferManager().GetTakenCount(), 0u);
     }
 }
 
