@@ -20,7 +20,7 @@ set(ZZ_BATTLE_FOLDERS
     Runtime/ParticleSystem Runtime/ParticleSystem/Modules Runtime/Physics Runtime/Player
     Runtime/RenderLoops Runtime/Renderers Runtime/Scenes Runtime/Scripting Runtime/Serialize
     Runtime/Shaders Runtime/Strings Runtime/Textures Runtime/Threads Runtime/Transform
-    Runtime/Utilities Runtime/VR Runtime/Vehicles Runtime/WebRequest Runtime/Connect Runtime/CrashReporting
+    Runtime/Utilities Runtime/VR Runtime/Vehicles Runtime/WebRequest Runtime/Connect Runtime/CrashReporting Runtime/CloudWebServices
     engine-api ui-toolkit game/screens/kit game/screens/manager game/screens/widgets
     game/combat game/combat/abilities game/combat/actor game/combat/animation game/combat/autoinput
     game/combat/camera game/combat/presentation game/combat/projectiles game/data/client game/effects/cameras game/scene/triggers

@@ -1,5 +1,6 @@
 #include "tools/sample-data/SampleOnline.h"
 
+#include "Runtime/CloudWebServices/CloudWebServicesManager.h"
 #include "Runtime/Connect/ZazavConnectSettings.h"
 #include "Runtime/CrashReporting/CrashReportManager.h"
 #include "Runtime/Objects/GameManager.h"
@@ -19,6 +20,7 @@ void RegisterSampleOnlineClasses()
 {
     ZazavConnectSettings::RegisterClass();
     CrashReportManager::RegisterClass();
+    CloudWebServicesManager::RegisterClass();
 }
 
 void ConfigureSampleOnlineManager(int slot, Object& manager, const std::string& onlineURL)

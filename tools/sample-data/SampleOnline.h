@@ -12,7 +12,7 @@ class Object;
 // The cloud id the sample project reports under.
 extern const char kSampleCloudProjectId[];
 
-// The two manager classes of the online services, registered before the
+// The three manager classes of the online services, registered before the
 // manager context is filled.
 void RegisterSampleOnlineClasses();
 // Fills the manager of `slot` for the online services (no-op for others).

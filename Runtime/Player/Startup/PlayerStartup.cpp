@@ -122,6 +122,7 @@
 #include "Runtime/Graphics/SkinnedMeshRenderer.h"
 #include "Runtime/Connect/ZazavConnectService.h"
 #include "Runtime/Connect/ZazavConnectSettings.h"
+#include "Runtime/CloudWebServices/CloudWebServicesManager.h"
 #include "Runtime/CrashReporting/CrashReportManager.h"
 #include "Runtime/WebRequest/ZazavWebRequest.h"
 #include "platform/ios/DeviceProfile.h"
@@ -543,6 +544,7 @@ void RegisterModuleClasses()
     RegisterNetworkingModuleClasses();
     ZazavConnectSettings::RegisterClass();
     CrashReportManager::RegisterClass();
+    CloudWebServicesManager::RegisterClass();
     SetNavMeshAgentBoundsSource(&RendererLocalBoundsForNavigation);
     SetNavMeshObstacleBoundsSource(&RendererLocalBoundsForNavigation);
     SetParticleWindZoneSource(&WindZonesForParticles);
