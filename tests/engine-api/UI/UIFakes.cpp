@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine-api/Component.h"
 #include "engine-api/Object.h"
 #include "platform/scriptruntime/ScriptCoroutine.h"
 #include "platform/scriptruntime/ScriptList.h"
@@ -162,10 +163,11 @@ Object* GetParent(Object* t)
 }
 void ComponentsForList(Object* self, Object*, Object* results)
 {
-    auto* list = static_cast<script::List<Object*>*>(results);
+    // The graphic asks for a list of components.
+    auto* list = static_cast<script::List<ZazavEngine::Component*>*>(results);
     list->Clear();
     for (Object* c : g_State.components[self])
-        list->Add(c);
+        list->Add(static_cast<ZazavEngine::Component*>(c));
 }
 int32_t Blocks(Object* g)
 {

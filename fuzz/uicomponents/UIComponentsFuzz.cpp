@@ -1,0 +1,143 @@
+// Reads arbitrary bytes as one UI library component's stored fields through
+// the script-field reader, wakes it with a rect transform, a canvas and
+// (unless the selector says otherwise) a canvas renderer, and runs one
+// rebuild pass. The engine calls behind the components are the UI suite's
+// recording fakes, so a NaN colour, a stored material of another class or a
+// missing renderer reach the library's own code.
+//
+// Input: selector byte (low bits: the class; bit 7: no canvas renderer),
+// then the stored fields. Later components join kClasses.
+#include <cstdint>
+
+#include "Runtime/Behaviours/Behaviour.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/MonoBehaviour.h"
+#include "Runtime/Scripting/MonoManager.h"
+#include "Runtime/Scripting/MonoScriptCache.h"
+#include "Runtime/Scripting/ScriptFieldSerialization.h"
+#include "Runtime/Scripting/ScriptingAccess.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
+#include "Runtime/Serialize/MemoryCacher.h"
+#include "Runtime/Serialize/StreamTransfers.h"
+#include "engine-api/Canvas.h"
+#include "engine-api/CanvasRenderer.h"
+#include "engine-api/EngineApi.h"
+#include "engine-api/GameObject.h"
+#include "engine-api/RectTransform.h"
+#include "engine-api/UI/Graphic.h"
+#include "engine-api/UI/UIImage.h"
+#include "platform/scriptruntime/ScriptRegistration.h"
+#include "platform/scriptruntime/ScriptRuntime.h"
+#include "tests/engine-api/UI/UIFakes.h"
+#include "tests/support/objects/TestObjectWorld.h"
+
+namespace
+{
+constexpr const char* kFuzzImage = "UIComponentsFuzz.dll";
+int g_Alive = 0; // any address: the wrappers' native side
+
+bool Quiet(int, const char*, va_list)
+{
+    return false;
+}
+
+// The plain graphic: Graphic's own fields and default quad.
+class FuzzGraphic : public ZazavEngine::UI::Graphic
+{
+};
+
+void RegisterFuzzImage(script::ImageBuilder& b)
+{
+    script::AssemblyOpen(script::DomainGet(), ZazavEngine::UI::kUIImageFileName);
+    b.Class<FuzzGraphic>("UIFuzz", "FuzzGraphic").Parent<ZazavEngine::UI::Graphic>();
+}
+
+struct Entry
+{
+    const char* image;
+    const char* nameSpace;
+    const char* name;
+};
+const Entry kClasses[] = {{kFuzzImage, "UIFuzz", "FuzzGraphic"}};
+constexpr size_t kClassCount = sizeof(kClasses) / sizeof(kClasses[0]);
+MonoScriptCache* g_Caches[kClassCount];
+
+template <class T> T* Live()
+{
+    T* o = static_cast<T*>(script::ObjectNewOrRaise(script::ClassOf<T>()));
+    o->m_NativePtr = &g_Alive;
+    return o;
+}
+
+void Setup()
+{
+    SetConsoleHook(Quiet);
+    BeginTestObjectWorld();
+    NamedObject::RegisterClass();
+    GameManager::RegisterClass();
+    Behaviour::RegisterClass();
+    RegisterScriptingEngineClasses();
+    RegisterScriptComponentClasses();
+    FinishTestObjectWorld();
+    ClearManagerContext();
+    engine_api::AddEngineApiImageRegistrar();
+    ZazavEngine::UI::AddUIImageRegistrar();
+    script::AddImageRegistrar(kFuzzImage, &RegisterFuzzImage);
+    const char* argv[] = {""};
+    InitializeScriptingRuntime("/tmp/Data/Managed", "/tmp/Data/Managed", 1, argv);
+    MonoManager* manager = NewTestObject<MonoManager>();
+    manager->m_AssemblyNames = {CoreString("ZazavEngine.dll"), CoreString(ZazavEngine::UI::kUIImageFileName),
+                                CoreString(kFuzzImage)};
+    manager->AfterLoad(0);
+    RebuildCommonScriptingClasses();
+    ui_test::InstallFakes();
+    ui_test::Fakes().rect = ZazavEngine::Rect{-10, -10, 20, 20};
+    for (size_t i = 0; i < kClassCount; ++i)
+        g_Caches[i] = GetOrCreateScriptCache(
+            GetScriptingClassByName(kClasses[i].image, kClasses[i].nameSpace, kClasses[i].name), nullptr, 0);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static bool once = (Setup(), true);
+    (void)once;
+    if (size < 1)
+        return 0;
+    const size_t index = (data[0] & 0x7f) % kClassCount;
+    const bool withRenderer = (data[0] & 0x80) == 0;
+    const Entry& e = kClasses[index];
+    ScriptingClassPtr klass = GetScriptingClassByName(e.image, e.nameSpace, e.name);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    bytes.assign(data + 1, data + size);
+    MemoryCacheReader source(bytes);
+    ScriptingObjectPtr o = ScriptingObjectNewAndConstruct(klass);
+    {
+        StreamReadTransfer reader;
+        reader.GetCachedReader().InitRead(source, 0, bytes.size());
+        TransferScriptFields(reader, o, klass, g_Caches[index]);
+        reader.GetCachedReader().End();
+    }
+    auto* graphic = static_cast<ZazavEngine::UI::Graphic*>(static_cast<script::Object*>(o));
+    graphic->m_NativePtr = &g_Alive;
+    graphic->m_RectTransform = Live<ZazavEngine::RectTransform>();
+    graphic->m_Canvas = Live<ZazavEngine::Canvas>();
+    graphic->m_CanvasRender = withRenderer ? Live<ZazavEngine::CanvasRenderer>() : nullptr;
+    ui_test::Fakes().gameObject = Live<ZazavEngine::GameObject>();
+    try
+    {
+        graphic->SetAllDirty();
+        ZazavEngine::Canvas::SendWillRenderCanvases(); // an element's exception is logged there
+    }
+    catch (const script::ManagedException&)
+    {
+    }
+    ui_test::Fakes().calls.clear();
+    ui_test::Fakes().gameObject = nullptr;
+    // Between inputs is this harness's safe point.
+    script::Collect();
+    return 0;
+}
