@@ -427,6 +427,7 @@ void DataDispatcher::BlockDoneJob(void* data)
     DataDispatcher* d = static_cast<DataDispatcher*>(data);
     if (DataBlock* block = d->currentBlock.load())
     {
+        d->acceptedEvents.fetch_add(d->requestEventCount);
         block->RemoveFirstEvents(size_t(d->requestEventCount));
         if (d->state.load() != kStateRunning)
         {

@@ -74,6 +74,8 @@ public:
     bool IsIdle() const { return idle.load(); }
     int32_t GetRetryDelay() const { return retryDelay.load(); }
     uint32_t GetContinuousCount() const { return continuousCount; }
+    // Events whose requests were answered as accepted (2xx, or refused 4xx).
+    uint64_t GetAcceptedEvents() const { return acceptedEvents.load(); }
     const std::map<std::string, int32_t>& GetDeleteFailures() const { return deleteFailures; }
 
     // The request bodies as the service reads them.
@@ -124,6 +126,7 @@ private:
     std::atomic<DataBlock*> currentBlock{nullptr};
     DataBlock scratchBlock;
     std::map<std::string, int32_t> deleteFailures;
+    std::atomic<uint64_t> acceptedEvents{0};
     // The worker prepares and sends requests while the main thread polls
     // the same client: one lock keeps the client's state whole.
     std::mutex clientLock;

@@ -1,6 +1,7 @@
 // Engine self-check: brings the core up the way the player does, exercises it
 // once and prints what the allocators hold.
-//   zazav_selfcheck [-debugallocator [mode]] [-threads N] (-h or --help for the usage)
+//   zazav_selfcheck [-debugallocator [mode]] [-threads N] [-online URL [-sandbox DIR]]
+//   (-h or --help for the usage)
 
 #include <atomic>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "Runtime/Threads/ThreadUtility.h"
 #include "Runtime/Utilities/InitializeAndCleanup.h"
 #include "platform/process/ProcessArguments.h"
+#include "tools/selfcheck/CloudServicesCheck.h"
 
 namespace
 {
@@ -54,11 +56,15 @@ void* WorkerMain(void* userData)
 }
 void PrintUsage(std::FILE* out)
 {
-    std::fprintf(out, "usage: zazav_selfcheck [-debugallocator [mode]] [-threads N]\n"
+    std::fprintf(out, "usage: zazav_selfcheck [-debugallocator [mode]] [-threads N] [-online URL [-sandbox DIR]]\n"
                       "  brings the engine core up as the player does, exercises it once and prints\n"
                       "  what the allocators hold\n"
                       "  -debugallocator [mode]   the memory manager's debug allocator\n"
                       "  -threads N               worker threads, 1 to 16 (4)\n"
+                      "  -online URL              also sends three cloud-service events to the online\n"
+                      "                           server at URL and checks the archive ends empty\n"
+                      "  -sandbox DIR             the folder the cloud services keep their files in\n"
+                      "                           (SelfCheckSandbox)\n"
                       "  -h, --help               this text\n");
 }
 
@@ -91,6 +97,16 @@ int CheckArguments(int argc, char** argv)
             if (i + 1 >= argc || end == argv[i + 1] || *end != '\0' || n < 1 || n > 16)
             {
                 std::fprintf(stderr, "zazav_selfcheck: -threads wants a count from 1 to 16\n");
+                return 2;
+            }
+            ++i;
+            continue;
+        }
+        if (strcasecmp(arg, "-online") == 0 || strcasecmp(arg, "-sandbox") == 0)
+        {
+            if (i + 1 >= argc || argv[i + 1][0] == '\0')
+            {
+                std::fprintf(stderr, "zazav_selfcheck: %s wants a value\n", arg);
                 return 2;
             }
             ++i;
@@ -144,6 +160,13 @@ int main(int argc, char** argv)
     };
     int* counters = new int[128]();
 
+    int status = 0;
+    if (const char* online = GetProcessSwitchValue("online"))
+    {
+        const char* sandbox = GetProcessSwitchValue("sandbox");
+        status = RunCloudServicesCheck(online, sandbox != nullptr ? sandbox : "SelfCheckSandbox");
+    }
+
     PrintMemoryOverview();
     LogFormatted(kLogMessage, 0, "self-check: %zu bytes allocated, %zu reserved", memory.GetTotalAllocatedMemory(),
                  memory.GetTotalReservedMemory());
@@ -161,5 +184,5 @@ int main(int argc, char** argv)
     // Shutdown leaves blocks taken before it to the dropped allocators; leave
     // without running static destructors over them.
     std::fflush(stdout);
-    std::_Exit(0);
+    std::_Exit(status);
 }
