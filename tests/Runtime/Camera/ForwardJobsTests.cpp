@@ -6,10 +6,15 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Camera/CameraCulling.h"
+#include "Runtime/Camera/Projector.h"
 #include "Runtime/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Renderers/RenderNodeQueue.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Transform/Transform.h"
+#include "tests/support/objects/TestHierarchy.h"
+#include "tests/support/objects/TestObjectWorld.h"
 #include "tests/Runtime/Camera/PassesTestSupport.h"
 
 namespace
@@ -66,5 +71,35 @@ TEST_F(ForwardJobsTest, GraphicsJobsGiveOneJobPerWorkerAndNoCallbackStartJobWith
         EXPECT_EQ(stats.jobs, c.jobs);
         EXPECT_GT(stats.draws, 0);
         EXPECT_FALSE(stats.callbackStartsJob);
+    }
+}
+
+// A projector is a callback node of the queue: with two jobs the small job
+// that finds each job's first callback node runs after the sort.
+TEST_F(ForwardJobsTest, ACallbackNodeWithTwoJobsRunsTheCallbackStartJob)
+{
+    Material* material = Material::CreateMaterial(MakeShader("Test/Plain", 1), 0);
+    for (int i = 0; i < 400; ++i)
+        MakeCube("Cube", Vector3f(float(i % 20) * 0.3f - 3.0f, float(i / 20) * 0.3f - 3.0f, 10.0f), material);
+    Material* projected = Material::CreateMaterial(MakeShader("Test/Projected", 1), 0);
+    projected->SetCustomRenderQueue(2000);
+    Projector* projector = NewTestObject<Projector>();
+    projector->Reset();
+    projector->SetMaterial(projected);
+    projector->SetNearClipPlane(1);
+    projector->SetFarClipPlane(20);
+    projector->SetFieldOfView(30);
+    MakeTestGameObject("Projector", nullptr, projector);
+    RenderLoopContext& context = Context(MakeCamera("Main"));
+    BuildRenderObjectLists(context, nullptr, -1);
+    ASSERT_GT(context.nodeQueue->GetNodeCount(), context.nodeQueue->GetRendererNodeCount());
+    for (const int workers : {2, 1})
+    {
+        SCOPED_TRACE(workers);
+        SetForwardGraphicsJobs(true, workers);
+        ForwardLoopStats stats;
+        RenderForward(context, context.opaque, results, true, false, false, 0, kRenderPathForwardValue, &stats);
+        EXPECT_EQ(stats.jobs, workers);
+        EXPECT_EQ(stats.callbackStartsJob, workers == 2);
     }
 }
