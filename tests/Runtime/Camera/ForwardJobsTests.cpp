@@ -103,3 +103,19 @@ TEST_F(ForwardJobsTest, ACallbackNodeWithTwoJobsRunsTheCallbackStartJob)
         EXPECT_EQ(stats.callbackStartsJob, workers == 2);
     }
 }
+
+// A pass that does not clear the camera's target marks the bound targets
+// kept; one that clears does not.
+TEST_F(ForwardJobsTest, APassWithoutAClearMarksTheTargetsKept)
+{
+    Material* material = Material::CreateMaterial(MakeShader("Test/Plain", 1), 0);
+    MakeCube("Cube", Vector3f(0, 0, 10), material);
+    RenderLoopContext& context = Context(MakeCamera("Main"));
+    BuildRenderObjectLists(context, nullptr, -1);
+    for (const bool clear : {false, true})
+    {
+        device.keptTargets = 0;
+        RenderForward(context, context.opaque, results, true, false, clear, 0, kRenderPathForwardValue);
+        EXPECT_EQ(device.keptTargets, clear ? 0 : 1) << clear;
+    }
+}

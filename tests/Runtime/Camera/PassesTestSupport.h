@@ -23,8 +23,11 @@ public:
     // The float values of each sheet applied (name id -> value).
     std::vector<std::vector<std::pair<int, float>>> appliedFloats;
     std::vector<RenderTexture*> quadTargets;
+    // Passes that drew on without clearing the bound targets.
+    int keptTargets = 0;
 
     void ImmediateEnd() override;
+    void MarkCurrentTargetsKept() override { ++keptTargets; }
     void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override;
 };
 
