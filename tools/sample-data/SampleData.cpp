@@ -2,6 +2,7 @@
 
 #include "Runtime/Text/TextRenderingModule.h"
 #include "tools/sample-data/SampleBuiltinFont.h"
+#include "tools/sample-data/SampleGuiSkin.h"
 
 #include "Runtime/Graphics/SkinnedMeshRenderer.h"
 
@@ -61,6 +62,7 @@
 #include "tools/datawriter/SerializedFileWriter.h"
 #include "tools/datawriter/shaders/ShaderFixtureWriter.h"
 #include "game/sample/SampleGame.h"
+#include "game/sample/SampleHeroGui.h"
 #include "tools/sample-data/DeferredShaders.h"
 #include "tools/sample-data/OverlayAssets.h"
 #include "tools/sample-data/UiShaders.h"
@@ -1043,6 +1045,7 @@ bool WriteDefaultResources(const std::string& path)
     shaders.push_back({68, kShaderClassID, WriteClearShaderFixture()});
     AddSplashImages(shaders);
     AddBuiltinFontObjects(shaders);
+    AddGameSkinObjects(shaders);
     return WritePrimitiveMeshes(path, shaders);
 }
 } // namespace
@@ -1203,6 +1206,35 @@ const int kSampleDragTouchTick = 360;
 // The 2D box (SamplePhysics2D.h), long at rest, after the panel's checks.
 const int kSampleBox2DTouchTick = 640;
 
+// SampleHero's GUI (game/sample/SampleHeroGui.h), after the other taps: the
+// button's centre, then the field's, which opens the on-screen keyboard;
+// "xyz" typed on it and its "done".
+const int kSampleHeroButtonTouchTick = 760, kSampleHeroFieldTouchTick = 800;
+const int kSampleHeroTypeTick = 820, kSampleHeroDoneTick = 840;
+
+std::string SampleHeroGuiScenarioEvents()
+{
+    // Scenario points are half the present's pixels.
+    auto centre = [](const float (&r)[4]) {
+        return "\"x\": " + std::to_string(int(r[0] + r[2] / 2) / 2) +
+               ", \"y\": " + std::to_string(int(r[1] + r[3] / 2) / 2);
+    };
+    auto touch = [](int tick, const char* phase, int id, const std::string& at) {
+        return "  {\"tick\": " + std::to_string(tick) + ", \"type\": \"touch\", \"phase\": \"" + phase +
+               "\", \"id\": " + std::to_string(id) + ", " + at + "},\n";
+    };
+    auto key = [](int tick, const std::string& rest) {
+        return "  {\"tick\": " + std::to_string(tick) + ", \"type\": \"key\", " + rest + "}";
+    };
+    const std::string button = centre(kSampleHeroButtonRect), field = centre(kSampleHeroFieldRect);
+    return touch(kSampleHeroButtonTouchTick, "began", 8, button) +
+           touch(kSampleHeroButtonTouchTick + 2, "ended", 8, button) +
+           touch(kSampleHeroFieldTouchTick, "began", 9, field) +
+           touch(kSampleHeroFieldTouchTick + 2, "ended", 9, field) +
+           key(kSampleHeroTypeTick, "\"phase\": \"text\", \"text\": \"xyz\"") + ",\n" +
+           key(kSampleHeroDoneTick, "\"phase\": \"done\"") + "\n";
+}
+
 std::string SampleScenario()
 {
     const std::string began = std::to_string(kSampleTouchTick), ended = std::to_string(kSampleTouchTick + 2);
@@ -1237,7 +1269,8 @@ std::string SampleScenario()
            "  {\"tick\": " + box + ", \"type\": \"touch\", \"phase\": \"began\", \"id\": 3, " + boxAt + "},\n"
            "  {\"tick\": " + boxEnd + ", \"type\": \"touch\", \"phase\": \"ended\", \"id\": 3, " + boxAt + "},\n"
            "  {\"tick\": " + badge + ", \"type\": \"touch\", \"phase\": \"began\", \"id\": 7, " + badgeAt + "},\n"
-           "  {\"tick\": " + badgeEnd + ", \"type\": \"touch\", \"phase\": \"ended\", \"id\": 7, " + badgeAt + "}\n"
+           "  {\"tick\": " + badgeEnd + ", \"type\": \"touch\", \"phase\": \"ended\", \"id\": 7, " + badgeAt + "},\n" +
+           SampleHeroGuiScenarioEvents() +
            "]}\n";
 }
 
