@@ -45,6 +45,10 @@ public:
     static void EndVertical() { GUILayoutUtility::EndLayoutGroup(); }
     // An area at exactly the screen rectangle, its children placed from its
     // top-left corner.
+    // A window whose function lays its controls out inside the window's
+    // rect (less its style's padding); the rect is the window's size.
+    static Rect Window(int32_t id, Rect screenRect, script::Delegate* function, script::String* text,
+                       GUILayoutOptions options);
     static void BeginArea(Rect screenRect);
     static void BeginArea(Rect screenRect, GUIContent* content, GUIStyle* style);
     static void EndArea();

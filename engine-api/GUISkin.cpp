@@ -338,9 +338,9 @@ void RegisterGUISkin(script::ImageBuilder& image)
         .VirtualMethod("GetEnumerator", &C::GetEnumerator)
         .Method(ZZ_MEMBER(C, ClearStatics));
     RegisterGUIControls(image);
-    RegisterGUIWindows(image);
     RegisterGUILayoutClasses(image);
     RegisterGUILayout(image);
+    RegisterGUIWindows(image);
     RegisterTextEditor(image);
     RegisterGUIStateStore(image);
 }

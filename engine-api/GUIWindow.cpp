@@ -9,6 +9,7 @@
 
 #include "engine-api/Event.h"
 #include "engine-api/GUIContent.h"
+#include "engine-api/GUILayout.h"
 #include "engine-api/GUILayoutUtility.h"
 #include "engine-api/GUISkin.h"
 #include "engine-api/GUIStyle.h"
@@ -63,24 +64,49 @@ Rect GUI::DoWindow(int32_t id, Rect clientRect, script::Delegate* function, GUIC
     return out;
 }
 
-void GUI::CallWindowDelegate(script::Delegate* function, int32_t id, GUISkin* skin, int32_t, float, float,
-                             GUIStyle*)
+void GUI::CallWindowDelegate(script::Delegate* function, int32_t id, GUISkin* skin, int32_t forceRect, float width,
+                             float height, GUIStyle* style)
 {
     script::Object* previous = s_Skin;
     const int32_t previousWindow = s_CurrentWindowID;
     s_CurrentWindowID = id;
     SetSkinOrDefault(skin);
+    // A laid-out window (no forced rect): its own layout tree, the window's
+    // size, laid out after its function in the layout event.
+    const bool laidOut = forceRect == 0;
+    if (laidOut)
+    {
+        auto options = GUILayoutOptions::New(2);
+        options[0] = GUILayout::Width(width);
+        options[1] = GUILayout::Height(height);
+        GUILayoutUtility::BeginWindow(id, style, options);
+    }
     int32_t argument = id;
     void* args[] = {&argument};
     script::Object* exception = nullptr;
     if (function != nullptr)
         script::DelegateInvoke(function, args, &exception);
+    if (laidOut)
+    {
+        Event* e = Event::get_current();
+        if (exception == nullptr && e != nullptr && e->get_type() == 8)
+            GUILayoutUtility::Layout();
+        GUILayoutUtility::SelectLayoutCache(GUIUtility::s_OriginalID, false);
+    }
     s_CurrentWindowID = previousWindow;
     s_Skin = previous;
     if (GUISkin* restored = dynamic_cast<GUISkin*>(previous))
         restored->MakeCurrent();
     if (exception != nullptr)
         script::Raise(exception);
+}
+
+Rect GUILayout::Window(int32_t id, Rect screenRect, script::Delegate* function, script::String* text,
+                       GUILayoutOptions)
+{
+    GUIUtility::CheckOnGUI();
+    GUISkin* skin = GUI::CurrentSkin();
+    return GUI::DoWindow(id, screenRect, function, GUIContent::TempText(text), skin->m_window, skin, false, false);
 }
 
 void GUI::DragWindow(Rect position)
@@ -196,5 +222,6 @@ void RegisterGUIWindows(script::ImageBuilder& image)
         .Method("BringWindowToFront", &G::BringWindowToFront, kStatic)
         .Method("DragWindow", &G::DragWindow, kStatic)
         .Method("CallWindowDelegate", &G::CallWindowDelegate, kInternal);
+    script::ClassBuilder(script::ClassOf<GUILayout>()).Method("Window", &GUILayout::Window, kStatic);
 }
 } // namespace ZazavEngine

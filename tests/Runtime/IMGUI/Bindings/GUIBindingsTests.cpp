@@ -1041,6 +1041,58 @@ TEST_F(GUIBindingsTest, TheWindowCallRunsTheFunctionUnderTheWindowsSkinAndPutsIt
     GUI::s_Skin = nullptr;
 }
 
+std::vector<int32_t> g_LaidOutWindows;
+void LaidOutWindowFunction(int32_t id)
+{
+    g_LaidOutWindows.push_back(id);
+    ZazavEngine::GUILayout::Label(script::StringNew("in the window"), ZazavEngine::GUILayoutOptions{});
+}
+
+// A laid-out window's function fills a tree of its own, sized to the window
+// in the layout event; the behaviour's tree is current again after it.
+TEST_F(GUIBindingsTest, ALaidOutWindowLaysItsControlsOutInItsOwnTree)
+{
+    using namespace ZazavEngine;
+    const GUIScriptCalls* calls = GetGUIScriptCalls();
+    script::Class* functionClass = script::ClassFromName(script::AssemblyOpen(script::DomainGet(), "ZazavEngine.dll"),
+                                                         "ZazavEngine", "GUI/WindowFunction");
+    ASSERT_NE(functionClass, nullptr);
+    GUIState& state = GetCurrentGUIState();
+    ObjectGUIState object;
+    auto* skin = ScriptableObject::CreateInstance<GUISkin>();
+    Event* e = NewEvent();
+    Event::s_Current = e;
+    EventRecord& record = *static_cast<EventRecord*>(e->m_Ptr);
+    const uint32_t function = ScriptingGCHandleNew(
+        script::DelegateFromFunctionPointer(functionClass, reinterpret_cast<const void*>(&LaidOutWindowFunction)));
+    const uint32_t skinHandle = ScriptingGCHandleNew(skin);
+    const uint32_t style = ScriptingGCHandleNew(skin->m_window);
+    g_LaidOutWindows.clear();
+    for (int32_t type : {8, 7})
+    {
+        record.type = type;
+        state.clip.BeginOnEvent(record);
+        BeginGUIState(state, object);
+        GUIUtility::BeginGUI(0, 555, 1);
+        GUILayoutUtility::LayoutCache* behaviourTree = GUILayoutUtility::SelectLayoutCache(555, false);
+        script::Object* exception = nullptr;
+        ASSERT_TRUE(calls->callWindowDelegate(function, 12, skinHandle, false, 200, 100, style, &exception));
+        EXPECT_EQ(exception, nullptr);
+        EXPECT_EQ(GUILayoutUtility::s_Current->topLevel, behaviourTree->topLevel) << type;
+        GUILayoutUtility::LayoutCache* windowTree = GUILayoutUtility::SelectLayoutCache(12, true);
+        EXPECT_EQ(windowTree->topLevel->windowID, 12);
+        EXPECT_EQ(windowTree->topLevel->entries->get_Count(), 1) << "the label";
+        EXPECT_EQ(windowTree->topLevel->rect.get_width(), 200.0f) << "the window's width";
+        GUIUtility::EndGUI(1);
+        EndGUIState(state);
+        state.clip.EndOnEvent(record);
+    }
+    EXPECT_EQ(g_LaidOutWindows, std::vector<int32_t>({12, 12}));
+    for (uint32_t h : {function, skinHandle, style})
+        calls->releaseHandle(h);
+    Event::s_Current = nullptr;
+}
+
 TEST_F(GUIBindingsTest, WindowRectsThroughTheLayoutUtilityCalls)
 {
     using namespace ZazavEngine;
