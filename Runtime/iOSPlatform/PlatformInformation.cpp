@@ -2,6 +2,9 @@
 
 #include <iterator>
 
+#include "Runtime/Connect/DeviceInfoSources.h"
+#include "Runtime/iOSPlatform/PlatformQueries.h"
+
 namespace
 {
 // Indexed by the system-language number, so not alphabetical: "hr" sits
@@ -46,4 +49,9 @@ std::string SystemLanguageToCode(int32_t language)
     if (index >= std::size(kLanguageCodes))
         return std::string();
     return kLanguageCodes[index];
+}
+
+void InstallOnlineServicesPlatformInfo()
+{
+    ZazavEngine::Connect::SetSystemLanguageCodeSource([] { return SystemLanguageToCode(GetSystemLanguage()); });
 }

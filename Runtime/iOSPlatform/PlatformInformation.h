@@ -22,3 +22,7 @@ bool SupportsSensorBit2();
 // number order; every other number (the Chinese script variants 40 and 41,
 // unknown 42, negatives) gives "".
 std::string SystemLanguageToCode(int32_t language);
+
+// Hands the system language's code to the online services, which sit
+// beneath this layer. Called once at start-up.
+void InstallOnlineServicesPlatformInfo();

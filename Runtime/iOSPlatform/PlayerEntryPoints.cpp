@@ -2,6 +2,7 @@
 
 #include "Runtime/Utilities/CommandLine.h"
 #include "Runtime/iOSPlatform/CameraSurfaceRegistry.h"
+#include "Runtime/iOSPlatform/PlatformInformation.h"
 #include "Runtime/iOSPlatform/ScreenManagerIPhone.h"
 
 // Sections: start-up stages; first scene and frames; pause and focus;
@@ -186,6 +187,7 @@ void PlayerInitRuntime(int argc, char** argv)
     InstallScriptingPlatformServicesIPhone();
     InstallWWWPlatformFunctionsIPhone();
     InstallQualitySettingsHooks();
+    InstallOnlineServicesPlatformInfo();
     InitEngineRuntime();
 }
 

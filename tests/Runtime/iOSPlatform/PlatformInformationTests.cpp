@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "Runtime/Connect/DeviceInfoSources.h"
 #include "Runtime/iOSPlatform/PlatformInformation.h"
 #include "Runtime/iOSPlatform/PlatformQueries.h"
 
@@ -51,4 +52,11 @@ TEST(PlatformInformation, EachCallHandsOutItsOwnString)
     std::string name = GetRuntimePlatformName();
     name.clear();
     EXPECT_EQ("iPhonePlayer", GetRuntimePlatformName());
+}
+
+TEST(PlatformInformation, OnlineServicesReadTheDevicesLanguageCode)
+{
+    InstallOnlineServicesPlatformInfo();
+    EXPECT_EQ(SystemLanguageToCode(GetSystemLanguage()), ZazavEngine::Connect::GetSystemLanguageCode());
+    ZazavEngine::Connect::SetSystemLanguageCodeSource(nullptr);
 }
