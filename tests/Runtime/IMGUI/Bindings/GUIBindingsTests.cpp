@@ -1093,6 +1093,43 @@ TEST_F(GUIBindingsTest, ALaidOutWindowLaysItsControlsOutInItsOwnTree)
     Event::s_Current = nullptr;
 }
 
+// GUI.Window in a pass declares the window with its function, skin and
+// style held until the event ends; it needs a pass and a function.
+TEST_F(GUIBindingsTest, GUIWindowDeclaresAWindowOfTheSkinsStyle)
+{
+    using namespace ZazavEngine;
+    script::Class* functionClass = script::ClassFromName(script::AssemblyOpen(script::DomainGet(), "ZazavEngine.dll"),
+                                                         "ZazavEngine", "GUI/WindowFunction");
+    auto* function =
+        script::DelegateFromFunctionPointer(functionClass, reinterpret_cast<const void*>(&WindowFunction));
+    const Rect rect{5, 6, 70, 80};
+    script::Object* outside = RaisedBy([&] { GUI::Window(1, rect, function, script::StringNew("W")); });
+    ASSERT_NE(outside, nullptr);
+    EXPECT_EQ(ClassOfException(outside), "System.ArgumentException");
+
+    GUIState& state = GetCurrentGUIState();
+    ObjectGUIState object;
+    auto* skin = ScriptableObject::CreateInstance<GUISkin>();
+    BeginGUIState(state, object);
+    GUI::s_Skin = skin;
+    const Rect answered = GUI::Window(1, rect, function, script::StringNew("W"));
+    EXPECT_EQ(answered.get_x(), 5.0f);
+    EXPECT_EQ(answered.get_height(), 80.0f);
+    ASSERT_NE(state.windows, nullptr);
+    GUIWindow* w = state.windows->Find(1);
+    ASSERT_NE(w, nullptr);
+    EXPECT_NE(w->function, kNoGUIScriptHandle);
+    EXPECT_EQ(w->nativeStyle, static_cast<::GUIStyle*>(skin->m_window->m_Ptr));
+    EXPECT_TRUE(w->used);
+    script::Object* none = RaisedBy([&] { GUI::Window(2, rect, nullptr, script::StringNew("W")); });
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(ClassOfException(none), "System.ArgumentNullException");
+    EXPECT_EQ(state.windows->Find(2), nullptr);
+    state.windows.reset(); // releases the handles
+    GUI::s_Skin = nullptr;
+    EndGUIState(state);
+}
+
 TEST_F(GUIBindingsTest, WindowRectsThroughTheLayoutUtilityCalls)
 {
     using namespace ZazavEngine;
