@@ -1130,6 +1130,50 @@ TEST_F(GUIBindingsTest, GUIWindowDeclaresAWindowOfTheSkinsStyle)
     EndGUIState(state);
 }
 
+// DragWindow inside a window function: a press in the drag area takes the
+// hot control, each drag moves the window by the mouse's distance from the
+// grab point (the mouse in the window's coordinates), the release lets go.
+TEST_F(GUIBindingsTest, DragWindowMovesTheWindowByTheMouse)
+{
+    using namespace ZazavEngine;
+    GUIState& state = GetCurrentGUIState();
+    GUIWindowDeclaration d;
+    d.id = 9;
+    d.rect = GUIRectf{100, 100, 50, 50};
+    DeclareGUIWindow(state, d);
+    ObjectGUIState object;
+    Event* e = NewEvent();
+    Event::s_Current = e;
+    EventRecord& record = *static_cast<EventRecord*>(e->m_Ptr);
+    GUI::s_CurrentWindowID = 9;
+    auto drag = [&](int32_t type, float x, float y) {
+        record.type = type;
+        record.mousePositionX = x;
+        record.mousePositionY = y;
+        state.clip.BeginOnEvent(record);
+        BeginGUIState(state, object);
+        GUI::DragWindow(Rect{0, 0, 50, 10});
+        EndGUIState(state);
+        const int32_t after = record.type;
+        state.clip.EndOnEvent(record);
+        return after;
+    };
+    EXPECT_EQ(drag(0, 20, 30), 0) << "below the drag area: not taken";
+    EXPECT_EQ(GetGUIKeyboardState()->hotControl, 0);
+    EXPECT_EQ(drag(0, 20, 5), 12);
+    EXPECT_NE(GetGUIKeyboardState()->hotControl, 0);
+    EXPECT_EQ(drag(3, 27, 2), 12);
+    EXPECT_EQ(GUILayoutUtility::GetWindowRect(9).get_x(), 107.0f);
+    EXPECT_EQ(GUILayoutUtility::GetWindowRect(9).get_y(), 97.0f);
+    EXPECT_EQ(drag(1, 27, 2), 12);
+    EXPECT_EQ(GetGUIKeyboardState()->hotControl, 0);
+    EXPECT_EQ(drag(3, 40, 40), 3) << "nothing hot: the drag is not used";
+    EXPECT_EQ(GUILayoutUtility::GetWindowRect(9).get_x(), 107.0f);
+    GUI::s_CurrentWindowID = -1;
+    state.windows.reset();
+    Event::s_Current = nullptr;
+}
+
 TEST_F(GUIBindingsTest, WindowRectsThroughTheLayoutUtilityCalls)
 {
     using namespace ZazavEngine;
