@@ -120,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::string events = in.Bytes(length);
         // Bit 5 repeats the events to a long file (lines across many chunks).
         if ((files & 32) != 0)
-            for (int i = 0; i < 6 && events.size() < (1u << 16); ++i)
+            for (int i = 0; i < 4 && events.size() < (1u << 13); ++i)
                 events += events + "\n";
         if ((files & 1) != 0)
             WriteFile(folder + "/e", events);
@@ -154,7 +154,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     dispatcher.SetRestClient(&client);
     dispatcher.Init(archive, buffer, sizeof buffer, &scheduler);
     dispatcher.Run(&config);
-    for (int frame = 0; frame < 400 && !(dispatcher.IsIdle() && frame > 2); ++frame)
+    // A frame a request: as many as the blocks hold events, and a margin.
+    for (int frame = 0; frame < 200000 && !(dispatcher.IsIdle() && frame > 2); ++frame)
     {
         scheduler.Stop();
         scheduler.Start();

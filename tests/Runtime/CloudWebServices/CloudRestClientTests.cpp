@@ -84,6 +84,8 @@ TEST(CloudJobScheduler, StartsOnceStopsOnceAndDrainsInPostingOrder)
     // Started again, it takes jobs again.
     ASSERT_TRUE(scheduler.Start());
     EXPECT_TRUE(scheduler.ScheduleJob(&RunOrderJob, &jobs[0]));
+    EXPECT_TRUE(scheduler.Stop()); // before the job's data goes
+    EXPECT_EQ(log.order.size(), 201u);
 }
 
 TEST(CloudJobScheduler, JobsPostedFromTwoThreadsNeverOverlap)
@@ -267,8 +269,8 @@ TEST_F(RestClientOverWWW, PostSendsTheBodyAndTheHeadersWithoutDataItIsAGet)
         }
         std::string text;
     };
+    EchoReceiver receiver; // outlives the client, which resets it as it goes
     WWWRestClient client;
-    EchoReceiver receiver;
     client.SetDownloader(&receiver);
     client.SetUrl(server->URL("/echo"));
     client.SetRequestHeader("Content-Type", "application/json");
@@ -297,8 +299,8 @@ TEST_F(RestClientOverWWW, PostSendsTheBodyAndTheHeadersWithoutDataItIsAGet)
 
 TEST_F(RestClientOverWWW, ATransportErrorEndsTheRequest)
 {
-    WWWRestClient client;
     RestDownloader receiver;
+    WWWRestClient client;
     client.SetDownloader(&receiver);
     client.SetUrl("http://127.0.0.1:1/nothing-listens-here");
     ASSERT_TRUE(client.Get());
