@@ -711,15 +711,15 @@ float GUISettings_Internal_GetCursorFlashSpeed()
     ROW("ZazavEngine.GUI::INTERNAL_CALL_DoToggle", GUI_INTERNAL_CALL_DoToggle)                                         \
     ROW("ZazavEngine.GUI::SetNextControlName", GUI_SetNextControlName)                                                 \
     ROW("ZazavEngine.GUI::FocusControl", GUI_FocusControl)                                                             \
+    ROW("ZazavEngine.GUI::INTERNAL_CALL_DoWindow", GUI_INTERNAL_CALL_DoWindow)                                         \
+    ROW("ZazavEngine.GUI::FocusWindow", GUI_FocusWindow)                                                               \
+    ROW("ZazavEngine.GUI::BringWindowToFront", GUI_BringWindowToFront)                                                 \
     ROW("ZazavEngine.GUIClip::INTERNAL_CALL_Push", GUIClip_INTERNAL_CALL_Push)                                         \
     ROW("ZazavEngine.GUIClip::Pop", GUIClip_Pop)                                                                       \
     ROW("ZazavEngine.GUILayoutUtility::INTERNAL_CALL_Internal_GetWindowRect",                                          \
         GUILayoutUtility_INTERNAL_CALL_Internal_GetWindowRect)                                                         \
     ROW("ZazavEngine.GUILayoutUtility::INTERNAL_CALL_Internal_MoveWindow",                                             \
         GUILayoutUtility_INTERNAL_CALL_Internal_MoveWindow)                                                            \
-    ROW("ZazavEngine.GUI::INTERNAL_CALL_DoWindow", GUI_INTERNAL_CALL_DoWindow)                                         \
-    ROW("ZazavEngine.GUI::FocusWindow", GUI_FocusWindow)                                                               \
-    ROW("ZazavEngine.GUI::BringWindowToFront", GUI_BringWindowToFront)                                                 \
     ROW("ZazavEngine.GUISettings::Internal_GetCursorFlashSpeed", GUISettings_Internal_GetCursorFlashSpeed)             \
     ROW("ZazavEngine.GUIUtility::Internal_GetPixelsPerPoint", GUIUtility_Internal_GetPixelsPerPoint)                   \
     ROW("ZazavEngine.GUIUtility::GetControlID", GUIUtility_GetControlID)                                               \
