@@ -104,7 +104,12 @@ public:
         const ParticlePropertyRow& row = m_Rows[index];
         if (row.kind != kParticlePropertyMainBool && row.kind != kParticlePropertyMainFloat &&
             row.kind != kParticlePropertyMainCurve)
-            CompleteParticleJobs(true);
+        {
+            // Most writes find nothing to wait for: no call then.
+            const ParticleManager* manager = GetParticleManager();
+            if (manager != nullptr && (manager->jobsRunning || manager->geometryJobHandle != 0))
+                CompleteParticleJobs(true);
+        }
         void* target = row.target(system);
         switch (row.kind)
         {
@@ -423,14 +428,6 @@ template <class T> IParticleSystemModulePropertyBindings* NewTable()
 }
 } // namespace
 
-namespace
-{
-uint32_t SlotOf(uint32_t hash, uint32_t mask)
-{
-    return (hash * 2654435761u >> 7) & mask;
-}
-} // namespace
-
 ParticleSystemPropertyBinding::ParticleSystemPropertyBinding() : m_Entries(kMemParticles), m_Slots(kMemParticles)
 {
     IParticleSystemModulePropertyBindings* const tables[kTableCount] = {
@@ -461,7 +458,7 @@ ParticleSystemPropertyBinding::ParticleSystemPropertyBinding() : m_Entries(kMemP
         const uint32_t hash = m_Entries[i].attributeHash;
         if (i > 0 && m_Entries[i - 1].attributeHash == hash)
             continue; // the search finds the first of equal hashes
-        uint32_t at = SlotOf(hash, m_SlotMask);
+        uint32_t at = SlotOfHash(hash, m_SlotMask);
         while (m_Slots[at] != 0)
             at = (at + 1) & m_SlotMask;
         m_Slots[at] = uint32_t(i + 1);
@@ -474,19 +471,6 @@ ParticleSystemPropertyBinding::~ParticleSystemPropertyBinding()
     {
         table->~IParticleSystemModulePropertyBindings();
         FreeWithLabel(table, kMemParticles);
-    }
-}
-
-const PropertyBindingEntry* ParticleSystemPropertyBinding::FindEntry(uint32_t hash) const
-{
-    for (uint32_t at = SlotOf(hash, m_SlotMask);; at = (at + 1) & m_SlotMask)
-    {
-        const uint32_t slot = m_Slots[at];
-        if (slot == 0)
-            return nullptr;
-        const PropertyBindingEntry& entry = m_Entries[slot - 1];
-        if (entry.attributeHash == hash)
-            return &entry;
     }
 }
 

@@ -64,10 +64,23 @@ public:
 
     // The entry of a hash (the first in sort order when hashes repeat);
     // null when absent.
-    const PropertyBindingEntry* FindEntry(uint32_t hash) const;
+    // Inline: every animated read and write asks it.
+    const PropertyBindingEntry* FindEntry(uint32_t hash) const
+    {
+        for (uint32_t at = SlotOfHash(hash, m_SlotMask);; at = (at + 1) & m_SlotMask)
+        {
+            const uint32_t slot = m_Slots[at];
+            if (slot == 0)
+                return nullptr;
+            const PropertyBindingEntry& entry = m_Entries[slot - 1];
+            if (entry.attributeHash == hash)
+                return &entry;
+        }
+    }
     const dynamic_array<PropertyBindingEntry>& GetEntries() const { return m_Entries; }
 
 private:
+    static uint32_t SlotOfHash(uint32_t hash, uint32_t mask) { return (hash * 2654435761u >> 7) & mask; }
     enum
     {
         kTableCount = 20
