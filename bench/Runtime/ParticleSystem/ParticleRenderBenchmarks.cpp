@@ -1,5 +1,6 @@
 // Billboard vertices of 10,000 view-aligned particles against a plain loop
-// writing the same 36-byte vertices (corners, normal, colour, uv), and the
+// doing the same transform, size clamp and basis work to write the same
+// 36-byte vertices (corners, normal, colour, uv), and the
 // distance sort of 10,000 particles against std::sort of the same keys.
 
 #include <benchmark/benchmark.h>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 
@@ -70,33 +72,69 @@ void BM_BillboardVertices(benchmark::State& state)
 }
 BENCHMARK(BM_BillboardVertices);
 
-// The baseline: the same rotated corners, normals, colour and uvs.
+// The baseline does the same work in one plain loop: each centre through
+// the local-to-world matrix, its depth from the depth plane and the half
+// size clamped between the depth's minimum and maximum (zero past the end of
+// life or when not finite), the corners along the view basis's 3D right and
+// up turned by the particle's rotation, the normals bent from the unit
+// corner offsets, and the colour and uvs, from the same size and colour
+// arrays. Only the engine's choice of kernel (render mode, alignment,
+// streams) is left out.
 void BM_BillboardVerticesPlainLoop(benchmark::State& state)
 {
     ParticleArrays p;
     Fill(p);
+    std::vector<float> sizeX(kParticles, 1.0f), sizeY(kParticles, 1.0f);
+    std::vector<uint32_t> colours(kParticles, 0xFFFFFFFFu);
+    const Matrix4x4f& toWorld = Matrix4x4f::identity;
+    const float* m = toWorld.m_Data;
+    const float plane[4] = {0, 0, 0, 0};
+    const float orthoMin = 0.0f, perspMin = 0.0f, orthoMax = 1000.0f, perspMax = 0.0f;
+    const float bend[3] = {0, 0, 0}, bendCos = 0.0f;
+    const float axisX[3] = {1, 0, 0}, axisY[3] = {0, 1, 0};
     std::vector<Vertex> out(4 * kParticles);
-    const float cornerX[4] = {-1, 1, 1, -1}, cornerY[4] = {1, 1, -1, -1};
+    const float signX[4] = {-1, 1, 1, -1}, signY[4] = {1, 1, -1, -1};
     const float uvs[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
     for (auto _ : state)
     {
         for (size_t i = 0; i < kParticles; ++i)
         {
+            const float x = p.position[0][i], y = p.position[1][i], z = p.position[2][i];
+            const float w[3] = {m[0] * x + m[4] * y + m[8] * z + m[12], m[1] * x + m[5] * y + m[9] * z + m[13],
+                                m[2] * x + m[6] * y + m[10] * z + m[14]};
+            const float depth = plane[0] * x + plane[1] * y + plane[2] * z + plane[3];
+            const float lo = orthoMin + perspMin * depth, hi = orthoMax + perspMax * depth;
+            const float sx = sizeX[i], sy = sizeY[i];
+            const float big = std::fmax(sx, sy);
+            float half = lo >= 0.0f ? std::fmax(big, lo) * 0.5f : 0.0f;
+            if (hi >= 0.0f)
+                half = std::fmin(half, hi * 0.5f);
+            const float k = big > 0.0f && std::isfinite(big) ? half / big : 0.0f;
+            float hx = sx * k, hy = sy * k;
+            if (!(p.agePercent[i] < 100.0f) || !std::isfinite(hx) || !std::isfinite(hy))
+                hx = hy = 0.0f;
             float c, s;
             PolySinCos(p.rotation[2][i], c, s);
-            const float h = p.size[0][i] * 0.5f;
+            float right[3], up[3];
+            for (int a = 0; a < 3; ++a)
+            {
+                right[a] = axisX[a] * c - axisY[a] * s;
+                up[a] = axisX[a] * s + axisY[a] * c;
+            }
             for (int j = 0; j < 4; ++j)
             {
                 Vertex& v = out[4 * i + size_t(j)];
-                const float x = cornerX[j] * h, y = cornerY[j] * h;
-                v.position[0] = p.position[0][i] + c * x + s * y;
-                v.position[1] = p.position[1][i] - s * x + c * y;
-                v.position[2] = p.position[2][i];
-                const float len = std::sqrt(x * x + y * y);
-                v.normal[0] = x / len * 0.7f;
-                v.normal[1] = y / len * 0.7f;
-                v.normal[2] = 0.7f;
-                v.colour = p.color[i];
+                float offset[3];
+                for (int a = 0; a < 3; ++a)
+                {
+                    offset[a] = right[a] * (signX[j] * hx) + up[a] * (signY[j] * hy);
+                    v.position[a] = w[a] + offset[a];
+                }
+                const float l2 = offset[0] * offset[0] + offset[1] * offset[1] + offset[2] * offset[2];
+                const float inv = l2 > 0.0f && std::isfinite(l2) ? bendCos / std::sqrt(l2) : 0.0f;
+                for (int a = 0; a < 3; ++a)
+                    v.normal[a] = bend[a] + offset[a] * inv;
+                v.colour = colours[i];
                 v.uv[0] = uvs[j][0];
                 v.uv[1] = uvs[j][1];
             }
