@@ -478,6 +478,8 @@ void DetailDatabase::GeneratePatchMesh(Mesh& mesh, int patchX, int patchY, const
     mesh.SetUv(1, &uv1[0].x, 2, v);
     if (renderMode == 0)
         mesh.SetTangents(tangents.data(), v);
+    if (mesh.GetSubMeshCount() != 1)
+        mesh.SetSubMeshCount(1, false);
     mesh.SetIndicesFromUInt16(indices.data(), uint32_t(indices.size()), 0, kPrimitiveTriangles, false);
     mesh.RecalculateBounds();
     if (renderMode == 0)

@@ -277,6 +277,7 @@ void DetailRenderer::Render(Camera* camera, const DetailCamera& view, int layer,
         SetVector(*sheet, "_WavingTint", tint.r, tint.g, tint.b, tint.a);
         SetVector(*sheet, "_CameraRight", right.x, right.y, right.z, 0.0f);
         SetVector(*sheet, "_CameraUp", view.up.x, view.up.y, view.up.z, 0.0f);
+        sheet->ComputeHash();
         if (m_Sheets[mode] != nullptr)
             m_Sheets[mode]->Release(kMemShader);
         m_Sheets[mode] = sheet;

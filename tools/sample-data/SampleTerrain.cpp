@@ -33,6 +33,7 @@ const int64_t kDataLocalID = 34000;
 const int64_t kTreeObjectLocalID = 34001; // its transform, capsule, LOD group, filter and renderer after it
 const int64_t kTerrainMaterialLocalID = 34007;
 const int64_t kLayerTextureLocalID = 34008;
+const int64_t kDetailTextureLocalID = 34009;
 // In "level0", clear of the scene's other objects.
 const int64_t kTerrainObjectLocalID = 34010; // its transform, collider and wind zone after it
 const int64_t kCrateObjectLocalID = 34020;   // its transform, box and body after it
@@ -91,6 +92,8 @@ const char* const kSampleTerrainViewName = "TerrainView";
 const float kSampleTerrainViewRect[4] = {0.02f, 0.52f, 0.28f, 0.68f};
 const float kSampleTerrainColor[4] = {0.0f, 1.0f, 1.0f, 1.0f};
 const float kSampleTerrainViewClearColor[4] = {1.0f, 0.0f, 1.0f, 1.0f};
+const float kSampleTerrainDetailColor[4] = {1.0f, 1.0f, 0.0f, 1.0f};
+const int kSampleTerrainDetailCount = 2 * 8 * 8;
 
 void AddSampleTerrainAssets(SerializedFileWriter& w, int32_t meshID, int32_t materialID, Shader& unlitShader)
 {
@@ -169,6 +172,39 @@ void AddSampleTerrainAssets(SerializedFileWriter& w, int32_t meshID, int32_t mat
         t.color = t.lightmapColor = ColorRGBA32(255, 255, 255, 255);
         t.index = 0;
         trees.m_TreeInstances.push_back(t);
+    }
+
+    // Details: yellow grass billboards, one in each 2 x 2 cell of the two
+    // patches right ahead of the terrain's view, 16 to 32 beyond the square.
+    Texture2D* grass = Make<Texture2D>();
+    grass->SetName("Sample Terrain Grass");
+    grass->InitTexture(4, 4, 4, 0, 1, -1, 0);
+    // Packed into the detail atlas from its pixels.
+    grass->SetIsReadable(true);
+    uint8_t* grassTexels = grass->GetTextureData()->GetData();
+    for (int i = 0; i < 16; ++i)
+        for (int c = 0; c < 4; ++c)
+            grassTexels[4 * i + c] = uint8_t(kSampleTerrainDetailColor[c] * 255.0f);
+    w.AddObject(kDetailTextureLocalID, *grass);
+    DetailDatabase& details = data->GetDetailDatabase();
+    const int detailPatches = 16, detailSamples = 8;
+    details.m_PatchCount = detailPatches;
+    details.m_PatchSamples = detailSamples;
+    details.m_Patches.assign(size_t(detailPatches * detailPatches), DetailPatch());
+    details.m_DetailPrototypes.resize(1);
+    DetailPrototype& blade = details.m_DetailPrototypes[0];
+    blade.prototypeTexture = PPtr<Texture2D>(grass->GetInstanceID());
+    blade.renderMode = 0;
+    blade.minWidth = blade.maxWidth = 1.5f;
+    blade.minHeight = blade.maxHeight = 1.5f;
+    // White tints keep the texture's colour.
+    blade.healthyColor = blade.dryColor = ColorRGBAf(1, 1, 1, 1);
+    const int middlePatch = detailPatches / 2;
+    for (int x : {middlePatch - 1, middlePatch})
+    {
+        DetailPatch& patch = details.m_Patches[size_t(x + (middlePatch + 1) * detailPatches)];
+        patch.layerIndices.push_back(0);
+        patch.numberOfObjects.assign(size_t(detailSamples * detailSamples), 1);
     }
 
     w.AddObject(kDataLocalID, *data);
@@ -296,6 +332,26 @@ std::string SplatProgram()
     return s;
 }
 
+// The details: billboards open from their root along the camera's right
+// and up by the corner in their tangent; meshes stand as placed. Texture
+// times vertex colour, cut out below "_Cutoff".
+std::string DetailProgram(bool billboard)
+{
+    std::string s = "#version 300 es\n#ifdef VERTEX\nin highp vec4 _glesVertex;\nin lowp vec4 _glesColor;\n"
+                    "in highp vec4 _glesMultiTexCoord0;\nin highp vec4 _glesTANGENT;\n"
+                    "uniform highp mat4 glstate_matrix_mvp;\nuniform highp vec4 _CameraRight;\n"
+                    "uniform highp vec4 _CameraUp;\nout highp vec2 uv;\nout lowp vec4 tint;\n"
+                    "void main() { highp vec4 p = _glesVertex;\n";
+    if (billboard)
+        s += "  p.xyz += _CameraRight.xyz * _glesTANGENT.x + _CameraUp.xyz * _glesTANGENT.y;\n";
+    s += "  gl_Position = glstate_matrix_mvp * p; uv = _glesMultiTexCoord0.xy; tint = _glesColor; }\n"
+         "#endif\n#ifdef FRAGMENT\nprecision mediump float;\nuniform lowp sampler2D _MainTex;\n"
+         "uniform lowp float _Cutoff;\nin highp vec2 uv;\nin lowp vec4 tint;\nout lowp vec4 c;\n"
+         "void main() { lowp vec4 t = texture(_MainTex, uv); if (t.a < _Cutoff) discard;\n"
+         "  c = vec4(t.rgb * tint.rgb, 1.0); }\n#endif\n";
+    return s;
+}
+
 std::string BaseMapProgram()
 {
     return std::string("#version 300 es\n#ifdef VERTEX\nin highp vec4 _glesVertex;\nin highp vec3 _glesNormal;\n"
@@ -351,6 +407,8 @@ enum class Kind
     Diffuse,
     Standard,
     Specular,
+    Billboard,
+    DetailMesh,
 };
 
 std::vector<SerializedProperty> SplatProperties(Kind kind)
@@ -401,6 +459,9 @@ void AddTerrainShaders(SerializedFileWriter& w, ScriptMapper* mapper)
         {add + "Specular-AddPass", true, true, Kind::Specular, {}},
         {add + "Specular-Base", false, false, Kind::Specular, {}},
         {"Diffuse", false, false, Kind::Diffuse, {}},
+        {"Hidden/TerrainEngine/Details/BillboardWavingDoublePass", false, false, Kind::Billboard, {}},
+        {"Hidden/TerrainEngine/Details/Vertexlit", false, false, Kind::DetailMesh, {}},
+        {"Hidden/TerrainEngine/Details/WavingDoublePass", false, false, Kind::DetailMesh, {}},
     };
     long long localID = kTerrainShaderFirstLocalID;
     for (const TerrainShaderDesc& desc : descs)
@@ -418,8 +479,12 @@ void AddTerrainShaders(SerializedFileWriter& w, ScriptMapper* mapper)
             state.rtBlend[0].srcBlendAlpha.val = float(kBlendOne);
             state.rtBlend[0].destBlendAlpha.val = float(kBlendOne);
         }
+        const bool detail = desc.kind == Kind::Billboard || desc.kind == Kind::DetailMesh;
         if (desc.splat)
             parsed.m_PropInfo.m_Props = SplatProperties(desc.kind);
+        else if (detail)
+            parsed.m_PropInfo.m_Props = {Property("_MainTex", kSerializedPropertyTexture),
+                                         Property("_Cutoff", kSerializedPropertyFloat)};
         else
         {
             parsed.m_PropInfo.m_Props = {Property("_MainTex", kSerializedPropertyTexture),
@@ -432,7 +497,9 @@ void AddTerrainShaders(SerializedFileWriter& w, ScriptMapper* mapper)
         for (const auto& d : desc.dependencies)
             parsed.m_Dependencies.push_back(SerializedShaderDependency{d.first, d.second});
         std::vector<std::vector<std::vector<GlslVariantDesc>>> variants(1);
-        const std::string program = desc.splat ? SplatProgram() : BaseMapProgram();
+        const std::string program = desc.splat ? SplatProgram()
+                                    : detail   ? DetailProgram(desc.kind == Kind::Billboard)
+                                               : BaseMapProgram();
         variants[0].push_back({GlslVariantDesc{program, {}, Gles2(program)}});
         w.AddRawObject(localID, kShaderClassID, WriteGlslShaderPasses(desc.name, parsed, variants));
         Shader* shader =

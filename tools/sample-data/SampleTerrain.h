@@ -11,7 +11,8 @@
 // draws its one splat layer, flat cyan, through the built-in diffuse
 // splat shaders (lit by their fixed sun) through its own camera
 // "TerrainView" (depth 1, clearing to magenta) in the viewport
-// kSampleTerrainViewRect, 40 above the square looking 60 degrees down.
+// kSampleTerrainViewRect, 40 above the square looking 60 degrees down,
+// with yellow grass details ahead of the square.
 
 #include <cstdint>
 
@@ -35,6 +36,10 @@ extern const char* const kSampleTerrainViewName;
 extern const float kSampleTerrainViewRect[4];
 extern const float kSampleTerrainColor[4];
 extern const float kSampleTerrainViewClearColor[4];
+// The grass details: yellow billboards 1.5 square, one a 2 x 2 cell over
+// the 16 x 16 patches right ahead of the view, 16 to 32 beyond the square.
+extern const float kSampleTerrainDetailColor[4];
+extern const int kSampleTerrainDetailCount;
 
 // The terrain data with its cyan layer texture, a flat cyan material (of
 // the unlit shader) a terrain may take as its template, and the tree prefab,
@@ -47,9 +52,13 @@ void AddSampleTerrainObjects(SerializedFileWriter& w, Transform& world, int32_t 
 // first passes "Nature/Terrain/Standard", "Nature/Terrain/Diffuse" and
 // "Nature/Terrain/Specular" (each naming its "AddPassShader" and
 // "BaseMapShader"), their additive add passes, the specular base shader and
-// "Diffuse" (the base map's shader and every missing shader's fallback). A
-// pass weighs its four layers by "_Control" and lights them with a fixed
-// sun from above; the base-map shaders draw "_MainTex" times "_Color".
+// "Diffuse" (the base map's shader and every missing shader's fallback),
+// and the three detail shaders "Hidden/TerrainEngine/Details/..."
+// ("BillboardWavingDoublePass", "Vertexlit", "WavingDoublePass"). A pass
+// weighs its four layers by "_Control" and lights them with a fixed sun
+// from above; the base-map shaders draw "_MainTex" times "_Color"; the
+// detail shaders the atlas times the vertex colour, billboards opened
+// along "_CameraRight" and "_CameraUp".
 // In "globalgamemanagers" (local ids from 1900); the name map learns each
 // by name. They stay out of the always-included list: with them there a
 // run's shutdown logged a missing error shader.
