@@ -32,6 +32,9 @@ CloudServiceHandler::CloudServiceHandler()
 CloudServiceHandler::~CloudServiceHandler()
 {
     Shutdown();
+    // The client goes first and resets its receiver as it goes: not the
+    // dispatcher's, which is destroyed by then.
+    restClient.SetDownloader(nullptr);
     if (CloudWebServicesManager* manager = GetCloudWebServicesManager())
         manager->ForgetHandler(this);
     downloads.clear();

@@ -28,11 +28,11 @@ CloudWebServicesManager::CloudWebServicesManager(MemLabelIdentifier label, Objec
 CloudWebServicesManager::~CloudWebServicesManager()
 {
     // A release that frees a handler erases its entry: walk a copy.
-    const std::map<int, Handler*> handlers = m_Handlers;
-    for (const auto& entry : handlers)
+    const std::map<int, Handler*> copy = handlers;
+    for (const auto& entry : copy)
         entry.second->Release();
-    m_Handlers.clear();
-    m_UpdateList.clear();
+    handlers.clear();
+    updateList.clear();
     if (PlayerLoopHooks[kCloudServicesHookSlot] == &CloudServicesHook)
         PlayerLoopHooks[kCloudServicesHookSlot] = nullptr;
 }
@@ -46,8 +46,8 @@ void CloudWebServicesManager::RegisterClass()
 
 CloudWebServicesManager::Handler* CloudWebServicesManager::GetOrCreateHandler(int kind)
 {
-    std::map<int, Handler*>::iterator found = m_Handlers.find(kind);
-    if (found != m_Handlers.end())
+    std::map<int, Handler*>::iterator found = handlers.find(kind);
+    if (found != handlers.end())
         return found->second;
     if (kind <= ZazavEngine::CloudWebService::kCloudServiceUnknownType ||
         kind >= ZazavEngine::CloudWebService::kCloudServiceKindCount)
@@ -55,7 +55,7 @@ CloudWebServicesManager::Handler* CloudWebServicesManager::GetOrCreateHandler(in
     Handler* handler = NewWithLabel<Handler>(kMemCloudService);
     handler->kind = kind;
     handler->kindName = ZazavEngine::CloudWebService::CloudServiceKindName(kind);
-    m_Handlers[kind] = handler;
+    handlers[kind] = handler;
     return handler;
 }
 
@@ -65,25 +65,25 @@ void CloudWebServicesManager::Update()
     // unlists itself: walk a copy (one handler per kind, so a short one).
     Handler* listed[ZazavEngine::CloudWebService::kCloudServiceKindCount * 2];
     size_t count = 0;
-    for (Handler* h : m_UpdateList)
+    for (Handler* h : updateList)
         if (count < sizeof listed / sizeof listed[0])
             listed[count++] = h;
     for (size_t i = 0; i < count; ++i)
     {
         Handler* h = listed[i];
-        if (std::find(m_UpdateList.begin(), m_UpdateList.end(), h) == m_UpdateList.end())
+        if (std::find(updateList.begin(), updateList.end(), h) == updateList.end())
             continue;
         if (h->Update())
-            m_UpdateList.remove(h);
+            updateList.remove(h);
     }
 }
 
 void CloudWebServicesManager::ForgetHandler(Handler* handler)
 {
-    std::map<int, Handler*>::iterator found = m_Handlers.find(handler->kind);
-    if (found != m_Handlers.end() && found->second == handler)
-        m_Handlers.erase(found);
-    m_UpdateList.remove(handler);
+    std::map<int, Handler*>::iterator found = handlers.find(handler->kind);
+    if (found != handlers.end() && found->second == handler)
+        handlers.erase(found);
+    updateList.remove(handler);
 }
 
 CloudWebServicesManager* GetCloudWebServicesManager()

@@ -33,16 +33,16 @@ public:
     // Hook 8: each listed handler's update; one that asks to leave is unlisted.
     void Update();
 
-    void AddToUpdateList(Handler* handler) { m_UpdateList.push_back(handler); }
-    void RemoveFromUpdateList(Handler* handler) { m_UpdateList.remove(handler); }
+    void AddToUpdateList(Handler* handler) { updateList.push_back(handler); }
+    void RemoveFromUpdateList(Handler* handler) { updateList.remove(handler); }
     // A handler being destroyed leaves the map.
     void ForgetHandler(Handler* handler);
-    size_t GetUpdateListSize() const { return m_UpdateList.size(); }
-    size_t GetHandlerCount() const { return m_Handlers.size(); }
+    size_t GetUpdateListSize() const { return updateList.size(); }
+    size_t GetHandlerCount() const { return handlers.size(); }
 
 private:
-    std::map<int, Handler*> m_Handlers;
-    std::list<Handler*> m_UpdateList;
+    std::map<int, Handler*> handlers;
+    std::list<Handler*> updateList;
 };
 
 // Null unless slot 20 holds the manager.

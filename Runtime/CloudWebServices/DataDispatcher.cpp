@@ -59,11 +59,9 @@ DataDispatcher::DataDispatcher()
     downloader.SetListener(this);
 }
 
-DataDispatcher::~DataDispatcher()
-{
-    if (restClient != nullptr)
-        restClient->SetDownloader(nullptr);
-}
+// The client is its owner's and may already be gone: the owner detaches
+// the receiver (CloudServiceHandler's destructor).
+DataDispatcher::~DataDispatcher() = default;
 
 void DataDispatcher::Post(JobFunc fn)
 {
