@@ -1,5 +1,6 @@
 #include "game/sample/SampleGame.h"
 #include "game/sample/SampleJoints2D.h"
+#include "game/sample/SampleSwatch.h"
 #include "game/sample/SampleHeroGui.h"
 
 #include <cmath>
@@ -473,4 +474,5 @@ void AddSampleGameImageRegistrar()
     static std::once_flag once;
     std::call_once(once, [] { script::AddImageRegistrar(kSampleGameImage, &sample_game::Register); });
     AddSampleJoints2DRegistrar();
+    AddSampleSwatchRegistrar();
 }

@@ -89,6 +89,7 @@
 #include "tools/sample-data/SampleNetwork.h"
 #include "tools/sample-data/SampleTerrain.h"
 #include "tools/sample-data/SampleCanvas.h"
+#include "tools/sample-data/SampleUICheck.h"
 #include "Runtime/Canvas/CanvasManager.h"
 #include "tools/sample-data/SampleHitEffects.h"
 #include "tools/sample-data/SampleSoundBank.h"
@@ -546,6 +547,8 @@ bool WriteManagers(const std::string& path)
         if (slot == kManagerMonoManager)
         {
             static_cast<MonoManager*>(manager)->m_AssemblyNames.push_back(CoreString("ZazavEngine.dll"));
+            // The UI library before the sample's: its swatch is one of the library's graphics.
+            static_cast<MonoManager*>(manager)->m_AssemblyNames.push_back(CoreString("ZazavEngine.UI.dll"));
             static_cast<MonoManager*>(manager)->m_AssemblyNames.push_back(CoreString(kSampleGameImage));
             AddOwnScriptImage(*static_cast<MonoManager*>(manager));
             if (g_Options.actionSet)
@@ -793,6 +796,7 @@ bool WriteManagerAssets(const std::string& path)
         script->Init(CoreString(), kSampleScriptClass, "", kSampleGameImage, false);
     w.AddObject(kSampleScriptLocalID, *script);
     AddSamplePhysics2DScripts(w);
+    AddSampleUICheckScript(w);
     if (g_Options.actionSet)
         AddSampleActionScript(w);
     if (g_Options.gameRoot)
@@ -1008,6 +1012,7 @@ bool WriteScene(const std::string& path)
     AddSamplePhysics2DObjects(w, *transforms[0], managerAssets, meshRef->GetInstanceID(), sharedAssets);
     AddSampleTerrainObjects(w, *transforms[0], sharedAssets);
     AddSampleCanvasObjects(w, *transforms[0]);
+    AddSampleUICheckObjects(w, *transforms[0], managerAssets);
     AddSampleMoverObjects(w, *transforms[kSampleMoverIndex]->GetGameObjectPtr(), meshRef->GetInstanceID(),
                           sharedAssets);
     AddSampleAnimatorObjects(w, *transforms[kSampleSliderIndex]->GetGameObjectPtr(), meshRef->GetInstanceID(), sharedAssets);

@@ -44,8 +44,8 @@ TEST(JSONSerializePlayer, ModuleRunsFromEngineStartToCleanUp)
 
             dynamic_array<Object*> behaviours(kMemTempAlloc);
             Object::FindAllDerivedObjects(TypeOf<MonoBehaviour>(), behaviours, false);
-            // The hero on "Player", the 2D sample's box script and its joints' "HangingBox".
-            CHILD_CHECK(behaviours.size() == 3);
+            // The hero on "Player", the 2D sample's box script, its joints' "HangingBox" and the UI check's swatch.
+            CHILD_CHECK(behaviours.size() == 4);
             MonoBehaviour* hero = nullptr;
             for (Object* b : behaviours)
                 if (std::string(static_cast<MonoBehaviour*>(b)->GetGameObject().GetName()) == "Player")

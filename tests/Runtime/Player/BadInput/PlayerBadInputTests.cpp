@@ -21,6 +21,7 @@
 
 #include "Runtime/Player/Startup/PlayerStartup.h"
 #include "tools/sample-data/SampleCanvas.h"
+#include "tools/sample-data/SampleUICheck.h"
 #include "tools/sample-data/SampleData.h"
 #include "tools/sample-data/SampleHumanoid.h"
 #include "tools/sample-data/SampleNavMesh.h"
@@ -40,7 +41,7 @@ const char* WholeScene()
         "scene objects: " + std::to_string(kSampleSceneObjectCount + kSampleHumanoidGameObjectCount +
                                            kSamplePhysics2DGameObjectCount + kSampleCanvasGameObjectCount +
                                            kSampleNavigationGameObjectCount + kSampleTerrainGameObjectCount +
-                                           kSampleTextGameObjectCount + kSampleNetworkGameObjectCount);
+                                           kSampleTextGameObjectCount + kSampleNetworkGameObjectCount + kSampleUICheckGameObjectCount);
     return text.c_str();
 }
 

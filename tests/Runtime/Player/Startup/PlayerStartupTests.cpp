@@ -67,6 +67,7 @@
 #include "tools/sample-data/SampleTerrain.h"
 #include "tools/sample-data/SampleNavMesh.h"
 #include "tools/sample-data/SampleCanvas.h"
+#include "tools/sample-data/SampleUICheck.h"
 #include "tools/sample-data/SampleText.h"
 #include "tools/sample-data/SampleNetwork.h"
 
@@ -214,7 +215,7 @@ TEST_F(PlayerStartupTest, SampleFolderBootsRunsFramesAndShutsDownClean)
         CHILD_CHECK(int(ids.size()) ==
                     kSampleSceneObjectCount + kSampleHumanoidGameObjectCount + kSamplePhysics2DGameObjectCount + kSampleCanvasGameObjectCount +
                         kSampleNavigationGameObjectCount + kSampleTerrainGameObjectCount + kSampleTextGameObjectCount +
-                        kSampleNetworkGameObjectCount);
+                        kSampleNetworkGameObjectCount + kSampleUICheckGameObjectCount);
         int roots = 0;
         for (int32_t id : ids)
         {
@@ -232,7 +233,7 @@ TEST_F(PlayerStartupTest, SampleFolderBootsRunsFramesAndShutsDownClean)
                 // sample's, navigation, terrain and text objects.
                 CHILD_CHECK(t->GetChildCount() == 10 + kSamplePhysics2DGameObjectCount + kSampleNavigationGameObjectCount +
                                             kSampleTerrainGameObjectCount + kSampleTextGameObjectCount +
-                                            kSampleNetworkGameObjectCount);
+                                            kSampleNetworkGameObjectCount + 1 /* UICheck */);
             }
             else
             {
@@ -380,7 +381,7 @@ TEST_F(PlayerStartupTest, StartUpWiresWhatShutdownTakesBack)
         CHILD_CHECK(int(ids.size()) ==
                     kSampleSceneObjectCount + kSampleHumanoidGameObjectCount + kSamplePhysics2DGameObjectCount + kSampleCanvasGameObjectCount +
                         kSampleNavigationGameObjectCount + kSampleTerrainGameObjectCount + kSampleTextGameObjectCount +
-                        kSampleNetworkGameObjectCount);
+                        kSampleNetworkGameObjectCount + kSampleUICheckGameObjectCount);
         CHILD_CHECK(g_AfterLoadCalls == 1);
         // The bundles' side of scene loads: no bundle scene is known, and a
         // preload list comes back in file order whatever order it came in.

@@ -58,9 +58,11 @@ TEST(ScriptingPlayer, ManagersLoadWithTheAssembliesAndGoAtCleanUp)
 
             MonoManager* manager = GetMonoManagerIfExists();
             CHILD_CHECK(manager != nullptr);
-            CHILD_CHECK(manager->GetAssemblyCount() == 2);
+            // The engine API, the UI library and the sample's scripts.
+            CHILD_CHECK(manager->GetAssemblyCount() == 3);
             CHILD_CHECK(manager->GetAssemblyImage(0) != nullptr);
             CHILD_CHECK(manager->GetAssemblyImage(1) != nullptr);
+            CHILD_CHECK(manager->GetAssemblyImage(2) != nullptr);
             CHILD_CHECK(manager->GetScriptingClassForTypeIndex(TypeOf<GameObject>()->typeIndex) ==
                         GetScriptingClassByName("ZazavEngine.dll", "ZazavEngine", "GameObject"));
             CHILD_CHECK(GetCommonScriptingClasses().monoBehaviour != nullptr);
@@ -71,8 +73,8 @@ TEST(ScriptingPlayer, ManagersLoadWithTheAssembliesAndGoAtCleanUp)
             // The sample's script component woke with the fields level0 stores.
             dynamic_array<Object*> behaviours(kMemTempAlloc);
             Object::FindAllDerivedObjects(TypeOf<MonoBehaviour>(), behaviours, false);
-            // The hero on "Player", the 2D sample's box script and its joints' "HangingBox".
-            CHILD_CHECK(behaviours.size() == 3);
+            // The hero on "Player", the 2D sample's box script, its joints' "HangingBox" and the UI check's swatch.
+            CHILD_CHECK(behaviours.size() == 4);
             MonoBehaviour* hero = nullptr;
             for (Object* b : behaviours)
                 if (std::string(static_cast<MonoBehaviour*>(b)->GetGameObject().GetName()) == "Player")

@@ -1,0 +1,15 @@
+#pragma once
+
+// The sample's UI check (level0's "Swatch" under the overlay canvas
+// "UICheck"): a plain graphic of the UI library, a quad of its stored colour.
+// At frame 90 it takes three colours in one frame, the last (0.2, 0.8, 0.3),
+// and when the canvases' pass rebuilds it prints
+// "SampleUI: frame 90, 3 colour changes, 1 rebuild": however often a
+// graphic changes in a frame, it is rebuilt once.
+
+constexpr const char* kSampleSwatchClass = "SampleSwatch";
+constexpr int kSampleSwatchFrame = 90;
+
+// Adds the class to "SampleGame.dll" (with the image's own registrar); does
+// nothing in a build without the UI library.
+void AddSampleSwatchRegistrar();

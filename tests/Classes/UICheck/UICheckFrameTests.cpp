@@ -1,0 +1,115 @@
+// level0's UI check: the overlay canvas "UICheck" and its swatch, a graphic
+// of the UI library. Present 60 shows the swatch in its stored colour;
+// after frame 90, when it takes three colours in one frame and is rebuilt
+// once, present 120 shows the last. Only the swatch's own rectangle is read:
+// level0's frame is shared (tools/sample-data/Level0Regions.md).
+
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+#include <utility>
+#include <vector>
+
+#include "tests/support/scratch/ScratchFolder.h"
+#include "tools/sample-data/SampleUICheck.h"
+
+extern const char* const kShellProgram;
+extern const char* const kSampleDataProgram;
+
+namespace
+{
+struct Frame
+{
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    bool Is(int x, int y, const float (&c)[3]) const
+    {
+        const uint8_t* p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
+        for (int i = 0; i < 3; ++i)
+            if (std::abs(int(p[i]) - int(std::lround(c[i] * 255.0f))) > 2)
+                return false;
+        return true;
+    }
+};
+
+bool ReadPng(const std::string& path, Frame& frame)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return false;
+    image.format = PNG_FORMAT_RGBA;
+    frame.width = int(image.width);
+    frame.height = int(image.height);
+    frame.rgba.resize(PNG_IMAGE_SIZE(image));
+    return png_image_finish_read(&image, nullptr, frame.rgba.data(), 0, nullptr) != 0;
+}
+
+std::string Quote(const std::string& text)
+{
+    return "'" + text + "'";
+}
+
+std::pair<int, std::string> RunShell(const std::string& command)
+{
+    std::string output;
+    FILE* p = popen((command + " 2>&1").c_str(), "r");
+    if (p == nullptr)
+        return {-1, output};
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, p) != nullptr)
+        output += buffer;
+    const int status = pclose(p);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+size_t Count(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++n;
+    return n;
+}
+} // namespace
+
+TEST(UICheckFrames, TheSwatchShowsItsColourThenTheLastOfThreeRebuiltOnce)
+{
+    ScratchFolder sandbox("zz-uicheck");
+    const std::string data = sandbox.File("Zazav.app/Data");
+    const auto written = RunShell("mkdir -p " + Quote(sandbox.File("Zazav.app")) + " && " + Quote(kSampleDataProgram) +
+                                  " " + Quote(data) + " " + Quote(sandbox.File("scenario.json")));
+    ASSERT_EQ(written.first, 0) << written.second;
+    // Present 120 lies well past frame 90 even when frames lag the vsyncs.
+    const auto run = RunShell("ZZ_SANDBOX_ROOT=" + Quote(sandbox.Path()) + " LIBGL_ALWAYS_SOFTWARE=1 ZZ_PRESENT_PNG=" +
+                              Quote(sandbox.File("frame-%d.png")) + " ZZ_PRESENT_FRAMES=60,120 " +
+                              Quote(kShellProgram) + " -frames 420 -scenario " + Quote(sandbox.File("scenario.json")));
+    ASSERT_EQ(run.first, 0) << run.second;
+    EXPECT_EQ(Count(run.second, "SampleUI: frame 90, 3 colour changes, 1 rebuild\n"), 1u) << run.second;
+    EXPECT_EQ(Count(run.second, "SampleUI: "), 1u) << run.second;
+
+    const int x0 = kSampleSwatchRect[0], y0 = kSampleSwatchRect[1];
+    const int x1 = kSampleSwatchRect[2] - 1, y1 = kSampleSwatchRect[3] - 1;
+    const int midX = (x0 + x1) / 2, midY = (y0 + y1) / 2;
+    for (const auto& [present, colour] : {std::pair<int, const float(*)[3]>{60, &kSampleSwatchColor},
+                                          {120, &kSampleSwatchLaterColor}})
+    {
+        Frame f;
+        ASSERT_TRUE(ReadPng(sandbox.File("frame-" + std::to_string(present) + ".png"), f)) << present;
+        ASSERT_EQ(f.width, 750);
+        ASSERT_EQ(f.height, 1334);
+        for (const auto& [x, y] : {std::pair{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}, {midX, midY}})
+            EXPECT_TRUE(f.Is(x, y, *colour)) << present << ": " << x << ", " << y;
+        // Just outside: the scene behind, in neither colour.
+        for (const auto& [x, y] : {std::pair{x1 + 1, midY}, {midX, y1 + 1}})
+        {
+            EXPECT_FALSE(f.Is(x, y, kSampleSwatchColor)) << present << ": " << x << ", " << y;
+            EXPECT_FALSE(f.Is(x, y, kSampleSwatchLaterColor)) << present << ": " << x << ", " << y;
+        }
+    }
+}

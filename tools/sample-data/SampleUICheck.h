@@ -1,0 +1,24 @@
+#pragma once
+
+// The UI library's check in level0: the overlay canvas "UICheck" holding
+// "Swatch", a `SampleSwatch` of "SampleGame.dll" (a plain graphic) with a
+// canvas renderer, at PNG pixels (20, 20)-(180, 100) from the top left, of
+// the stored colour (0.9, 0.3, 0.6). At frame 90 the swatch turns
+// (0.2, 0.8, 0.3). Who owns which region of level0's frame: Level0Regions.md.
+
+#include <cstdint>
+
+class SerializedFileWriter;
+class Transform;
+
+// In level0: UICheck and Swatch.
+extern const int kSampleUICheckGameObjectCount;
+// Swatch in PNG pixels of the 750 x 1334 present (top left, exclusive ends).
+extern const int kSampleSwatchRect[4];
+extern const float kSampleSwatchColor[3];
+extern const float kSampleSwatchLaterColor[3];
+
+// The swatch's script asset, in "globalgamemanagers.assets".
+void AddSampleUICheckScript(SerializedFileWriter& w);
+// The canvas and its swatch under "World", in level0.
+void AddSampleUICheckObjects(SerializedFileWriter& w, Transform& world, int32_t managerAssets);
