@@ -1,7 +1,7 @@
 // The humanoid avatar body evaluation (retargeting 24 bones and 30 finger
 // phalanges, the feet and hands IK, twist and the body pose) against a plain
-// glm loop doing the same conversions, global pose, two-bone solves, twists
-// and copies (see the baseline); accumulating 4
+// glm loop doing the same limited conversions, global pose, two-bone solves,
+// twists and copies (see the baseline); accumulating 4
 // human poses against a plain float loop over the same values.
 
 #include <benchmark/benchmark.h>
@@ -59,9 +59,13 @@ BENCHMARK(BM_AvatarBodyEvaluation);
 // The baseline: the same work written directly in glm over plain arrays:
 // the 24 body bones' and 30 finger phalanges' muscle-to-rotation conversions,
 // the global pose of the whole skeleton, the 4 two-bone solves, the 8 twist
-// distributions and the copy of every bone into the avatar's pose. What it
-// leaves out is the engine path's own cost: the per-bone axes and limits,
-// the missing-bone rules and the pose bookkeeping around the steps.
+// distributions and the copy of every bone into the avatar's pose. Each
+// conversion does the engine's per-axis work too: the muscle scaled by the
+// bone's limit on its side, the angle wrapped to [-pi, pi] and its half
+// clamped short of a quarter turn, the half-angle tangent signed by the
+// axis, and the twist-first quaternion of the three tangents. What it
+// leaves out is the missing-bone rules and the pose bookkeeping around the
+// steps.
 void BM_AvatarBodyGlmBaseline(benchmark::State& state)
 {
     struct Bone
@@ -70,6 +74,17 @@ void BM_AvatarBodyGlmBaseline(benchmark::State& state)
         glm::vec3 m;
         int parent;
         glm::vec3 t;
+        glm::vec3 lo = glm::vec3(-1.4f, -0.9f, -0.7f), hi = glm::vec3(1.2f, 0.8f, 0.6f);
+        glm::vec3 sign = glm::vec3(1.0f, -1.0f, 1.0f);
+    };
+    const float pi = 3.14159265f;
+    auto limited = [](float m, float lo, float hi)
+    { return m < 0.0f ? (lo < 0.0f ? m * -lo : 0.0f) : (hi > 0.0f ? m * hi : 0.0f); };
+    auto halfTan = [pi](float a)
+    {
+        float y = std::fabs(a) + pi;
+        y = std::copysign(y - std::trunc(y / (2.0f * pi)) * (2.0f * pi) - pi, a);
+        return std::tan(glm::clamp(y * 0.5f, -1.5707954f, 1.5707954f));
     };
     constexpr int kBody = 24, kFingers = 30, kBones = kBody + kFingers;
     std::vector<Bone> bones(kBones);
@@ -87,8 +102,11 @@ void BM_AvatarBodyGlmBaseline(benchmark::State& state)
     {
         for (int i = 0; i < kBones; ++i)
         {
-            const glm::vec3 t = glm::tan(bones[i].m * 0.5f);
-            const glm::quat r = glm::normalize(glm::quat(1, t.x, t.y, t.z));
+            const Bone& b = bones[i];
+            glm::vec3 t;
+            for (int a = 0; a < 3; ++a)
+                t[a] = b.sign[a] * halfTan(limited(b.m[a], b.lo[a], b.hi[a]));
+            const glm::quat r = glm::normalize(glm::quat(1, t.x, t.y + t.x * t.z, t.z - t.x * t.y));
             out[i] = glm::normalize(bones[i].pre * r * glm::conjugate(bones[i].post));
         }
         for (int i = 0; i < kBones; ++i)
