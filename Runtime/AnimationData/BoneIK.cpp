@@ -80,7 +80,12 @@ const Axes* NodeAxes(const Skeleton& skeleton, int32_t node)
 float WrapPi(float x)
 {
     float y = std::fabs(x) + kPi;
-    y = y - std::trunc(y / (2.0f * kPi)) * (2.0f * kPi) - kPi;
+    // Below one turn the quotient truncates to 0 (a float under 2 pi divides
+    // to under 1): the same value without the division.
+    if (y < 2.0f * kPi)
+        y = y - kPi;
+    else
+        y = y - std::trunc(y / (2.0f * kPi)) * (2.0f * kPi) - kPi;
     return std::copysign(y, x);
 }
 
