@@ -84,6 +84,7 @@ void CursorOnScreenHook() // 12
     CallService(g_Services.setCursorOnScreen, onScreen);
 }
 
+void MainThreadCallbacksHook() { CallService(g_Services.drainMainThreadCallbacks); }  // 7
 void NativeRequestsHook() { CallService(g_Services.releaseFinishedNativeRequests); } // 17
 void LoadOperationHook() { CallService(g_Services.loadOperationStep); }              // 18
 void ChangedRenderersHook() { CallService(g_Services.updateChangedRenderers); }      // 19
@@ -226,7 +227,7 @@ void InstallPlayerLoopHooks()
     PlayerLoopHook* h = PlayerLoopHooks;
     h[0] = TimeUpdateHook;
     h[1] = AsyncUploadHook;
-    h[7] = DoNothing;
+    h[7] = MainThreadCallbacksHook;
     h[11] = AssetBundleCallbacksHook;
     h[12] = CursorOnScreenHook;
     h[14] = DoNothing;

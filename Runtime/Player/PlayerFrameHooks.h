@@ -44,6 +44,8 @@ public:
     void (*applyScreenRequest)() = nullptr;           // 88
     void (*shaderEndOfFrameCleanup)() = nullptr;      // 91
     void (*deliverGameCenterCallback)() = nullptr;    // 96
+    // Slot 7: work other threads handed to the main thread.
+    void (*drainMainThreadCallbacks)() = nullptr;
 
     // The frame renderer.
     void (*renderOffscreenCameras)() = nullptr;

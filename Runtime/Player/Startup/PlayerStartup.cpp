@@ -120,6 +120,7 @@
 #include "Runtime/Video/VideoTexture.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/SkinnedMeshRenderer.h"
+#include "Runtime/Connect/MainThreadCallbackQueue.h"
 #include "Runtime/Connect/ZazavConnectService.h"
 #include "Runtime/Connect/ZazavConnectSettings.h"
 #include "Runtime/CloudWebServices/CloudWebServicesManager.h"
@@ -603,6 +604,7 @@ void InitializeEngine()
     InstallPlayerLoopHooks();
     SetCrashReportEnvironmentSource(&CrashReportEnvironmentOfPlayer);
     CreateZazavConnectService();
+    GetPlayerFrameServices().drainMainThreadCallbacks = &DrainMainThreadCallbackQueue;
 }
 
 // Never loads: teardown only looks at what is in memory.

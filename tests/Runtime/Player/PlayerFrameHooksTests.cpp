@@ -85,6 +85,14 @@ TEST_F(FrameHooks, InstallsTheFortyNinePlayerSlots)
         EXPECT_EQ(PlayerLoopHooks[s], nullptr) << s;
 }
 
+TEST_F(FrameHooks, SlotSevenDrainsTheMainThreadQueueWhenInstalled)
+{
+    PlayerLoopHooks[7](); // no drain installed: nothing happens
+    GetPlayerFrameServices().drainMainThreadCallbacks = [] { Trace("drain"); };
+    PlayerLoopHooks[7]();
+    EXPECT_EQ(g_Trace, std::vector<std::string>{"drain"});
+}
+
 TEST_F(FrameHooks, OnePassRendersAndPresentsOnce)
 {
     auto& services = GetPlayerFrameServices();
