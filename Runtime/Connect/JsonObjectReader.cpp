@@ -187,6 +187,44 @@ void JsonObjectReader::ForEachObjectMember(const std::function<void(const std::s
     }
 }
 
+void JsonObjectReader::ForEachMember(
+    const std::function<void(const std::string& name, const MemberValue& value)>& visit) const
+{
+    if (m_Impl->open.empty())
+        return;
+    const rapidjson::Value& top = *m_Impl->open.back();
+    for (auto it = top.MemberBegin(); it != top.MemberEnd(); ++it)
+    {
+        const rapidjson::Value& v = it->value;
+        MemberValue member;
+        if (v.IsInt())
+        {
+            member.type = MemberValue::kInt32;
+            member.integer = v.GetInt();
+        }
+        else if (v.IsNumber())
+        {
+            member.type = MemberValue::kNumber;
+            member.real = v.GetDouble();
+        }
+        else if (v.IsBool())
+        {
+            member.type = MemberValue::kBoolean;
+            member.boolean = v.GetBool();
+        }
+        else if (v.IsString())
+        {
+            member.type = MemberValue::kString;
+            member.text.assign(v.GetString(), v.GetStringLength());
+        }
+        else if (v.IsArray())
+            member.type = MemberValue::kArray;
+        else if (v.IsObject())
+            member.type = MemberValue::kObject;
+        visit(std::string(it->name.GetString(), it->name.GetStringLength()), member);
+    }
+}
+
 std::string JsonObjectReader::MemberText(const char* name) const
 {
     const rapidjson::Value* v = m_Impl->Member(name);

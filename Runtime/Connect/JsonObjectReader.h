@@ -41,6 +41,27 @@ public:
     bool TransferObject(const char* name, const char* typeName, const Visitor& visit);
     // Every member of the current object that is an object, in order.
     void ForEachObjectMember(const std::function<void(const std::string& name, JsonObjectReader&)>& visit);
+    // Every member of the current object with its scalar value, in
+    // document order (repeated names included).
+    struct MemberValue
+    {
+        enum Type
+        {
+            kNull,
+            kInt32,  // an integer within 32-bit signed range
+            kNumber, // any other number
+            kBoolean,
+            kString,
+            kArray,
+            kObject,
+        };
+        Type type = kNull;
+        int32_t integer = 0;
+        double real = 0.0;
+        bool boolean = false;
+        std::string text;
+    };
+    void ForEachMember(const std::function<void(const std::string& name, const MemberValue& value)>& visit) const;
     // The member's JSON text, compact; empty when absent.
     std::string MemberText(const char* name) const;
 
