@@ -6,6 +6,7 @@ standard input closes (or --lifetime passes); then it writes one line per
 kind of request to standard error:
   online-server: crash reports N, counters C1 C2 ...
   online-server: events N
+  online-server: events NAME NAME ...   (only after "/v1/events" batches)
   online-server: config requests N
   online-server: refused N
 Paths:
@@ -13,8 +14,12 @@ Paths:
                              ... "counter"; sent as application/json with
                              "X-Zazav-Version"
   POST /events               analytics events (recorded, answered 204)
+  POST /v1/events            a batch of the online services' events: one
+                             JSON object, or JSON lines (the header first);
+                             the event names ("type" less its prefix and
+                             ".vN") are kept in arrival order (answered 204)
   GET  /config               the remote configuration ({} by default), with
-                             the ETag "config-1"; 304 and no body when the
+  GET  /<app id>.json        the ETag "config-1"; 304 and no body when the
                              request's If-None-Match names it
 A request that breaks the contract (not JSON, wrong members, no version
 header) is refused with 400 and counted as refused, never as a report.
@@ -36,6 +41,7 @@ import os
 import sys
 import threading
 import time
+import re
 import urllib.parse
 
 MEMBERS = ["project_id", "message", "stack_trace", "version", "os", "cpu", "gfx", "counter"]
@@ -48,6 +54,7 @@ class State:
         self.lock = threading.Lock()
         self.counters = []
         self.events = 0
+        self.event_names = []
         self.configs = 0
         self.refused = 0
         self.stop = threading.Event()
@@ -66,10 +73,49 @@ class State:
             lines = [
                 "online-server: crash reports %d, counters %s" % (len(self.counters), counters),
                 "online-server: events %d" % self.events,
+            ]
+            if self.event_names:
+                lines.append("online-server: events " + " ".join(self.event_names))
+            lines += [
                 "online-server: config requests %d" % self.configs,
                 "online-server: refused %d" % self.refused,
             ]
         return "\n".join(line.rstrip() for line in lines) + "\n"
+
+
+def event_names(body):
+    """The names of the events of a batch, in order; a part that is not JSON
+    is skipped."""
+    text = body.decode("utf-8", "replace")
+    try:
+        parts = [json.loads(text)]
+    except ValueError:
+        parts = []
+        for line in text.splitlines():
+            try:
+                parts.append(json.loads(line))
+            except ValueError:
+                continue
+    names = []
+
+    def visit(value):
+        if isinstance(value, dict):
+            kind = value.get("type")
+            if isinstance(kind, str) and kind:
+                names.append(re.sub(r"\.v\d+$", "", kind).split(".")[-1])
+                return
+            for member in value.values():
+                visit(member)
+        elif isinstance(value, list):
+            for element in value:
+                visit(element)
+
+    for part in parts:
+        visit(part)
+    return names
+
+
+CONFIG_PATH = re.compile(r"^/(config|[^/]+\.json)$")
 
 
 def check_report(headers, body):
@@ -130,7 +176,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
             with state.lock:
                 state.events += 1
             return self.answer(204)
-        if url.path == "/config" and self.command == "GET":
+        if url.path == "/v1/events" and self.command == "POST":
+            names = event_names(body)
+            with state.lock:
+                state.event_names.extend(names)
+            return self.answer(204)
+        if CONFIG_PATH.match(url.path) and self.command == "GET":
             with state.lock:
                 state.configs += 1
             etag = '"config-1"'

@@ -105,6 +105,30 @@ class OnlineServer(unittest.TestCase):
         self.assertIn("online-server: events 1", lines)
         self.assertIn("online-server: config requests 2", lines)
 
+    def test_online_services_batches_and_app_configuration(self):
+        s = Server()
+        header = {"appid": "local.x", "userid": "u", "sessionid": 1, "platform": "iPhonePlayer",
+                  "platformid": 8, "sdk_ver": "u5.5.1p4"}
+        lines = "\n".join(json.dumps(x) for x in [
+            header, {"type": "appStart.v1", "msg": {"ts": 1}}, {"type": "connect.appInstall.v1", "msg": {}}])
+        self.assertEqual(s.post("/v1/events", lines.encode())[0], 204)
+        batch = {"header": header, "events": [{"type": "deviceInfo", "ts": 2}, {"type": "appRunning.v12"}]}
+        self.assertEqual(s.post("/v1/events", json.dumps(batch).encode())[0], 204)
+        # Broken lines are skipped, the rest still count.
+        self.assertEqual(s.post("/v1/events", b'not json\n{"type":"appStop"}\n{"type":')[0], 204)
+        c = http.client.HTTPConnection("127.0.0.1", s.port, timeout=10)
+        for path, tag, status in [("/local.x.json", None, 200), ("/cloud-1.json", '"config-1"', 304),
+                                  ("/localproject.json", '"old"', 200), ("/a/b.json", None, 404)]:
+            c.request("GET", path, headers={"If-None-Match": tag} if tag else {})
+            r = c.getresponse()
+            r.read()
+            self.assertEqual(r.status, status, path)
+        c.close()
+        lines = s.finish()
+        self.assertIn("online-server: events appStart appInstall deviceInfo appRunning appStop", lines)
+        self.assertIn("online-server: events 0", lines)
+        self.assertIn("online-server: config requests 3", lines)
+
 
 if __name__ == "__main__":
     unittest.main()
