@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <random>
 
 #include "Runtime/Connect/ConnectSettingsRecords.h"
