@@ -15,6 +15,7 @@
 #include "engine-api/Texture.h"
 #include "engine-api/UI/GraphicRegistry.h"
 #include "engine-api/UI/ICanvasRaycastFilter.h"
+#include "engine-api/UI/IMeshModifier.h"
 #include "engine-api/UI/ObjectPool.h"
 #include "engine-api/UI/SetPropertyUtility.h"
 #include "engine-api/UI/VertexHelper.h"
@@ -146,10 +147,27 @@ void Graphic::set_material(Material* value)
     SetMaterialDirty();
 }
 
-// No material modifier exists yet: the material as it stands.
+// Each modifier on the object, in component order, sees the one before's.
 Material* Graphic::get_materialForRendering()
 {
-    return get_material();
+    auto* components = ListPool<Component*>::Get();
+    GetComponents<Component>(components);
+    Material* current = get_material();
+    for (int32_t i = 0; i < components->get_Count(); ++i)
+        if (auto* modifier = dynamic_cast<IMaterialModifier*>(components->get_Item(i)))
+            current = modifier->GetModifiedMaterial(current);
+    ListPool<Component*>::Release(components);
+    return current;
+}
+
+template <class Target> void Graphic::RunMeshModifiers(Target* target)
+{
+    auto* components = ListPool<Component*>::Get();
+    GetComponents<Component>(components);
+    for (int32_t i = 0; i < components->get_Count(); ++i)
+        if (auto* modifier = dynamic_cast<IMeshModifier*>(components->get_Item(i)))
+            modifier->ModifyMesh(target);
+    ListPool<Component*>::Release(components);
 }
 
 Texture* Graphic::get_mainTexture()
@@ -233,6 +251,7 @@ void Graphic::DoMeshGeneration()
         OnPopulateMesh(get_sharedVertexHelper());
     else
         get_sharedVertexHelper()->Clear();
+    RunMeshModifiers(get_sharedVertexHelper());
     Mesh* mesh = get_workerMesh();
     get_sharedVertexHelper()->FillMesh(mesh);
     CanvasRenderer* r = get_canvasRenderer();
@@ -250,6 +269,7 @@ void Graphic::DoLegacyMeshGeneration()
         OnPopulateMesh(mesh);
     else
         mesh->Clear();
+    RunMeshModifiers(mesh);
     CanvasRenderer* r = get_canvasRenderer();
     if (r == nullptr)
         script::RaiseNullReference(nullptr);
@@ -482,6 +502,8 @@ void Graphic::OnCanvasHierarchyChanged()
 
 void RegisterGraphic(script::ImageBuilder& image)
 {
+    // The modifiers' interfaces, which graphics look for on their objects.
+    RegisterModifierInterfaces(image);
     using G = Graphic;
     constexpr uint32_t kSerialized = script::kFieldFamily;
     constexpr uint32_t kRuntime = script::kFieldPrivate | script::kFieldNotSerialized;
@@ -529,6 +551,9 @@ void RegisterGraphic(script::ImageBuilder& image)
         .Property("material", &G::get_material, &G::set_material)
         .Property("materialForRendering", &G::get_materialForRendering)
         .Property("mainTexture", &G::get_mainTexture)
+        .Property("useMeshBasedGeneration", &G::get_useMeshBasedGeneration, &G::set_useMeshBasedGeneration)
+        .Property("workerMesh", &G::get_workerMesh)
+        .VirtualMethod("FillVertexList", &G::FillVertexList)
         .VirtualMethod("SetAllDirty", &G::SetAllDirty)
         .VirtualMethod("SetLayoutDirty", &G::SetLayoutDirty)
         .VirtualMethod("SetVerticesDirty", &G::SetVerticesDirty)

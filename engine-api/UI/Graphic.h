@@ -14,10 +14,12 @@
 
 #include "engine-api/Color.h"
 #include "engine-api/Rect.h"
+#include "engine-api/TextGenerator.h"
 #include "engine-api/Vector2.h"
 #include "engine-api/UI/CanvasUpdateRegistry.h"
 #include "engine-api/UI/Tweens.h"
 #include "engine-api/UI/UIBehaviour.h"
+#include "platform/scriptruntime/ScriptList.h"
 
 namespace script
 {
@@ -104,6 +106,8 @@ public:
     virtual void OnPopulateMesh(Mesh* m);
     virtual void OnPopulateMesh(VertexHelper* vh);
     virtual void SetNativeSize() {}
+    // Obsolete: does nothing.
+    virtual void FillVertexList(script::List<UIVertex>* vbo) { (void)vbo; }
 
     // The fades move the canvas renderer's colour only; color stays.
     virtual void CrossFadeColor(Color targetColor, float duration, bool ignoreTimeScale, bool useAlpha);
@@ -145,6 +149,7 @@ private:
     void DoMeshGeneration();
     void DoLegacyMeshGeneration();
     bool PixelAdjusts();
+    template <class Target> void RunMeshModifiers(Target* target);
 };
 
 void RegisterGraphic(script::ImageBuilder& image);

@@ -76,9 +76,10 @@ void RegisterTweens(script::ImageBuilder& image)
     constexpr const char* kNs = "ZazavEngine.UI.CoroutineTween";
     using C = ColorTween;
     using F = FloatTween;
+    image.Interface<ITweenValue>(kNs, "ITweenValue");
     // The outer types first: the mode and the callbacks are nested in them.
-    script::ClassBuilder color = image.ValueType<C>(kNs, "ColorTween");
-    script::ClassBuilder number = image.ValueType<F>(kNs, "FloatTween");
+    script::ClassBuilder color = image.ValueType<C>(kNs, "ColorTween").Implements<ITweenValue>();
+    script::ClassBuilder number = image.ValueType<F>(kNs, "FloatTween").Implements<ITweenValue>();
     image.Enum<ColorTweenMode>(kNs, "ColorTween/ColorTweenMode")
         .Constant("All", 0)
         .Constant("RGB", 1)
@@ -91,6 +92,11 @@ void RegisterTweens(script::ImageBuilder& image)
         .Field("m_TweenMode", &C::m_TweenMode, script::kFieldPrivate)
         .Field("m_Duration", &C::m_Duration, script::kFieldPrivate)
         .Field("m_IgnoreTimeScale", &C::m_IgnoreTimeScale, script::kFieldPrivate)
+        .Property("startColor", &C::get_startColor, &C::set_startColor)
+        .Property("targetColor", &C::get_targetColor, &C::set_targetColor)
+        .Property("tweenMode", &C::get_tweenMode, &C::set_tweenMode)
+        .Property("duration", &C::get_duration, &C::set_duration)
+        .Property("ignoreTimeScale", &C::get_ignoreTimeScale, &C::set_ignoreTimeScale)
         .Method("TweenValue", &C::TweenValue)
         .Method("AddOnChangedCallback", &C::AddOnChangedCallback)
         .Method("GetIgnoreTimescale", &C::GetIgnoreTimescale)
@@ -101,6 +107,10 @@ void RegisterTweens(script::ImageBuilder& image)
         .Field("m_TargetValue", &F::m_TargetValue, script::kFieldPrivate)
         .Field("m_Duration", &F::m_Duration, script::kFieldPrivate)
         .Field("m_IgnoreTimeScale", &F::m_IgnoreTimeScale, script::kFieldPrivate)
+        .Property("startValue", &F::get_startValue, &F::set_startValue)
+        .Property("targetValue", &F::get_targetValue, &F::set_targetValue)
+        .Property("duration", &F::get_duration, &F::set_duration)
+        .Property("ignoreTimeScale", &F::get_ignoreTimeScale, &F::set_ignoreTimeScale)
         .Method("TweenValue", &F::TweenValue)
         .Method("AddOnChangedCallback", &F::AddOnChangedCallback)
         .Method("GetIgnoreTimescale", &F::GetIgnoreTimescale)

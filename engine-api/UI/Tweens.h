@@ -34,6 +34,13 @@ script::Class* FloatCallbackClass();
 script::Class* TweenRunnerDefinition();
 constexpr const char* kNoCoroutineContainer = "Coroutine container not configured... did you forget to call Init?";
 
+// ZazavEngine.UI.CoroutineTween.ITweenValue: what a runner plays. The two
+// tween values implement it as value types; the runner's C++ template reads
+// the same members directly.
+struct ITweenValue
+{
+};
+
 enum class ColorTweenMode : int32_t
 {
     All = 0,
@@ -50,6 +57,17 @@ struct ColorTween
     float m_Duration = 0;
     bool m_IgnoreTimeScale = false;
 
+    Color get_startColor() const { return m_StartColor; }
+    void set_startColor(Color v) { m_StartColor = v; }
+    Color get_targetColor() const { return m_TargetColor; }
+    void set_targetColor(Color v) { m_TargetColor = v; }
+    ColorTweenMode get_tweenMode() const { return m_TweenMode; }
+    void set_tweenMode(ColorTweenMode v) { m_TweenMode = v; }
+    float get_duration() const { return m_Duration; }
+    void set_duration(float v) { m_Duration = v; }
+    bool get_ignoreTimeScale() const { return m_IgnoreTimeScale; }
+    void set_ignoreTimeScale(bool v) { m_IgnoreTimeScale = v; }
+
     void TweenValue(float floatPercentage);
     void AddOnChangedCallback(script::Delegate* callback);
     bool GetIgnoreTimescale() const { return m_IgnoreTimeScale; }
@@ -64,6 +82,15 @@ struct FloatTween
     float m_TargetValue = 0;
     float m_Duration = 0;
     bool m_IgnoreTimeScale = false;
+
+    float get_startValue() const { return m_StartValue; }
+    void set_startValue(float v) { m_StartValue = v; }
+    float get_targetValue() const { return m_TargetValue; }
+    void set_targetValue(float v) { m_TargetValue = v; }
+    float get_duration() const { return m_Duration; }
+    void set_duration(float v) { m_Duration = v; }
+    bool get_ignoreTimeScale() const { return m_IgnoreTimeScale; }
+    void set_ignoreTimeScale(bool v) { m_IgnoreTimeScale = v; }
 
     void TweenValue(float floatPercentage);
     void AddOnChangedCallback(script::Delegate* callback);

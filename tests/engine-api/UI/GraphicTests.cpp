@@ -15,6 +15,7 @@
 #include "engine-api/UI/Graphic.h"
 #include "engine-api/UI/GraphicRegistry.h"
 #include "engine-api/UI/ICanvasRaycastFilter.h"
+#include "engine-api/UI/IMeshModifier.h"
 #include "engine-api/UI/VertexHelper.h"
 #include "tests/engine-api/UI/UIFixture.h"
 
@@ -47,10 +48,30 @@ public:
     }
 };
 
+// Material modifiers that record what they were given and answer their own.
+class Swap : public ZazavEngine::Behaviour, public ZazavEngine::UI::IMaterialModifier, public ZazavEngine::UI::IMeshModifier
+{
+public:
+    Material* given = nullptr;
+    Material* answer = nullptr;
+    int verts = -1;
+    Material* GetModifiedMaterial(Material* base) override
+    {
+        given = base;
+        return answer;
+    }
+    void ModifyMesh(ZazavEngine::Mesh*) override {}
+    void ModifyMesh(VertexHelper* vh) override { verts = vh->get_vertexCount(); }
+};
+
 void RegisterPlainImage(script::ImageBuilder& b)
 {
     script::AssemblyOpen(script::DomainGet(), ZazavEngine::UI::kUIImageFileName);
     b.Class<Plain>("UITest", "Plain").Parent<Graphic>();
+    b.Class<Swap>("UITest", "Swap")
+        .Parent<ZazavEngine::Behaviour>()
+        .Implements<ZazavEngine::UI::IMaterialModifier>()
+        .Implements<ZazavEngine::UI::IMeshModifier>();
     b.Class<Filter>("UITest", "Filter").Parent<ZazavEngine::Behaviour>().Implements<ZazavEngine::ICanvasRaycastFilter>();
 }
 
@@ -263,4 +284,23 @@ TEST_F(GraphicTest, RaycastAsksFiltersUpToASortingCanvas)
     f.active = false;
     EXPECT_FALSE(g->Raycast(ZazavEngine::Vector2{1, 2}, nullptr));
     EXPECT_EQ(near->asked, 4);
+}
+
+TEST_F(GraphicTest, ModifiersSeeEachOthersResultInComponentOrder)
+{
+    Swap* first = Live<Swap>();
+    Swap* second = Live<Swap>();
+    first->answer = Live<Material>();
+    second->answer = Live<Material>();
+    ui_test::Fakes().components[g] = {first, g, second};
+    EXPECT_EQ(g->get_materialForRendering(), second->answer);
+    EXPECT_EQ(first->given, g->get_material());
+    EXPECT_EQ(second->given, first->answer);
+
+    // The vertex helper's path hands each mesh modifier the finished quad.
+    g->set_useMeshBasedGeneration(false);
+    g->SetVerticesDirty();
+    Pass();
+    EXPECT_EQ(first->verts, 4);
+    EXPECT_EQ(second->verts, 4);
 }
