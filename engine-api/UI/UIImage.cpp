@@ -5,8 +5,14 @@
 #include <mutex>
 
 #include "engine-api/EngineApi.h"
+#include "engine-api/UI/BaseRaycaster.h"
 #include "engine-api/UI/CanvasUpdateRegistry.h"
 #include "engine-api/UI/DrivenRectTransformTracker.h"
+#include "engine-api/UI/EventData.h"
+#include "engine-api/UI/EventDispatch.h"
+#include "engine-api/UI/EventHandlers.h"
+#include "engine-api/UI/PointerEventData.h"
+#include "engine-api/UI/RaycastResult.h"
 #include "engine-api/UI/Graphic.h"
 #include "engine-api/UI/ICanvasRaycastFilter.h"
 #include "engine-api/UI/GraphicRegistry.h"
@@ -29,6 +35,10 @@ void RegisterCollections(script::ImageBuilder& image);
     CLASS(ZazavEngine::RegisterDrivenRectTransformTracker)                                                             \
     CLASS(ZazavEngine::RegisterCanvasRaycastFilter)                                                                    \
     CLASS(ZazavEngine::EventSystems::RegisterUIBehaviour)                                                              \
+    CLASS(ZazavEngine::EventSystems::RegisterEventData)                                                                \
+    CLASS(ZazavEngine::EventSystems::RegisterEventHandlers)                                                            \
+    CLASS(ZazavEngine::EventSystems::RegisterBaseRaycaster)                                                            \
+    CLASS(ZazavEngine::EventSystems::RegisterEventDispatch)                                                            \
     CLASS(RegisterGraphic)                                                                                             \
     CLASS(RegisterGraphicRegistry)
 

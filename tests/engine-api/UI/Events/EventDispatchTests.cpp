@@ -1,0 +1,371 @@
+// Event dispatch over a small fake hierarchy: which handlers run, in what
+// order, what a failing handler does, the up-hierarchy walk (nested walks
+// included), the pointer data's press history and the raycast records.
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine-api/Component.h"
+#include "engine-api/GameObject.h"
+#include "engine-api/MonoBehaviour.h"
+#include "engine-api/Transform.h"
+#include "engine-api/UI/BaseRaycaster.h"
+#include "engine-api/UI/EventDispatch.h"
+#include "engine-api/UI/UIImage.h"
+#include "tests/engine-api/EngineApiFixture.h"
+
+namespace
+{
+using namespace ZazavEngine;
+using namespace ZazavEngine::EventSystems;
+
+// The fake hierarchy: per-object answers to the engine's calls.
+struct Scene
+{
+    std::map<script::Object*, script::Object*> transformOf, gameObjectOf, parentOf;
+    std::map<script::Object*, std::vector<Component*>> components;
+    std::set<script::Object*> disabled, inactive;
+    std::vector<std::string> calls;
+} g_Scene;
+
+int32_t IsActiveAndEnabled(script::Object* b)
+{
+    return g_Scene.disabled.count(b) ? 0 : 1;
+}
+int32_t ActiveInHierarchy(script::Object* go)
+{
+    return g_Scene.inactive.count(go) ? 0 : 1;
+}
+script::Object* TransformOf(script::Object* go)
+{
+    return g_Scene.transformOf[go];
+}
+script::Object* GameObjectOf(script::Object* c)
+{
+    return g_Scene.gameObjectOf[c];
+}
+script::Object* ParentOf(script::Object* t)
+{
+    auto it = g_Scene.parentOf.find(t);
+    return it != g_Scene.parentOf.end() ? it->second : nullptr;
+}
+script::Object* ComponentsOf(script::Object* go, script::Object*, int32_t, int32_t, int32_t, int32_t,
+                             script::Object* results)
+{
+    auto* list = static_cast<script::List<Component*>*>(results);
+    list->Clear();
+    for (Component* c : g_Scene.components[go])
+        list->Add(c);
+    return results;
+}
+
+script::String* NameOf(script::Object*)
+{
+    return script::StringNew("obj");
+}
+
+// A behaviour handling clicks and selection; a plain component handling
+// clicks; each records its name.
+class ClickProbe : public MonoBehaviour, public IPointerClickHandler, public ISelectHandler
+{
+public:
+    std::string name;
+    bool raise = false;
+    void (*inside)() = nullptr; // runs inside the handler
+    void OnPointerClick(PointerEventData*) override
+    {
+        g_Scene.calls.push_back(name);
+        if (inside != nullptr)
+            inside();
+        if (raise)
+            script::RaiseInvalidOperation("handler failed");
+    }
+    void OnSelect(BaseEventData*) override { g_Scene.calls.push_back("select " + name); }
+};
+class PlainClick : public Component, public IPointerClickHandler
+{
+public:
+    void OnPointerClick(PointerEventData*) override { g_Scene.calls.push_back("plain"); }
+};
+class TestRaycaster : public BaseRaycaster
+{
+public:
+    void Raycast(PointerEventData*, script::List<RaycastResult>*) override {}
+    Camera* get_eventCamera() override { return nullptr; }
+};
+
+void RegisterProbes(script::ImageBuilder& b)
+{
+    script::AssemblyOpen(script::DomainGet(), UI::kUIImageFileName);
+    b.Class<ClickProbe>("UITest", "ClickProbe")
+        .Parent<MonoBehaviour>()
+        .Implements<IPointerClickHandler>()
+        .Implements<ISelectHandler>();
+    b.Class<PlainClick>("UITest", "PlainClick").Parent<Component>().Implements<IPointerClickHandler>();
+    b.Class<TestRaycaster>("UITest", "TestRaycaster").Parent<BaseRaycaster>();
+}
+
+class EventDispatchTest : public engine_api_test::EngineApiTest
+{
+protected:
+    void SetUp() override
+    {
+        static bool added = false;
+        if (!added)
+        {
+            UI::AddUIImageRegistrar();
+            script::AddImageRegistrar("EventDispatchTest.dll", &RegisterProbes);
+        }
+        added = true;
+        EngineApiTest::SetUp();
+        ASSERT_NE(script::AssemblyOpen(script::DomainGet(), UI::kUIImageFileName), nullptr);
+        ASSERT_NE(script::AssemblyOpen(script::DomainGet(), "EventDispatchTest.dll"), nullptr);
+        g_Scene = Scene{};
+        script::AddInternalCall("ZazavEngine.Behaviour::get_isActiveAndEnabled", &IsActiveAndEnabled);
+        script::AddInternalCall("ZazavEngine.GameObject::get_activeInHierarchy", &ActiveInHierarchy);
+        script::AddInternalCall("ZazavEngine.GameObject::get_transform", &TransformOf);
+        script::AddInternalCall("ZazavEngine.Component::get_gameObject", &GameObjectOf);
+        script::AddInternalCall("ZazavEngine.Transform::get_parentInternal", &ParentOf);
+        script::AddInternalCall("ZazavEngine.GameObject::GetComponentsInternal", &ComponentsOf);
+        script::AddInternalCall("ZazavEngine.Object::ToString", &NameOf);
+    }
+
+    template <class T> T* Alive()
+    {
+        T* o = NewObject<T>();
+        o->m_NativePtr = this; // any non-null pointer: the engine object exists
+        return o;
+    }
+    // A game object under parent (or a root), with its transform.
+    GameObject* Make(GameObject* parent = nullptr)
+    {
+        auto* go = Alive<GameObject>();
+        auto* t = Alive<Transform>();
+        g_Scene.transformOf[go] = t;
+        g_Scene.gameObjectOf[t] = go;
+        if (parent != nullptr)
+            g_Scene.parentOf[t] = g_Scene.transformOf[parent];
+        return go;
+    }
+    template <class C> C* Add(GameObject* go)
+    {
+        C* c = Alive<C>();
+        g_Scene.gameObjectOf[c] = go;
+        g_Scene.components[go].push_back(c);
+        return c;
+    }
+    ClickProbe* Probe(GameObject* go, const char* name)
+    {
+        auto* p = Add<ClickProbe>(go);
+        p->name = name;
+        return p;
+    }
+    std::string Calls()
+    {
+        std::string out;
+        for (const std::string& c : g_Scene.calls)
+            out += (out.empty() ? "" : ", ") + c;
+        g_Scene.calls.clear();
+        return out;
+    }
+    bool Click(GameObject* go, BaseEventData* data = nullptr)
+    {
+        return EventDispatch::Execute<IPointerClickHandler>(go, data != nullptr ? data : Pointer(),
+                                                            &EventDispatch::dispatchPointerClick);
+    }
+    PointerEventData* Pointer() { return PointerEventData::New(nullptr); }
+};
+} // namespace
+
+TEST_F(EventDispatchTest, ExecuteRunsEligibleHandlersInComponentOrder)
+{
+    struct Case
+    {
+        const char* what;
+        bool disableFirst, inactiveObject, raiseInFirst;
+        const char* calls;
+        bool result;
+        size_t logged;
+    };
+    const Case cases[] = {
+        {"two enabled", false, false, false, "a, b, plain", true, 0},
+        {"first disabled", true, false, false, "b, plain", true, 0},
+        {"object inactive", false, true, false, "", false, 0},
+        {"first throws", false, false, true, "a, b, plain", true, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        engine_api_test::g_EngineLog.clear();
+        GameObject* go = Make();
+        ClickProbe* a = Probe(go, "a");
+        Add<Transform>(go); // not a handler
+        Probe(go, "b");
+        Add<PlainClick>(go); // not a behaviour: always eligible
+        if (c.disableFirst)
+            g_Scene.disabled.insert(a);
+        if (c.inactiveObject)
+            g_Scene.inactive.insert(go);
+        a->raise = c.raiseInFirst;
+        EXPECT_EQ(Click(go), c.result);
+        EXPECT_EQ(Calls(), c.calls);
+        ASSERT_EQ(engine_api_test::g_EngineLog.size(), c.logged);
+        if (c.logged > 0)
+        {
+            EXPECT_EQ(engine_api_test::g_EngineLog[0].text, "handler failed");
+        }
+    }
+    // A disabled behaviour alone: no handler found.
+    GameObject* lone = Make();
+    g_Scene.disabled.insert(Probe(lone, "x"));
+    EXPECT_FALSE(Click(lone));
+    EXPECT_FALSE(Click(nullptr));
+    EXPECT_EQ(Calls(), "");
+}
+
+TEST_F(EventDispatchTest, WrongEventDataIsLoggedAndTheOthersStillRun)
+{
+    GameObject* go = Make();
+    Probe(go, "a");
+    Probe(go, "b");
+    // Base data where pointer data is needed: each call fails inside.
+    EXPECT_TRUE(Click(go, BaseEventData::New(nullptr)));
+    EXPECT_EQ(Calls(), "");
+    ASSERT_EQ(engine_api_test::g_EngineLog.size(), 2u);
+    EXPECT_EQ(engine_api_test::ClassNameOf(engine_api_test::g_EngineLog[0].exception), "System.ArgumentException");
+    EXPECT_NE(engine_api_test::g_EngineLog[0].text.find("BaseEventData"), std::string::npos);
+    EXPECT_NE(engine_api_test::g_EngineLog[0].text.find("PointerEventData"), std::string::npos);
+    // Base data is what a select handler takes.
+    EXPECT_TRUE(
+        EventDispatch::Execute<ISelectHandler>(go, BaseEventData::New(nullptr), &EventDispatch::dispatchSelect));
+    EXPECT_EQ(Calls(), "select a, select b");
+}
+
+TEST_F(EventDispatchTest, UpHierarchyStopsAtTheNearestHandler)
+{
+    GameObject* grand = Make();
+    GameObject* parent = Make(grand);
+    GameObject* child = Make(parent);
+    Probe(grand, "grand");
+    Probe(parent, "parent");
+    g_Scene.disabled.insert(Probe(child, "child"));
+    EXPECT_EQ(
+        EventDispatch::ExecuteUpHierarchy<IPointerClickHandler>(child, Pointer(), &EventDispatch::dispatchPointerClick),
+        parent);
+    EXPECT_EQ(Calls(), "parent");
+    EXPECT_EQ(EventDispatch::FindHandlerObject<IPointerClickHandler>(child), parent);
+    EXPECT_EQ(EventDispatch::FindHandlerObject<IPointerClickHandler>(nullptr), nullptr);
+    EXPECT_EQ(EventDispatch::FindHandlerObject<IDragHandler>(child), nullptr);
+    EXPECT_EQ(EventDispatch::ExecuteUpHierarchy<IDragHandler>(child, Pointer(), &EventDispatch::dispatchDrag), nullptr);
+    EXPECT_TRUE(EventDispatch::CanHandle<ISelectHandler>(grand));
+    EXPECT_FALSE(EventDispatch::CanHandle<ISelectHandler>(child));
+}
+
+namespace
+{
+GameObject* g_Other = nullptr;
+void ClickOtherUpHierarchy()
+{
+    EventDispatch::ExecuteUpHierarchy<IPointerClickHandler>(g_Other, PointerEventData::New(nullptr),
+                                                            &EventDispatch::dispatchPointerClick);
+}
+} // namespace
+
+// A handler that starts its own up-hierarchy walk must not disturb the walk
+// it runs in.
+TEST_F(EventDispatchTest, NestedUpHierarchyWalksKeepTheirOwnChains)
+{
+    GameObject* root = Make();
+    GameObject* mid = Make(root);
+    GameObject* leaf = Make(mid);
+    // The leaf's disabled handler sends the walk on; the mid handler, when
+    // reached, walks a deep other chain before the outer walk goes on.
+    g_Scene.disabled.insert(Probe(leaf, "leaf"));
+    GameObject* o1 = Make();
+    GameObject* o2 = Make(o1);
+    GameObject* o3 = Make(o2);
+    GameObject* o4 = Make(o3);
+    Probe(o1, "other");
+    g_Other = o4;
+    ClickProbe* midProbe = Add<ClickProbe>(mid);
+    midProbe->name = "mid";
+    midProbe->inside = &ClickOtherUpHierarchy;
+    EXPECT_EQ(
+        EventDispatch::ExecuteUpHierarchy<IPointerClickHandler>(leaf, Pointer(), &EventDispatch::dispatchPointerClick),
+        mid);
+    EXPECT_EQ(Calls(), "mid, other");
+    // The chain lists all went back to their pool.
+    script::List<Transform*>* chain = UI::ListPool<Transform*>::Get();
+    EXPECT_EQ(chain->get_Count(), 0);
+    UI::ListPool<Transform*>::Release(chain);
+}
+
+TEST_F(EventDispatchTest, PressHistoryAndPointerQueries)
+{
+    GameObject* a = Make();
+    GameObject* b = Make();
+    PointerEventData* p = Pointer();
+    EXPECT_EQ(p->m_PointerId, -1);
+    EXPECT_TRUE(p->m_UseDragThreshold);
+    ASSERT_NE(p->hovered, nullptr);
+    p->set_pointerPress(a);
+    p->set_pointerPress(b);
+    p->set_pointerPress(b);
+    EXPECT_EQ(p->get_pointerPress(), b);
+    EXPECT_EQ(p->get_lastPress(), a);
+    EXPECT_FALSE(p->IsPointerMoving());
+    EXPECT_FALSE(p->IsScrolling());
+    p->m_Delta = {0, -0.5f};
+    p->m_ScrollDelta = {1e-3f, 0};
+    EXPECT_TRUE(p->IsPointerMoving());
+    EXPECT_TRUE(p->IsScrolling());
+    EXPECT_EQ(p->get_enterEventCamera(), nullptr); // no raycaster
+
+    auto* consumable = BaseEventData::New(nullptr);
+    EXPECT_FALSE(consumable->get_used());
+    consumable->Use();
+    EXPECT_TRUE(consumable->get_used());
+    consumable->Reset();
+    EXPECT_FALSE(consumable->get_used());
+}
+
+TEST_F(EventDispatchTest, RaycastRecordsAndTheRaycasterList)
+{
+    GameObject* go = Make();
+    auto* raycaster = Add<TestRaycaster>(go);
+    RaycastResult r{};
+    EXPECT_EQ(r.worldNormal.y, 0.0f); // a default record is all zero
+    r.set_gameObject(go);
+    r.module = raycaster;
+    r.distance = 3;
+    EXPECT_TRUE(r.get_isValid());
+    const std::string text = engine_api_test::Utf8(r.ToString());
+    EXPECT_NE(text.find("obj"), std::string::npos);
+    EXPECT_NE(text.find("distance: 3"), std::string::npos);
+    go->m_NativePtr = nullptr; // destroyed
+    EXPECT_FALSE(r.get_isValid());
+    EXPECT_EQ(engine_api_test::Utf8(r.ToString()), "");
+    r.Clear();
+    EXPECT_FALSE(r.get_isValid());
+    EXPECT_EQ(r.worldNormal.x, 0.0f);
+    EXPECT_EQ(r.worldNormal.y, 1.0f);
+    EXPECT_EQ(r.worldNormal.z, 0.0f);
+    EXPECT_EQ(r.distance, 0.0f);
+
+    EXPECT_EQ(raycaster->get_sortOrderPriority(), INT32_MIN);
+    EXPECT_EQ(raycaster->get_renderOrderPriority(), INT32_MIN);
+    auto* other = Add<TestRaycaster>(Make());
+    script::List<BaseRaycaster*>* list = RaycasterManager::GetRaycasters();
+    list->Clear();
+    raycaster->OnEnable();
+    other->OnEnable();
+    raycaster->OnEnable(); // twice: listed once
+    ASSERT_EQ(list->get_Count(), 2);
+    raycaster->OnDisable();
+    raycaster->OnDisable(); // not listed: nothing
+    ASSERT_EQ(list->get_Count(), 1);
+    EXPECT_EQ(list->get_Item(0), other);
+    other->OnDisable();
+}
