@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
+#include <initializer_list>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -382,4 +385,55 @@ TEST_F(GIDataFiles, LengthsFromTheFileAreCheckedBeforeAllocating)
         EXPECT_LE(recording.largest, 64u);
         EXPECT_EQ(log.Count("Failed reading from: '" + GetGIFileRelativePath(id, c.extension) + "'.\n"), 1u);
     }
+}
+
+extern const char* const ZZ_GI_FILES_PEER_SCRIPT;
+
+// Files laid out by Python's struct module, not by our writers.
+TEST_F(GIDataFiles, FilesWrittenByAPythonPeerLoad)
+{
+    char folderTemplate[] = "/tmp/zz_gi_peer_XXXXXX";
+    ASSERT_NE(mkdtemp(folderTemplate), nullptr);
+    const std::string folder = folderTemplate;
+    const std::string command = std::string("python3 '") + ZZ_GI_FILES_PEER_SCRIPT + "' '" + folder + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    Hash128 id;
+    std::memset(id.bytes, 0xab, 16);
+
+    LogCapture log;
+    Enlighten::InputWorkspace* iws = nullptr;
+    ASSERT_TRUE(LoadInputWorkspace(iws, folder, id, kGIPlatformEngine, false));
+    EXPECT_EQ(iws->Block(3).attributeB, 103);
+    EXPECT_EQ(iws->Fixed()[15], 15);
+    iws->Release();
+    Enlighten::ClusterAlbedoWorkspaceMaterialData* caw = nullptr;
+    ASSERT_TRUE(LoadClusterAlbedoWorkspaceMaterialData(caw, folder, id, false));
+    caw->Release();
+    Enlighten::RadSystemCore* rsc = nullptr;
+    ASSERT_TRUE(LoadRadSystemCore(rsc, folder, id, kGIPlatformEngine, false));
+    EXPECT_EQ(rsc->Block(1).length, 9);
+    rsc->Release();
+    Enlighten::RadProbeSetCore* rpc = nullptr;
+    ASSERT_TRUE(LoadRadProbeSetCore(rpc, folder, id, kGIPlatformEngine, false));
+    EXPECT_EQ(static_cast<const uint8_t*>(rpc->Block(4).data)[11], (4 * 31 + 11) & 255);
+    rpc->Release();
+    void* vis = nullptr;
+    ASSERT_TRUE(LoadVisibilityData(vis, folder, id, false));
+    EXPECT_EQ(static_cast<const uint8_t*>(vis)[11], 11);
+    FreeVisibilityData(vis);
+    TexelGroupMap* ecm = nullptr;
+    ASSERT_TRUE(LoadTexelGroupMap(ecm, folder, id, false));
+    EXPECT_EQ(ecm->GetData()[2], -1);
+    DeleteObjectWithLabel(ecm, kMemGI);
+    ProbeSetPositions* pos = nullptr;
+    ASSERT_TRUE(LoadProbeSetPositions(pos, folder, id, false));
+    EXPECT_EQ(pos->positions[1].y, 0.5f);
+    ProbeSetPositions::Destroy(pos);
+    Geo::GeoRGBXTexture* rgb = nullptr;
+    ASSERT_TRUE(LoadRGBXTexture(rgb, folder, id, false));
+    EXPECT_EQ(rgb->GetTexels()[3], 0xFF00FF00u);
+    EXPECT_EQ(rgb->m_ValueB, 9u);
+    rgb->Release();
+    EXPECT_TRUE(log.Entries().empty());
+    std::system(("rm -rf '" + folder + "'").c_str());
 }
