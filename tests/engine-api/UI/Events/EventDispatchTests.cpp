@@ -15,56 +15,13 @@
 #include "engine-api/UI/EventDispatch.h"
 #include "engine-api/UI/UIImage.h"
 #include "tests/engine-api/EngineApiFixture.h"
+#include "tests/engine-api/UI/Events/EventFakes.h"
 
 namespace
 {
 using namespace ZazavEngine;
 using namespace ZazavEngine::EventSystems;
-
-// The fake hierarchy: per-object answers to the engine's calls.
-struct Scene
-{
-    std::map<script::Object*, script::Object*> transformOf, gameObjectOf, parentOf;
-    std::map<script::Object*, std::vector<Component*>> components;
-    std::set<script::Object*> disabled, inactive;
-    std::vector<std::string> calls;
-} g_Scene;
-
-int32_t IsActiveAndEnabled(script::Object* b)
-{
-    return g_Scene.disabled.count(b) ? 0 : 1;
-}
-int32_t ActiveInHierarchy(script::Object* go)
-{
-    return g_Scene.inactive.count(go) ? 0 : 1;
-}
-script::Object* TransformOf(script::Object* go)
-{
-    return g_Scene.transformOf[go];
-}
-script::Object* GameObjectOf(script::Object* c)
-{
-    return g_Scene.gameObjectOf[c];
-}
-script::Object* ParentOf(script::Object* t)
-{
-    auto it = g_Scene.parentOf.find(t);
-    return it != g_Scene.parentOf.end() ? it->second : nullptr;
-}
-script::Object* ComponentsOf(script::Object* go, script::Object*, int32_t, int32_t, int32_t, int32_t,
-                             script::Object* results)
-{
-    auto* list = static_cast<script::List<Component*>*>(results);
-    list->Clear();
-    for (Component* c : g_Scene.components[go])
-        list->Add(c);
-    return results;
-}
-
-script::String* NameOf(script::Object*)
-{
-    return script::StringNew("obj");
-}
+using event_fakes::g_Scene;
 
 // A behaviour handling clicks and selection; a plain component handling
 // clicks; each records its name.
@@ -122,14 +79,7 @@ protected:
         EngineApiTest::SetUp();
         ASSERT_NE(script::AssemblyOpen(script::DomainGet(), UI::kUIImageFileName), nullptr);
         ASSERT_NE(script::AssemblyOpen(script::DomainGet(), "EventDispatchTest.dll"), nullptr);
-        g_Scene = Scene{};
-        script::AddInternalCall("ZazavEngine.Behaviour::get_isActiveAndEnabled", &IsActiveAndEnabled);
-        script::AddInternalCall("ZazavEngine.GameObject::get_activeInHierarchy", &ActiveInHierarchy);
-        script::AddInternalCall("ZazavEngine.GameObject::get_transform", &TransformOf);
-        script::AddInternalCall("ZazavEngine.Component::get_gameObject", &GameObjectOf);
-        script::AddInternalCall("ZazavEngine.Transform::get_parentInternal", &ParentOf);
-        script::AddInternalCall("ZazavEngine.GameObject::GetComponentsInternal", &ComponentsOf);
-        script::AddInternalCall("ZazavEngine.Object::ToString", &NameOf);
+        event_fakes::InstallEventFakes();
     }
 
     template <class T> T* Alive()

@@ -1,0 +1,78 @@
+#pragma once
+
+// Per-object fakes of the engine calls event dispatch makes: each game
+// object's transform, each transform's parent, each component's object and
+// activity, each object's components in order.
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine-api/Component.h"
+#include "platform/scriptruntime/ScriptList.h"
+#include "platform/scriptruntime/ScriptRuntime.h"
+
+namespace event_fakes
+{
+using ZazavEngine::Component;
+
+// The fake hierarchy: per-object answers to the engine's calls.
+struct Scene
+{
+    std::map<script::Object*, script::Object*> transformOf, gameObjectOf, parentOf;
+    std::map<script::Object*, std::vector<Component*>> components;
+    std::set<script::Object*> disabled, inactive;
+    std::vector<std::string> calls;
+};
+inline Scene g_Scene;
+
+inline int32_t IsActiveAndEnabled(script::Object* b)
+{
+    return g_Scene.disabled.count(b) ? 0 : 1;
+}
+inline int32_t ActiveInHierarchy(script::Object* go)
+{
+    return g_Scene.inactive.count(go) ? 0 : 1;
+}
+inline script::Object* TransformOf(script::Object* go)
+{
+    return g_Scene.transformOf[go];
+}
+inline script::Object* GameObjectOf(script::Object* c)
+{
+    return g_Scene.gameObjectOf[c];
+}
+inline script::Object* ParentOf(script::Object* t)
+{
+    auto it = g_Scene.parentOf.find(t);
+    return it != g_Scene.parentOf.end() ? it->second : nullptr;
+}
+inline script::Object* ComponentsOf(script::Object* go, script::Object*, int32_t, int32_t, int32_t, int32_t,
+                                    script::Object* results)
+{
+    auto* list = static_cast<script::List<Component*>*>(results);
+    list->Clear();
+    for (Component* c : g_Scene.components[go])
+        list->Add(c);
+    return results;
+}
+
+inline script::String* NameOf(script::Object*)
+{
+    return script::StringNew("obj");
+}
+
+// After the runtime started; empties the scene.
+inline void InstallEventFakes()
+{
+    g_Scene = Scene{};
+    script::AddInternalCall("ZazavEngine.Behaviour::get_isActiveAndEnabled", &IsActiveAndEnabled);
+    script::AddInternalCall("ZazavEngine.GameObject::get_activeInHierarchy", &ActiveInHierarchy);
+    script::AddInternalCall("ZazavEngine.GameObject::get_transform", &TransformOf);
+    script::AddInternalCall("ZazavEngine.Component::get_gameObject", &GameObjectOf);
+    script::AddInternalCall("ZazavEngine.Transform::get_parentInternal", &ParentOf);
+    script::AddInternalCall("ZazavEngine.GameObject::GetComponentsInternal", &ComponentsOf);
+    script::AddInternalCall("ZazavEngine.Object::ToString", &NameOf);
+}
+} // namespace event_fakes
