@@ -11,10 +11,14 @@ namespace Enlighten
 namespace
 {
 const KitDataFormat kFormats[] = {
-    {"ReadInputWorkspace", 16, 16, 4, {0, 2, 8, 16, 0}, true},
-    {"ReadClusterAlbedoWorkspaceMaterialData", 12, 16, 2, {0, 0, 0, 0, 0}, false},
-    {"ReadRadSystemCore", 37, 48, 3, {0, 4, 1, 0, 0}, true},
-    {"ReadRadProbeSetCore", 30, 128, 5, {1, 8, 2, 4, 16}, true},
+    {"ReadInputWorkspace", "ReadInputWorkspace failed : invalid data format",
+     "ReadInputWorkspace failed : corrupt data", 16, 16, 4, {0, 2, 8, 16, 0}},
+    {"ReadClusterAlbedoWorkspaceMaterialData", "ReadClusterAlbedoWorkspaceMaterialData failed : invalid data format",
+     nullptr, 12, 16, 2, {0, 0, 0, 0, 0}},
+    {"ReadRadSystemCore", "ReadRadSystemCore failed : invalid data format", "ReadRadSystemCore failed : corrupt data",
+     37, 48, 3, {0, 4, 1, 0, 0}},
+    {"ReadRadProbeSetCore", "ReadRadProbeSetCore failed : invalid data format",
+     "ReadRadProbeSetCore failed : corrupt data", 30, 128, 5, {1, 8, 2, 4, 16}},
 };
 
 template <class T>
@@ -84,7 +88,7 @@ KitData* KitData::Read(KitDataKind kind, Geo::IGeoStream& stream, uint32_t secti
     uint32_t version = 0;
     if (!ReadValue(stream, tag) || tag != kKitDataTag)
     {
-        Geo::GeoError("%s failed : invalid data format", format.readerName);
+        Geo::GeoError("%s", format.invalidFormatMessage);
         return nullptr;
     }
     if (!ReadValue(stream, version) || version != format.version)
@@ -130,8 +134,8 @@ KitData* KitData::Read(KitDataKind kind, Geo::IGeoStream& stream, uint32_t secti
     }
     if (!ok || !stream.IsOk())
     {
-        if (format.checksStream)
-            Geo::GeoError("%s failed : corrupt data", format.readerName);
+        if (format.corruptMessage != nullptr)
+            Geo::GeoError("%s", format.corruptMessage);
         data->Release();
         return nullptr;
     }

@@ -40,11 +40,12 @@ enum KitDataKind
 struct KitDataFormat
 {
     const char* readerName; // "ReadInputWorkspace", ...
+    const char* invalidFormatMessage;
+    const char* corruptMessage; // null: the reader checks tag and version only
     uint32_t version;
     uint32_t fixedSize;
     int blockCount;
     uint32_t blockBits[5]; // 0: always read
-    bool checksStream;     // the cluster albedo reader checks tag and version only
 };
 const KitDataFormat& GetKitDataFormat(KitDataKind kind);
 

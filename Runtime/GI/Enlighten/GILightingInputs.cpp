@@ -13,6 +13,7 @@
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ZazavPropertySheet.h"
+#include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Transform/Transform.h"
 
 namespace
@@ -42,6 +43,11 @@ MeshRenderer* FindMeshRendererByInstanceID(int32_t instanceID)
 Light* FindLightByInstanceID(int32_t instanceID)
 {
     return FindExactly<Light>(instanceID);
+}
+
+Terrain* FindTerrainByInstanceID(int32_t instanceID)
+{
+    return FindExactly<Terrain>(instanceID);
 }
 
 Hash128 ComputeMaterialHash(const Material* material)

@@ -14,6 +14,7 @@ class Light;
 class Material;
 class MeshRenderer;
 class Object;
+class Terrain;
 
 // From the installed render settings; zero without them.
 Hash128 ComputeEnvironmentHash();
@@ -30,6 +31,7 @@ int GatherGILights(std::vector<Light*>& out, int32_t lightmappingMask);
 Object* FindObjectByInstanceID(int32_t instanceID);
 MeshRenderer* FindMeshRendererByInstanceID(int32_t instanceID);
 Light* FindLightByInstanceID(int32_t instanceID);
+Terrain* FindTerrainByInstanceID(int32_t instanceID);
 
 // The last "META" pass of the material's shader (the error shader's without
 // one) in its active sub-shader, or -1.

@@ -62,6 +62,7 @@ TEST_F(GILightingInputsTest, TypedLookupsTakeTheExactClassOnly)
     EXPECT_EQ(FindObjectByInstanceID(light->GetInstanceID()), light);
     EXPECT_EQ(FindLightByInstanceID(light->GetGameObject().GetInstanceID()), nullptr);
     EXPECT_EQ(FindMeshRendererByInstanceID(light->GetInstanceID()), nullptr);
+    EXPECT_EQ(FindTerrainByInstanceID(light->GetInstanceID()), nullptr);
     EXPECT_EQ(FindLightByInstanceID(0), nullptr);
     EXPECT_EQ(FindLightByInstanceID(0x7ffffff0), nullptr);
     EXPECT_TRUE(ComputeMaterialHash(nullptr).IsZero());
