@@ -1,5 +1,6 @@
 #include "engine-api/UI/EventData.h"
 
+#include "engine-api/UI/EventSystem.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 
 namespace ZazavEngine::EventSystems
@@ -9,6 +10,28 @@ BaseEventData* BaseEventData::New(script::Object* eventSystem)
     auto* data = static_cast<BaseEventData*>(script::ObjectNewOrRaise(script::ClassOf<BaseEventData>()));
     data->m_EventSystem = eventSystem;
     return data;
+}
+
+EventSystem* BaseEventData::System()
+{
+    if (m_EventSystem == nullptr)
+        script::RaiseNullReference(nullptr);
+    return static_cast<EventSystem*>(m_EventSystem);
+}
+
+BaseInputModule* BaseEventData::get_currentInputModule()
+{
+    return System()->get_currentInputModule();
+}
+
+GameObject* BaseEventData::get_selectedObject()
+{
+    return System()->get_currentSelectedGameObject();
+}
+
+void BaseEventData::set_selectedObject(GameObject* value)
+{
+    System()->SetSelectedGameObject(value, this);
 }
 
 AxisEventData* AxisEventData::New(script::Object* eventSystem)

@@ -14,8 +14,16 @@ namespace script
 class ImageBuilder;
 }
 
+namespace ZazavEngine
+{
+class GameObject;
+}
+
 namespace ZazavEngine::EventSystems
 {
+class BaseInputModule;
+class EventSystem;
+
 enum class MoveDirection : int32_t
 {
     Left = 0,
@@ -58,6 +66,14 @@ public:
     script::Object* m_EventSystem = nullptr;
 
     static BaseEventData* New(script::Object* eventSystem);
+    BaseInputModule* get_currentInputModule();
+    GameObject* get_selectedObject();
+    // Through the event system, with this data as the deselect and select
+    // events' data.
+    void set_selectedObject(GameObject* value);
+
+private:
+    EventSystem* System();
 };
 
 class AxisEventData : public BaseEventData

@@ -11,6 +11,7 @@
 #include "engine-api/UI/EventData.h"
 #include "engine-api/UI/EventDispatch.h"
 #include "engine-api/UI/EventHandlers.h"
+#include "engine-api/UI/EventSystem.h"
 #include "engine-api/UI/PointerEventData.h"
 #include "engine-api/UI/RaycastResult.h"
 #include "engine-api/UI/Graphic.h"
@@ -39,6 +40,7 @@ void RegisterCollections(script::ImageBuilder& image);
     CLASS(ZazavEngine::EventSystems::RegisterEventHandlers)                                                            \
     CLASS(ZazavEngine::EventSystems::RegisterBaseRaycaster)                                                            \
     CLASS(ZazavEngine::EventSystems::RegisterEventDispatch)                                                            \
+    CLASS(ZazavEngine::EventSystems::RegisterEventSystem)                                                              \
     CLASS(RegisterGraphic)                                                                                             \
     CLASS(RegisterGraphicRegistry)
 

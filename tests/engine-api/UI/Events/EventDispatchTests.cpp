@@ -2,132 +2,13 @@
 // order, what a failing handler does, the up-hierarchy walk (nested walks
 // included), the pointer data's press history and the raycast records.
 
-#include <map>
-#include <set>
 #include <string>
-#include <vector>
 
-#include "engine-api/Component.h"
-#include "engine-api/GameObject.h"
-#include "engine-api/MonoBehaviour.h"
-#include "engine-api/Transform.h"
-#include "engine-api/UI/BaseRaycaster.h"
-#include "engine-api/UI/EventDispatch.h"
-#include "engine-api/UI/UIImage.h"
-#include "tests/engine-api/EngineApiFixture.h"
-#include "tests/engine-api/UI/Events/EventFakes.h"
+#include "tests/engine-api/UI/Events/EventFixture.h"
 
-namespace
-{
+using namespace event_test;
 using namespace ZazavEngine;
 using namespace ZazavEngine::EventSystems;
-using event_fakes::g_Scene;
-
-// A behaviour handling clicks and selection; a plain component handling
-// clicks; each records its name.
-class ClickProbe : public MonoBehaviour, public IPointerClickHandler, public ISelectHandler
-{
-public:
-    std::string name;
-    bool raise = false;
-    void (*inside)() = nullptr; // runs inside the handler
-    void OnPointerClick(PointerEventData*) override
-    {
-        g_Scene.calls.push_back(name);
-        if (inside != nullptr)
-            inside();
-        if (raise)
-            script::RaiseInvalidOperation("handler failed");
-    }
-    void OnSelect(BaseEventData*) override { g_Scene.calls.push_back("select " + name); }
-};
-class PlainClick : public Component, public IPointerClickHandler
-{
-public:
-    void OnPointerClick(PointerEventData*) override { g_Scene.calls.push_back("plain"); }
-};
-class TestRaycaster : public BaseRaycaster
-{
-public:
-    void Raycast(PointerEventData*, script::List<RaycastResult>*) override {}
-    Camera* get_eventCamera() override { return nullptr; }
-};
-
-void RegisterProbes(script::ImageBuilder& b)
-{
-    script::AssemblyOpen(script::DomainGet(), UI::kUIImageFileName);
-    b.Class<ClickProbe>("UITest", "ClickProbe")
-        .Parent<MonoBehaviour>()
-        .Implements<IPointerClickHandler>()
-        .Implements<ISelectHandler>();
-    b.Class<PlainClick>("UITest", "PlainClick").Parent<Component>().Implements<IPointerClickHandler>();
-    b.Class<TestRaycaster>("UITest", "TestRaycaster").Parent<BaseRaycaster>();
-}
-
-class EventDispatchTest : public engine_api_test::EngineApiTest
-{
-protected:
-    void SetUp() override
-    {
-        static bool added = false;
-        if (!added)
-        {
-            UI::AddUIImageRegistrar();
-            script::AddImageRegistrar("EventDispatchTest.dll", &RegisterProbes);
-        }
-        added = true;
-        EngineApiTest::SetUp();
-        ASSERT_NE(script::AssemblyOpen(script::DomainGet(), UI::kUIImageFileName), nullptr);
-        ASSERT_NE(script::AssemblyOpen(script::DomainGet(), "EventDispatchTest.dll"), nullptr);
-        event_fakes::InstallEventFakes();
-    }
-
-    template <class T> T* Alive()
-    {
-        T* o = NewObject<T>();
-        o->m_NativePtr = this; // any non-null pointer: the engine object exists
-        return o;
-    }
-    // A game object under parent (or a root), with its transform.
-    GameObject* Make(GameObject* parent = nullptr)
-    {
-        auto* go = Alive<GameObject>();
-        auto* t = Alive<Transform>();
-        g_Scene.transformOf[go] = t;
-        g_Scene.gameObjectOf[t] = go;
-        if (parent != nullptr)
-            g_Scene.parentOf[t] = g_Scene.transformOf[parent];
-        return go;
-    }
-    template <class C> C* Add(GameObject* go)
-    {
-        C* c = Alive<C>();
-        g_Scene.gameObjectOf[c] = go;
-        g_Scene.components[go].push_back(c);
-        return c;
-    }
-    ClickProbe* Probe(GameObject* go, const char* name)
-    {
-        auto* p = Add<ClickProbe>(go);
-        p->name = name;
-        return p;
-    }
-    std::string Calls()
-    {
-        std::string out;
-        for (const std::string& c : g_Scene.calls)
-            out += (out.empty() ? "" : ", ") + c;
-        g_Scene.calls.clear();
-        return out;
-    }
-    bool Click(GameObject* go, BaseEventData* data = nullptr)
-    {
-        return EventDispatch::Execute<IPointerClickHandler>(go, data != nullptr ? data : Pointer(),
-                                                            &EventDispatch::dispatchPointerClick);
-    }
-    PointerEventData* Pointer() { return PointerEventData::New(nullptr); }
-};
-} // namespace
 
 TEST_F(EventDispatchTest, ExecuteRunsEligibleHandlersInComponentOrder)
 {

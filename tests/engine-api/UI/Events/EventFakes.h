@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine-api/Component.h"
+#include "engine-api/UI/BaseInputModule.h"
 #include "platform/scriptruntime/ScriptList.h"
 #include "platform/scriptruntime/ScriptRuntime.h"
 
@@ -24,6 +25,7 @@ struct Scene
     std::map<script::Object*, std::vector<Component*>> components;
     std::set<script::Object*> disabled, inactive;
     std::vector<std::string> calls;
+    std::map<script::Object*, float> depthOf; // cameras
 };
 inline Scene g_Scene;
 
@@ -58,6 +60,25 @@ inline script::Object* ComponentsOf(script::Object* go, script::Object*, int32_t
     return results;
 }
 
+// A component's list lookup: the input modules of its object.
+inline void ModulesOf(script::Object* self, script::Object*, script::Object* results)
+{
+    auto* list = static_cast<script::List<ZazavEngine::EventSystems::BaseInputModule*>*>(results);
+    list->Clear();
+    for (Component* c : g_Scene.components[g_Scene.gameObjectOf[self]])
+        if (auto* m = dynamic_cast<ZazavEngine::EventSystems::BaseInputModule*>(c))
+            list->Add(m);
+}
+inline float DepthOf(script::Object* camera)
+{
+    return g_Scene.depthOf[camera];
+}
+// Layer values run against the ids, so an order by id would show.
+inline int32_t LayerValue(int32_t id)
+{
+    return -id;
+}
+
 inline script::String* NameOf(script::Object*)
 {
     return script::StringNew("obj");
@@ -74,5 +95,8 @@ inline void InstallEventFakes()
     script::AddInternalCall("ZazavEngine.Transform::get_parentInternal", &ParentOf);
     script::AddInternalCall("ZazavEngine.GameObject::GetComponentsInternal", &ComponentsOf);
     script::AddInternalCall("ZazavEngine.Object::ToString", &NameOf);
+    script::AddInternalCall("ZazavEngine.Component::GetComponentsForListInternal", &ModulesOf);
+    script::AddInternalCall("ZazavEngine.Camera::get_depth", &DepthOf);
+    script::AddInternalCall("ZazavEngine.SortingLayer::GetLayerValueFromID", &LayerValue);
 }
 } // namespace event_fakes

@@ -1,0 +1,231 @@
+// The event system: which module runs each frame, the selection and its
+// events, and the front-to-back order of every raycaster's hits.
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "engine-api/Camera.h"
+#include "tests/engine-api/UI/Events/EventFixture.h"
+
+using namespace event_test;
+using namespace ZazavEngine;
+using namespace ZazavEngine::EventSystems;
+
+namespace
+{
+class EventSystemTest : public EventDispatchTest
+{
+protected:
+    void SetUp() override
+    {
+        EventDispatchTest::SetUp();
+        EventSystem::set_current(nullptr);
+        RaycasterManager::GetRaycasters()->Clear();
+        host = Make();
+        system = Add<EventSystem>(host);
+        system->OnEnable();
+    }
+    void TearDown() override
+    {
+        EventSystem::set_current(nullptr);
+        EventDispatchTest::TearDown();
+    }
+    ScriptedModule* Module(const char* name, bool supported, bool wants)
+    {
+        auto* m = Add<ScriptedModule>(host);
+        m->name = name;
+        m->supported = supported;
+        m->wants = wants;
+        return m;
+    }
+    GameObject* host = nullptr;
+    EventSystem* system = nullptr;
+};
+
+// Which of the two modules runs, frame after frame.
+TEST_F(EventSystemTest, ModuleChoice)
+{
+    struct Case
+    {
+        const char* what;
+        bool aSupported, aWants, bSupported, bWants;
+        bool bCurrentBefore;
+        const char* frame1;
+        const char* frame2;
+    };
+    const Case cases[] = {
+        {"both want: the first takes over from the second", true, true, true, true, true,
+         "tick a, tick b, deactivate b, activate a", "tick a, tick b, process a"},
+        {"none wants: the first supported is the fallback", false, false, true, false, false,
+         "tick a, tick b, activate b", "tick a, tick b, process b"},
+        {"the current one keeps running though it no longer wants to", true, false, true, false, true,
+         "tick a, tick b, process b", "tick a, tick b, process b"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        g_Scene.components[host].resize(2); // the transform and the system
+        ScriptedModule* a = Module("a", c.aSupported, c.aWants);
+        ScriptedModule* b = Module("b", c.bSupported, c.bWants);
+        system->OnDisable();
+        system->OnEnable();
+        system->UpdateModules();
+        Calls();
+        if (c.bCurrentBefore)
+        {
+            b->wants = true;
+            a->wants = false;
+            system->Update();
+            a->wants = c.aWants;
+            b->wants = c.bWants;
+            ASSERT_EQ(system->get_currentInputModule(), b);
+            Calls();
+        }
+        system->Update();
+        EXPECT_EQ(Calls(), c.frame1);
+        system->Update();
+        EXPECT_EQ(Calls(), c.frame2);
+    }
+}
+
+TEST_F(EventSystemTest, OnlyTheCurrentSystemWorks)
+{
+    Module("a", true, true);
+    system->UpdateModules();
+    EXPECT_FALSE(system->IsPointerOverGameObject()); // no module yet
+    GameObject* otherHost = Make();
+    auto* second = Add<EventSystem>(otherHost);
+    second->OnEnable(); // the first stays current
+    EXPECT_EQ(EventSystem::get_current(), system);
+    second->UpdateModules();
+    second->Update();
+    EXPECT_EQ(Calls(), "");
+    system->Update();
+    EXPECT_EQ(Calls(), "tick a, activate a");
+    EXPECT_TRUE(system->IsPointerOverGameObject());
+    EXPECT_FALSE(system->IsPointerOverGameObject(3));
+    system->OnDisable();
+    EXPECT_EQ(Calls(), "deactivate a");
+    EXPECT_EQ(EventSystem::get_current(), nullptr);
+    system->Update();
+    EXPECT_EQ(Calls(), "");
+}
+
+namespace
+{
+EventSystem* g_System = nullptr;
+GameObject* g_Elsewhere = nullptr;
+void SelectElsewhere()
+{
+    g_System->SetSelectedGameObject(g_Elsewhere);
+}
+} // namespace
+
+TEST_F(EventSystemTest, SelectionEvents)
+{
+    GameObject* a = Make();
+    GameObject* b = Make();
+    ClickProbe* pa = Probe(a, "a");
+    ClickProbe* pb = Probe(b, "b");
+    system->SetSelectedGameObject(a);
+    EXPECT_EQ(Calls(), "select a");
+    system->SetSelectedGameObject(a); // reselecting sends nothing
+    EXPECT_EQ(Calls(), "");
+    // Written through event data: that data goes to both events.
+    BaseEventData* data = BaseEventData::New(system);
+    data->set_selectedObject(b);
+    EXPECT_EQ(Calls(), "deselect a, select b");
+    EXPECT_EQ(pa->lastData, data);
+    EXPECT_EQ(pb->lastData, data);
+    EXPECT_EQ(data->get_selectedObject(), b);
+    system->SetSelectedGameObject(nullptr); // only the deselect
+    EXPECT_EQ(Calls(), "deselect b");
+    EXPECT_EQ(system->get_currentSelectedGameObject(), nullptr);
+    // A select handler changing the selection: logged and ignored.
+    g_System = system;
+    g_Elsewhere = b;
+    pa->onSelect = &SelectElsewhere;
+    engine_api_test::g_EngineLog.clear();
+    system->SetSelectedGameObject(a);
+    EXPECT_EQ(Calls(), "select a");
+    EXPECT_EQ(system->get_currentSelectedGameObject(), a);
+    ASSERT_EQ(engine_api_test::g_EngineLog.size(), 1u);
+    EXPECT_NE(engine_api_test::g_EngineLog[0].text.find("already selecting"), std::string::npos);
+    EXPECT_FALSE(system->get_isSelecting());
+    EXPECT_EQ(data->get_currentInputModule(), nullptr);
+    // Event data without a system fails plainly.
+    BaseEventData* orphan = BaseEventData::New(nullptr);
+    EXPECT_THROW(orphan->get_selectedObject(), script::ManagedException);
+}
+
+RaycastResult Hit(float distance, int32_t layer = 0, int32_t order = 0, int32_t depth = 0)
+{
+    RaycastResult r{};
+    r.distance = distance;
+    r.sortingLayer = layer;
+    r.sortingOrder = order;
+    r.depth = depth;
+    return r;
+}
+
+TEST_F(EventSystemTest, RaycastAllSortsFrontToBack)
+{
+    auto* cameraNear = Alive<Camera>();
+    auto* cameraFar = Alive<Camera>();
+    g_Scene.depthOf[cameraNear] = 0;
+    g_Scene.depthOf[cameraFar] = 1;
+    auto* low = Add<TestRaycaster>(Make());
+    auto* high = Add<TestRaycaster>(Make());
+    low->camera = cameraNear;
+    high->camera = cameraFar;
+    // Registered low first (indices 0, 1): its hits are nearer, yet the
+    // deeper camera's come first.
+    low->hits = {Hit(1), Hit(2)};
+    // Within one raycaster: layer value (ids 2 then 1 give values -2, -1),
+    // then order, then depth, then nearness, then index.
+    high->hits = {Hit(5, 2), Hit(5, 1), Hit(5, 1, 3), Hit(5, 1, 3, 1), Hit(4, 1, 3, 1), Hit(4, 1, 3, 1)};
+    low->OnEnable();
+    high->OnEnable();
+    auto* results = script::List<RaycastResult>::New();
+    results->Add(Hit(0)); // emptied first
+    system->RaycastAll(Pointer(), results);
+    ASSERT_EQ(results->get_Count(), 8);
+    std::string order;
+    for (int32_t i = 0; i < results->get_Count(); ++i)
+    {
+        const RaycastResult& r = results->get_Item(i);
+        order += (r.module == high ? "H" : "L") + std::to_string(int(r.index)) + " ";
+    }
+    EXPECT_EQ(order, "H6 H7 H5 H4 H3 H2 L0 L1 ");
+    // A disabled raycaster is skipped.
+    g_Scene.disabled.insert(high);
+    system->RaycastAll(Pointer(), results);
+    EXPECT_EQ(results->get_Count(), 2);
+}
+
+TEST_F(EventSystemTest, ComparisonTreatsNaNAsEqual)
+{
+    auto* camera = Alive<Camera>();
+    auto* other = Alive<Camera>();
+    g_Scene.depthOf[camera] = std::numeric_limits<float>::quiet_NaN();
+    g_Scene.depthOf[other] = 0;
+    auto* x = Add<TestRaycaster>(Make());
+    auto* y = Add<TestRaycaster>(Make());
+    x->camera = camera;
+    y->camera = other;
+    y->sortOrder = 1; // decides once the depths compare equal
+    RaycastResult a = Hit(1), b = Hit(1);
+    a.module = x;
+    b.module = y;
+    EXPECT_EQ(EventSystem::RaycastComparer(a, b), 1);
+    EXPECT_EQ(EventSystem::RaycastComparer(b, a), -1);
+    // Same raycaster, a NaN distance: the index decides, both ways round.
+    RaycastResult c = Hit(std::nanf("")), d = Hit(2);
+    c.module = d.module = x;
+    c.index = 0;
+    d.index = 1;
+    EXPECT_EQ(EventSystem::RaycastComparer(c, d), -1);
+    EXPECT_EQ(EventSystem::RaycastComparer(d, c), 1);
+}
+} // namespace
