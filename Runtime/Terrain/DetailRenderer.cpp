@@ -269,7 +269,17 @@ void DetailRenderer::Render(Camera* camera, const DetailCamera& view, int layer,
     world.SetTranslate(m_TerrainPosition);
     for (int mode = 0; mode < kRenderModeCount; ++mode)
     {
-        ShaderPropertySheet* sheet = NewWithLabel<ShaderPropertySheet>(kMemShader, kMemShader);
+        // Last frame's renderers let go of their sheet after the present: a
+        // sheet only this renderer holds is written again in place, so a
+        // steady frame allocates none.
+        ShaderPropertySheet* sheet = m_Sheets[mode];
+        if (sheet == nullptr || sheet->GetRefCount() != 1)
+        {
+            if (sheet != nullptr)
+                sheet->Release(kMemShader);
+            sheet = NewWithLabel<ShaderPropertySheet>(kMemShader, kMemShader);
+            m_Sheets[mode] = sheet;
+        }
         sheet->SetFloat(FastPropertyName("_maxDistanceSqr").index, A);
         SetVector(*sheet, "_CameraPosition", c.x, c.y, c.z, A > 0.0f ? 1.0f / A : 0.0f);
         SetVector(*sheet, "_WaveAndDistance", m_WaveTime, db.m_WavingGrassSpeed * 0.4f,
@@ -278,9 +288,6 @@ void DetailRenderer::Render(Camera* camera, const DetailCamera& view, int layer,
         SetVector(*sheet, "_CameraRight", right.x, right.y, right.z, 0.0f);
         SetVector(*sheet, "_CameraUp", view.up.x, view.up.y, view.up.z, 0.0f);
         sheet->ComputeHash();
-        if (m_Sheets[mode] != nullptr)
-            m_Sheets[mode]->Release(kMemShader);
-        m_Sheets[mode] = sheet;
         if (!takesPart[mode])
             continue;
         for (auto& [key, entry] : m_PatchMeshes[mode])
