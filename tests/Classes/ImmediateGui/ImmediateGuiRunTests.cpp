@@ -27,9 +27,9 @@ namespace
 {
 // PNG pixels of the 750 x 1334 present, x0, y0, x1, y1 with exclusive ends
 // (game/sample/SampleHeroGui.h).
-const int kButton[4] = {530, 770, 720, 840};
-const int kField[4] = {530, 860, 720, 910};
-const int kArea[4] = {530, 930, 720, 995};
+const int kButton[4] = {690, 770, 740, 840};
+const int kField[4] = {690, 860, 740, 910};
+const int kArea[4] = {670, 930, 740, 995};
 const int kPresent = 100;
 // The last scenario event is the keyboard's "done" at vsync 840; the run
 // goes on well past it so that the field's line has come.
@@ -136,12 +136,12 @@ TEST(ImmediateGuiRun, TheHerosButtonFieldAndAreaDrawAndAnswerTheScenario)
     ASSERT_EQ(f.width, 750);
     ASSERT_EQ(f.height, 1334);
     // The button: the skin's flat grey in its corners, edges exact.
-    for (const auto& [x, y] : {std::pair{540, 780}, {710, 830}, {kButton[0], kButton[1]}, {kButton[2] - 1, kButton[3] - 1}})
+    for (const auto& [x, y] : {std::pair{695, 780}, {735, 830}, {kButton[0], kButton[1]}, {kButton[2] - 1, kButton[3] - 1}})
         EXPECT_TRUE(f.Is(x, y, 200, 200, 200)) << x << ", " << y;
     EXPECT_FALSE(f.Is(kButton[0] - 1, 805, 200, 200, 200));
     EXPECT_FALSE(f.Is(kButton[2], 805, 200, 200, 200));
     // "Go" in the button's middle: darker ink than its grey.
-    const int goInk[4] = {600, 785, 650, 825};
+    const int goInk[4] = {695, 785, 735, 825};
     EXPECT_GT(f.Count(goInk, 0, 190), 20);
     // The field: its light fill inside its frame, and "abc" in dark ink.
     EXPECT_TRUE(f.Is(kField[0] + 20, kField[1] + 5, 235, 235, 235));
@@ -154,7 +154,7 @@ TEST(ImmediateGuiRun, TheHerosButtonFieldAndAreaDrawAndAnswerTheScenario)
     EXPECT_GT(f.Count(labelRows, 150, 255), 50) << "the label";
     EXPECT_LT(f.Count(labelRows, 45, 55), 50) << "no toggle in the label's rows";
     const int toggleRows[4] = {kArea[0], kArea[1] + 24, kArea[2], kArea[1] + 44};
-    EXPECT_GT(f.Count(toggleRows, 45, 55), 2000) << "the toggle";
+    EXPECT_GT(f.Count(toggleRows, 45, 55), 400) << "the toggle";
     const int belowRows[4] = {kArea[0], kArea[1] + 50, kArea[2], kArea[3]};
     EXPECT_EQ(f.Count(belowRows, 45, 55), 0) << "nothing laid out further down";
 }

@@ -299,8 +299,9 @@ TEST_F(EndToEnd, TransformsGameObjectsAndObjects)
                 }));
             CHILD_CHECK(NativeObject("Camera") == nullptr); // inactive objects are not found
             GameObject* playerObject = NativeObject("Player");
-            CHILD_CHECK(playerObject->GetComponentCount() == 4); // transform, script, audio source, receiver
-            CHILD_CHECK(componentCount == 4);
+            // Transform, script, audio source, network view, receiver.
+            CHILD_CHECK(playerObject->GetComponentCount() == 5);
+            CHILD_CHECK(componentCount == 5);
             CHILD_CHECK(playerObject->GetLayer() == 5u);
             CHILD_CHECK(playerObject->GetTag() == 20000); // the sample's "Enemy" tag
             CHILD_CHECK(tag == "Enemy");
@@ -329,7 +330,7 @@ TEST_F(EndToEnd, TransformsGameObjectsAndObjects)
                             go->GetComponent<ZazavEngine::Renderer>() != nullptr)
                             failed += " renderer";
                         if (NativeOf<Behaviour>(self.GetComponent<EndToEndReceiver>()) !=
-                            NativeObject("Player")->GetComponentAtIndex(3)) // after the audio source
+                            NativeObject("Player")->GetComponentAtIndex(4)) // after the network view
                             failed += " script class";
                         auto* gone = static_cast<ZazavEngine::GameObject*>(ZazavEngine::Object::Instantiate(cube));
                         ZazavEngine::Object::DestroyImmediate(gone);
