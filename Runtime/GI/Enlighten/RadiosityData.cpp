@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "Runtime/GI/Enlighten/GIDataFiles.h"
+#include "Runtime/GI/Enlighten/ProbeSetPositions.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "platform/gi/GeoCore.h"
@@ -90,4 +93,81 @@ bool WriteVisibilityData(Geo::IGeoStream& stream, const void* data, uint32_t len
 void FreeVisibilityData(void* data)
 {
     Geo::GeoFree(data, "visibilityData");
+}
+
+namespace
+{
+template <class T>
+void ReleaseKit(T*& object)
+{
+    if (object != nullptr)
+        object->Release();
+    object = nullptr;
+}
+} // namespace
+
+void RadiosityData::Release()
+{
+    ReleaseKit(inputWorkspace);
+    FreeVisibilityData(visibilityData);
+    visibilityData = nullptr;
+    ReleaseKit(systemCore);
+    ReleaseKit(materialData);
+    ReleaseKit(directionalitySource);
+    if (texelGroupMap != nullptr)
+        DeleteObjectWithLabel(texelGroupMap, kMemGI);
+    texelGroupMap = nullptr;
+}
+
+void ProbeSetData::Release()
+{
+    ReleaseKit(core);
+    ProbeSetPositions::Destroy(positions);
+    positions = nullptr;
+}
+
+bool LoadRadiosityData(RadiosityDataMap& map, SortedIdSet<Hash128>& newlyLoaded, const std::string& folder,
+                       const Hash128& hash)
+{
+    RadiosityData& data = map[hash];
+    // A field read before is replaced, never leaked.
+    data.Release();
+    bool ok = LoadInputWorkspace(data.inputWorkspace, folder, hash, kGIPlatformEngine, false);
+    ok = LoadVisibilityData(data.visibilityData, folder, hash, false) && ok;
+    bool core = LoadRadSystemCore(data.systemCore, folder, hash, kGIPlatformEngine, false);
+    bool complete = false;
+    if (core)
+    {
+        complete = LoadRGBXTexture(data.directionalitySource, folder, hash, false) &&
+                   LoadTexelGroupMap(data.texelGroupMap, folder, hash, false);
+        if (!complete)
+            map.erase(hash);
+    }
+    RadiosityData& material = map[hash];
+    ok = LoadClusterAlbedoWorkspaceMaterialData(material.materialData, folder, hash, false) && ok;
+    ok = ok && core && complete;
+    if (complete)
+        newlyLoaded.Add(hash);
+    if (!ok)
+        LogErrorF("Failed loading Enlighten system data for hash: 0x%s", Hash128ToHexString(hash).c_str());
+    return ok;
+}
+
+bool LoadProbeSetData(ProbeSetDataMap& map, SortedIdSet<Hash128>& newlyLoaded, const std::string& folder,
+                      const Hash128& hash)
+{
+    ProbeSetData& data = map[hash];
+    data.Release();
+    if (!LoadRadProbeSetCore(data.core, folder, hash, kGIPlatformEngine, false))
+    {
+        map.erase(hash);
+        return false;
+    }
+    if (!LoadProbeSetPositions(data.positions, folder, hash, false))
+    {
+        map.erase(hash);
+        return false;
+    }
+    newlyLoaded.Add(hash);
+    return true;
 }

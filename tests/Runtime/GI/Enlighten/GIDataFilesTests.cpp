@@ -59,10 +59,13 @@ protected:
         m_Memory->AddFileOverBytes(path.c_str(), m_Bytes.back().data(), m_Bytes.back().size());
         m_Paths.push_back(path);
     }
+public:
     void PutGI(const Hash128& id, const std::string& extension, const std::vector<uint8_t>& bytes)
     {
         Put(std::string(kFolder) + "/" + GetGIFileRelativePath(id, extension), bytes);
     }
+
+protected:
 
     MemoryFileSystem* m_Memory = nullptr;
     std::vector<std::vector<uint8_t>> m_Bytes;
@@ -436,4 +439,141 @@ TEST_F(GIDataFiles, FilesWrittenByAPythonPeerLoad)
     rgb->Release();
     EXPECT_TRUE(log.Entries().empty());
     std::system(("rm -rf '" + folder + "'").c_str());
+}
+
+namespace
+{
+// Every file of one system and one probe set, less the kinds named in `skip`.
+void WriteSystemFiles(GIDataFiles& fixture, const Hash128& id, const std::string& skip)
+{
+    auto write = [&](const std::string& extension, auto&& writer) {
+        if (skip.find(extension.substr(0, 3)) != std::string::npos)
+            return;
+        Geo::GeoMemoryStream out;
+        writer(out);
+        fixture.PutGI(id, extension, out.Bytes());
+    };
+    auto kit = [](Enlighten::KitData* data) {
+        return [data](Geo::GeoMemoryStream& out) {
+            Enlighten::WriteKitData(*data, out);
+            data->Release();
+        };
+    };
+    write("iws.neo", kit(Enlighten::InputWorkspace::Create()));
+    write("rsc.neo", kit(Enlighten::RadSystemCore::Create()));
+    write("caw", kit(Enlighten::ClusterAlbedoWorkspaceMaterialData::Create()));
+    write("rpc.neo", kit(Enlighten::RadProbeSetCore::Create()));
+    write("vis", [](Geo::GeoMemoryStream& out) { WriteVisibilityData(out, "abcd", 4); });
+    write("rgb", [](Geo::GeoMemoryStream& out) {
+        Geo::GeoRGBXTexture* texture = Geo::GeoRGBXTexture::Create();
+        texture->Resize(2, 2);
+        texture->Save(out);
+        texture->Release();
+    });
+    write("ecm", [](Geo::GeoMemoryStream& out) {
+        TexelGroupMap map;
+        map.Resize(2, 2);
+        map.Write(out);
+    });
+    write("pos", [](Geo::GeoMemoryStream& out) {
+        ProbeSetPositions* positions = ProbeSetPositions::Create();
+        positions->positions.push_back(ProbePosition{0, 1, 0, 0});
+        positions->Write(out);
+        ProbeSetPositions::Destroy(positions);
+    });
+}
+} // namespace
+
+class GISystemLoading : public GIDataFiles
+{
+};
+
+TEST_F(GISystemLoading, WhatEachMissingFileLeavesBehind)
+{
+    struct Case
+    {
+        const char* skip;
+        bool ok;
+        bool newlyLoaded;
+        bool recordHasCore;
+        bool recordHasMaterial;
+        bool recordHasWorkspace;
+    };
+    const Case cases[] = {
+        {"", true, true, true, true, true},
+        // A core without its directionality source: the record goes, then the
+        // material data is read into a new one.
+        {"rgb", false, false, false, true, false},
+        {"ecm", false, false, false, true, false},
+        // The core is what counts for being loaded; the workspace is reported.
+        {"iws", false, true, true, true, false},
+        {"rsc", false, false, false, true, true},
+    };
+    uint8_t first = 0x20;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.skip);
+        Hash128 id = Id(first++);
+        WriteSystemFiles(*this, id, c.skip);
+        RadiosityDataMap map;
+        SortedIdSet<Hash128> newlyLoaded;
+        LogCapture log;
+        EXPECT_EQ(LoadRadiosityData(map, newlyLoaded, kFolder, id), c.ok);
+        EXPECT_EQ(newlyLoaded.entries.size(), c.newlyLoaded ? 1u : 0u);
+        ASSERT_EQ(map.count(id), 1u);
+        const RadiosityData& data = map.at(id);
+        EXPECT_EQ(data.systemCore != nullptr, c.recordHasCore);
+        EXPECT_EQ(data.materialData != nullptr, c.recordHasMaterial);
+        EXPECT_EQ(data.inputWorkspace != nullptr, c.recordHasWorkspace);
+        EXPECT_EQ(data.IsComplete(), c.recordHasCore);
+        const std::string message = "Failed loading Enlighten system data for hash: 0x" + Hash128ToHexString(id);
+        EXPECT_EQ(log.Count(message), c.ok ? 0u : 1u);
+        if (!c.ok)
+        {
+            EXPECT_TRUE(log.Contains("Failed opening GI file: '" + Hash128ToHexString(id).substr(0, 2)));
+        }
+    }
+}
+
+TEST_F(GISystemLoading, ProbeSetsNeedCoreAndPositions)
+{
+    struct Case
+    {
+        const char* skip;
+        bool ok;
+    };
+    const Case cases[] = {{"", true}, {"pos", false}, {"rpc", false}};
+    uint8_t first = 0x30;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.skip);
+        Hash128 id = Id(first++);
+        WriteSystemFiles(*this, id, c.skip);
+        ProbeSetDataMap map;
+        SortedIdSet<Hash128> newlyLoaded;
+        LogCapture log;
+        EXPECT_EQ(LoadProbeSetData(map, newlyLoaded, kFolder, id), c.ok);
+        EXPECT_EQ(map.count(id), c.ok ? 1u : 0u);
+        EXPECT_EQ(newlyLoaded.entries.size(), c.ok ? 1u : 0u);
+        if (c.ok)
+        {
+            EXPECT_EQ(map.at(id).positions->positions.size(), 1u);
+        }
+    }
+}
+
+TEST_F(GISystemLoading, LoadingAgainReplacesTheRecordsFields)
+{
+    Hash128 id = Id(0x44);
+    WriteSystemFiles(*this, id, "");
+    RadiosityDataMap map;
+    SortedIdSet<Hash128> newlyLoaded;
+    ASSERT_TRUE(LoadRadiosityData(map, newlyLoaded, kFolder, id));
+    // Under the sanitizers a leaked first copy fails the run.
+    ASSERT_TRUE(LoadRadiosityData(map, newlyLoaded, kFolder, id));
+    EXPECT_EQ(GetSortedIdSetHash(newlyLoaded), [&] {
+        SortedIdSet<Hash128> one;
+        one.Add(id);
+        return GetSortedIdSetHash(one);
+    }());
 }
