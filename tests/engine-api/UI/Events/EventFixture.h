@@ -82,6 +82,14 @@ public:
     int32_t get_sortOrderPriority() override { return sortOrder; }
     int32_t get_renderOrderPriority() override { return renderOrder; }
 };
+// Records pointer enter and exit under its name.
+class HoverProbe : public MonoBehaviour, public IPointerEnterHandler, public IPointerExitHandler
+{
+public:
+    std::string name;
+    void OnPointerEnter(PointerEventData*) override { g_Scene.calls.push_back("enter " + name); }
+    void OnPointerExit(PointerEventData*) override { g_Scene.calls.push_back("exit " + name); }
+};
 // An input module answering from its flags and recording the system's calls.
 class ScriptedModule : public BaseInputModule
 {
@@ -108,6 +116,10 @@ inline void RegisterProbes(script::ImageBuilder& b)
     b.Class<PlainClick>("UITest", "PlainClick").Parent<Component>().Implements<IPointerClickHandler>();
     b.Class<TestRaycaster>("UITest", "TestRaycaster").Parent<BaseRaycaster>();
     b.Class<ScriptedModule>("UITest", "ScriptedModule").Parent<BaseInputModule>();
+    b.Class<HoverProbe>("UITest", "HoverProbe")
+        .Parent<MonoBehaviour>()
+        .Implements<IPointerEnterHandler>()
+        .Implements<IPointerExitHandler>();
 }
 
 class EventDispatchTest : public engine_api_test::EngineApiTest

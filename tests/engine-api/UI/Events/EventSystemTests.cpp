@@ -229,3 +229,100 @@ TEST_F(EventSystemTest, ComparisonTreatsNaNAsEqual)
     EXPECT_EQ(EventSystem::RaycastComparer(d, c), 1);
 }
 } // namespace
+
+namespace
+{
+TEST_F(EventSystemTest, MoveDirectionFromAxes)
+{
+    struct Case
+    {
+        float x, y;
+        MoveDirection expected;
+    };
+    const Case cases[] = {
+        {0.5f, 0.3f, MoveDirection::None}, {0.7f, 0.7f, MoveDirection::Up}, {-0.8f, 0, MoveDirection::Left},
+        {0, -1, MoveDirection::Down},      {0.6f, 0, MoveDirection::Right}, {0, 0, MoveDirection::None},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BaseInputModule::DetermineMoveDirection(c.x, c.y), c.expected) << c.x << ", " << c.y;
+    ScriptedModule* m = Module("m", true, true);
+    m->m_EventSystem = system;
+    AxisEventData* axis = m->GetAxisEventData(-1, 0, 0.6f);
+    axis->Use();
+    EXPECT_EQ(m->GetAxisEventData(0, 2, 0.6f), axis); // reused, reset
+    EXPECT_FALSE(axis->get_used());
+    EXPECT_EQ(axis->get_moveDir(), MoveDirection::Up);
+}
+
+TEST_F(EventSystemTest, FirstRaycastSkipsDestroyedObjects)
+{
+    auto* list = script::List<RaycastResult>::New();
+    EXPECT_EQ(BaseInputModule::FindFirstRaycast(list).m_GameObject, nullptr);
+    GameObject* gone = Make();
+    GameObject* live = Make();
+    gone->m_NativePtr = nullptr;
+    RaycastResult a = Hit(1), b = Hit(2);
+    a.m_GameObject = gone;
+    b.m_GameObject = live;
+    list->Add(a);
+    list->Add(b);
+    EXPECT_EQ(BaseInputModule::FindFirstRaycast(list).m_GameObject, live);
+}
+
+class HoverTest : public EventSystemTest
+{
+protected:
+    // root > panel > {a, b}; every object records enter and exit.
+    void SetUp() override
+    {
+        EventSystemTest::SetUp();
+        root = Make();
+        panel = Make(root);
+        a = Make(panel);
+        b = Make(panel);
+        const std::pair<GameObject*, const char*> named[] = {{root, "root"}, {panel, "panel"}, {a, "a"}, {b, "b"}};
+        for (auto [go, name] : named)
+            Add<HoverProbe>(go)->name = name;
+        module = Module("m", true, true);
+        data = Pointer();
+    }
+    std::string Hovered()
+    {
+        std::string out;
+        for (int32_t i = 0; i < data->hovered->get_Count(); ++i)
+            for (auto [go, name] : {std::pair{root, "root"}, {panel, "panel"}, {a, "a"}, {b, "b"}})
+                if (data->hovered->get_Item(i) == go)
+                    out += std::string(out.empty() ? "" : " ") + name;
+        return out;
+    }
+    GameObject *root = nullptr, *panel = nullptr, *a = nullptr, *b = nullptr;
+    ScriptedModule* module = nullptr;
+    PointerEventData* data = nullptr;
+};
+
+TEST_F(HoverTest, EnterAndExitAlongThePath)
+{
+    module->HandlePointerExitAndEnter(data, a);
+    EXPECT_EQ(Calls(), "enter a, enter panel, enter root");
+    EXPECT_EQ(Hovered(), "a panel root");
+    module->HandlePointerExitAndEnter(data, a); // unchanged
+    EXPECT_EQ(Calls(), "");
+    module->HandlePointerExitAndEnter(data, b); // a sibling: the panel keeps its hover
+    EXPECT_EQ(Calls(), "exit a, enter b");
+    EXPECT_EQ(Hovered(), "panel root b");
+    EXPECT_EQ(data->m_PointerEnter, b);
+    module->HandlePointerExitAndEnter(data, nullptr);
+    EXPECT_EQ(Calls(), "exit panel, exit root, exit b");
+    EXPECT_EQ(Hovered(), "");
+    EXPECT_EQ(data->m_PointerEnter, nullptr);
+    // The hovered object destroyed, then a new target: every exit first.
+    module->HandlePointerExitAndEnter(data, a);
+    Calls();
+    a->m_NativePtr = nullptr;
+    module->HandlePointerExitAndEnter(data, b);
+    EXPECT_EQ(Calls(), "exit panel, exit root, enter b, enter panel, enter root");
+    EXPECT_EQ(Hovered(), "b panel root");
+    EXPECT_EQ(BaseInputModule::FindCommonRoot(b, panel), panel);
+    EXPECT_EQ(BaseInputModule::FindCommonRoot(b, Make()), nullptr);
+}
+} // namespace
