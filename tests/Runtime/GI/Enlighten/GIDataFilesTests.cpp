@@ -453,16 +453,18 @@ void WriteSystemFiles(GIDataFiles& fixture, const Hash128& id, const std::string
         writer(out);
         fixture.PutGI(id, extension, out.Bytes());
     };
-    auto kit = [](Enlighten::KitData* data) {
-        return [data](Geo::GeoMemoryStream& out) {
+    // Created only when written, so a skipped kind leaves nothing behind.
+    auto kit = [](auto create) {
+        return [create](Geo::GeoMemoryStream& out) {
+            Enlighten::KitData* data = create();
             Enlighten::WriteKitData(*data, out);
             data->Release();
         };
     };
-    write("iws.neo", kit(Enlighten::InputWorkspace::Create()));
-    write("rsc.neo", kit(Enlighten::RadSystemCore::Create()));
-    write("caw", kit(Enlighten::ClusterAlbedoWorkspaceMaterialData::Create()));
-    write("rpc.neo", kit(Enlighten::RadProbeSetCore::Create()));
+    write("iws.neo", kit(&Enlighten::InputWorkspace::Create));
+    write("rsc.neo", kit(&Enlighten::RadSystemCore::Create));
+    write("caw", kit(&Enlighten::ClusterAlbedoWorkspaceMaterialData::Create));
+    write("rpc.neo", kit(&Enlighten::RadProbeSetCore::Create));
     write("vis", [](Geo::GeoMemoryStream& out) { WriteVisibilityData(out, "abcd", 4); });
     write("rgb", [](Geo::GeoMemoryStream& out) {
         Geo::GeoRGBXTexture* texture = Geo::GeoRGBXTexture::Create();
