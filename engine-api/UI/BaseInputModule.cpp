@@ -4,8 +4,10 @@
 
 #include "engine-api/GameObject.h"
 #include "engine-api/Transform.h"
+#include "engine-api/UI/BaseInput.h"
 #include "engine-api/UI/EventDispatch.h"
 #include "engine-api/UI/EventSystem.h"
+#include "engine-api/UI/ObjectPool.h"
 #include "engine-api/UI/PointerEventData.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 
@@ -18,6 +20,31 @@ bool IsNone(ZazavEngine::Object* o)
     return ZazavEngine::Object::op_Equality(o, nullptr);
 }
 } // namespace
+
+BaseInput* BaseInputModule::get_input()
+{
+    if (!IsNone(m_InputOverride))
+        return m_InputOverride;
+    if (IsNone(m_DefaultInput))
+    {
+        m_DefaultInput = nullptr;
+        script::List<BaseInput*>* inputs = UI::ListPool<BaseInput*>::Get();
+        GetComponents(engine_api::TypeOfArgument<BaseInput>(), inputs);
+        for (int32_t i = 0; i < inputs->get_Count(); ++i)
+        {
+            BaseInput* candidate = inputs->get_Item(i);
+            if (!IsNone(candidate) && script::ObjectGetClass(candidate) == script::ClassOf<BaseInput>())
+            {
+                m_DefaultInput = candidate;
+                break;
+            }
+        }
+        UI::ListPool<BaseInput*>::Release(inputs);
+        if (m_DefaultInput == nullptr)
+            m_DefaultInput = get_gameObject()->AddComponent<BaseInput>();
+    }
+    return m_DefaultInput;
+}
 
 AxisEventData* BaseInputModule::GetAxisEventData(float x, float y, float moveDeadZone)
 {
@@ -140,6 +167,10 @@ void RegisterBaseInputModule(script::ImageBuilder& image)
         .Field("m_RaycastResultCache", &M::m_RaycastResultCache, script::kFieldFamily | script::kFieldNotSerialized)
         .Field("m_AxisEventData", &M::m_AxisEventData, script::kFieldPrivate | script::kFieldNotSerialized)
         .Field("m_BaseEventData", &M::m_BaseEventData, script::kFieldPrivate | script::kFieldNotSerialized)
+        .Field("m_InputOverride", &M::m_InputOverride, script::kFieldFamily | script::kFieldNotSerialized)
+        .Field("m_DefaultInput", &M::m_DefaultInput, script::kFieldPrivate | script::kFieldNotSerialized)
+        .Property("input", &M::get_input)
+        .Property("inputOverride", &M::get_inputOverride, &M::set_inputOverride)
         .Property("eventSystem", &M::get_eventSystem)
         .VirtualMethod("GetAxisEventData", &M::GetAxisEventData, script::kMethodFamily | script::kMethodHideBySig)
         .VirtualMethod("GetBaseEventData", &M::GetBaseEventData, script::kMethodFamily | script::kMethodHideBySig)

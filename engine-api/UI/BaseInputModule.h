@@ -13,6 +13,7 @@
 
 namespace ZazavEngine::EventSystems
 {
+class BaseInput;
 class EventSystem;
 class PointerEventData;
 
@@ -23,6 +24,14 @@ public:
     AxisEventData* m_AxisEventData = nullptr;
     EventSystem* m_EventSystem = nullptr; // the one on this object, looked up on enable
     BaseEventData* m_BaseEventData = nullptr;
+    BaseInput* m_InputOverride = nullptr;
+    BaseInput* m_DefaultInput = nullptr;
+
+    // The override when set; else the first plain BaseInput of this object
+    // (never a subclass), one added when there is none.
+    BaseInput* get_input();
+    BaseInput* get_inputOverride() const { return m_InputOverride; }
+    void set_inputOverride(BaseInput* value) { m_InputOverride = value; }
 
     EventSystem* get_eventSystem() const { return m_EventSystem; }
 

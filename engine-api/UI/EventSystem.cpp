@@ -8,6 +8,7 @@
 #include "engine-api/GameObject.h"
 #include "engine-api/Renderer.h"
 #include "engine-api/SystemInfo.h"
+#include "engine-api/UI/BaseInput.h"
 #include "engine-api/UI/BaseRaycaster.h"
 #include "engine-api/UI/EventDispatch.h"
 #include "engine-api/UI/EventText.h"
@@ -233,6 +234,7 @@ void RegisterEventSystem(script::ImageBuilder& image)
     constexpr uint32_t kHook = script::kMethodFamily | script::kMethodHideBySig;
     // The system and its modules name each other: both classes first.
     script::ClassBuilder system = image.Class<E>("ZazavEngine.EventSystems", "EventSystem");
+    RegisterBaseInput(image);
     RegisterBaseInputModule(image);
     script::ClassBuilder(script::ClassOf<BaseEventData>())
         .Property("currentInputModule", &BaseEventData::get_currentInputModule)

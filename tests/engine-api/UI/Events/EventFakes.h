@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "engine-api/Component.h"
-#include "engine-api/UI/BaseInputModule.h"
 #include "platform/scriptruntime/ScriptList.h"
 #include "platform/scriptruntime/ScriptRuntime.h"
 
@@ -60,14 +59,24 @@ inline script::Object* ComponentsOf(script::Object* go, script::Object*, int32_t
     return results;
 }
 
-// A component's list lookup: the input modules of its object.
-inline void ModulesOf(script::Object* self, script::Object*, script::Object* results)
+// A component's list lookup: the components of its object of that type.
+inline void ComponentsForList(script::Object* self, script::Object* type, script::Object* results)
 {
-    auto* list = static_cast<script::List<ZazavEngine::EventSystems::BaseInputModule*>*>(results);
+    auto* list = static_cast<script::List<Component*>*>(results);
     list->Clear();
+    script::Class* klass = script::ClassFromSystemType(type);
     for (Component* c : g_Scene.components[g_Scene.gameObjectOf[self]])
-        if (auto* m = dynamic_cast<ZazavEngine::EventSystems::BaseInputModule*>(c))
-            list->Add(m);
+        if (script::ObjectIsInstance(c, klass))
+            list->Add(c);
+}
+// Adds a live component of that type to the object.
+inline script::Object* AddComponentOfType(script::Object* go, script::Object* type)
+{
+    auto* c = static_cast<Component*>(script::ObjectNewOrRaise(script::ClassFromSystemType(type)));
+    c->m_NativePtr = c;
+    g_Scene.gameObjectOf[c] = go;
+    g_Scene.components[go].push_back(c);
+    return c;
 }
 inline float DepthOf(script::Object* camera)
 {
@@ -95,7 +104,8 @@ inline void InstallEventFakes()
     script::AddInternalCall("ZazavEngine.Transform::get_parentInternal", &ParentOf);
     script::AddInternalCall("ZazavEngine.GameObject::GetComponentsInternal", &ComponentsOf);
     script::AddInternalCall("ZazavEngine.Object::ToString", &NameOf);
-    script::AddInternalCall("ZazavEngine.Component::GetComponentsForListInternal", &ModulesOf);
+    script::AddInternalCall("ZazavEngine.Component::GetComponentsForListInternal", &ComponentsForList);
+    script::AddInternalCall("ZazavEngine.GameObject::Internal_AddComponentWithType", &AddComponentOfType);
     script::AddInternalCall("ZazavEngine.Camera::get_depth", &DepthOf);
     script::AddInternalCall("ZazavEngine.SortingLayer::GetLayerValueFromID", &LayerValue);
 }

@@ -13,6 +13,7 @@
 #include "engine-api/GameObject.h"
 #include "engine-api/MonoBehaviour.h"
 #include "engine-api/Transform.h"
+#include "engine-api/UI/BaseInput.h"
 #include "engine-api/UI/BaseRaycaster.h"
 #include "engine-api/UI/EventDispatch.h"
 #include "engine-api/UI/EventSystem.h"
@@ -90,6 +91,10 @@ public:
     void OnPointerEnter(PointerEventData*) override { g_Scene.calls.push_back("enter " + name); }
     void OnPointerExit(PointerEventData*) override { g_Scene.calls.push_back("exit " + name); }
 };
+// A scripted input source.
+class ScriptedInput : public BaseInput
+{
+};
 // An input module answering from its flags and recording the system's calls.
 class ScriptedModule : public BaseInputModule
 {
@@ -116,6 +121,7 @@ inline void RegisterProbes(script::ImageBuilder& b)
     b.Class<PlainClick>("UITest", "PlainClick").Parent<Component>().Implements<IPointerClickHandler>();
     b.Class<TestRaycaster>("UITest", "TestRaycaster").Parent<BaseRaycaster>();
     b.Class<ScriptedModule>("UITest", "ScriptedModule").Parent<BaseInputModule>();
+    b.Class<ScriptedInput>("UITest", "ScriptedInput").Parent<BaseInput>();
     b.Class<HoverProbe>("UITest", "HoverProbe")
         .Parent<MonoBehaviour>()
         .Implements<IPointerEnterHandler>()

@@ -326,3 +326,30 @@ TEST_F(HoverTest, EnterAndExitAlongThePath)
     EXPECT_EQ(BaseInputModule::FindCommonRoot(b, Make()), nullptr);
 }
 } // namespace
+
+namespace
+{
+TEST_F(EventSystemTest, InputSourceChoice)
+{
+    ScriptedModule* m = Module("m", true, true);
+    // Only a subclass on the object: a plain one is added and kept.
+    Add<ScriptedInput>(host);
+    BaseInput* added = m->get_input();
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(script::ObjectGetClass(added), script::ClassOf<BaseInput>());
+    EXPECT_EQ(g_Scene.components[host].back(), added);
+    EXPECT_EQ(m->get_input(), added);
+    // A subclass before a plain one: the plain one is the default.
+    GameObject* other = Make();
+    auto* second = Add<ScriptedModule>(other);
+    Add<ScriptedInput>(other);
+    auto* plain = Add<BaseInput>(other);
+    EXPECT_EQ(second->get_input(), plain);
+    // An override wins while set.
+    auto* scripted = Add<ScriptedInput>(other);
+    second->set_inputOverride(scripted);
+    EXPECT_EQ(second->get_input(), scripted);
+    second->set_inputOverride(nullptr);
+    EXPECT_EQ(second->get_input(), plain);
+}
+} // namespace
