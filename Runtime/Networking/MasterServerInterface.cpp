@@ -270,8 +270,13 @@ void MasterServerInterface::QueryHostList(const std::string& gameType)
         Message(kOnFailedToConnectToMasterServer, -2);
     if (!m_Peer->Connect(m_MasterServerAddress.ToString(false), m_MasterServerAddress.port, ""))
     {
-        LogErrorF("Internal error while attempting to connect to master server.");
-        Message(kOnFailedToConnectToMasterServer, -3);
+        if (m_Peer->IsActive() && m_Peer->NumberOfConnections() >= m_Peer->MaximumConnections())
+            LogErrorF("Internal error while connecting to master server. Too many connected peers.");
+        else
+        {
+            LogErrorF("Internal error while attempting to connect to master server.");
+            Message(kOnFailedToConnectToMasterServer, -3);
+        }
     }
     m_QueryPending = true;
 }

@@ -175,6 +175,8 @@ public:
                  int intervalMs = 500);
     void CloseConnection(const UdpAddress& address, bool notify);
     int NumberOfConnections() const;
+    // The connection limit Startup was given (0 while inactive).
+    int MaximumConnections() const { return m_MaxConnections; }
     bool IsConnected(const UdpAddress& address) const;
 
     // Sends to `target`, or with broadcast to every connection but it.
