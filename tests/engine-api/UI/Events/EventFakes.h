@@ -62,12 +62,18 @@ inline script::Object* ComponentsOf(script::Object* go, script::Object*, int32_t
 // A component's list lookup: the components of its object of that type.
 inline void ComponentsForList(script::Object* self, script::Object* type, script::Object* results)
 {
-    auto* list = static_cast<script::List<Component*>*>(results);
-    list->Clear();
+    // The list's element type is the caller's: filled through its own methods.
+    script::Class* listClass = script::ObjectGetClass(results);
+    script::Object* exception = nullptr;
+    script::MethodInvoke(script::ClassGetMethodFromName(listClass, "Clear", 0), results, nullptr, &exception);
+    script::Method* add = script::ClassGetMethodFromName(listClass, "Add", 1);
     script::Class* klass = script::ClassFromSystemType(type);
     for (Component* c : g_Scene.components[g_Scene.gameObjectOf[self]])
         if (script::ObjectIsInstance(c, klass))
-            list->Add(c);
+        {
+            void* args[] = {static_cast<script::Object*>(c)};
+            script::MethodInvoke(add, results, args, &exception);
+        }
 }
 // Adds a live component of that type to the object.
 inline script::Object* AddComponentOfType(script::Object* go, script::Object* type)
