@@ -12,6 +12,7 @@
 #include "engine-api/UI/EventDispatch.h"
 #include "engine-api/UI/EventHandlers.h"
 #include "engine-api/UI/EventSystem.h"
+#include "engine-api/UI/PhysicsRaycaster.h"
 #include "engine-api/UI/PointerEventData.h"
 #include "engine-api/UI/RaycastResult.h"
 #include "engine-api/UI/Graphic.h"
@@ -41,6 +42,7 @@ void RegisterCollections(script::ImageBuilder& image);
     CLASS(ZazavEngine::EventSystems::RegisterBaseRaycaster)                                                            \
     CLASS(ZazavEngine::EventSystems::RegisterEventDispatch)                                                            \
     CLASS(ZazavEngine::EventSystems::RegisterEventSystem)                                                              \
+    CLASS(ZazavEngine::EventSystems::RegisterPhysicsRaycaster)                                                         \
     CLASS(RegisterGraphic)                                                                                             \
     CLASS(RegisterGraphicRegistry)
 

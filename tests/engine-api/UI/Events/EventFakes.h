@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine-api/Component.h"
+#include "engine-api/PlaneRay.h"
 #include "platform/scriptruntime/ScriptList.h"
 #include "platform/scriptruntime/ScriptRuntime.h"
 
@@ -25,6 +26,7 @@ struct Scene
     std::set<script::Object*> disabled, inactive;
     std::vector<std::string> calls;
     std::map<script::Object*, float> depthOf; // cameras
+    std::map<script::Object*, int32_t> cullingMaskOf;
 };
 inline Scene g_Scene;
 
@@ -88,6 +90,24 @@ inline float DepthOf(script::Object* camera)
 {
     return g_Scene.depthOf[camera];
 }
+inline int32_t CullingMaskOf(script::Object* camera)
+{
+    auto it = g_Scene.cullingMaskOf.find(camera);
+    return it != g_Scene.cullingMaskOf.end() ? it->second : -1;
+}
+inline float NearPlane(script::Object*)
+{
+    return 0.5f;
+}
+inline float FarPlane(script::Object*)
+{
+    return 100.5f;
+}
+// Every pointer ray starts at the screen point and looks down +z.
+inline void PointToRay(script::Object*, ZazavEngine::Vector3* p, ZazavEngine::Ray* out)
+{
+    *out = ZazavEngine::Ray{{p->x, p->y, 0}, {0, 0, 1}};
+}
 // Layer values run against the ids, so an order by id would show.
 inline int32_t LayerValue(int32_t id)
 {
@@ -113,6 +133,10 @@ inline void InstallEventFakes()
     script::AddInternalCall("ZazavEngine.Component::GetComponentsForListInternal", &ComponentsForList);
     script::AddInternalCall("ZazavEngine.GameObject::Internal_AddComponentWithType", &AddComponentOfType);
     script::AddInternalCall("ZazavEngine.Camera::get_depth", &DepthOf);
+    script::AddInternalCall("ZazavEngine.Camera::get_cullingMask", &CullingMaskOf);
+    script::AddInternalCall("ZazavEngine.Camera::get_nearClipPlane", &NearPlane);
+    script::AddInternalCall("ZazavEngine.Camera::get_farClipPlane", &FarPlane);
+    script::AddInternalCall("ZazavEngine.Camera::INTERNAL_CALL_ScreenPointToRay", &PointToRay);
     script::AddInternalCall("ZazavEngine.SortingLayer::GetLayerValueFromID", &LayerValue);
 }
 } // namespace event_fakes
