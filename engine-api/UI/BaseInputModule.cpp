@@ -97,42 +97,42 @@ GameObject* BaseInputModule::FindCommonRoot(GameObject* g1, GameObject* g2)
 
 void BaseInputModule::HandlePointerExitAndEnter(PointerEventData* data, GameObject* newEnterTarget)
 {
-    script::List<GameObject*>* hovered = data->hovered;
-    if (IsNone(newEnterTarget) || IsNone(data->m_PointerEnter))
+    script::List<GameObject*>* hoveredObjects = data->hoveredObjects;
+    if (IsNone(newEnterTarget) || IsNone(data->enteredObject))
     {
-        for (int32_t i = 0; i < hovered->get_Count(); ++i)
-            EventDispatch::Execute<IPointerExitHandler>(hovered->get_Item(i), data,
+        for (int32_t i = 0; i < hoveredObjects->get_Count(); ++i)
+            EventDispatch::Execute<IPointerExitHandler>(hoveredObjects->get_Item(i), data,
                                                         &EventDispatch::dispatchPointerExit);
-        hovered->Clear();
+        hoveredObjects->Clear();
         if (IsNone(newEnterTarget))
         {
-            data->m_PointerEnter = nullptr;
+            data->enteredObject = nullptr;
             return;
         }
     }
-    if (data->m_PointerEnter == newEnterTarget && !IsNone(newEnterTarget))
+    if (data->enteredObject == newEnterTarget && !IsNone(newEnterTarget))
         return;
-    GameObject* commonRoot = FindCommonRoot(data->m_PointerEnter, newEnterTarget);
-    if (!IsNone(data->m_PointerEnter))
+    GameObject* commonRoot = FindCommonRoot(data->enteredObject, newEnterTarget);
+    if (!IsNone(data->enteredObject))
     {
         Transform* stop = !IsNone(commonRoot) ? commonRoot->get_transform() : nullptr;
-        for (Transform* t = data->m_PointerEnter->get_transform(); !IsNone(t); t = t->get_parent())
+        for (Transform* t = data->enteredObject->get_transform(); !IsNone(t); t = t->get_parent())
         {
             if (stop != nullptr && t == stop)
                 break;
             GameObject* go = t->get_gameObject();
             EventDispatch::Execute<IPointerExitHandler>(go, data, &EventDispatch::dispatchPointerExit);
-            hovered->Remove(go);
+            hoveredObjects->Remove(go);
         }
     }
-    data->m_PointerEnter = newEnterTarget;
+    data->enteredObject = newEnterTarget;
     for (Transform* t = newEnterTarget->get_transform(); !IsNone(t); t = t->get_parent())
     {
         GameObject* go = t->get_gameObject();
         if (go == commonRoot)
             break;
         EventDispatch::Execute<IPointerEnterHandler>(go, data, &EventDispatch::dispatchPointerEnter);
-        hovered->Add(go);
+        hoveredObjects->Add(go);
     }
 }
 

@@ -245,7 +245,7 @@ void RegisterEventSystem(script::ImageBuilder& image)
         .Attribute<ZazavEngine::SerializeField>()
         .Attribute<ZazavEngine::FormerlySerializedAsAttribute>(
             []() -> script::Object* { return ZazavEngine::FormerlySerializedAsAttribute::New("m_Selected"); })
-        .Field("m_sendNavigationEvents", &E::m_sendNavigationEvents, script::kFieldPrivate)
+        .Field("m_SendNavigationEvents", &E::m_SendNavigationEvents, script::kFieldPrivate)
         .Attribute<ZazavEngine::SerializeField>()
         .Field("m_DragThreshold", &E::m_DragThreshold, script::kFieldPrivate)
         .Attribute<ZazavEngine::SerializeField>()

@@ -27,7 +27,7 @@ public:
     static inline EventSystem* s_Current = nullptr; // a static of the class: rooted
 
     GameObject* m_FirstSelected = nullptr;
-    bool m_sendNavigationEvents = true;
+    bool m_SendNavigationEvents = true;
     int32_t m_DragThreshold = 5;
     script::List<BaseInputModule*>* m_SystemInputModules = nullptr;
     BaseInputModule* m_CurrentInputModule = nullptr;
@@ -38,8 +38,8 @@ public:
 
     static EventSystem* get_current() { return s_Current; }
     static void set_current(EventSystem* value) { s_Current = value; }
-    bool get_sendNavigationEvents() const { return m_sendNavigationEvents; }
-    void set_sendNavigationEvents(bool v) { m_sendNavigationEvents = v; }
+    bool get_sendNavigationEvents() const { return m_SendNavigationEvents; }
+    void set_sendNavigationEvents(bool v) { m_SendNavigationEvents = v; }
     int32_t get_pixelDragThreshold() const { return m_DragThreshold; }
     void set_pixelDragThreshold(int32_t v) { m_DragThreshold = v; }
     BaseInputModule* get_currentInputModule() const { return m_CurrentInputModule; }

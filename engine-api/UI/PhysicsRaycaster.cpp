@@ -50,7 +50,7 @@ void PhysicsRaycaster::Raycast(PointerEventData* eventData, script::List<Raycast
     Camera* camera = get_eventCamera();
     if (IsNone(camera))
         return;
-    const Ray ray = camera->ScreenPointToRay(Vector3{eventData->m_Position.x, eventData->m_Position.y, 0});
+    const Ray ray = camera->ScreenPointToRay(Vector3{eventData->position.x, eventData->position.y, 0});
     const float distance = camera->get_farClipPlane() - camera->get_nearClipPlane();
     UI::PhysicsQueryCache& queries = UI::PhysicsQueryCache::get_Singleton();
     if (queries.raycast3DAll == nullptr)
@@ -76,7 +76,7 @@ void PhysicsRaycaster::Raycast(PointerEventData* eventData, script::List<Raycast
         result.distance = hit.m_Distance;
         result.worldPosition = hit.m_Point;
         result.worldNormal = hit.m_Normal;
-        result.screenPosition = eventData->m_Position;
+        result.screenPosition = eventData->position;
         result.index = static_cast<float>(resultAppendList->get_Count());
         resultAppendList->Add(result);
     }

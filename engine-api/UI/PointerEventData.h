@@ -20,38 +20,38 @@ namespace ZazavEngine::EventSystems
 class PointerEventData : public BaseEventData
 {
 public:
-    GameObject* m_PointerEnter = nullptr;
-    GameObject* m_PointerPress = nullptr;
-    GameObject* m_LastPressed = nullptr;
-    GameObject* m_RawPointerPress = nullptr;
-    GameObject* m_PointerDrag = nullptr;
-    RaycastResult m_PointerCurrentRaycast{};
-    RaycastResult m_PointerPressRaycast{};
-    script::List<GameObject*>* hovered = nullptr;
-    bool m_EligibleForClick = false;
-    int32_t m_PointerId = -1;
-    Vector2 m_Position{0, 0};
-    Vector2 m_Delta{0, 0};
-    Vector2 m_PressPosition{0, 0};
-    Vector3 m_WorldPosition{0, 0, 0}; // obsolete
-    Vector3 m_WorldNormal{0, 0, 0};   // obsolete
-    float m_ClickTime = 0;
-    int32_t m_ClickCount = 0;
-    Vector2 m_ScrollDelta{0, 0};
-    bool m_UseDragThreshold = true;
-    bool m_Dragging = false;
-    PointerButton m_Button = PointerButton::Left;
+    GameObject* enteredObject = nullptr;
+    GameObject* m_PressedObject = nullptr;
+    GameObject* m_LastPressedObject = nullptr;
+    GameObject* rawPressedObject = nullptr;
+    GameObject* dragObject = nullptr;
+    RaycastResult pointerCurrentRaycast{};
+    RaycastResult pointerPressRaycast{};
+    script::List<GameObject*>* hoveredObjects = nullptr;
+    bool clickEligible = false;
+    int32_t pointerId = -1;
+    Vector2 position{0, 0};
+    Vector2 delta{0, 0};
+    Vector2 pressPosition{0, 0};
+    Vector3 worldPosition{0, 0, 0}; // obsolete
+    Vector3 worldNormal{0, 0, 0};   // obsolete
+    float clickTime = 0;
+    int32_t clickCount = 0;
+    Vector2 scrollDelta{0, 0};
+    bool useDragThreshold = true;
+    bool dragging = false;
+    PointerButton button = PointerButton::Left;
 
     static PointerEventData* New(script::Object* eventSystem);
 
-    GameObject* get_pointerPress() const { return m_PointerPress; }
+    GameObject* get_pressedObject() const { return m_PressedObject; }
     // A different object moves the current one to lastPress first.
-    void set_pointerPress(GameObject* value);
-    GameObject* get_lastPress() const { return m_LastPressed; }
-    bool IsPointerMoving() const { return m_Delta.x * m_Delta.x + m_Delta.y * m_Delta.y > 0.0f; }
-    bool IsScrolling() const { return m_ScrollDelta.x * m_ScrollDelta.x + m_ScrollDelta.y * m_ScrollDelta.y > 0.0f; }
-    Camera* get_enterEventCamera() const;
-    Camera* get_pressEventCamera() const;
+    void set_pressedObject(GameObject* value);
+    GameObject* get_lastPressedObject() const { return m_LastPressedObject; }
+    bool IsMoving() const { return delta.x * delta.x + delta.y * delta.y > 0.0f; }
+    bool IsScrolling() const { return scrollDelta.x * scrollDelta.x + scrollDelta.y * scrollDelta.y > 0.0f; }
+    Camera* currentRaycastCamera() const;
+    Camera* pressRaycastCamera() const;
     script::String* ToString() override;
 };
 

@@ -138,21 +138,21 @@ TEST_F(EventDispatchTest, PressHistoryAndPointerQueries)
     GameObject* a = Make();
     GameObject* b = Make();
     PointerEventData* p = Pointer();
-    EXPECT_EQ(p->m_PointerId, -1);
-    EXPECT_TRUE(p->m_UseDragThreshold);
-    ASSERT_NE(p->hovered, nullptr);
-    p->set_pointerPress(a);
-    p->set_pointerPress(b);
-    p->set_pointerPress(b);
-    EXPECT_EQ(p->get_pointerPress(), b);
-    EXPECT_EQ(p->get_lastPress(), a);
-    EXPECT_FALSE(p->IsPointerMoving());
+    EXPECT_EQ(p->pointerId, -1);
+    EXPECT_TRUE(p->useDragThreshold);
+    ASSERT_NE(p->hoveredObjects, nullptr);
+    p->set_pressedObject(a);
+    p->set_pressedObject(b);
+    p->set_pressedObject(b);
+    EXPECT_EQ(p->get_pressedObject(), b);
+    EXPECT_EQ(p->get_lastPressedObject(), a);
+    EXPECT_FALSE(p->IsMoving());
     EXPECT_FALSE(p->IsScrolling());
-    p->m_Delta = {0, -0.5f};
-    p->m_ScrollDelta = {1e-3f, 0};
-    EXPECT_TRUE(p->IsPointerMoving());
+    p->delta = {0, -0.5f};
+    p->scrollDelta = {1e-3f, 0};
+    EXPECT_TRUE(p->IsMoving());
     EXPECT_TRUE(p->IsScrolling());
-    EXPECT_EQ(p->get_enterEventCamera(), nullptr); // no raycaster
+    EXPECT_EQ(p->currentRaycastCamera(), nullptr); // no raycaster
 
     auto* consumable = BaseEventData::New(nullptr);
     EXPECT_FALSE(consumable->get_used());

@@ -289,9 +289,9 @@ protected:
     std::string Hovered()
     {
         std::string out;
-        for (int32_t i = 0; i < data->hovered->get_Count(); ++i)
+        for (int32_t i = 0; i < data->hoveredObjects->get_Count(); ++i)
             for (auto [go, name] : {std::pair{root, "root"}, {panel, "panel"}, {a, "a"}, {b, "b"}})
-                if (data->hovered->get_Item(i) == go)
+                if (data->hoveredObjects->get_Item(i) == go)
                     out += std::string(out.empty() ? "" : " ") + name;
         return out;
     }
@@ -310,12 +310,12 @@ TEST_F(HoverTest, EnterAndExitAlongThePath)
     module->HandlePointerExitAndEnter(data, b); // a sibling: the panel keeps its hover
     EXPECT_EQ(Calls(), "exit a, enter b");
     EXPECT_EQ(Hovered(), "panel root b");
-    EXPECT_EQ(data->m_PointerEnter, b);
+    EXPECT_EQ(data->enteredObject, b);
     module->HandlePointerExitAndEnter(data, nullptr);
     EXPECT_EQ(Calls(), "exit panel, exit root, exit b");
     EXPECT_EQ(Hovered(), "");
-    EXPECT_EQ(data->m_PointerEnter, nullptr);
-    // The hovered object destroyed, then a new target: every exit first.
+    EXPECT_EQ(data->enteredObject, nullptr);
+    // The hoveredObjects object destroyed, then a new target: every exit first.
     module->HandlePointerExitAndEnter(data, a);
     Calls();
     a->m_NativePtr = nullptr;

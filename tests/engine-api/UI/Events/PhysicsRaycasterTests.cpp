@@ -84,7 +84,7 @@ TEST_F(PhysicsRaycasterTest, HitsNearestFirstAfterTheListsEntries)
     auto* results = script::List<RaycastResult>::New();
     results->Add(RaycastResult{});
     PointerEventData* pointer = Pointer();
-    pointer->m_Position = Vector2{10, 20};
+    pointer->position = Vector2{10, 20};
     raycaster->Raycast(pointer, results);
     EXPECT_EQ(g_Query.ray.m_Origin.x, 10.0f);
     EXPECT_EQ(g_Query.ray.m_Origin.y, 20.0f);
