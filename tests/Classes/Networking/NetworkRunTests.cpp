@@ -95,15 +95,16 @@ TEST(NetworkRun, ThePeersStateMovesTheMarker)
 {
     ScratchFolder sandbox("zz-net-state");
     ASSERT_TRUE(MakeSampleSandbox(sandbox));
-    // The marker runs from x -1.5 to 1.5 at 0.2 a second of the peer's
-    // clock (8 pixels): presents 300 and 600, a second or more apart even on
-    // a quick machine, show it at two places.
+    // The marker runs from x -1.5 and stops at 1.5, at 0.015 a second of the
+XX
+    // seconds apart at full speed (4 pixels), and a run slowed tenfold (a
+    // sanitizer build under load) reaches them before the marker stops.
     const std::string origin = std::to_string(int(kSampleNetMarkerOrigin[0])) + "," +
                                std::to_string(int(kSampleNetMarkerOrigin[1])) + "," +
                                std::to_string(int(kSampleNetMarkerOrigin[2]));
     setenv("NET_PEER_ARGS",
            ("--state --state-view " + std::to_string(kSampleNetMarkerViewSceneID) + " --state-origin " + origin +
-            " --state-ramp 0.2")
+            " --state-ramp 0.015")
                .c_str(),
            1);
     auto peer = std::make_unique<LocalHttpServer>("/tmp", false, ZZ_NET_PEER, false);
@@ -131,7 +132,7 @@ TEST(NetworkRun, ThePeersStateMovesTheMarker)
     // A unit cube is 40 x 40 pixels in the 3-unit-high view.
     EXPECT_GT(orangeEarly, 800);
     EXPECT_GT(orangeLate, 800);
-    EXPECT_GE(differing, 40); // one column of its 40 rows at least
+    EXPECT_GE(differing, 40) << out; // one column of its 40 rows at least
     // Moving right: the late mean column is the larger.
     ASSERT_GT(orangeEarly, 0);
     ASSERT_GT(orangeLate, 0);
