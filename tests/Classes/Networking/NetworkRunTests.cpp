@@ -95,10 +95,10 @@ TEST(NetworkRun, ThePeersStateMovesTheMarker)
 {
     ScratchFolder sandbox("zz-net-state");
     ASSERT_TRUE(MakeSampleSandbox(sandbox));
-    // The marker runs from x -1.5 and stops at 1.5, at 0.015 a second of the
-XX
-    // seconds apart at full speed (4 pixels), and a run slowed tenfold (a
-    // sanitizer build under load) reaches them before the marker stops.
+    // The marker runs from x -1.5 and stops at 1.5 (after 200 s), at 0.015
+    // a second of the peer's wall clock (0.6 pixels a second): presents 300
+    // and 600 are five seconds or more apart on a quick machine (3 pixels),
+    // and a sanitizer build under load reaches both before the marker stops.
     const std::string origin = std::to_string(int(kSampleNetMarkerOrigin[0])) + "," +
                                std::to_string(int(kSampleNetMarkerOrigin[1])) + "," +
                                std::to_string(int(kSampleNetMarkerOrigin[2]));
