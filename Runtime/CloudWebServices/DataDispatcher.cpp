@@ -6,6 +6,7 @@
 #include "Runtime/CloudWebServices/CloudClock.h"
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Math/Hash.h"
+#include "Runtime/Strings/JsonText.h"
 
 namespace ZazavEngine
 {
@@ -23,21 +24,8 @@ std::string Number(uint64_t value)
 // A member name or string value: the keys come from the remote configuration.
 std::string Quoted(const std::string& text)
 {
-    std::string out = "\"";
-    for (char c : text)
-    {
-        if (c == '"' || c == '\\')
-            out += '\\';
-        if (static_cast<unsigned char>(c) < 0x20)
-        {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", unsigned(static_cast<unsigned char>(c)));
-            out += escaped;
-            continue;
-        }
-        out += c;
-    }
-    out += '"';
+    std::string out;
+    AppendJsonString(out, text);
     return out;
 }
 

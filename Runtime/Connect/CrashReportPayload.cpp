@@ -7,6 +7,7 @@
 #include "Runtime/Files/PathNameUtility.h"
 #include "Runtime/Math/Hash.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Strings/JsonText.h"
 #include "platform/ios/SandboxFolders.h"
 
 namespace
@@ -26,34 +27,6 @@ size_t Utf8CutLength(const std::string& text, size_t limit)
     while (lead > 0 && (static_cast<unsigned char>(text[lead]) & 0xC0) == 0x80)
         --lead;
     return lead;
-}
-
-void AppendJsonString(std::string& out, const std::string& text)
-{
-    out += '"';
-    for (unsigned char c : text)
-    {
-        switch (c)
-        {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        default:
-            if (c < 0x20)
-            {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-                out += escaped;
-            }
-            else
-                out += char(c);
-        }
-    }
-    out += '"';
 }
 
 uint64_t FirstHalf(const char* text, size_t length, size_t limit)
