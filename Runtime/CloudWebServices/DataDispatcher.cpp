@@ -7,6 +7,7 @@
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Math/Hash.h"
 #include "Runtime/Strings/JsonText.h"
+#include "Runtime/Strings/StringUtilities.h"
 
 namespace ZazavEngine
 {
@@ -314,16 +315,13 @@ std::string DataDispatcher::BlockIdOf(const std::string& text)
 {
     uint64_t first = 0, second = 0;
     const Hash128Pair hash = ComputeHash128(text.data(), text.size(), &first, &second);
-    static const char kDigits[] = "0123456789abcdef";
-    std::string out;
-    for (uint64_t half : {hash.first, hash.second})
-        for (int b = 0; b < 8; ++b)
-        {
-            const unsigned byte = unsigned(half >> (8 * b)) & 0xFFu;
-            out += kDigits[byte >> 4];
-            out += kDigits[byte & 15];
-        }
-    return out;
+    uint8_t bytes[16];
+    for (int b = 0; b < 8; ++b)
+    {
+        bytes[b] = uint8_t(hash.first >> (8 * b));
+        bytes[8 + b] = uint8_t(hash.second >> (8 * b));
+    }
+    return BytesToHexString(bytes, sizeof bytes);
 }
 
 uint64_t DataDispatcher::PrepareRequest(DataBlock& block)

@@ -12,13 +12,11 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Strings/StringUtilities.h"
 
 std::string Hash128ToHexString(const Hash128& id)
 {
-    char text[33];
-    for (int i = 0; i < 16; ++i)
-        std::snprintf(text + 2 * i, 3, "%02hhx", id.bytes[i]);
-    return std::string(text, 32);
+    return BytesToHexString(id.bytes, sizeof id.bytes);
 }
 
 std::string GetGIFileRelativePath(const Hash128& id, const std::string& extension)
