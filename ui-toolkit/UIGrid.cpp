@@ -187,7 +187,8 @@ void UICenterOnChild::Recenter()
     if (scrollView->FindPanel() == nullptr)
         return;
     const Vector3 centre = PanelCentre();
-    const Vector3 pick = centre - scrollView->get_currentMomentum() * 0.1f;
+    // Lead the pick by where the coasting content is heading.
+    const Vector3 pick = centre - scrollView->get_currentMomentum() * (scrollView->momentumFactor * 0.1f);
     scrollView->set_currentMomentum(Vector3{0, 0, 0});
     Transform* self = get_transform();
     Transform* closest = nullptr;

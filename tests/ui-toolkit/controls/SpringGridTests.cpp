@@ -219,6 +219,30 @@ TEST_F(SpringGridTest, AQuickDragPastTheThresholdCentresTheNextChild)
     UICamera::activeTouch = nullptr;
 }
 
+TEST_F(SpringGridTest, CoastingContentCentresThePageItIsHeadingFor)
+{
+    GameObject* viewObject = Make("View");
+    auto* panel = Scene::Add<UIPanel>(viewObject);
+    panel->Construct();
+    panel->clipModeValue = ClipMode::HardClip;
+    panel->baseClipRegion = {0, 0, 100, 100};
+    auto* view = Scene::Add<UIScrollView>(viewObject);
+    view->panel = panel;
+    GameObject* row = Make("Row", viewObject);
+    auto* centre = Scene::Add<UICenterOnChild>(row);
+    for (int i = 0; i < 3; ++i)
+    {
+        GameObject* page = Make(("Page" + std::to_string(i)).c_str(), row);
+        Scene::positions[Scene::transformOf[page]] = {100.0f * float(i), 0, 0};
+    }
+    // Moving left at 20 a frame with the default momentum factor of 35, the
+    // pick leads the centre by 20 x 3.5 = 70: the second page is nearer.
+    view->set_currentMomentum(Vector3{-20, 0, 0});
+    centre->Recenter();
+    EXPECT_EQ(centre->get_centeredObject(), Scene::objectOf[ui_test::ControlFakes::childOrder[2].first]);
+    EXPECT_EQ(view->get_currentMomentum().x, 0);
+}
+
 TEST_F(SpringGridTest, CentringWithoutAScrollViewWarnsOnceAndStops)
 {
     auto* centre = Scene::Add<UICenterOnChild>(Make("Lonely"));
