@@ -6,6 +6,7 @@
 #include "engine-api/GameObject.h"
 #include "engine-api/UI/EventText.h"
 #include "engine-api/UI/PointerEventData.h"
+#include "platform/scriptruntime/ScriptCorlib.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 
 namespace ZazavEngine::EventSystems
@@ -71,6 +72,9 @@ void RegisterBaseRaycaster(script::ImageBuilder& image)
         .VirtualMethod("Raycast", &B::Raycast)
         .Property("eventCamera", &B::get_eventCamera)
         .Property("priority", &B::get_priority)
+        .Attribute<script::ObsoleteAttribute>([]() -> script::Object* {
+            return script::ObsoleteAttribute::New("Please use sortOrderPriority and renderOrderPriority");
+        })
         .Property("sortOrderPriority", &B::get_sortOrderPriority)
         .Property("renderOrderPriority", &B::get_renderOrderPriority)
         .VirtualMethod("OnEnable", &B::OnEnable, kHook)

@@ -4,6 +4,7 @@
 
 #include "engine-api/Attributes.h"
 #include "engine-api/Camera.h"
+#include "engine-api/CommonClasses.h"
 #include "engine-api/Debug.h"
 #include "engine-api/GameObject.h"
 #include "engine-api/Renderer.h"
@@ -13,6 +14,7 @@
 #include "engine-api/UI/EventDispatch.h"
 #include "engine-api/UI/EventText.h"
 #include "engine-api/UI/PointerEventData.h"
+#include "platform/scriptruntime/ScriptCorlib.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 
 namespace ZazavEngine::EventSystems
@@ -240,6 +242,11 @@ void RegisterEventSystem(script::ImageBuilder& image)
         .Property("currentInputModule", &BaseEventData::get_currentInputModule)
         .Property("selectedObject", &BaseEventData::get_selectedObject, &BaseEventData::set_selectedObject);
     system.Parent<UIBehaviour>()
+        .Attribute<ComponentMenuAttribute>([]() -> script::Object* {
+            auto* menu = script::New<ComponentMenuAttribute>();
+            menu->Construct(script::StringNew("Event/Event System"));
+            return menu;
+        })
         .Static("<current>k__BackingField", &E::s_Current, script::kFieldPrivate | script::kFieldStatic)
         .Field("m_FirstSelected", &E::m_FirstSelected, script::kFieldPrivate)
         .Attribute<ZazavEngine::SerializeField>()
@@ -262,6 +269,8 @@ void RegisterEventSystem(script::ImageBuilder& image)
         .Property("firstSelectedGameObject", &E::get_firstSelectedGameObject, &E::set_firstSelectedGameObject)
         .Property("currentSelectedGameObject", &E::get_currentSelectedGameObject)
         .Property("lastSelectedGameObject", &E::get_lastSelectedGameObject)
+        .Attribute<script::ObsoleteAttribute>(
+            []() -> script::Object* { return script::ObsoleteAttribute::New("lastSelectedGameObject is no longer supported"); })
         .Property("isSelecting", &E::get_isSelecting)
         .Method("UpdateModules", &E::UpdateModules)
         .Method("RaycastAll", &E::RaycastAll)

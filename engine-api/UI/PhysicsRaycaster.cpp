@@ -4,6 +4,7 @@
 
 #include "engine-api/Attributes.h"
 #include "engine-api/Camera.h"
+#include "engine-api/CommonClasses.h"
 #include "engine-api/Component.h"
 #include "engine-api/GameObject.h"
 #include "engine-api/UI/PhysicsQueryCache.h"
@@ -87,6 +88,11 @@ void RegisterPhysicsRaycaster(script::ImageBuilder& image)
     using P = PhysicsRaycaster;
     image.Class<P>("ZazavEngine.EventSystems", "PhysicsRaycaster")
         .Parent<BaseRaycaster>()
+        .Attribute<ComponentMenuAttribute>([]() -> script::Object* {
+            auto* menu = script::New<ComponentMenuAttribute>();
+            menu->Construct(script::StringNew("Event/Physics Raycaster"));
+            return menu;
+        })
         .Constant("kNoEventMaskSet", P::kNoEventMaskSet)
         .Field("m_EventCamera", &P::m_EventCamera, script::kFieldFamily | script::kFieldNotSerialized)
         .Field("m_EventMask", &P::m_EventMask, script::kFieldFamily)

@@ -12,6 +12,7 @@
 #include "engine-api/UI/EventDispatch.h"
 #include "engine-api/UI/EventHandlers.h"
 #include "engine-api/UI/EventSystem.h"
+#include "engine-api/UI/Physics2DRaycaster.h"
 #include "engine-api/UI/PhysicsRaycaster.h"
 #include "engine-api/UI/PointerEventData.h"
 #include "engine-api/UI/RaycastResult.h"
@@ -43,6 +44,7 @@ void RegisterCollections(script::ImageBuilder& image);
     CLASS(ZazavEngine::EventSystems::RegisterEventDispatch)                                                            \
     CLASS(ZazavEngine::EventSystems::RegisterEventSystem)                                                              \
     CLASS(ZazavEngine::EventSystems::RegisterPhysicsRaycaster)                                                         \
+    CLASS(ZazavEngine::EventSystems::RegisterPhysics2DRaycaster)                                                       \
     CLASS(RegisterGraphic)                                                                                             \
     CLASS(RegisterGraphicRegistry)
 

@@ -5,6 +5,9 @@
 // recording fakes, so a NaN colour, a stored material of another class or a
 // missing renderer reach the library's own code.
 //
+// The event system and the physics raycaster are read back only: a stored
+// selection naming no object, any drag threshold or event mask.
+//
 // Input: selector byte (low bits: the class; bit 7: no canvas renderer),
 // then the stored fields. Later components join kClasses.
 #include <cstdint>
@@ -27,7 +30,9 @@
 #include "engine-api/EngineApi.h"
 #include "engine-api/GameObject.h"
 #include "engine-api/RectTransform.h"
+#include "engine-api/UI/EventSystem.h"
 #include "engine-api/UI/Graphic.h"
+#include "engine-api/UI/PhysicsRaycaster.h"
 #include "engine-api/UI/UIImage.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 #include "platform/scriptruntime/ScriptRuntime.h"
@@ -60,8 +65,11 @@ struct Entry
     const char* image;
     const char* nameSpace;
     const char* name;
+    bool graphic; // woken and rebuilt; the others only read back
 };
-const Entry kClasses[] = {{kFuzzImage, "UIFuzz", "FuzzGraphic"}};
+const Entry kClasses[] = {{kFuzzImage, "UIFuzz", "FuzzGraphic", true},
+                          {ZazavEngine::UI::kUIImageFileName, "ZazavEngine.EventSystems", "EventSystem", false},
+                          {ZazavEngine::UI::kUIImageFileName, "ZazavEngine.EventSystems", "PhysicsRaycaster", false}};
 constexpr size_t kClassCount = sizeof(kClasses) / sizeof(kClasses[0]);
 MonoScriptCache* g_Caches[kClassCount];
 
@@ -120,6 +128,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         reader.GetCachedReader().InitRead(source, 0, bytes.size());
         TransferScriptFields(reader, o, klass, g_Caches[index]);
         reader.GetCachedReader().End();
+    }
+    if (!e.graphic)
+    {
+        // A selection naming a missing object reads as none; any threshold
+        // and mask are values the system takes as they stand.
+        auto* object = static_cast<script::Object*>(o);
+        if (auto* system = dynamic_cast<ZazavEngine::EventSystems::EventSystem*>(object))
+        {
+            if (system->get_firstSelectedGameObject() != nullptr)
+                __builtin_trap(); // nothing in the input names a live object
+            (void)system->get_pixelDragThreshold();
+        }
+        else if (auto* raycaster = dynamic_cast<ZazavEngine::EventSystems::PhysicsRaycaster*>(object))
+            (void)raycaster->get_eventMask();
+        script::Collect();
+        return 0;
     }
     auto* graphic = static_cast<ZazavEngine::UI::Graphic*>(static_cast<script::Object*>(o));
     graphic->m_NativePtr = &g_Alive;

@@ -2,9 +2,17 @@
 
 #if ZZ_SAMPLE_UI
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
+#include "engine-api/Camera.h"
+#include "engine-api/GameObject.h"
 #include "engine-api/TimeScreen.h"
+#include "engine-api/Transform.h"
+#include "engine-api/UI/BaseRaycaster.h"
+#include "engine-api/UI/EventSystem.h"
+#include "engine-api/UI/PointerEventData.h"
+#include "engine-api/UI/RaycastResult.h"
 #include "engine-api/UI/Graphic.h"
 #include "engine-api/UI/UIImage.h"
 #include "game/sample/SampleGame.h"
@@ -29,11 +37,49 @@ public:
     }
     void Update()
     {
+        if (ZazavEngine::Time::get_frameCount() - 1 == kSampleCentreRayFrame)
+            CastTheCentre();
         if (ZazavEngine::Time::get_frameCount() - 1 != kSampleSwatchFrame)
             return;
         set_color(ZazavEngine::Color{0.5f, 0.5f, 0.5f, 1});
         set_color(ZazavEngine::Color{0.1f, 0.2f, 0.9f, 1});
         set_color(ZazavEngine::Color{0.2f, 0.8f, 0.3f, 1});
+    }
+    // The screen's centre through the current event system's raycasters:
+    // the nearest object and its distance, then the camera's ray and the
+    // cube's turn, which a check needs to cast the same ray itself.
+    void CastTheCentre()
+    {
+        using namespace ZazavEngine::EventSystems;
+        EventSystem* system = EventSystem::get_current();
+        if (!ZazavEngine::Object::op_Implicit(system))
+            return (void)std::printf("SampleUI: frame %d, no event system\n", kSampleCentreRayFrame);
+        PointerEventData* pointer = PointerEventData::New(system);
+        pointer->position = ZazavEngine::Vector2{0.5f * float(ZazavEngine::Screen::get_width()),
+                                                 0.5f * float(ZazavEngine::Screen::get_height())};
+        auto* hits = script::List<RaycastResult>::New();
+        system->RaycastAll(pointer, hits);
+        if (hits->get_Count() == 0 || !ZazavEngine::Object::op_Implicit(hits->get_Item(0).m_GameObject))
+            return (void)std::printf("SampleUI: frame %d, nothing under the centre\n", kSampleCentreRayFrame);
+        const RaycastResult& first = hits->get_Item(0);
+        char* name = script::StringToCString(first.m_GameObject->get_name());
+        std::printf("SampleUI: frame %d, centre over %s at %.6f\n", kSampleCentreRayFrame, name != nullptr ? name : "?",
+                    double(first.distance));
+        std::free(name);
+        BaseRaycaster* raycaster = first.module;
+        ZazavEngine::Camera* camera = raycaster->get_eventCamera();
+        ZazavEngine::GameObject* cube = ZazavEngine::GameObject::Find(script::StringNew("Ground"));
+        if (!ZazavEngine::Object::op_Implicit(camera) || !ZazavEngine::Object::op_Implicit(cube))
+            return;
+        const ZazavEngine::Ray ray = camera->ScreenPointToRay(
+            ZazavEngine::Vector3{pointer->position.x, pointer->position.y, 0});
+        const ZazavEngine::Quaternion turn = cube->get_transform()->get_rotation();
+        std::printf("SampleUI: the centre's ray from (%.9g, %.9g, %.9g) along (%.9g, %.9g, %.9g), Ground turned "
+                    "(%.9g, %.9g, %.9g, %.9g), camera far %.9g near %.9g\n",
+                    double(ray.m_Origin.x), double(ray.m_Origin.y), double(ray.m_Origin.z), double(ray.m_Direction.x),
+                    double(ray.m_Direction.y), double(ray.m_Direction.z), double(turn.x), double(turn.y),
+                    double(turn.z), double(turn.w), double(camera->get_farClipPlane()),
+                    double(camera->get_nearClipPlane()));
     }
     void UpdateGeometry() override
     {

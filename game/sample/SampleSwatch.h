@@ -9,6 +9,10 @@
 
 constexpr const char* kSampleSwatchClass = "SampleSwatch";
 constexpr int kSampleSwatchFrame = 90;
+// At frame 95 it casts the screen's centre through the current event system
+// and prints "SampleUI: frame 95, centre over NAME at D" (D the distance of
+// the nearest hit), then the ray and the cube's turn it cast with.
+constexpr int kSampleCentreRayFrame = 95;
 
 // Adds the class to "SampleGame.dll" (with the image's own registrar); does
 // nothing in a build without the UI library.

@@ -89,6 +89,7 @@
 #include "tools/sample-data/SampleNetwork.h"
 #include "tools/sample-data/SampleTerrain.h"
 #include "tools/sample-data/SampleCanvas.h"
+#include "tools/sample-data/SampleEventSystem.h"
 #include "tools/sample-data/SampleUICheck.h"
 #include "Runtime/Canvas/CanvasManager.h"
 #include "tools/sample-data/SampleHitEffects.h"
@@ -797,6 +798,7 @@ bool WriteManagerAssets(const std::string& path)
     w.AddObject(kSampleScriptLocalID, *script);
     AddSamplePhysics2DScripts(w);
     AddSampleUICheckScript(w);
+    AddSampleEventSystemScripts(w);
     if (g_Options.actionSet)
         AddSampleActionScript(w);
     if (g_Options.gameRoot)
@@ -991,6 +993,8 @@ bool WriteScene(const std::string& path)
     AddSampleTextObjects(w, *transforms[0], *transforms[kSampleCameraIndex]->GetGameObjectPtr());
     AddSampleNetworkObjects(w, *transforms[kSamplePlayerIndex]->GetGameObjectPtr(), *transforms[0],
                             meshRef->GetInstanceID(), materialRef->GetInstanceID());
+    AddSampleEventSystemObjects(w, *transforms[0], *transforms[kSampleCameraIndex]->GetGameObjectPtr(),
+                                SceneObjectLocalID(kSampleCameraIndex), managerAssets);
     // Game objects at odd local ids, each one's transform right after it.
     for (int i = 0; i < kSampleSceneObjectCount; ++i)
     {

@@ -2,11 +2,16 @@
 // of the UI library. Present 60 shows the swatch in its stored colour;
 // after frame 90, when it takes three colours in one frame and is rebuilt
 // once, present 120 shows the last. Only the swatch's own rectangle is read:
-// level0's frame is shared (tools/sample-data/Level0Regions.md).
+// level0's frame is shared (tools/sample-data/Level0Regions.md). At frame
+// 95 the swatch's script casts the screen's centre through the current
+// event system: the cube "Ground" under it, at the distance Bullet's own ray
+// test gives for the ray and the cube's turn the script reports.
 
 #include <gtest/gtest.h>
 
 #include <png.h>
+
+#include <btBulletCollisionCommon.h>
 
 #include <cmath>
 #include <cstdio>
@@ -69,6 +74,27 @@ std::pair<int, std::string> RunShell(const std::string& command)
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
 }
 
+// Bullet's nearest hit on the unit box at the origin, turned by q.
+double BulletDistance(const double (&origin)[3], const double (&direction)[3], const double (&q)[4], double length)
+{
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher(&configuration);
+    btDbvtBroadphase broadphase;
+    btCollisionWorld world(&dispatcher, &broadphase, &configuration);
+    btBoxShape box(btVector3(0.5f, 0.5f, 0.5f));
+    btCollisionObject cube;
+    cube.setCollisionShape(&box);
+    cube.setWorldTransform(btTransform(btQuaternion(btScalar(q[0]), btScalar(q[1]), btScalar(q[2]), btScalar(q[3]))));
+    world.addCollisionObject(&cube);
+    const btVector3 from{btScalar(origin[0]), btScalar(origin[1]), btScalar(origin[2])};
+    const btVector3 to = from + btVector3(btScalar(direction[0]), btScalar(direction[1]), btScalar(direction[2])) *
+                                    btScalar(length);
+    btCollisionWorld::ClosestRayResultCallback hit(from, to);
+    world.rayTest(from, to, hit);
+    world.removeCollisionObject(&cube);
+    return hit.hasHit() ? double(hit.m_closestHitFraction) * length : -1.0;
+}
+
 size_t Count(const std::string& text, const std::string& what)
 {
     size_t n = 0;
@@ -91,7 +117,22 @@ TEST(UICheckFrames, TheSwatchShowsItsColourThenTheLastOfThreeRebuiltOnce)
                               Quote(kShellProgram) + " -frames 420 -scenario " + Quote(sandbox.File("scenario.json")));
     ASSERT_EQ(run.first, 0) << run.second;
     EXPECT_EQ(Count(run.second, "SampleUI: frame 90, 3 colour changes, 1 rebuild\n"), 1u) << run.second;
-    EXPECT_EQ(Count(run.second, "SampleUI: "), 1u) << run.second;
+    EXPECT_EQ(Count(run.second, "SampleUI: frame "), 2u) << run.second;
+
+    double distance = 0, far = 0, near = 0, origin[3]{}, direction[3]{}, q[4]{};
+    const size_t centre = run.second.find("SampleUI: frame 95, centre over Ground at ");
+    ASSERT_NE(centre, std::string::npos) << run.second;
+    ASSERT_EQ(std::sscanf(run.second.c_str() + centre, "SampleUI: frame 95, centre over Ground at %lf", &distance), 1);
+    const size_t ray = run.second.find("SampleUI: the centre's ray from");
+    ASSERT_NE(ray, std::string::npos) << run.second;
+    ASSERT_EQ(std::sscanf(run.second.c_str() + ray,
+                          "SampleUI: the centre's ray from (%lf, %lf, %lf) along (%lf, %lf, %lf), Ground turned "
+                          "(%lf, %lf, %lf, %lf), camera far %lf near %lf",
+                          &origin[0], &origin[1], &origin[2], &direction[0], &direction[1], &direction[2], &q[0], &q[1],
+                          &q[2], &q[3], &far, &near),
+              12)
+        << run.second.substr(ray, 200);
+    EXPECT_NEAR(distance, BulletDistance(origin, direction, q, far - near), 1e-4);
 
     const int x0 = kSampleSwatchRect[0], y0 = kSampleSwatchRect[1];
     const int x1 = kSampleSwatchRect[2] - 1, y1 = kSampleSwatchRect[3] - 1;

@@ -21,6 +21,7 @@
 
 #include "Runtime/Player/Startup/PlayerStartup.h"
 #include "tools/sample-data/SampleCanvas.h"
+#include "tools/sample-data/SampleEventSystem.h"
 #include "tools/sample-data/SampleUICheck.h"
 #include "tools/sample-data/SampleData.h"
 #include "tools/sample-data/SampleHumanoid.h"
@@ -41,7 +42,7 @@ const char* WholeScene()
         "scene objects: " + std::to_string(kSampleSceneObjectCount + kSampleHumanoidGameObjectCount +
                                            kSamplePhysics2DGameObjectCount + kSampleCanvasGameObjectCount +
                                            kSampleNavigationGameObjectCount + kSampleTerrainGameObjectCount +
-                                           kSampleTextGameObjectCount + kSampleNetworkGameObjectCount + kSampleUICheckGameObjectCount);
+                                           kSampleTextGameObjectCount + kSampleNetworkGameObjectCount + kSampleUICheckGameObjectCount + kSampleEventSystemGameObjectCount);
     return text.c_str();
 }
 

@@ -67,6 +67,7 @@
 #include "tools/sample-data/SampleTerrain.h"
 #include "tools/sample-data/SampleNavMesh.h"
 #include "tools/sample-data/SampleCanvas.h"
+#include "tools/sample-data/SampleEventSystem.h"
 #include "tools/sample-data/SampleUICheck.h"
 #include "tools/sample-data/SampleText.h"
 #include "tools/sample-data/SampleNetwork.h"
@@ -215,7 +216,7 @@ TEST_F(PlayerStartupTest, SampleFolderBootsRunsFramesAndShutsDownClean)
         CHILD_CHECK(int(ids.size()) ==
                     kSampleSceneObjectCount + kSampleHumanoidGameObjectCount + kSamplePhysics2DGameObjectCount + kSampleCanvasGameObjectCount +
                         kSampleNavigationGameObjectCount + kSampleTerrainGameObjectCount + kSampleTextGameObjectCount +
-                        kSampleNetworkGameObjectCount + kSampleUICheckGameObjectCount);
+                        kSampleNetworkGameObjectCount + kSampleUICheckGameObjectCount + kSampleEventSystemGameObjectCount);
         int roots = 0;
         for (int32_t id : ids)
         {
@@ -233,7 +234,7 @@ TEST_F(PlayerStartupTest, SampleFolderBootsRunsFramesAndShutsDownClean)
                 // sample's, navigation, terrain and text objects.
                 CHILD_CHECK(t->GetChildCount() == 10 + kSamplePhysics2DGameObjectCount + kSampleNavigationGameObjectCount +
                                             kSampleTerrainGameObjectCount + kSampleTextGameObjectCount +
-                                            kSampleNetworkGameObjectCount + 1 /* UICheck */);
+                                            kSampleNetworkGameObjectCount + 1 /* UICheck */ + kSampleEventSystemGameObjectCount);
             }
             else
             {
@@ -381,7 +382,7 @@ TEST_F(PlayerStartupTest, StartUpWiresWhatShutdownTakesBack)
         CHILD_CHECK(int(ids.size()) ==
                     kSampleSceneObjectCount + kSampleHumanoidGameObjectCount + kSamplePhysics2DGameObjectCount + kSampleCanvasGameObjectCount +
                         kSampleNavigationGameObjectCount + kSampleTerrainGameObjectCount + kSampleTextGameObjectCount +
-                        kSampleNetworkGameObjectCount + kSampleUICheckGameObjectCount);
+                        kSampleNetworkGameObjectCount + kSampleUICheckGameObjectCount + kSampleEventSystemGameObjectCount);
         CHILD_CHECK(g_AfterLoadCalls == 1);
         // The bundles' side of scene loads: no bundle scene is known, and a
         // preload list comes back in file order whatever order it came in.

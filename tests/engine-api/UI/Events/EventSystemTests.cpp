@@ -2,10 +2,15 @@
 // events, and the front-to-back order of every raycaster's hits.
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
+#include "engine-api/Attributes.h"
 #include "engine-api/Camera.h"
+#include "engine-api/CommonClasses.h"
+#include "platform/scriptruntime/ScriptCorlib.h"
+#include "platform/scriptruntime/ScriptServices.h"
 #include "tests/engine-api/UI/Events/EventFixture.h"
 
 using namespace event_test;
@@ -353,3 +358,68 @@ TEST_F(EventSystemTest, InputSourceChoice)
     EXPECT_EQ(second->get_input(), plain);
 }
 } // namespace
+
+namespace
+{
+std::string Text(script::String* s)
+{
+    char* c = s != nullptr ? script::StringToCString(s) : nullptr;
+    std::string out = c != nullptr ? c : "";
+    std::free(c);
+    return out;
+}
+template <class A> A* OnlyAttribute(script::Array* objects)
+{
+    A* found = nullptr;
+    for (int32_t i = 0; i < script::ArrayLength(objects); ++i)
+    {
+        script::Object* a = script::ArrayGetReference(objects, i);
+        if (a != nullptr && script::ObjectGetClass(a) == script::detail::ClassOfImpl<A>())
+            found = static_cast<A*>(a);
+    }
+    return found;
+}
+} // namespace
+
+// What the stored data and the editor read: the menu labels, the
+// selection's former field name, the obsolete members' texts.
+TEST_F(EventSystemTest, StoredNamesAndLabels)
+{
+    struct Menu
+    {
+        const char* klass;
+        const char* path;
+    } menus[] = {{"EventSystem", "Event/Event System"},
+                 {"PhysicsRaycaster", "Event/Physics Raycaster"},
+                 {"Physics2DRaycaster", "Event/Physics 2D Raycaster"}};
+    script::Image* image = script::AssemblyOpen(script::DomainGet(), UI::kUIImageFileName);
+    for (const Menu& m : menus)
+    {
+        script::Class* klass = script::ClassFromName(image, "ZazavEngine.EventSystems", m.klass);
+        ASSERT_NE(klass, nullptr) << m.klass;
+        auto* menu = OnlyAttribute<ComponentMenuAttribute>(script::ClassGetAttributeObjects(klass));
+        ASSERT_NE(menu, nullptr) << m.klass;
+        EXPECT_EQ(Text(menu->menuPath), m.path);
+    }
+    script::Class* system = script::ClassFromName(image, "ZazavEngine.EventSystems", "EventSystem");
+    auto* former = OnlyAttribute<FormerlySerializedAsAttribute>(
+        script::FieldGetAttributeObjects(script::ClassGetFieldFromName(system, "m_FirstSelected")));
+    ASSERT_NE(former, nullptr);
+    EXPECT_EQ(Text(former->get_oldName()), "m_Selected");
+
+    struct Obsolete
+    {
+        const char* klass;
+        const char* property;
+        const char* message;
+    } obsolete[] = {{"EventSystem", "lastSelectedGameObject", "lastSelectedGameObject is no longer supported"},
+                    {"BaseRaycaster", "priority", "Please use sortOrderPriority and renderOrderPriority"}};
+    for (const Obsolete& o : obsolete)
+    {
+        script::Class* klass = script::ClassFromName(image, "ZazavEngine.EventSystems", o.klass);
+        auto* a = OnlyAttribute<script::ObsoleteAttribute>(
+            script::PropertyGetAttributeObjects(script::ClassGetPropertyFromName(klass, o.property)));
+        ASSERT_NE(a, nullptr) << o.property;
+        EXPECT_EQ(Text(a->get_Message()), o.message);
+    }
+}

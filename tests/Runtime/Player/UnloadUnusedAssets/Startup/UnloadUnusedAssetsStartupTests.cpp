@@ -23,6 +23,7 @@
 #include "tools/sample-data/SampleNavMesh.h"
 #include "Runtime/Navigation/NavMeshManager.h"
 #include "tools/sample-data/SampleCanvas.h"
+#include "tools/sample-data/SampleEventSystem.h"
 #include "tools/sample-data/SampleUICheck.h"
 #include "tools/sample-data/SampleText.h"
 #include "tools/sample-data/SampleNetwork.h"
@@ -85,7 +86,7 @@ TEST(UnloadUnusedAssetsStartup, SceneLoadsAndScriptRequestsRunTheCollection)
     std::snprintf(objects, sizeof(objects), "[scene objects %d]\n",
                   kSampleSceneObjectCount + kSampleHumanoidGameObjectCount + kSamplePhysics2DGameObjectCount + kSampleCanvasGameObjectCount +
                         kSampleNavigationGameObjectCount + kSampleTerrainGameObjectCount + kSampleTextGameObjectCount +
-                        kSampleNetworkGameObjectCount + kSampleUICheckGameObjectCount);
+                        kSampleNetworkGameObjectCount + kSampleUICheckGameObjectCount + kSampleEventSystemGameObjectCount);
     EXPECT_NE(frames.find(objects), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("rror"), std::string::npos) << r.output;
 }
