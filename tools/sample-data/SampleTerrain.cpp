@@ -470,6 +470,9 @@ void AddTerrainShaders(SerializedFileWriter& w, ScriptMapper* mapper)
         SerializedShaderState& state = parsed.m_SubShaders[0].m_Passes[0].m_State;
         state.zTest.val = float(kZTestLessEqual);
         state.culling.val = 0.0f;
+        // Opaque passes write depth, so that what stands on the ground
+        // (details, trees) is not painted over by patches drawn after it.
+        state.zWrite.val = 1.0f;
         if (desc.additive)
         {
             // Layers 4 and up add on the first pass's colour.

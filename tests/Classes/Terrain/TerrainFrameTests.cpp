@@ -2,7 +2,9 @@
 // "TerrainView" (depth 1, clearing to magenta) fills its corner of the
 // frame (normalized x 0.02 .. 0.28, y 0.52 .. 0.68: PNG 15 .. 210 x
 // 427 .. 640 of the 750 x 1334 present) with the terrain's flat cyan, no
-// clear colour showing, in the early and the battle's presents alike.
+// clear colour showing, in the early and the battle's presents alike; its
+// yellow grass billboards stand on the two detail patches ahead of the
+// square, in front of the ground drawn after them.
 
 #include <gtest/gtest.h>
 
@@ -84,15 +86,16 @@ size_t Count(const std::string& text, const std::string& what)
 
 const int kViewX0 = 15, kViewY0 = 427, kViewX1 = 210, kViewY1 = 640;
 
-void CountColours(const Frame& f, int& magenta, int& cyan)
+void CountColours(const Frame& f, int& magenta, int& cyan, int& yellow)
 {
-    magenta = cyan = 0;
+    magenta = cyan = yellow = 0;
     for (int y = kViewY0 + 1; y < kViewY1 - 1; ++y)
         for (int x = kViewX0 + 1; x < kViewX1 - 1; ++x)
         {
             const uint8_t* p = f.At(x, y);
             magenta += p[0] > 200 && p[1] < 60 && p[2] > 200 ? 1 : 0;
             cyan += p[0] < 60 && p[1] > 200 && p[2] > 200 ? 1 : 0;
+            yellow += p[0] > 200 && p[1] > 200 && p[2] < 60 ? 1 : 0;
         }
 }
 } // namespace
@@ -122,10 +125,12 @@ TEST(TerrainFrames, TheTerrainViewShowsTheTerrainAndNoClearColour)
         ASSERT_TRUE(ReadPng(sandbox.File("frame-" + std::to_string(present) + ".png"), f));
         ASSERT_EQ(f.width, 750);
         ASSERT_EQ(f.height, 1334);
-        int magenta = 0, cyan = 0;
-        CountColours(f, magenta, cyan);
+        int magenta = 0, cyan = 0, yellow = 0;
+        CountColours(f, magenta, cyan, yellow);
         EXPECT_EQ(magenta, 0);
         EXPECT_GE(cyan, 15000);
+        // 128 billboards of 1.5 x 1.5 some 30 units away: about 1900 pixels.
+        EXPECT_GE(yellow, 1000);
         // Beside the view the frame is not the terrain's.
         const uint8_t* outside = f.At(kViewX1 + 20, (kViewY0 + kViewY1) / 2);
         EXPECT_FALSE(outside[0] < 60 && outside[1] > 200 && outside[2] > 200);
