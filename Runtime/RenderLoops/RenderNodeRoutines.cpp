@@ -59,6 +59,9 @@ void CaptureLightmapBindingData(dynamic_array<LightmapTexturePair>& pairs, Light
         pairs[i] = LightmapTexturePair{int32_t(uint32_t(shared.textureIds[i])), int32_t(shared.textureIds[i] >> 32)};
     out.staticPairs = pairs.data();
     out.staticCount = int(pairs.size());
+    static_assert(sizeof(DynamicLightmapTriple) == 3 * sizeof(int32_t), "stored as three ids");
+    out.dynamicTriples = reinterpret_cast<const DynamicLightmapTriple*>(shared.realtimeLightmaps.data());
+    out.dynamicCount = int(shared.realtimeLightmaps.size() / 3);
 }
 
 void BindNodeLightmaps(const LightmapBindingData& data, uint16_t s, uint16_t d, ShaderKeywordMask& keywords,

@@ -226,6 +226,12 @@ void LightmapSettings::SetProbeData(const SharedLightmapSettingsData::ProbeRecor
     m_SharedData->probeRecords.assign(records, records + (records != nullptr ? count : 0));
 }
 
+void LightmapSettings::SetRealtimeLightmaps(const int32_t* triples, size_t count)
+{
+    MakeSharedDataPrivate();
+    m_SharedData->realtimeLightmaps.assign(triples, triples + (triples != nullptr ? count * 3 : 0));
+}
+
 void LightmapSettings::SetLightmapsMode(int mode)
 {
     MakeSharedDataPrivate();

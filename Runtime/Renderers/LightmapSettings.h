@@ -71,6 +71,9 @@ public:
         uint8_t bytes[12];
     };
     std::vector<ProbeRecord> probeRecords;
+    // Realtime GI lightmaps: per atlas the texture ids of irradiance 0, 1
+    // and directionality (0 for a missing one).
+    std::vector<int32_t> realtimeLightmaps;
 };
 
 // The two lightmap indices a renderer carries (renderers hold one each).
@@ -149,6 +152,8 @@ public:
     SharedLightmapSettingsData* GetSharedData() const;
     const SharedLightmapSettingsData& PeekSharedData() const { return *m_SharedData; }
     void SetProbeData(const SharedLightmapSettingsData::ProbeRecord* records, size_t count);
+    // Replaces the realtime lightmaps with `count` triples (none clears).
+    void SetRealtimeLightmaps(const int32_t* triples, size_t count);
 
     // False (an error logged, nothing changed) when n is not positive or the
     // count would pass the limit.
@@ -177,6 +182,7 @@ public:
     GISettings& GetGISettings() { return m_GISettings; }
     const GISettings& GetGISettings() const { return m_GISettings; }
     int GetRuntimeCPUUsage() const { return m_RuntimeCPUUsage; }
+    void SetRuntimeCPUUsage(int percent) { m_RuntimeCPUUsage = percent; }
     int32_t GetLightProbesID() const { return m_LightProbes.instanceID; }
     // The probe set resolved, or null.
     Object* GetLightProbes() const;
