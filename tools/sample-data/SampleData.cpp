@@ -1212,6 +1212,11 @@ const int kSampleCardTouchTick = 340;
 // pressed, moved 25 points (past the drag threshold: that step only starts
 // the drag), 20 more, released; 40 vsyncs apart, so each has its own frame.
 const int kSampleDragTouchTick = 360;
+// The toolkit check panel's integer field (level0's "Field", PNG (100, 1185)):
+// the touch selects it and opens the on-screen keyboard, "7-4x25" is typed
+// (the field keeps "742": digits only, the minus not first, three at most)
+// and "done" submits it.
+const int kSampleFieldTouchTick = 500, kSampleFieldTypeTick = 520, kSampleFieldDoneTick = 540;
 // The 2D box (SamplePhysics2D.h), long at rest, after the panel's checks.
 const int kSampleBox2DTouchTick = 640;
 
@@ -1251,6 +1256,9 @@ std::string SampleScenario()
     const std::string released = std::to_string(kSampleButtonTouchEndTick);
     const std::string slid = std::to_string(kSampleSliderTouchTick);
     const std::string slidEnd = std::to_string(kSampleSliderTouchTick + 2);
+    const std::string field = std::to_string(kSampleFieldTouchTick);
+    const std::string fieldEnd = std::to_string(kSampleFieldTouchTick + 2);
+    const std::string typed = std::to_string(kSampleFieldTypeTick), done = std::to_string(kSampleFieldDoneTick);
     const std::string box = std::to_string(kSampleBox2DTouchTick), boxEnd = std::to_string(kSampleBox2DTouchTick + 2);
     const std::string card = std::to_string(kSampleCardTouchTick), cardEnd = std::to_string(kSampleCardTouchTick + 2);
     const std::string drag[4] = {std::to_string(kSampleDragTouchTick), std::to_string(kSampleDragTouchTick + 40),
@@ -1275,6 +1283,10 @@ std::string SampleScenario()
            "  {\"tick\": " + drag[1] + ", \"type\": \"touch\", \"phase\": \"moved\", \"id\": 6, \"x\": 65, \"y\": 560},\n"
            "  {\"tick\": " + drag[2] + ", \"type\": \"touch\", \"phase\": \"moved\", \"id\": 6, \"x\": 85, \"y\": 560},\n"
            "  {\"tick\": " + drag[3] + ", \"type\": \"touch\", \"phase\": \"ended\", \"id\": 6, \"x\": 85, \"y\": 560},\n"
+           "  {\"tick\": " + field + ", \"type\": \"touch\", \"phase\": \"began\", \"id\": 10, \"x\": 50, \"y\": 592},\n"
+           "  {\"tick\": " + fieldEnd + ", \"type\": \"touch\", \"phase\": \"ended\", \"id\": 10, \"x\": 50, \"y\": 592},\n"
+           "  {\"tick\": " + typed + ", \"type\": \"key\", \"phase\": \"text\", \"text\": \"7-4x25\"},\n"
+           "  {\"tick\": " + done + ", \"type\": \"key\", \"phase\": \"done\"},\n"
            "  {\"tick\": " + box + ", \"type\": \"touch\", \"phase\": \"began\", \"id\": 3, " + boxAt + "},\n"
            "  {\"tick\": " + boxEnd + ", \"type\": \"touch\", \"phase\": \"ended\", \"id\": 3, " + boxAt + "},\n"
            "  {\"tick\": " + badge + ", \"type\": \"touch\", \"phase\": \"began\", \"id\": 7, " + badgeAt + "},\n"

@@ -20,6 +20,7 @@
 #include "ui-toolkit/UIDragObject.h"
 #include "ui-toolkit/UIFont.h"
 #include "ui-toolkit/UIGrid.h"
+#include "ui-toolkit/UIInput.h"
 #include "ui-toolkit/UILabel.h"
 #include "ui-toolkit/UIPanel.h"
 #include "ui-toolkit/UIProgressBar.h"
@@ -62,6 +63,62 @@ void KitCheckPanel::Awake()
     AddSlider(panelObject);
     AddGrid(panelObject);
     AddDragBox(panelObject);
+    AddField(panelObject);
+}
+
+void KitCheckPanel::AddField(ZazavEngine::GameObject* panelObject)
+{
+    using namespace ZazavEngine;
+    auto* atlas = get_gameObject()->GetComponent<ui::UIAtlas>();
+    if (!Object::op_Implicit(atlas))
+        return; // AddSprites has said so
+    auto* font = engine_api::CastTo<Font>(Resources::GetBuiltinResource(engine_api::TypeOfArgument<Font>(),
+                                                                        script::StringNew(kEngineFontName)));
+    ui::UISprite* back = ui::KiteTools::AddSprite(panelObject, atlas, script::StringNew("white"));
+    if (!Object::op_Implicit(font) || !Object::op_Implicit(back))
+    {
+        Debug::LogWarning(script::StringNew("KitCheckPanel: the field could not be added"));
+        return;
+    }
+    GameObject* go = back->get_gameObject();
+    go->set_name(script::StringNew(kFieldName));
+    go->get_transform()->set_localPosition(Vector3{kFieldX, kFieldY, 0});
+    back->set_width(kFieldWidth);
+    back->set_height(kFieldHeight);
+    back->set_depth(4);
+    back->set_color(kFieldBack);
+    GameObject* labelObject = ui::KiteTools::AddChild(go);
+    labelObject->set_name(script::StringNew(kFieldLabelName));
+    auto* label = labelObject->AddComponent<ui::UILabel>();
+    auto* input = go->AddComponent<ui::UIInput>();
+    if (!Object::op_Implicit(ui::KiteTools::AddWidgetCollider(go)) || !Object::op_Implicit(label) ||
+        !Object::op_Implicit(input))
+    {
+        Debug::LogWarning(script::StringNew("KitCheckPanel: the field could not be added"));
+        return;
+    }
+    label->Construct();
+    label->set_engineFont(font);
+    label->set_fontSize(kFieldFontSize);
+    label->set_overflowMethod(ui::LabelOverflow::ResizeToText);
+    label->set_depth(5);
+    label->set_color(Color{1, 1, 1, 1});
+    label->set_text("");
+    input->Construct();
+    input->label = label;
+    input->validation = ui::InputValidation::Integer;
+    input->characterLimit = kFieldLimit;
+    input->savedAs = script::StringNew(kFieldKey);
+    ui::EventDelegate::Add(input->onSubmit, ui::EventDelegate::NewCallback(this, kFieldSubmitMethod));
+}
+
+void KitCheckPanel::OnFieldSubmitted()
+{
+    using namespace ZazavEngine;
+    ui::UIInput* input = ui::UIInput::current;
+    const std::u16string value = Object::op_Implicit(input) ? input->value() : std::u16string();
+    const std::string line = kFieldSubmittedLine + std::string(value.begin(), value.end());
+    Debug::Log(script::StringNew(line.c_str()));
 }
 
 void KitCheckPanel::AddDragBox(ZazavEngine::GameObject* panelObject)
@@ -294,6 +351,7 @@ void KitCheckPanel::Register(script::ImageBuilder& image)
     image.Class<KitCheckPanel>("", kClassName)
         .Parent<ZazavEngine::MonoBehaviour>()
         .Method("Awake", &KitCheckPanel::Awake, script::kMethodPrivate)
-        .Method(kClickMethod, &KitCheckPanel::OnSwatchClicked);
+        .Method(kClickMethod, &KitCheckPanel::OnSwatchClicked)
+        .Method(kFieldSubmitMethod, &KitCheckPanel::OnFieldSubmitted);
 }
 } // namespace zz::game

@@ -13,6 +13,7 @@
 // engine's built-in dynamic font at 40 pixels. Under the swatches a slider:
 // a grey bar of the atlas's white sprite with a collider and a blue filled
 // foreground at one quarter; a touch on the bar sets the value under it.
+// Further down an integer input field that the on-screen keyboard types into.
 #include <cstdint>
 
 #include "engine-api/Color.h"
@@ -92,6 +93,17 @@ public:
     static constexpr float kDragBoxX = -295.0f, kDragBoxY = -453.0f;
     static constexpr int32_t kDragBoxSize = 40;
     static constexpr ZazavEngine::Color kDragBoxTint{0, 1, 1, 1};
+    // An integer field of three digits kept in the preferences: a dark bar
+    // with a collider; its label, in the engine's font, shows what the
+    // on-screen keyboard typed once the validator and the limit passed it.
+    static constexpr const char* kFieldName = "Field";
+    static constexpr const char* kFieldLabelName = "FieldLabel";
+    static constexpr float kFieldX = -275.0f, kFieldY = -518.0f;
+    static constexpr int32_t kFieldWidth = 120, kFieldHeight = 40, kFieldFontSize = 30, kFieldLimit = 3;
+    static constexpr ZazavEngine::Color kFieldBack{40.0f / 255.0f, 40.0f / 255.0f, 40.0f / 255.0f, 1};
+    static constexpr const char* kFieldKey = "KitField";
+    static constexpr const char* kFieldSubmitMethod = "OnFieldSubmitted";
+    static constexpr const char* kFieldSubmittedLine = "KitCheckPanel: the field submitted ";
     static constexpr const char* kClickedLine = "KitCheckPanel: the swatch was clicked";
     static constexpr const char* kClickMethod = "OnSwatchClicked";
     // What SwatchB fades to on the click, and how long it takes.
@@ -100,6 +112,7 @@ public:
 
     void Awake();
     void OnSwatchClicked();
+    void OnFieldSubmitted();
     static void Register(script::ImageBuilder& image);
 
 private:
@@ -110,5 +123,6 @@ private:
     void AddSlider(ZazavEngine::GameObject* panelObject);
     void AddGrid(ZazavEngine::GameObject* panelObject);
     void AddDragBox(ZazavEngine::GameObject* panelObject);
+    void AddField(ZazavEngine::GameObject* panelObject);
 };
 } // namespace zz::game

@@ -93,7 +93,7 @@ size_t Count(const std::string& text, const std::string& what)
     return n;
 }
 
-constexpr int kLastPresent = 420;
+constexpr int kLastPresent = 420, kLastFieldPresent = 880;
 
 // The mix as mono samples (the mean of the two channels): 32-bit float
 // stereo WAV, as the audio kit writes it.
@@ -196,14 +196,19 @@ TEST(KitPanelFrames, TheSwatchesBlendAndTheButtonTintsAndClicksInTheRunsPresents
     // The card's click (vsyncs 340 to 342) comes after present 300 at 30
     // frames a second, before it at 60: presents up to 420 are asked for
     // and those the run reaches are read.
+    // The input field's typing (vsyncs 500 to 540) is looked for in those
+    // and in every tenth present after them up to kLastFieldPresent; the run
+    // lasts 900 vsyncs, so the last of them it reaches comes well after.
     std::string presents;
     for (int n = 90; n <= kLastPresent; ++n)
         presents.append(n == 90 ? "" : ",").append(std::to_string(n));
+    for (int n = kLastPresent + 10; n <= kLastFieldPresent; n += 10)
+        presents.append(",").append(std::to_string(n));
     const ProgramRun run = RunShell("ZZ_SANDBOX_ROOT=" + Quote(sandbox.Path()) + " ZZ_RUN_SERVER=" + server.Api() +
                                     " ZZ_RUN_SEED=7 LIBGL_ALWAYS_SOFTWARE=1 ZZ_AUDIO_OUTPUT=wav:" +
                                     Quote(sandbox.File("run.wav")) + " ZZ_PRESENT_PNG=" +
                                     Quote(sandbox.File("frame-%d.png")) + " ZZ_PRESENT_FRAMES=" + presents + " " +
-                                    Quote(kShellProgram) + " -frames 700 -scenario " + Quote(scenario));
+                                    Quote(kShellProgram) + " -frames 900 -scenario " + Quote(scenario));
     ASSERT_EQ(run.status, 0) << run.output;
     // The toolkit's classes load from the scene and the draw call gets its renderer.
     EXPECT_EQ(run.output.find("could not be added"), std::string::npos) << run.output;
@@ -488,6 +493,57 @@ TEST(KitPanelFrames, TheSwatchesBlendAndTheButtonTintsAndClicksInTheRunsPresents
             EXPECT_TRUE(after.Near(x, 1120, 0, 255, 255, 0)) << last << ": " << after.Describe(x, 1120);
         for (int x : {99, 141})
             EXPECT_FALSE(after.Near(x, 1120, 0, 255, 255, 8)) << last << ": " << after.Describe(x, 1120);
+    }
+    // The integer field (touch 10 at points (50, 592), PNG (100, 1185),
+    // vsyncs 500 to 502) opens the host's on-screen keyboard; "7-4x25" typed
+    // on it (vsync 520) passes the field's validator and its limit of three,
+    // and "done" (540) submits "742": one line, the preferences store holds
+    // it, and the field's white label shows it on the dark bar at PNG 40 ..
+    // 160 × 1165 .. 1205, empty before.
+    {
+        EXPECT_EQ(Count(run.output, "KitCheckPanel: the field submitted "), 1u) << run.output;
+        EXPECT_EQ(Count(run.output, "KitCheckPanel: the field submitted 742\n"), 1u) << run.output;
+        std::string stored;
+        if (FILE* f = std::fopen(sandbox.File("Library/Preferences/defaults.txt").c_str(), "rb"))
+        {
+            char buffer[4096];
+            for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+                stored.append(buffer, n);
+            std::fclose(f);
+        }
+        EXPECT_NE(stored.find("s\tKitField\t742\n"), std::string::npos) << stored;
+        const auto ink = [](const Frame& f)
+        {
+            int n = 0;
+            for (int x = 40; x < 160; ++x)
+                for (int y = 1165; y < 1205; ++y)
+                {
+                    const uint8_t* p = f.At(x, y);
+                    n += p[0] > 200 && p[1] > 200 && p[2] > 200;
+                }
+            return n;
+        };
+        Frame before;
+        read(90, before);
+        EXPECT_TRUE(before.Near(45, 1170, 40, 40, 40, 3)) << before.Describe(45, 1170);
+        EXPECT_EQ(ink(before), 0);
+        // The first present showing the typed digits, and the last one the run reaches.
+        int shown = 0, lastRead = 0;
+        for (int number = 90; number <= kLastFieldPresent; number += number < kLastPresent ? 1 : 10)
+        {
+            Frame f;
+            if (!ReadPng(sandbox.File("frame-" + std::to_string(number) + ".png"), f))
+                continue;
+            lastRead = number;
+            if (shown == 0 && ink(f) > 60)
+                shown = number;
+        }
+        ASSERT_GT(shown, 90) << "no present shows the field's digits";
+        ASSERT_GT(lastRead, shown);
+        Frame after;
+        read(lastRead, after);
+        EXPECT_TRUE(after.Near(45, 1170, 40, 40, 40, 3)) << after.Describe(45, 1170);
+        EXPECT_GT(ink(after), 60) << lastRead;
     }
     // Its click sound: the sample's 440 Hz tone once more over the looping
     // one. The loop repeats every 4800 samples (0.1 s at 48000,
