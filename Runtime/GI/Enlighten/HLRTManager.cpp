@@ -59,6 +59,9 @@ void HLRTThreadGroup::Start()
         slot.thread = m_Threads[i];
         slot.start->Reset();
         m_Threads[i]->SetName("EnlightenWorker");
+        // Between lowest and normal; set before the start, which applies it
+        // (the thread's own handle is written by the start).
+        m_Threads[i]->SetPriority(kBelowNormalPriority);
         m_Threads[i]->Run(&WorkerMain, &slot, 0, -1);
     }
     m_Started = m_ThreadCount;
@@ -101,7 +104,6 @@ void RunThreadGroupJob(const Enlighten::ThreadGroupJob& job)
 void* HLRTThreadGroup::WorkerMain(void* userData)
 {
     Slot& slot = *static_cast<Slot*>(userData);
-    slot.thread->SetPriority(kBelowNormalPriority);
     PrintConsole("  Thread -> id: %llx -> priority: %d \n", (unsigned long long)GetCurrentThreadID(),
                  int(kBelowNormalPriority));
     while (!slot.thread->IsQuitSignaled())
