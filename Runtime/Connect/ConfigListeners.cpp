@@ -15,11 +15,16 @@ ConfigSectionCallbacks& ConfigListenerRegistry::GetConfigListeners(const std::st
 bool ConfigListenerRegistry::DispatchConfigSections(const std::string& text)
 {
     JsonObjectReader reader(text);
-    if (!reader.IsValid())
+    return DispatchConfigSections(reader);
+}
+
+bool ConfigListenerRegistry::DispatchConfigSections(JsonObjectReader& root)
+{
+    if (!root.IsValid())
         return false;
     for (auto& [name, callbacks] : m_Sections)
-        if (reader.HasMember(name.c_str()))
-            callbacks.Invoke(name.c_str(), reader);
+        if (root.HasMember(name.c_str()))
+            callbacks.Invoke(name.c_str(), root);
     return true;
 }
 

@@ -39,6 +39,8 @@ public:
     // callbacks in registration order. Text that does not parse logs
     // "JSON parse error: %s" and reaches nobody. Answers whether it parsed.
     bool DispatchConfigSections(const std::string& text);
+    // The same over a document already parsed (positioned on its root).
+    bool DispatchConfigSections(JsonObjectReader& root);
 
 private:
     ConfigListenerRegistry() = default;

@@ -1,5 +1,6 @@
 #include "Runtime/Connect/ConnectConfig.h"
 
+#include "Runtime/Connect/ConfigListeners.h"
 #include "Runtime/Connect/JsonObjectReader.h"
 #include "Runtime/Connect/JsonObjectWriter.h"
 
@@ -65,6 +66,30 @@ void ConnectConfig::Read(JsonObjectReader& reader)
     reader.Transfer(protocolVersion, "protocol_version");
     reader.Transfer(appRunningEventTimeoutInSec, "app_running_event_timeout_in_sec");
     reader.TransferObject("session", "SessionConfig", [this](JsonObjectReader& r) { session.Read(r); });
+}
+
+namespace
+{
+void OnConnectSection(const void* state, const char*, JsonObjectReader& root)
+{
+    ConnectConfig& config = const_cast<ConnectConfigState*>(static_cast<const ConnectConfigState*>(state))->config;
+    root.TransferObject("connect", "ConfigValue", [&config](JsonObjectReader& r) { config.Read(r); });
+}
+} // namespace
+
+void ConnectConfig::Subscribe(ConnectConfigState& state, ConfigListenerRegistry& registry)
+{
+    if (state.subscribed)
+        return;
+    state.subscribed = registry.GetConfigListeners("connect").Register(&OnConnectSection, &state);
+}
+
+void ConnectConfig::Unsubscribe(ConnectConfigState& state, ConfigListenerRegistry& registry)
+{
+    if (!state.subscribed)
+        return;
+    registry.GetConfigListeners("connect").Unregister(&OnConnectSection, &state);
+    state.subscribed = false;
 }
 
 void BasePersistentValues::Reset()

@@ -14,6 +14,8 @@ class JsonObjectWriter;
 
 namespace ZazavEngine::Connect
 {
+class ConfigListenerRegistry;
+struct ConnectConfigState;
 constexpr size_t kMaxRetryDelays = 20;
 
 struct GroupingConfig
@@ -49,6 +51,11 @@ struct ConnectConfig
     // The "connect" section; absent members keep their values.
     void Read(JsonObjectReader& reader);
 
+    // The "connect" section's listener, which reads that section into the
+    // holder's record; the holder's flag makes both idempotent.
+    static void Subscribe(ConnectConfigState& state, ConfigListenerRegistry& registry);
+    static void Unsubscribe(ConnectConfigState& state, ConfigListenerRegistry& registry);
+
     bool enabled = true;
     std::string eventsEndPoint;
     std::string newEventsEndPoint;
@@ -56,6 +63,15 @@ struct ConnectConfig
     int32_t protocolVersion = -1;
     uint32_t appRunningEventTimeoutInSec = 3600;
     SessionConfig session;
+};
+
+// The client's copy of the configuration with its listener flag.
+struct ConnectConfigState
+{
+    ConnectConfigState() { config.SetDefaults(); }
+
+    bool subscribed = false;
+    ConnectConfig config;
 };
 
 class BasePersistentValues

@@ -102,6 +102,13 @@ void ZazavConnectService::OnAdsIdReceived(const std::string& advertisingId, bool
     m_AdvertisingId = advertisingId;
 }
 
+void ZazavConnectService::OnAdvertisingIdentifier(const CoreString& advertisingId, bool trackingEnabled,
+                                                  const CoreString& error)
+{
+    OnAdsIdReceived(std::string(advertisingId.c_str(), advertisingId.size()), trackingEnabled,
+                    std::string(error.c_str(), error.size()));
+}
+
 void ZazavConnectService::ChangeSessionState(int32_t state)
 {
     if (state == m_State || (m_State == kSessionNone && state != kSessionStarted))

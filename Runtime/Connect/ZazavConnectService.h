@@ -11,16 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "Runtime/Objects/AdsIdListenerList.h"
 #include "Runtime/Objects/CallbackArray.h"
-
-class IAdsIdListener
-{
-public:
-    virtual void OnAdsIdReceived(const std::string& advertisingId, bool trackingEnabled, const std::string& error) = 0;
-
-protected:
-    virtual ~IAdsIdListener() = default;
-};
 
 enum SessionState : int32_t
 {
@@ -48,7 +40,10 @@ public:
     ZazavConnectService(const ZazavConnectService&) = delete;
     ZazavConnectService& operator=(const ZazavConnectService&) = delete;
 
-    void OnAdsIdReceived(const std::string& advertisingId, bool trackingEnabled, const std::string& error) override;
+    void OnAdsIdReceived(const std::string& advertisingId, bool trackingEnabled, const std::string& error);
+    // The listener interface's answer, forwarded to OnAdsIdReceived.
+    void OnAdvertisingIdentifier(const CoreString& advertisingId, bool trackingEnabled,
+                                 const CoreString& error) override;
 
     void ChangeSessionState(int32_t state);
 

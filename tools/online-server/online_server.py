@@ -17,10 +17,17 @@ Paths:
   POST /v1/events            a batch of the online services' events: one
                              JSON object, or JSON lines (the header first);
                              the event names ("type" less its prefix and
-                             ".vN") are kept in arrival order (answered 204)
+                             ".vN") are kept in arrival order (answered 204);
+                             a block sent again (its "data_block_id" seen
+                             before, an answer the client never handled)
+                             counts once
   GET  /config               the remote configuration ({} by default), with
   GET  /<app id>.json        the ETag "config-1"; 304 and no body when the
-                             request's If-None-Match names it
+  GET  /config/<app id>.json request's If-None-Match names it. The app's
+                             route answers the run's configuration: an
+                             open batch waits at most a second
+                             (max_timeout_in_sec 1), so a run's events
+                             arrive while it runs
 A request that breaks the contract (not JSON, wrong members, no version
 header) is refused with 400 and counted as refused, never as a report.
 Secrets never reach the log: the record keeps paths without query strings.
@@ -55,6 +62,7 @@ class State:
         self.counters = []
         self.events = 0
         self.event_names = []
+        self.blocks = set()
         self.configs = 0
         self.refused = 0
         self.stop = threading.Event()
@@ -115,7 +123,9 @@ def event_names(body):
     return names
 
 
-CONFIG_PATH = re.compile(r"^/(config|[^/]+\.json)$")
+CONFIG_PATH = re.compile(r"^/(config|(config/)?[^/]+\.json)$")
+APP_CONFIG = json.dumps({"connect": {"session": {"grouping": {"max_timeout_in_sec": 1}}}},
+                        separators=(",", ":")).encode()
 
 
 def check_report(headers, body):
@@ -178,8 +188,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.answer(204)
         if url.path == "/v1/events" and self.command == "POST":
             names = event_names(body)
+            block = self.headers.get("data_block_id")
             with state.lock:
-                state.event_names.extend(names)
+                if not block or block not in state.blocks:
+                    state.event_names.extend(names)
+                if block:
+                    state.blocks.add(block)
             return self.answer(204)
         if CONFIG_PATH.match(url.path) and self.command == "GET":
             with state.lock:
@@ -187,7 +201,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             etag = '"config-1"'
             if self.headers.get("If-None-Match") == etag:
                 return self.answer(304, b"", [("ETag", etag)])
-            return self.answer(200, b"{}", [("Content-Type", "application/json"), ("ETag", etag)])
+            body = b"{}" if url.path == "/config" else APP_CONFIG
+            return self.answer(200, body, [("Content-Type", "application/json"), ("ETag", etag)])
         return self.answer(404, b"unknown")
 
     def crash_report(self, url, body):

@@ -121,6 +121,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/SkinnedMeshRenderer.h"
 #include "Runtime/Connect/MainThreadCallbackQueue.h"
+#include "Runtime/Connect/ZazavConnectClient.h"
 #include "Runtime/Connect/ZazavConnectService.h"
 #include "Runtime/Connect/ZazavConnectSettings.h"
 #include "Runtime/CloudWebServices/CloudWebServicesManager.h"
@@ -604,6 +605,8 @@ void InitializeEngine()
     InstallPlayerLoopHooks();
     SetCrashReportEnvironmentSource(&CrashReportEnvironmentOfPlayer);
     CreateZazavConnectService();
+    // The online-services client follows the tracker's session states.
+    ZazavEngine::Connect::GetZazavConnectClient();
     GetPlayerFrameServices().drainMainThreadCallbacks = &DrainMainThreadCallbackQueue;
 }
 
@@ -963,6 +966,7 @@ void CleanupEngine()
         RunAudioShutdownPass();
         // The session ended with the quit notification; the tracker goes
         // before the managers it reports to.
+        ZazavEngine::Connect::DestroyZazavConnectClient();
         DestroyZazavConnectService();
         CleanupAllObjects();
         UninstallPlayerLoopHooks();

@@ -114,20 +114,28 @@ class OnlineServer(unittest.TestCase):
         self.assertEqual(s.post("/v1/events", lines.encode())[0], 204)
         batch = {"header": header, "events": [{"type": "deviceInfo", "ts": 2}, {"type": "appRunning.v12"}]}
         self.assertEqual(s.post("/v1/events", json.dumps(batch).encode())[0], 204)
-        # Broken lines are skipped, the rest still count.
-        self.assertEqual(s.post("/v1/events", b'not json\n{"type":"appStop"}\n{"type":')[0], 204)
+        # Broken lines are skipped, the rest still count; a block sent again
+        # counts once.
+        self.assertEqual(s.post("/v1/events", b'not json\n{"type":"appStop"}\n{"type":',
+                                {"data_block_id": "b1"})[0], 204)
+        self.assertEqual(s.post("/v1/events", b'{"type":"appStop"}', {"data_block_id": "b1"})[0], 204)
         c = http.client.HTTPConnection("127.0.0.1", s.port, timeout=10)
         for path, tag, status in [("/local.x.json", None, 200), ("/cloud-1.json", '"config-1"', 304),
-                                  ("/localproject.json", '"old"', 200), ("/a/b.json", None, 404)]:
+                                  ("/localproject.json", '"old"', 200), ("/config/cloud-1.json", None, 200),
+                                  ("/a/b.json", None, 404)]:
             c.request("GET", path, headers={"If-None-Match": tag} if tag else {})
             r = c.getresponse()
-            r.read()
+            body = r.read()
             self.assertEqual(r.status, status, path)
+            if status == 200:
+                # The run's configuration: batches wait at most a second.
+                config = json.loads(body)
+                self.assertEqual(config["connect"]["session"]["grouping"]["max_timeout_in_sec"], 1, path)
         c.close()
         lines = s.finish()
         self.assertIn("online-server: events appStart appInstall deviceInfo appRunning appStop", lines)
         self.assertIn("online-server: events 0", lines)
-        self.assertIn("online-server: config requests 3", lines)
+        self.assertIn("online-server: config requests 4", lines)
 
 
 if __name__ == "__main__":
