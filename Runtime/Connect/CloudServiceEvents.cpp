@@ -78,7 +78,8 @@ DeviceInfoEvent::DeviceInfoEvent() : CloudServiceEvent("deviceInfo", 2)
     appVersion = GetApplicationVersion();
     engineVersion = GetEngineVersion();
     debugBuild = IsDebugBuild();
-    // No VR device on this platform: its name and model stay empty.
+    vrDeviceName = GetVRDeviceName();
+    vrDeviceModel = GetVRDeviceModel();
     ComputeHash();
 }
 

@@ -10,12 +10,15 @@
 
 #include "Runtime/Connect/ConnectSettingsRecords.h"
 #include "Runtime/Connect/ZazavConnectSettings.h"
+#include "Runtime/Files/DataFolders.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Textures/ScreenManager.h"
 #include "Runtime/Utilities/CommandLine.h"
+#include "Runtime/VR/VRDevice.h"
+#include "Runtime/VR/VRModule.h"
 #include "platform/ios/CoreMotion.h"
 #include "platform/ios/DeviceInfo.h"
 #include "platform/ios/UserDefaults.h"
@@ -141,6 +144,23 @@ std::string GetCloudUserId()
 {
     ZazavConnectSettings* settings = GetZazavConnectSettings();
     return settings != nullptr ? GetCloudUserId(*settings) : std::string();
+}
+
+std::string GetPersistentDataPath()
+{
+    return GetPersistentDataFolder();
+}
+
+std::string GetVRDeviceName()
+{
+    const VRDevice* device = GetVRDevice();
+    return device != nullptr && device->GetActive() ? device->GetDeviceName() : std::string();
+}
+
+std::string GetVRDeviceModel()
+{
+    const VRDevice* device = GetVRDevice();
+    return device != nullptr && device->GetActive() ? device->GetDeviceModel() : std::string();
 }
 
 std::string GetAdvertisingIdIfAdsEnabled()

@@ -40,6 +40,12 @@ ZazavConnectSettings* GetZazavConnectSettings();
 std::string GetCloudUserId();
 std::string GetCloudUserId(ZazavConnectSettings& settings);
 
+// The application's persistent data folder; empty when there is none.
+std::string GetPersistentDataPath();
+// The active VR device's texts; empty without an active device.
+std::string GetVRDeviceName();
+std::string GetVRDeviceModel();
+
 // The system advertising identifier when ads are enabled, else empty.
 std::string GetAdvertisingIdIfAdsEnabled();
 std::string GetDeviceUniqueIdentifier();

@@ -16,7 +16,6 @@
 #include "Runtime/Connect/MainThreadCallbackQueue.h"
 #include "Runtime/Connect/ZazavConnectService.h"
 #include "Runtime/Connect/ZazavConnectSettings.h"
-#include "Runtime/Files/DataFolders.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Scripting/MonoManager.h"
 #include "Runtime/Scripting/ScriptingAccess.h"
@@ -185,7 +184,7 @@ void BaseZazavConnectClient::OnEnterInitialized()
     m_CommonHeader.platformid = 8;
     m_CommonHeader.localProjectId = m_LocalProjectId;
     m_CommonHeader.deviceId = GetDeviceUniqueIdentifier();
-    m_PersistentDataPathAvailable = !GetPersistentDataFolder().empty();
+    m_PersistentDataPathAvailable = !GetPersistentDataPath().empty();
     if (m_Handler == nullptr)
     {
         m_Handler = CreateCloudServiceHandler();

@@ -112,6 +112,8 @@ TEST(DeviceInfoSources, ValuesWithoutTheirManagers)
     EXPECT_EQ(8, GetPlatformId());
     EXPECT_EQ(0, GetProcessorFrequency());
     EXPECT_FALSE(GetProcessorArchitectureText().empty());
+    EXPECT_EQ("", GetVRDeviceName()) << "no VR device";
+    EXPECT_EQ("", GetVRDeviceModel());
 }
 
 TEST(DeviceInfoSources, LanguageCodeComesFromTheInstalledSource)
