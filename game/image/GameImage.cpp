@@ -47,6 +47,10 @@
 #include "game/screens/kit/KitImage.h"
 #include "game/screens/kit/LanguageBindings.h"
 #include "game/screens/kit/UILocalize.h"
+#include "game/screens/hud/AnnouncementTicker.h"
+#include "game/screens/manager/UiScreenManager.h"
+#include "game/screens/widgets/SmallComponents.h"
+#include "game/scene/charge/ChargeInput.h"
 #include "game/shared/SharedImage.h"
 #include "game/shared/AutoInputActions.h"
 #include "game/simulation/SimulationImage.h"
@@ -76,6 +80,7 @@
 #include "game/simulation/units/UnitsImage.h"
 #include "game/simulation/units/Unit.h"
 #include "game/flow/client/ClientModels.h"
+#include "game/flow/client/PushLinks.h"
 #include "game/flow/notify/LocalNotifications.h"
 #include "game/tools/DebugConsole.h"
 #include "game/tools/EngineConsoleGui.h"
@@ -149,6 +154,13 @@ void Register(script::ImageBuilder& image)
     script::AssemblyOpen(script::DomainGet(), "ZazavEngine.dll");
     RegisterSharedClasses(image);
     RegisterKitClasses(image); // the UI toolkit and the game's stand-ins of it
+    RegisterSmallComponents(image); // the prefabs' small UI components
+    UiScreen::Register(image);       // the screen manager's screens and root anchor
+    UiRootAnchor::RegisterClass(image);
+    AnnouncementTicker::Register(image);
+    GamePushServices::inboxItem = &AnnouncementTicker::Enqueue; // pushed texts scroll on the ticker
+    ChargeInput::Register(image);
+    ChargeGauge::Register(image);
     // A selected text field tells the pause watcher that the player types.
     ui::UIInput::textEntryChanged = [](bool typing)
     {

@@ -31,7 +31,13 @@ public:
     void ApplyServerUpdate(const JsonObjectRef& update) override;
     void RefreshCounters() override {}
     void PostEvent(int32_t id) override;
-    void InboxItem(const Text&) override {}
+    // The announcement ticker's queue, once the screens are registered.
+    static inline void (*inboxItem)(const Text&) = nullptr;
+    void InboxItem(const Text& text) override
+    {
+        if (inboxItem != nullptr)
+            inboxItem(text);
+    }
     void HandleSessionError(int32_t kind, bool popup, const Text& message) override;
     double RealTime() override;
 };
