@@ -23,7 +23,7 @@ set(ZZ_BATTLE_FOLDERS
     Runtime/Utilities Runtime/VR Runtime/Vehicles Runtime/WebRequest Runtime/Connect Runtime/CrashReporting Runtime/CloudWebServices
     engine-api ui-toolkit game/screens/kit game/screens/manager game/screens/widgets game/screens/hud game/scene/charge
     game/combat game/combat/abilities game/combat/actor game/combat/animation game/combat/autoinput
-    game/combat/camera game/combat/presentation game/combat/projectiles game/data/client game/effects/cameras game/scene/triggers
+    game/combat/camera game/combat/presentation game/combat/projectiles game/data/client game/effects/cameras game/effects/image game/scene/triggers
     game/combat/autoplay game/combat/skills game/data game/data/actions game/data/actions/shape
     game/data/json game/data/models game/data/models/upgrade game/data/records game/data/sim
     game/data/small game/data/tables game/effects game/flow game/flow/app game/flow/battle game/flow/input

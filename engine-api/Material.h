@@ -108,6 +108,7 @@ public:
     void SetColor(script::String* name, Color color) { SetColor(Shader::PropertyToID(name), color); }
     Color GetColor(script::String* name) { return GetColor(Shader::PropertyToID(name)); }
     void SetVector(script::String* name, Vector4 vector) { SetColor(name, Color{vector.x, vector.y, vector.z, vector.w}); }
+    void SetVector(int32_t id, Vector4 vector) { SetColor(id, Color{vector.x, vector.y, vector.z, vector.w}); }
     void SetTexture(script::String* name, Texture* texture) { SetTexture(Shader::PropertyToID(name), texture); }
     Texture* GetTexture(script::String* name) { return GetTexture(Shader::PropertyToID(name)); }
     void SetMatrix(script::String* name, Matrix4x4 matrix) { SetMatrix(Shader::PropertyToID(name), matrix); }

@@ -27,6 +27,7 @@
 #include "game/effects/cameras/CameraRigs.h"
 #include "game/effects/cameras/BattleHitPresentation.h"
 #include "game/effects/VfxPool.h"
+#include "game/effects/image/ImageEffects.h"
 #include "game/flow/app/AppState.h"
 #include "game/flow/app/SessionFlowServices.h"
 #include "game/flow/app/StateScreens.h"
@@ -188,6 +189,7 @@ void Register(script::ImageBuilder& image)
     RegisterSceneCameraClasses(image);
     SceneCameraManager::SetGameStateProbe(&AppState::IsInGameState); // the focus zoom works in game states only
     RegisterVfxClasses(image);
+    RegisterImageEffectClasses(image); // the cameras' post effects
     RegisterDataClientClasses(image);
     RegisterCameraRigClasses(image);
     static EffectsUnitScene unitScene;
