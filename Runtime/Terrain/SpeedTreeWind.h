@@ -7,9 +7,13 @@
 // Plain data, always 1376 bytes stored: every number a float, every flag
 // one byte, fixed arrays stored element by element as "<name>_<index>"
 // (the oscillation table as "Oscillation<row>_<column>"), no alignment.
+// After the record, the run-time state that turns a wind direction and
+// strength into the fifteen vectors the tree shaders read
+// (SpeedTreeWindAdvance.cpp).
 
 #include <cstdint>
 
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 
 namespace SpeedTreeWindNames
@@ -221,15 +225,65 @@ struct SpeedTreeWind
         ROLLING,
     };
 
+    // The fifteen shader vectors, in the order of the full layout.
+    enum Vector
+    {
+        kWindVector,
+        kWindGlobal,
+        kWindBranch,
+        kWindBranchTwitch,
+        kWindBranchWhip,
+        kWindBranchAnchor,
+        kWindBranchAdherences,
+        kWindTurbulences,
+        kWindLeaf1Ripple,
+        kWindLeaf1Tumble,
+        kWindLeaf1Twitch,
+        kWindLeaf2Ripple,
+        kWindLeaf2Tumble,
+        kWindLeaf2Twitch,
+        kWindFrondRipple,
+        kVectorCount
+    };
+    enum
+    {
+        kChannelCount = 10
+    };
+
     SParams m_sParams;
     float BranchWindAnchor[3] = {0.0f, 0.0f, 0.0f};
     float m_fMaxBranchLevel1Length = 0.0f;
     // The stored byte, unchanged: any non-zero byte is set.
     bool m_abOptions[kFlagCount] = {};
 
+    // ---- run-time state, never stored ----
+    float m_CurrentStrength = 0.0f;        // before clamping
+    Vector3f m_CurrentDirection{1, 0, 0};
+    double m_LastAdvanceTime = -1.0;       // -1: never advanced
+    float m_TargetStrength = 0.0f;
+    double m_StrengthStartTime = 0.0, m_StrengthEndTime = 0.0;
+    float m_StrengthStartValue = 0.0f;
+    Vector3f m_TargetDirection{1, 0, 0};
+    Vector3f m_MiddleDirection{1, 0, 0};
+    double m_DirectionStartTime = 0.0, m_DirectionEndTime = 0.0;
+    Vector3f m_StartDirection{1, 0, 0};
+    float m_PhaseIncrements[kChannelCount] = {};
+    float m_Phases[kChannelCount] = {};
+    float m_Vectors[kVectorCount][4] = {};
+
     bool IsSet(Flag flag) const { return m_abOptions[flag]; }
     // Fields that are NaN or infinite take their defaults; the count replaced.
     int ReplaceNonFiniteValues();
+
+    // A new target restarts the transition from the current value at the
+    // last advance time; a target that is not finite is ignored.
+    void SetTarget(const Vector3f& direction, float strength);
+    // Moves the transitions and phases to `time` and writes the vectors; not
+    // enabled writes the quiet vectors only.
+    void Advance(bool enabled, double time);
+    // Direction (xyz) and length (w) of the branch anchor.
+    void ComputeBranchAnchor(float out[4]) const;
+    const float* GetVector(Vector v) const { return m_Vectors[v]; }
 
     static const char* GetTypeString() { return "SpeedTreeWind"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
