@@ -32,7 +32,7 @@ void ConfigureSampleOnlineManager(int slot, Object& manager, const std::string& 
     ZazavConnectSettings& settings = static_cast<ZazavConnectSettings&>(manager);
     settings.m_Enabled = true;
     settings.m_TestMode = true;
-    settings.m_TestEventUrl = Under(onlineURL, "events");
+    settings.m_TestEventUrl = Under(onlineURL, "v1/events");
     settings.m_TestConfigUrl = Under(onlineURL, "config");
     settings.m_CrashReportingSettings.m_Enabled = true;
     // Reports go to <event address>/<project id>.
