@@ -39,7 +39,7 @@ set(ZZ_BATTLE_FOLDERS
     game/sample game/tools/battle tools/battle Runtime/Player/Startup Runtime/Audio Runtime/Video Runtime/JSONSerialize
     Runtime/Physics/Cloth Runtime/ParticleSystem/Legacy Runtime/Shaders/Procedural Runtime/IMGUI
     Runtime/Physics2D Runtime/Text Runtime/Canvas Runtime/Terrain Runtime/TerrainPhysics Runtime/Navigation
-    Runtime/Networking platform/udp)
+    Runtime/Networking platform/udp Runtime/GI/Enlighten platform/gi)
 # The suites the battle build runs: the per-tick hash file comes from the
 # determinism suite; the null back ends have their own.
 set(ZZ_BATTLE_TEST_FOLDERS tests/game/flow/root/determinism tests/tools/battle)

@@ -84,6 +84,7 @@ public:
     void SetLightmapping(int32_t mode);
     void SetFlare(int32_t flareInstanceID) { m_Flare = flareInstanceID; }
     float GetBounceIntensity() const { return m_BounceIntensity; }
+    void SetBounceIntensity(float intensity) { m_BounceIntensity = intensity; }
 
     void Precalc();
     void SetupHalo();

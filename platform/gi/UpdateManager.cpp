@@ -283,9 +283,9 @@ void CpuWorker::ClearEnvironment(const Geo::GeoGuid& id)
     m_InputChanged = true;
 }
 
-void CpuWorker::SetLight(const DirectionalLight& light)
+void CpuWorker::SetLight(const SolverLight& light)
 {
-    for (DirectionalLight& l : m_Lights)
+    for (SolverLight& l : m_Lights)
         if (l.id == light.id)
         {
             l = light;
@@ -299,7 +299,7 @@ void CpuWorker::SetLight(const DirectionalLight& light)
 void CpuWorker::RemoveLight(const Geo::GeoGuid& id)
 {
     m_Lights.erase(
-        std::remove_if(m_Lights.begin(), m_Lights.end(), [&](const DirectionalLight& l) { return l.id == id; }),
+        std::remove_if(m_Lights.begin(), m_Lights.end(), [&](const SolverLight& l) { return l.id == id; }),
         m_Lights.end());
     m_InputChanged = true;
 }
@@ -335,7 +335,7 @@ void CpuWorker::SolveSystem(CpuSystem& system)
 {
     float incoming[3];
     GetEnvironmentConstant(system.GetEnvironmentId(), incoming);
-    for (const DirectionalLight& light : m_Lights)
+    for (const SolverLight& light : m_Lights)
     {
         // The toy's surfaces face up.
         const float cosine = std::max(0.0f, -light.direction[1]);
@@ -425,7 +425,7 @@ void CpuWorker::Solve()
         BaseProbeSet& set = *entry.second;
         float incoming[3];
         GetEnvironmentConstant(set.GetEnvironmentId(), incoming);
-        for (const DirectionalLight& light : m_Lights)
+        for (const SolverLight& light : m_Lights)
             for (int c = 0; c < 3; ++c)
                 incoming[c] += light.color[c] * std::max(0.0f, -light.direction[1]);
         float* output = set.GetOutput();
@@ -634,6 +634,7 @@ void BaseUpdateManager::UpdateRequest(int32_t)
 
 void BaseUpdateManager::UpdateEnvironment(const Geo::GeoGuid& id, int32_t resolution, const float* cube)
 {
+    ++m_EnvironmentUpdateCount;
     // The copy is queued: the caller may reuse its buffer at once.
     const size_t count = resolution > 0 && cube != nullptr ? size_t(resolution) * size_t(resolution) * 6 * 4 : 0;
     std::vector<float> copy(cube, cube + count);
@@ -650,11 +651,6 @@ void BaseUpdateManager::ClearEnvironment(const Geo::GeoGuid& id)
 void BaseUpdateManager::EnvironmentCommit()
 {
     EnqueueCommand(MakeCommand([](CpuWorker& worker) { worker.m_InputChanged = true; }));
-}
-
-void BaseUpdateManager::SetDirectionalLight(const DirectionalLight& light)
-{
-    EnqueueCommand(MakeCommand([light](CpuWorker& worker) { worker.SetLight(light); }));
 }
 
 void BaseUpdateManager::RemoveLight(const Geo::GeoGuid& id)

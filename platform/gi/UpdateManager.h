@@ -258,12 +258,75 @@ private:
     std::atomic<bool> m_OutputChanged{false};
 };
 
-// ---- lights and environment (the toy's inputs) ----
+// ---- lights (the toy's inputs) ----
+// The kit's default light falloff settings, one object the caller keeps.
+struct LightMethodSelector
+{
+    int32_t falloffModel = 0;
+    float falloffScale = 1.0f;
+};
+
+// The records the light commands carry, field for field. Colours are linear.
 struct DirectionalLight
 {
+    int32_t kind = 2;
+    uint8_t flagA = 0;
+    uint64_t reserved = 0;
+    float direction[4] = {0, 0, 1, 0}; // the way the light shines
+    float color[4] = {0, 0, 0, 0};
+    int32_t unused = -1;
     Geo::GeoGuid id;
-    float direction[3] = {0, -1, 0}; // towards which the light shines
-    float color[3] = {0, 0, 0};      // linear, intensity applied
+    uint8_t flagB = 1;
+    uint8_t flagC = 1;
+    int32_t valueA = 0;
+    int32_t valueB = 1;
+};
+
+struct Spotlight
+{
+    int32_t kind = 0;
+    uint8_t flagA = 0;
+    uint64_t reserved = 0;
+    float position[4] = {0, 0, 0, 1};
+    float direction[4] = {0, 0, 1, 0};
+    float color[4] = {0, 0, 0, 0};
+    int32_t unused = 0;
+    float range = 10.0f;
+    float outerAngle = 0.0f; // radians
+    float innerAngle = 0.0f;
+    const LightMethodSelector* selector = nullptr;
+    Geo::GeoGuid id;
+    uint8_t flagB = 0;
+    uint8_t flagC = 1;
+    int32_t valueA = 0;
+    int32_t valueB = 1;
+};
+
+struct PointLight
+{
+    int32_t kind = 1;
+    uint8_t flagA = 0;
+    uint64_t reserved = 0;
+    float position[4] = {0, 0, 0, 1};
+    float color[4] = {0, 0, 0, 0};
+    int32_t unused = 0;
+    float range = 10.0f;
+    const LightMethodSelector* selector = nullptr;
+    Geo::GeoGuid id;
+    uint8_t flagB = 0;
+    uint8_t flagC = 1;
+    int32_t valueA = 0;
+    int32_t valueB = 1;
+};
+
+// What the toy solver keeps of a light: directional and spot lights add
+// colour × the cosine between their direction and the surfaces' up axis;
+// point lights, having no direction, add nothing.
+struct SolverLight
+{
+    Geo::GeoGuid id;
+    float direction[3] = {0, 0, 0};
+    float color[3] = {0, 0, 0};
 };
 
 // ---- commands ----
@@ -305,6 +368,19 @@ private:
     Geo::GeoGuid m_Id;
     Value m_Value;
     Setter m_Setter;
+};
+
+// Adds or replaces the light of that id.
+template <class Light>
+class UpdateLightCommandGeneric final : public CommandOf<UpdateLightCommandGeneric<Light>>
+{
+public:
+    explicit UpdateLightCommandGeneric(const Light& light) : m_Light(light) {}
+    void Execute(CpuWorker& worker) override;
+    const Light& GetLight() const { return m_Light; }
+
+private:
+    Light m_Light;
 };
 
 // ---- the manager ----
@@ -359,7 +435,7 @@ public:
     void RemoveProbeSet(const Geo::GeoGuid& id);
     void SetEnvironment(const Geo::GeoGuid& id, int32_t resolution, const float* cube);
     void ClearEnvironment(const Geo::GeoGuid& id);
-    void SetLight(const DirectionalLight& light);
+    void SetLight(const SolverLight& light);
     void RemoveLight(const Geo::GeoGuid& id);
     void SetWorkerProperties(const UpdateManagerWorkerProperties& properties) { m_Properties = properties; }
     const UpdateManagerWorkerProperties& GetWorkerProperties() const { return m_Properties; }
@@ -370,6 +446,7 @@ public:
 
     int SystemCount() const { return int(m_Systems.size()); }
     int ProbeSetCount() const { return int(m_ProbeSets.size()); }
+    int LightCount() const { return int(m_Lights.size()); }
     // The environment's constant term (linear RGB) for an id, zero without.
     void GetEnvironmentConstant(const Geo::GeoGuid& id, float out[3]) const;
     uint64_t SolveCount() const { return m_SolveCount; }
@@ -390,7 +467,7 @@ private:
     std::vector<std::pair<Geo::GeoGuid, CpuSystem*>> m_Systems;
     std::vector<std::pair<Geo::GeoGuid, BaseProbeSet*>> m_ProbeSets;
     std::vector<Environment> m_Environments;
-    std::vector<DirectionalLight> m_Lights;
+    std::vector<SolverLight> m_Lights;
     bool m_Threaded = false;
     bool m_UpdateRequested = true;
     bool m_InputChanged = true;
@@ -444,17 +521,18 @@ public:
     void UpdateEnvironment(const Geo::GeoGuid& id, int32_t resolution, const float* cube);
     void ClearEnvironment(const Geo::GeoGuid& id);
     void EnvironmentCommit();
-    void SetDirectionalLight(const DirectionalLight& light);
     void RemoveLight(const Geo::GeoGuid& id);
     uint64_t GetUpdateCount() const { return m_UpdateCount; }
     // How many update requests were issued (a statistic of the caller's side).
     uint64_t GetUpdateRequestCount() const { return m_UpdateRequestCount; }
+    uint64_t GetEnvironmentUpdateCount() const { return m_EnvironmentUpdateCount; }
 
 protected:
     CpuWorker m_Worker;
     std::vector<Geo::GeoGuid> m_KnownSystems; // sorted
     uint64_t m_UpdateCount = 0;
     uint64_t m_UpdateRequestCount = 0;
+    uint64_t m_EnvironmentUpdateCount = 0;
     std::atomic<int> m_OutstandingUpdates{0};
 };
 
@@ -486,6 +564,19 @@ private:
     struct Queue;
     Queue* m_Queue;
 };
+
+template <class Light>
+void UpdateLightCommandGeneric<Light>::Execute(CpuWorker& worker)
+{
+    SolverLight light;
+    light.id = m_Light.id;
+    if constexpr (!std::is_same_v<Light, PointLight>)
+        for (int c = 0; c < 3; ++c)
+            light.direction[c] = m_Light.direction[c];
+    for (int c = 0; c < 3; ++c)
+        light.color[c] = m_Light.color[c];
+    worker.SetLight(light);
+}
 
 template <class Target, class Value>
 void SetParameterCommand<Target, Value>::Execute(CpuWorker& worker)

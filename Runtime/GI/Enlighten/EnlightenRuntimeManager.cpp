@@ -28,6 +28,7 @@
 #include "Runtime/Scenes/ZazavScene.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Utilities/InitializeAndCleanup.h"
+#include "platform/gi/GeoCore.h"
 
 namespace
 {
@@ -223,6 +224,9 @@ EnlightenRuntimeManager::~EnlightenRuntimeManager()
     if (m_EnvironmentBuffer != nullptr)
         FreeWithLabel(m_EnvironmentBuffer, kMemGI);
     m_EnvironmentBuffer = nullptr;
+    if (m_LightSelector != nullptr)
+        Geo::GeoFree(m_LightSelector, "LightMethodSelector");
+    m_LightSelector = nullptr;
 }
 
 void EnlightenRuntimeManager::FlushUpdateManager()
@@ -793,25 +797,3 @@ void EnlightenRuntimeManager::ClearLoadedData()
     m_NewlyLoadedProbeSets.entries.clear();
     m_NewlyLoadedProbeSets.hashChanged = true;
 }
-
-// ---- input updates ----
-bool EnlightenRuntimeManager::CaptureMaterials(const Hash128&, bool)
-{
-    // The albedo capture needs the meta pass: until it draws, systems keep
-    // the kit's default albedo.
-    return false;
-}
-
-bool EnlightenRuntimeManager::IssueAlbedoUpdate(const Hash128&)
-{
-    return false;
-}
-
-bool EnlightenRuntimeManager::SetEmissive(Renderer*, const ColorRGBAf&)
-{
-    return false;
-}
-
-void EnlightenRuntimeManager::UpdateLights() {}
-
-void EnlightenRuntimeManager::UpdateEnvironment() {}

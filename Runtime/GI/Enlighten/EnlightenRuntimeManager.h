@@ -27,6 +27,7 @@
 
 class AtlasedSystem;
 class HLRTManager;
+class Light;
 class LightProbes;
 
 struct GIHashPair
@@ -45,6 +46,15 @@ struct GILightEntry
 std::string GetSceneGIDataFolder(const std::string& scenePath);
 Geo::GeoGuid ToGeoGuid(const Hash128& hash);
 Hash128 ToHash128(const Geo::GeoGuid& id);
+
+// The records a realtime light reaches the kit as: colour channel ×
+// intensity × bounce intensity made linear (alpha only scaled), direction
+// the light's forward axis, spot cones in radians.
+Enlighten::Spotlight MakeGISpotlight(const Light& light, const Geo::GeoGuid& id,
+                                     const Enlighten::LightMethodSelector* selector);
+Enlighten::DirectionalLight MakeGIDirectionalLight(const Light& light, const Geo::GeoGuid& id);
+Enlighten::PointLight MakeGIPointLight(const Light& light, const Geo::GeoGuid& id,
+                                       const Enlighten::LightMethodSelector* selector);
 
 class EnlightenRuntimeManager final : public IEnlighten
 {
@@ -83,6 +93,10 @@ public:
     const std::vector<Hash128>& GetPendingMaterials() const { return m_PendingMaterials; }
     const dynamic_array<SphericalHarmonicsL2>& GetProbeOutputs() const { return m_ProbeOutputs; }
     const Hash128& GetEnvironmentStamp() const { return m_EnvironmentStamp; }
+    // r × r × 6 texels of linear R, G, B, A as last captured.
+    const float* GetEnvironmentBuffer() const { return m_EnvironmentBuffer; }
+    int32_t GetEnvironmentResolution() const { return m_EnvironmentResolution; }
+    const std::vector<GILightEntry>& GetLights() const { return m_Lights.entries; }
     const Geo::GeoGuid& GetEnvironmentId() const { return m_EnvironmentId; }
     // The realtime lightmaps last handed to the lightmap settings: per atlas
     // the instance ids of irradiance 0, 1 and directionality.
@@ -119,6 +133,8 @@ private:
     void UpdateEnvironment();
     void UpdateLights();
     bool IssueAlbedoUpdate(const Hash128& inputSystemHash);
+    bool CaptureEnvironment();
+    void SendLight(const GILightEntry& entry);
 
     std::vector<Hash128> m_PendingMaterials;
     std::vector<Hash128> m_AlbedoUpdates;
@@ -156,6 +172,7 @@ private:
 
     uint64_t m_KitUpdateCount = 0;
     int m_ProcessorCount = 1;
+    Enlighten::LightMethodSelector* m_LightSelector = nullptr;
     std::vector<int32_t> m_RealtimeLightmaps;
 };
 

@@ -35,6 +35,7 @@ public:
     int32_t GetHeight() const { return m_Height; }
     int32_t GetColorSpace() const { return m_ColorSpace; }
     int32_t GetOutputIndex() const { return m_OutputIndex; }
+    int32_t GetFixedValue() const { return m_Fixed; } // 5, what the kit expects here
 
     ZazavGPUTextureUpdater() = default;
     ~ZazavGPUTextureUpdater() override = default;

@@ -76,6 +76,7 @@
 #include "Runtime/Terrain/TerrainModule.h"
 #include "Runtime/TerrainPhysics/TerrainPhysicsModule.h"
 #include "Runtime/Terrain/WindManager.h"
+#include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/Terrain/WindZone.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/QualitySettings.h"
@@ -660,6 +661,7 @@ void PlayerPreInitialize()
     GetMemoryManager().ThreadInitialize(1024 * 1024);
     CreateFileSystem();
     RegisterWindModule();
+    RegisterEnlightenModule();
     RunInitializeCallbacks();
 }
 
