@@ -109,6 +109,9 @@ void SpeedTreeWind::Advance(bool enabled, double time)
     {
         m_PhaseIncrements[k] = float(dt * double(curve(P.m_afOscillation[k])));
         m_Phases[k] += m_PhaseIncrements[k];
+        // Huge rates overflow in time: the oscillation starts again.
+        if (!std::isfinite(m_Phases[k]) || !std::isfinite(m_PhaseIncrements[k]))
+            m_Phases[k] = m_PhaseIncrements[k] = 0.0f;
     }
 
     const Vector3f& d = m_CurrentDirection;
@@ -145,4 +148,10 @@ void SpeedTreeWind::Advance(bool enabled, double time)
         m_Phases[8], 0);
     Set(m_Vectors[kWindFrondRipple], m_Phases[9], curve(P.m_afFrondRippleDistance), P.m_fFrondRippleTile,
         P.m_fFrondRippleLightingScalar);
+    // Finite records can still overflow a product (a sharpness near the
+    // float limit over a small rate): the shaders get 0 there.
+    for (auto& v : m_Vectors)
+        for (float& c : v)
+            if (!std::isfinite(c))
+                c = 0.0f;
 }
