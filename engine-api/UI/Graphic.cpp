@@ -16,6 +16,7 @@
 #include "engine-api/UI/GraphicRegistry.h"
 #include "engine-api/UI/ICanvasRaycastFilter.h"
 #include "engine-api/UI/IMeshModifier.h"
+#include "engine-api/UI/LayoutRebuilder.h"
 #include "engine-api/UI/ObjectPool.h"
 #include "engine-api/UI/SetPropertyUtility.h"
 #include "engine-api/UI/VertexHelper.h"
@@ -71,12 +72,11 @@ void Graphic::SetAllDirty()
     SetMaterialDirty();
 }
 
-// The layout rebuilder joins with the layout components; until then only
-// the callbacks hear of it.
 void Graphic::SetLayoutDirty()
 {
     if (!IsActive())
         return;
+    LayoutRebuilder::MarkLayoutForRebuild(get_rectTransform());
     InvokeCallbacks(m_OnDirtyLayoutCallback);
 }
 
@@ -455,6 +455,7 @@ void Graphic::OnDisable()
     CanvasUpdateRegistry::UnRegisterCanvasElementForRebuild(this);
     if (CanvasRenderer* r = get_canvasRenderer())
         r->Clear();
+    LayoutRebuilder::MarkLayoutForRebuild(get_rectTransform());
 }
 
 void Graphic::OnRectTransformDimensionsChange()
@@ -473,6 +474,7 @@ void Graphic::OnRectTransformDimensionsChange()
 void Graphic::OnBeforeTransformParentChanged()
 {
     GraphicRegistry::UnregisterGraphicForCanvas(get_canvas(), this);
+    LayoutRebuilder::MarkLayoutForRebuild(get_rectTransform());
 }
 
 void Graphic::OnTransformParentChanged()

@@ -16,7 +16,16 @@
 #include "engine-api/UI/PhysicsRaycaster.h"
 #include "engine-api/UI/PointerEventData.h"
 #include "engine-api/UI/RaycastResult.h"
+#include "engine-api/UI/CanvasScaler.h"
 #include "engine-api/UI/Graphic.h"
+#include "engine-api/UI/GridLayoutGroup.h"
+#include "engine-api/UI/HorizontalOrVerticalLayoutGroup.h"
+#include "engine-api/UI/LayoutElement.h"
+#include "engine-api/UI/LayoutGroup.h"
+#include "engine-api/UI/LayoutInterfaces.h"
+#include "engine-api/UI/LayoutRebuilder.h"
+#include "engine-api/UI/LayoutUtility.h"
+#include "engine-api/UI/SizeFitters.h"
 #include "engine-api/UI/ICanvasRaycastFilter.h"
 #include "engine-api/UI/GraphicRegistry.h"
 #include "engine-api/UI/Tweens.h"
@@ -46,7 +55,17 @@ void RegisterCollections(script::ImageBuilder& image);
     CLASS(ZazavEngine::EventSystems::RegisterPhysicsRaycaster)                                                         \
     CLASS(ZazavEngine::EventSystems::RegisterPhysics2DRaycaster)                                                       \
     CLASS(RegisterGraphic)                                                                                             \
-    CLASS(RegisterGraphicRegistry)
+    CLASS(RegisterGraphicRegistry)                                                                                     \
+    CLASS(RegisterLayoutInterfaces)                                                                                    \
+    CLASS(RegisterLayoutUtility)                                                                                       \
+    CLASS(RegisterLayoutRebuilder)                                                                                     \
+    CLASS(RegisterLayoutElement)                                                                                       \
+    CLASS(RegisterTextAnchor)                                                                                          \
+    CLASS(RegisterLayoutGroup)                                                                                         \
+    CLASS(RegisterHorizontalOrVerticalLayoutGroups)                                                                    \
+    CLASS(RegisterGridLayoutGroup)                                                                                     \
+    CLASS(RegisterSizeFitters)                                                                                         \
+    CLASS(RegisterCanvasScaler)
 
 namespace
 {
