@@ -565,8 +565,10 @@ void BaseZazavConnectClient::OnSessionStateChanged(int32_t state, uint64_t sessi
     const int32_t current = GetState();
     if (current == kClientNone || current == kClientStopped)
     {
+        // A build whose connected services are off sends nothing: its
+        // default addresses lie outside this machine.
         ZazavConnectSettings* settings = GetZazavConnectSettings();
-        if (settings == nullptr)
+        if (settings == nullptr || !settings->m_Enabled)
             return;
         if (settings->m_TestMode)
             SetUrlOverrides(settings->m_TestConfigUrl, settings->m_TestEventUrl);

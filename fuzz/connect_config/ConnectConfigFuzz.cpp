@@ -1,11 +1,14 @@
 // Feeds arbitrary bytes, as a downloaded configuration's "connect" section
 // and as a persisted-values text, to the readers: whatever arrives, the
 // records stay usable (retry list within its bounds, never empty) and the
-// values write back as text that reads again to the same values.
+// values write back as text that reads again to the same values. The same
+// bytes also go the client's way: through the listener registry to the
+// "connect" listener and the remote-settings store.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "Runtime/Connect/ConfigListeners.h"
 #include "Runtime/Connect/ConnectConfig.h"
 #include "Runtime/Connect/JsonObjectReader.h"
 
@@ -25,6 +28,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int32_t delay : config.session.retryDelaysInSec)
         if (delay == 0)
             std::abort();
+
+    ConfigListenerRegistry* registry = ConfigListenerRegistry::Create();
+    {
+        ConnectConfigState state;
+        RemoteSettingsStore store;
+        ConnectConfig::Subscribe(state, *registry);
+        store.Register(*registry, nullptr);
+        registry->DispatchConfigSections(text);
+        if (state.config.session.retryDelaysInSec.empty() ||
+            state.config.session.retryDelaysInSec.size() > kMaxRetryDelays)
+            std::abort();
+        store.Unregister(*registry);
+        ConnectConfig::Unsubscribe(state, *registry);
+    }
+    registry->Release();
 
     PersistentValues values;
     PersistentValues::FromJsonString(values, text);

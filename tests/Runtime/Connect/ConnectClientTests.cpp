@@ -255,7 +255,7 @@ TEST_F(ConnectClient, BadConfigurationTextsKeepThePreviousConfiguration)
     EXPECT_EQ(client.GetConnectConfig().appRunningEventTimeoutInSec, 0u) << "an object where a number belongs";
 }
 
-TEST_F(ConnectClient, TheSessionStartsTheClientOnlyWithSettingsAndOutsideBatchModeUnlessTesting)
+TEST_F(ConnectClient, TheSessionStartsTheClientOnlyWithEnabledSettingsAndOutsideBatchModeUnlessTesting)
 {
     BeginTestObjectWorld();
     GameManager::RegisterClass();
@@ -264,15 +264,17 @@ TEST_F(ConnectClient, TheSessionStartsTheClientOnlyWithSettingsAndOutsideBatchMo
     struct Case
     {
         bool settings;
+        bool enabled;
         bool testMode;
         bool batch;
         int32_t state;
     };
     const Case cases[] = {
-        {false, false, false, kClientNone},
-        {true, false, true, kClientNone},
-        {true, true, true, kClientConfiguring},
-        {true, false, false, kClientConfiguring},
+        {false, false, false, false, kClientNone},
+        {true, false, true, false, kClientNone},
+        {true, true, false, true, kClientNone},
+        {true, true, true, true, kClientConfiguring},
+        {true, true, false, false, kClientConfiguring},
     };
     for (const Case& c : cases)
     {
@@ -280,6 +282,7 @@ TEST_F(ConnectClient, TheSessionStartsTheClientOnlyWithSettingsAndOutsideBatchMo
         if (c.settings)
         {
             settings = NewTestObject<ZazavConnectSettings>();
+            settings->m_Enabled = c.enabled;
             settings->m_TestMode = c.testMode;
             settings->m_TestConfigUrl = "http://127.0.0.1:1/cfg";
             settings->m_TestEventUrl = "http://127.0.0.1:1/v1/events";
@@ -290,9 +293,10 @@ TEST_F(ConnectClient, TheSessionStartsTheClientOnlyWithSettingsAndOutsideBatchMo
         {
             TestClient client;
             client.OnSessionStateChanged(kSessionStarted, 11, 0);
-            EXPECT_EQ(client.GetState(), c.state) << c.settings << c.testMode << c.batch;
-            EXPECT_EQ(client.GetConfigUrlOverride(), c.testMode ? "http://127.0.0.1:1/cfg" : "");
-            EXPECT_EQ(client.GetEventUrlOverride(), c.testMode ? "http://127.0.0.1:1/v1/events" : "");
+            EXPECT_EQ(client.GetState(), c.state) << c.settings << c.enabled << c.testMode << c.batch;
+            const bool overridden = c.enabled && c.testMode;
+            EXPECT_EQ(client.GetConfigUrlOverride(), overridden ? "http://127.0.0.1:1/cfg" : "");
+            EXPECT_EQ(client.GetEventUrlOverride(), overridden ? "http://127.0.0.1:1/v1/events" : "");
         }
         ParseStartupArguments(1, batchArgs);
         SetManagerInSlot(kManagerZazavConnectSettings, nullptr);
