@@ -117,11 +117,12 @@ void AfterSceneAwake(int sceneHandle, AwakeQueue&, int)
 }
 
 // The lightmap settings have already cut the scene's part out of the
-// mapping: what is no longer wanted goes.
+// mapping: what is no longer wanted goes. Before any scene brought GI data
+// there is nothing to take out (and no update manager to make for it).
 void AfterSceneUnload(int)
 {
-    if (IEnlighten* gi = GetIEnlighten())
-        gi->SyncSceneGIData(std::string());
+    if (g_Manager != nullptr && g_Manager->GetUpdateManager() != nullptr && GetIEnlighten() == g_Manager)
+        g_Manager->SyncSceneGIData(std::string());
 }
 
 void InitializeEnlightenModuleCallback(void*)
