@@ -21,7 +21,7 @@ set(ZZ_BATTLE_FOLDERS
     Runtime/RenderLoops Runtime/Renderers Runtime/Scenes Runtime/Scripting Runtime/Serialize
     Runtime/Shaders Runtime/Strings Runtime/Textures Runtime/Threads Runtime/Transform
     Runtime/Utilities Runtime/VR Runtime/Vehicles Runtime/WebRequest Runtime/Connect Runtime/CrashReporting Runtime/CloudWebServices
-    engine-api ui-toolkit game/screens/kit game/screens/manager game/screens/widgets game/screens/hud game/scene/charge
+    engine-api ui-toolkit game/screens/kit game/screens/manager game/screens/widgets game/screens/hud game/screens/root game/scene/charge
     game/combat game/combat/abilities game/combat/actor game/combat/animation game/combat/autoinput
     game/combat/camera game/combat/presentation game/combat/projectiles game/data/client game/effects/cameras game/effects/image game/scene/triggers
     game/combat/autoplay game/combat/skills game/data game/data/actions game/data/actions/shape

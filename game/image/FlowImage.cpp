@@ -23,6 +23,7 @@
 #include "game/services/audio/AudioManager.h"
 #include "game/scene/triggers/TriggerScene.h"
 #include "game/simulation/motor/MotorWorld.h"
+#include "game/screens/manager/UiScreenManager.h"
 
 namespace zz::game
 {
@@ -65,11 +66,15 @@ public:
     }
 };
 
-// The state machine's camera and audio steps; screens and caches stay the
+// The state machine's screen, camera and audio steps; the caches stay the
 // defaults until the UI roads give them.
 class EngineAppStateServices final : public IAppStateServices
 {
 public:
+    // Every stored state closes the screens; entering the transit scene
+    // destroys them as well.
+    void CloseAllScreens() override { UiScreenManager::GetUiScreenManager()->ResetScreens(); }
+    void ReleaseAllScreens() override { UiScreenManager::GetUiScreenManager()->DestroyAllScreens(); }
     void ResetCameraViews() override
     {
         if (SceneCameraManager* manager = SceneCameraManager::get_Instance(); Alive(manager))

@@ -50,6 +50,7 @@
 #include "game/screens/kit/UILocalize.h"
 #include "game/screens/hud/AnnouncementTicker.h"
 #include "game/screens/manager/UiScreenManager.h"
+#include "game/screens/root/UiSceneRoot.h"
 #include "game/screens/widgets/SmallComponents.h"
 #include "game/scene/charge/ChargeInput.h"
 #include "game/shared/SharedImage.h"
@@ -69,6 +70,7 @@
 #include "game/simulation/motor/ArenaMotor.h"
 #include "game/simulation/presentation/EffectSpawners.h"
 #include "game/simulation/skills/SkillSet.h"
+#include "game/network/encoding/KernelText.h"
 #include "game/network/socket/LinkEngine.h"
 #include "game/network/web/WebImage.h"
 #include "game/services/assets/AssetImage.h"
@@ -162,6 +164,13 @@ void Register(script::ImageBuilder& image)
     GamePushServices::inboxItem = &AnnouncementTicker::Enqueue; // pushed texts scroll on the ticker
     ChargeInput::Register(image);
     ChargeGauge::Register(image);
+    UiSceneRoot::Register(image);
+    CameraRigServices::uiSceneRoot = []() -> IUiSceneRoot* { return UiSceneRoot::GetUiSceneRoot(); };
+    GameApiServices::waitIndicator = &UiSceneRoot::SetChildActive;
+    EngineSessionServices::setIndicator = &UiSceneRoot::SetChildActive;
+    EngineSessionServices::indicatorShown = &UiSceneRoot::IsWaitIndicatorShown;
+    EngineSessionServices::topScreenName = []
+    { return WidenAscii(UiScreenManager::GetUiScreenManager()->GetTopScreenName()); };
     // A selected text field tells the pause watcher that the player types.
     ui::UIInput::textEntryChanged = [](bool typing)
     {
@@ -178,7 +187,12 @@ void Register(script::ImageBuilder& image)
     // colour table is made as the game root starts.
     InstallToolkitLanguageHost();
     UILocalize::Register(image);
-    GameRoot::uiStart = [] { KeyValueTable::CreateInstance(); };
+    // The UI scene root follows the data tables.
+    GameRoot::uiStart = []
+    {
+        KeyValueTable::CreateInstance();
+        TableBootBehaviour::WhenLoaded([] { UiSceneRoot::EnsureExists(); });
+    };
     // The graph action components ask the game root whether a battle runs.
     RegisterAutoInputActionClasses(image);
     AutoInputActions::SetBattleProbe(

@@ -346,7 +346,7 @@ void CameraFrustumGizmo::OnDrawGizmos()
 bool UiCameraAttach::Attach()
 {
     CameraRigServices& s = CameraRigServices::Get();
-    UiSceneRoot* root = s.GetUiSceneRoot();
+    IUiSceneRoot* root = s.GetUiSceneRoot();
     ZazavEngine::Camera* camera = root != nullptr ? root->GetTaggedCamera(0) : nullptr;
     if (!Alive(camera))
         return false;

@@ -31,11 +31,12 @@ class Transform;
 namespace zz::game
 {
 
-// The user-interface scene root: its cameras by tag kind.
-class UiSceneRoot
+// What the effects reach of the UI scene root (the screens' UiSceneRoot):
+// its cameras by tag kind.
+class IUiSceneRoot
 {
 public:
-    virtual ~UiSceneRoot() = default;
+    virtual ~IUiSceneRoot() = default;
     virtual ZazavEngine::Camera* GetTaggedCamera(int32_t kind) = 0;
 };
 
@@ -54,8 +55,9 @@ public:
     virtual void SetViewScale(float scale);
     virtual void PopTo(CameraControl* view);
     virtual float GetViewValue();
-    // The UI scene root, null before it wakes (and until the UI lands).
-    virtual UiSceneRoot* GetUiSceneRoot() { return nullptr; }
+    // The UI scene root, null before it exists (the screens install the hook).
+    static inline IUiSceneRoot* (*uiSceneRoot)() = nullptr;
+    virtual IUiSceneRoot* GetUiSceneRoot() { return uiSceneRoot != nullptr ? uiSceneRoot() : nullptr; }
     // Hands the camera to the component of the object that holds one.
     virtual void GiveCamera(ZazavEngine::GameObject* object, ZazavEngine::Camera* camera);
     virtual ZazavEngine::GameObject* FindObject(const std::string& name);

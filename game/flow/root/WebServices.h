@@ -14,6 +14,13 @@ public:
     // The launch context's kind name; "release" before a context is read.
     Text LaunchKindName() override;
     bool AltMode() override;
+    // The UI scene root's wait indicator, once the screens are registered.
+    static inline void (*waitIndicator)(bool shown) = nullptr;
+    void SetWaitIndicator(bool shown) override
+    {
+        if (waitIndicator != nullptr)
+            waitIndicator(shown);
+    }
 };
 
 class GameEndpointServices : public EndpointServices

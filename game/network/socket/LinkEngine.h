@@ -21,15 +21,24 @@ public:
     void LogError(const std::string& text) override;
 };
 
-// No dialog, wait indicator or scene query exist in the program yet: the
-// indicator is a flag, the dialog is logged, quitting is logged.
+// No dialog or scene query exist in the program yet: the dialog is logged,
+// quitting is logged. The wait indicator and the top screen's name are the
+// UI's once the screens install their hooks (a flag and "" before).
 class EngineSessionServices final : public SessionServices {
 public:
+    static inline void (*setIndicator)(bool shown) = nullptr;
+    static inline bool (*indicatorShown)() = nullptr;
+    static inline Text (*topScreenName)() = nullptr;
     void PostEvent(int32_t id, const std::vector<int32_t>& arguments) override;
     int32_t GetAppState() override { return 0; }
-    void SetWaitIndicator(bool shown) override { indicator_ = shown; }
-    bool IsWaitIndicatorShown() override { return indicator_; }
-    Text GetTopScreenName() override { return Text(); }
+    void SetWaitIndicator(bool shown) override
+    {
+        indicator_ = shown;
+        if (setIndicator != nullptr)
+            setIndicator(shown);
+    }
+    bool IsWaitIndicatorShown() override { return indicatorShown != nullptr ? indicatorShown() : indicator_; }
+    Text GetTopScreenName() override { return topScreenName != nullptr ? topScreenName() : Text(); }
     void ShowConfirmDialog(const Text& title, const Text& body, std::function<void()> confirm,
                            const Text& confirmCaption, std::function<void()> cancel) override;
     void CloseConfirmDialog() override {}

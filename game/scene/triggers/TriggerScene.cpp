@@ -192,7 +192,7 @@ bool ITriggerScene::PlayParticles(ZazavEngine::Component* particles, bool play)
 
 ZazavEngine::Transform* ITriggerScene::InterfaceCamera()
 {
-    UiSceneRoot* root = CameraRigServices::Get().GetUiSceneRoot();
+    IUiSceneRoot* root = CameraRigServices::Get().GetUiSceneRoot();
     ZazavEngine::Camera* camera = root != nullptr ? root->GetTaggedCamera(0) : nullptr;
     return Live(camera) ? camera->get_transform() : nullptr;
 }

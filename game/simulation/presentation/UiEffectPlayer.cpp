@@ -46,7 +46,7 @@ void UiEffectPlayer::Start()
         return;
     }
     // Until the interface's scene root wakes there is no camera to go under.
-    UiSceneRoot* root = CameraRigServices::Get().GetUiSceneRoot();
+    IUiSceneRoot* root = CameraRigServices::Get().GetUiSceneRoot();
     ZazavEngine::Camera* camera = root != nullptr ? root->GetTaggedCamera(kCameraKind) : nullptr;
     if (!Live(camera))
         return;

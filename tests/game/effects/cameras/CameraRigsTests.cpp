@@ -67,7 +67,7 @@ struct RecordingServices : CameraRigServices
     std::vector<CameraControl*> pops;
     void SetViewScale(float scale) override { scales.push_back(scale); }
     void PopTo(CameraControl* view) override { pops.push_back(view); }
-    struct Root : UiSceneRoot
+    struct Root : IUiSceneRoot
     {
         std::vector<int32_t> kinds;
         ZazavEngine::Camera* GetTaggedCamera(int32_t kind) override
@@ -77,7 +77,7 @@ struct RecordingServices : CameraRigServices
         }
     } root;
     bool hasRoot = false;
-    UiSceneRoot* GetUiSceneRoot() override { return hasRoot ? &root : nullptr; }
+    IUiSceneRoot* GetUiSceneRoot() override { return hasRoot ? &root : nullptr; }
     Transform* OwnTransform(ZazavEngine::Component*) override { return Fake(1); }
     std::string NameOf(ZazavEngine::Component*) override { return "HeroCamera"; }
 };

@@ -738,7 +738,7 @@ TEST_F(HitVisualsTest, TheDataResourceIsReadOnceOnTheFirstLookup)
 
 namespace
 {
-struct FakeUiRoot final : UiSceneRoot
+struct FakeUiRoot final : IUiSceneRoot
 {
     ZazavEngine::Camera* GetTaggedCamera(int32_t kind) override
     {
@@ -750,8 +750,8 @@ struct FakeUiRoot final : UiSceneRoot
 };
 struct UiRigServices final : CameraRigServices
 {
-    UiSceneRoot* GetUiSceneRoot() override { return root; }
-    UiSceneRoot* root = nullptr;
+    IUiSceneRoot* GetUiSceneRoot() override { return root; }
+    IUiSceneRoot* root = nullptr;
 };
 
 class UiEffectPlayerTest : public EffectSpawnerTest
