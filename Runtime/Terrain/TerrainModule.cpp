@@ -3,6 +3,7 @@
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainManager.h"
+#include "Runtime/Terrain/Tree.h"
 #include "Runtime/Terrain/WindManager.h"
 
 void RegisterTerrainModuleClasses()
@@ -11,5 +12,6 @@ void RegisterTerrainModuleClasses()
     RegisterTerrainManagerCallbacks();
     TerrainData::RegisterClass();
     Terrain::RegisterClass();
+    Tree::RegisterClass();
     InstallTerrainDataChangedHandler();
 }

@@ -11,6 +11,7 @@
 #include "Runtime/Behaviours/Behaviour.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Terrain/SpeedTreeWindAsset.h"
@@ -31,6 +32,7 @@ protected:
     void SetUp() override
     {
         BeginTestObjectWorld();
+        NamedObject::RegisterClass();
         Transform::RegisterClass();
         Behaviour::RegisterClass();
         RegisterWindModuleClasses();

@@ -11,6 +11,7 @@
 #include "Runtime/Behaviours/Behaviour.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Terrain/WindManager.h"
 #include "Runtime/Terrain/WindZone.h"
@@ -30,6 +31,7 @@ protected:
     void SetUp() override
     {
         BeginTestObjectWorld();
+        NamedObject::RegisterClass();
         Transform::RegisterClass();
         Behaviour::RegisterClass();
         RegisterWindModuleClasses();
