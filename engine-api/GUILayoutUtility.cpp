@@ -229,7 +229,32 @@ void GUILayoutGroup::Construct()
     entries = script::List<GUILayoutEntry*>::New();
     margin = script::New<RectOffset>();
     margin->Construct();
+    ResetGroupFields();
     GUILayoutEntry::Construct(0, 0, 0, 0, GUIStyle::get_none());
+}
+
+void GUILayoutGroup::Reconstruct()
+{
+    entries->Clear();
+    margin->set_left(0);
+    margin->set_right(0);
+    margin->set_top(0);
+    margin->set_bottom(0);
+    stretchWidth = stretchHeight = 0;
+    ResetGroupFields();
+    GUILayoutEntry::Construct(0, 0, 0, 0, GUIStyle::get_none());
+}
+
+void GUILayoutGroup::ResetGroupFields()
+{
+    isVertical = true;
+    resetCoords = false;
+    spacing = 0;
+    windowID = -1;
+    cursor = 0;
+    stretchableCountX = stretchableCountY = 100;
+    heightOptionGiven = widthOptionGiven = false;
+    childMinWidth = childMaxWidth = childMinHeight = childMaxHeight = 100;
 }
 
 void GUILayoutGroup::ApplyStyleSettings(GUIStyle* groupStyle)
@@ -633,7 +658,8 @@ script::String* GUILayoutGroup::ToString()
 void GUIWordWrapSizer::Construct(GUIStyle* entryStyle, GUIContent* content, GUILayoutOptions options)
 {
     GUILayoutEntry::Construct(0, 0, 0, 0, entryStyle);
-    m_Content = script::New<GUIContent>();
+    if (m_Content == nullptr) // a spare sizer keeps its own
+        m_Content = script::New<GUIContent>();
     m_Content->ConstructCopy(content);
     ApplyOptions(options);
     forcedMinHeight = minHeight;
@@ -761,6 +787,9 @@ void GUILayoutUtility::StaticConstruct()
     s_StoredWindows = script::Dictionary<int32_t, LayoutCache*>::New();
     s_Current = script::New<LayoutCache>();
     s_Current->Construct();
+    s_SpareGroups = script::List<GUILayoutEntry*>::New();
+    s_SpareEntries = script::List<GUILayoutEntry*>::New();
+    s_SpareSizers = script::List<GUILayoutEntry*>::New();
 }
 
 GUILayoutUtility::LayoutCache* GUILayoutUtility::SelectLayoutCache(int32_t instanceID, bool isWindow)
@@ -786,18 +815,93 @@ GUILayoutUtility::LayoutCache* GUILayoutUtility::SelectLayoutCache(int32_t insta
 
 namespace
 {
+// Past this many spares of a kind, or this deep a nesting, spent entries
+// are left to the collector.
+constexpr int32_t kMaxSpares = 1024;
+constexpr int kMaxSpareDepth = 64;
+
+void Spare(script::List<GUILayoutEntry*>* spares, GUILayoutEntry* entry)
+{
+    if (spares == nullptr || entry->m_Spare || spares->get_Count() >= kMaxSpares)
+        return;
+    entry->m_Spare = true;
+    entry->m_Style = nullptr;
+    spares->Add(entry);
+}
+
+// A spent tree into the spares; only the layout utility's own classes (a
+// sizer of another kind is not made new by these paths).
+void SpareTree(GUILayoutGroup* group, int depth)
+{
+    if (group == nullptr || group->m_Spare || depth > kMaxSpareDepth)
+        return;
+    script::Class* groupClass = script::ClassOf<GUILayoutGroup>();
+    script::Class* entryClass = script::ClassOf<GUILayoutEntry>();
+    script::Class* sizerClass = script::ClassOf<GUIWordWrapSizer>();
+    script::List<GUILayoutEntry*>* entries = group->entries;
+    for (int32_t i = 0; entries != nullptr && i < entries->get_Count(); ++i)
+    {
+        GUILayoutEntry* child = entries->get_Item(i);
+        if (child == nullptr)
+            continue;
+        script::Class* k = script::ObjectGetClass(child);
+        if (k == groupClass)
+            SpareTree(static_cast<GUILayoutGroup*>(child), depth + 1);
+        else if (k == entryClass)
+            Spare(GUILayoutUtility::s_SpareEntries, child);
+        else if (k == sizerClass)
+            Spare(GUILayoutUtility::s_SpareSizers, child);
+    }
+    if (script::ObjectGetClass(group) != groupClass || entries == nullptr || group->margin == nullptr)
+        return;
+    entries->Clear();
+    Spare(GUILayoutUtility::s_SpareGroups, group);
+}
+
+template <class T> T* TakeSpare(script::List<GUILayoutEntry*>* spares)
+{
+    if (spares == nullptr || spares->get_Count() == 0)
+        return nullptr;
+    const int32_t last = spares->get_Count() - 1;
+    auto* entry = static_cast<T*>(spares->get_Item(last));
+    spares->RemoveAt(last);
+    entry->m_Spare = false;
+    return entry;
+}
+
+GUILayoutGroup* NewGroup()
+{
+    if (GUILayoutGroup* group = TakeSpare<GUILayoutGroup>(GUILayoutUtility::s_SpareGroups))
+    {
+        group->Reconstruct();
+        return group;
+    }
+    auto* group = script::New<GUILayoutGroup>();
+    group->Construct();
+    return group;
+}
+
+GUILayoutEntry* NewEntry()
+{
+    GUILayoutEntry* entry = TakeSpare<GUILayoutEntry>(GUILayoutUtility::s_SpareEntries);
+    return entry != nullptr ? entry : script::New<GUILayoutEntry>();
+}
+
 void FreshTree(GUILayoutUtility::LayoutCache* cache)
 {
     GUILayoutUtility::LayoutCache* current = GUILayoutUtility::s_Current;
-    auto* top = script::New<GUILayoutGroup>();
-    top->Construct();
+    // The last layout event's tree is spent: nothing reads it past this one.
+    GUILayoutGroup* spentTop = cache->topLevel;
+    GUILayoutGroup* spentWindows = cache->windows;
+    GUILayoutGroup* top = NewGroup();
     cache->topLevel = current->topLevel = top;
     cache->layoutGroups->Clear();
     cache->layoutGroups->Add(top);
     current->layoutGroups = cache->layoutGroups;
-    auto* windows = script::New<GUILayoutGroup>();
-    windows->Construct();
+    GUILayoutGroup* windows = NewGroup();
     cache->windows = current->windows = windows;
+    SpareTree(spentTop, 0);
+    SpareTree(spentWindows, 0);
 }
 } // namespace
 
@@ -888,8 +992,7 @@ GUILayoutGroup* OpenGroup(GUILayoutGroup* parent, GUIStyle* groupStyle, GUILayou
     GUILayoutGroup* group = nullptr;
     if (type == kLayoutEvent || type == kUsedEvent)
     {
-        group = script::New<GUILayoutGroup>();
-        group->Construct();
+        group = NewGroup();
         group->set_style(NoneIfNull(groupStyle));
         if (withOptions && options.Get() != nullptr)
             group->ApplyOptions(options);
@@ -956,7 +1059,9 @@ Rect GUILayoutUtility::DoGetRect(GUIContent* content, GUIStyle* entryStyle, GUIL
         script::RaiseNullReference(nullptr);
     if (entryStyle->get_heightDependsOnWidth())
     {
-        auto* sizer = script::New<GUIWordWrapSizer>();
+        auto* sizer = TakeSpare<GUIWordWrapSizer>(GUILayoutUtility::s_SpareSizers);
+        if (sizer == nullptr)
+            sizer = script::New<GUIWordWrapSizer>();
         sizer->Construct(entryStyle, content, options);
         top->Add(sizer);
         return GUILayoutEntry::kDummyRect;
@@ -972,7 +1077,7 @@ Rect GUILayoutUtility::DoGetRect(GUIContent* content, GUIStyle* entryStyle, GUIL
                 limit.y = o->FloatValue();
         }
     const Vector2 size = entryStyle->CalcSizeWithConstraints(content, limit);
-    auto* entry = script::New<GUILayoutEntry>();
+    GUILayoutEntry* entry = NewEntry();
     entry->ConstructWithOptions(size.x, size.x, size.y, size.y, entryStyle, options);
     top->Add(entry);
     return GUILayoutEntry::kDummyRect;
@@ -989,7 +1094,7 @@ Rect GUILayoutUtility::DoGetRect(float minW, float maxW, float minH, float maxH,
         script::RaiseNullReference(nullptr);
     if (type != kLayoutEvent)
         return top->GetNext()->rect;
-    auto* entry = script::New<GUILayoutEntry>();
+    GUILayoutEntry* entry = NewEntry();
     entry->ConstructWithOptions(minW, maxW, minH, maxH, entryStyle, options);
     top->Add(entry);
     return GUILayoutEntry::kDummyRect;
@@ -1078,6 +1183,9 @@ void RegisterGUILayoutClasses(script::ImageBuilder& image)
         .Static("s_StoredWindows", &U::s_StoredWindows, script::kFieldPrivate | script::kFieldStatic)
         .Static("current", &U::s_Current, script::kFieldPrivate | script::kFieldStatic)
         .Static("s_SpaceStyle", &U::s_SpaceStyle, script::kFieldPrivate | script::kFieldStatic)
+        .Static("s_SpareGroups", &U::s_SpareGroups, script::kFieldPrivate | script::kFieldStatic)
+        .Static("s_SpareEntries", &U::s_SpareEntries, script::kFieldPrivate | script::kFieldStatic)
+        .Static("s_SpareSizers", &U::s_SpareSizers, script::kFieldPrivate | script::kFieldStatic)
         .StaticConstructor(&U::StaticConstruct)
         .Method(ZZ_MEMBER(U, Layout))
         .Method(ZZ_MEMBER(U, LayoutToScreen))

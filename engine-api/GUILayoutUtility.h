@@ -86,6 +86,8 @@ public:
     Rect rect{0, 0, 0, 0};
     int32_t stretchWidth = 0, stretchHeight = 0;
     GUIStyle* m_Style = nullptr;
+    // Waiting in the layout utility's spares for the next layout event.
+    bool m_Spare = false;
 
     static inline Rect kDummyRect{0, 0, 1, 1};
     static inline int32_t s_Indent = 0;
@@ -99,6 +101,8 @@ class GUILayoutGroup : public GUILayoutEntry
 {
 public:
     void Construct();
+    // A spent group made new again: its lists and margin kept, emptied.
+    void Reconstruct();
 
     RectOffset* get_margin() override { return margin; }
     void CalcWidth() override;
@@ -125,6 +129,10 @@ public:
     bool heightOptionGiven = false, widthOptionGiven = false;
     float childMinWidth = 100, childMaxWidth = 100, childMinHeight = 100, childMaxHeight = 100;
     RectOffset* margin = nullptr;
+
+private:
+    // Every field but the lists and the margin, as a new group has them.
+    void ResetGroupFields();
 };
 
 // Content whose height depends on its width (wrapped text).
@@ -216,6 +224,11 @@ public:
     static inline script::Dictionary<int32_t, LayoutCache*>* s_StoredWindows = nullptr;
     static inline LayoutCache* s_Current = nullptr;
     static inline GUIStyle* s_SpaceStyle = nullptr;
+    // The entries of spent layout trees, by class, handed out again by the
+    // next layout events: a steady GUI builds its trees without allocating.
+    static inline script::List<GUILayoutEntry*>* s_SpareGroups = nullptr;
+    static inline script::List<GUILayoutEntry*>* s_SpareEntries = nullptr;
+    static inline script::List<GUILayoutEntry*>* s_SpareSizers = nullptr;
     static void StaticConstruct();
 };
 

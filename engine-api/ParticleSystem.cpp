@@ -112,9 +112,18 @@ void ParticleSystem::Clear(bool withChildren)
 
 void ParticleSystem::Stop(bool withChildren, int32_t stopBehavior)
 {
+    script::ClassInit(script::ClassOf<ParticleSystem>());
+    script::Delegate** kept = stopBehavior == 0   ? &s_StopEmittingAndClearCallback
+                              : stopBehavior == 1 ? &s_StopEmittingCallback
+                                                  : nullptr;
+    if (kept != nullptr && *kept != nullptr)
+        return (void)ForEachParticleSystem(withChildren, *kept);
     auto* capture = static_cast<StopCapture*>(script::ObjectNewOrRaise(script::ClassOf<StopCapture>()));
     capture->stopBehavior = stopBehavior;
-    ForEachParticleSystem(withChildren, BoundCallback(capture));
+    script::Delegate* callback = BoundCallback(capture);
+    if (kept != nullptr)
+        *kept = callback;
+    ForEachParticleSystem(withChildren, callback);
 }
 
 void ParticleSystem::Simulate(float t, bool withChildren, bool restart, bool fixedTimeStep)
@@ -201,9 +210,14 @@ void RegisterParticleSystem(script::ImageBuilder& image)
         .StaticConstructor(+[] {
             P::s_PlayCallback = nullptr; // a new runtime starts without them
             P::s_ClearCallback = nullptr;
+            P::s_StopEmittingAndClearCallback = nullptr;
+            P::s_StopEmittingCallback = nullptr;
         })
         .Static("s_PlayCallback", &P::s_PlayCallback, script::kFieldPrivate | script::kFieldStatic)
         .Static("s_ClearCallback", &P::s_ClearCallback, script::kFieldPrivate | script::kFieldStatic)
+        .Static("s_StopEmittingAndClearCallback", &P::s_StopEmittingAndClearCallback,
+                script::kFieldPrivate | script::kFieldStatic)
+        .Static("s_StopEmittingCallback", &P::s_StopEmittingCallback, script::kFieldPrivate | script::kFieldStatic)
         .Property("isPlaying", &P::get_isPlaying)
         .Property("duration", &P::get_duration)
         .Property("playbackSpeed", nullptr, &P::set_playbackSpeed)

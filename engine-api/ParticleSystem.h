@@ -136,6 +136,10 @@ public:
     // The shared play and clear callbacks, made on first use.
     static inline script::Delegate* s_PlayCallback = nullptr;
     static inline script::Delegate* s_ClearCallback = nullptr;
+    // Stop's callbacks of the two stop behaviours, made once per runtime:
+    // a stopped effect allocates nothing.
+    static inline script::Delegate* s_StopEmittingAndClearCallback = nullptr;
+    static inline script::Delegate* s_StopEmittingCallback = nullptr;
 };
 
 void RegisterParticleSystem(script::ImageBuilder& image);

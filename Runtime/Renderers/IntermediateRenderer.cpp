@@ -359,6 +359,9 @@ CanvasBatchIntermediateRenderer* CanvasBatchIntermediateRenderer::CreateUnlisted
     if (block == nullptr)
         return nullptr;
     CanvasBatchIntermediateRenderer* r = new (block) CanvasBatchIntermediateRenderer();
+    static_assert(sizeof(Draw) <= kDrawBytes && alignof(Draw) <= 8);
+    r->m_Draws = dynamic_array<Draw>(reinterpret_cast<Draw*>(r->m_InlineDraws), kInlineDraws, kMemDynamicArray);
+    r->m_Draws.clear();
     r->m_Canvas = canvas;
     if (canvas != nullptr)
         canvas->Add(r);

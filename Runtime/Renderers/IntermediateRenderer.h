@@ -169,6 +169,11 @@ private:
     int32_t m_SortingValue = 0;
     uint32_t m_SortingKey = 0;
     struct Draw;
+    // A batch renderer lives one frame: its first draws go to storage of
+    // its own (the pool's block), so a steady frame allocates nothing.
+    static constexpr size_t kInlineDraws = 4;
+    static constexpr size_t kDrawBytes = 40;
+    alignas(8) unsigned char m_InlineDraws[kInlineDraws * kDrawBytes];
     dynamic_array<Draw> m_Draws{kMemDynamicArray};
 };
 

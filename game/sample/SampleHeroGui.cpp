@@ -13,6 +13,16 @@ namespace
 // The field's text lives between events in a handle the collector sees.
 script::GCHandle g_Field = script::kNoGCHandle;
 bool g_Toggle = false;
+// The controls' labels, made once: a frame's two GUI events make no strings.
+script::GCHandle g_Labels[3] = {script::kNoGCHandle, script::kNoGCHandle, script::kNoGCHandle};
+constexpr const char* kLabelTexts[3] = {"Go", "Layout", "Toggle"};
+
+script::String* Label(int i)
+{
+    if (g_Labels[i] == script::kNoGCHandle)
+        g_Labels[i] = script::GCHandleNew(script::StringNew(kLabelTexts[i]), false);
+    return static_cast<script::String*>(script::GCHandleGetTarget(g_Labels[i]));
+}
 
 ZazavEngine::Rect RectOf(const float (&r)[4])
 {
@@ -45,7 +55,7 @@ void SampleHeroOnGUI()
     // Without the engine's skin the controls have no styles: nothing drawn.
     if (GUI::s_Skin == nullptr)
         return;
-    if (GUI::Button(RectOf(kSampleHeroButtonRect), script::StringNew("Go")))
+    if (GUI::Button(RectOf(kSampleHeroButtonRect), Label(0)))
     {
         char line[96];
         std::snprintf(line, sizeof line, "SampleHero: the GUI button was pressed at frame %d",
@@ -66,8 +76,8 @@ void SampleHeroOnGUI()
         Say(line);
     }
     GUILayout::BeginArea(RectOf(kSampleHeroAreaRect));
-    GUILayout::Label(script::StringNew("Layout"), GUILayoutOptions{});
-    g_Toggle = GUILayout::Toggle(g_Toggle, script::StringNew("Toggle"), GUILayoutOptions{});
+    GUILayout::Label(Label(1), GUILayoutOptions{});
+    g_Toggle = GUILayout::Toggle(g_Toggle, Label(2), GUILayoutOptions{});
     GUILayout::EndArea();
 }
 
@@ -76,4 +86,9 @@ void SampleHeroReleaseGUI()
     script::GCHandleFree(g_Field);
     g_Field = script::kNoGCHandle;
     g_Toggle = false;
+    for (script::GCHandle& label : g_Labels)
+    {
+        script::GCHandleFree(label);
+        label = script::kNoGCHandle;
+    }
 }

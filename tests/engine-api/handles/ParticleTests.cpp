@@ -177,22 +177,26 @@ TEST_F(ParticleTest, PlaybackWalksOnlyUnbrokenChainsOfSystems)
     }
 }
 
-TEST_F(ParticleTest, PlayAndClearAllocateOnlyOnTheirFirstCall)
+TEST_F(ParticleTest, PlayClearAndStopAllocateOnlyOnTheirFirstCall)
 {
     A()->Play();
     A()->Clear();
+    A()->Stop();
+    A()->Stop(true, 0);
     size_t before = script::GCObjectCount();
     A()->Play();
     A()->Clear();
+    A()->Stop();
+    A()->Stop(true, 0);
     EXPECT_EQ(script::GCObjectCount(), before);
 
-    // Stop and simulate: one captured-arguments object and one callback each.
-    A()->Stop();
+    // Simulate, and a stop behaviour of no name: one captured-arguments
+    // object and one callback each.
     A()->Simulate(1.0f, true, false);
     before = script::GCObjectCount();
-    A()->Stop();
-    EXPECT_EQ(script::GCObjectCount(), before + 2);
     A()->Simulate(1.0f, true, false);
+    EXPECT_EQ(script::GCObjectCount(), before + 2);
+    A()->Stop(true, 7);
     EXPECT_EQ(script::GCObjectCount(), before + 4);
 }
 
