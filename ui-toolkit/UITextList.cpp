@@ -479,6 +479,9 @@ void RegisterTextComponents(script::ImageBuilder& image)
     image.Class<SymbolSet>("", "SymbolSet")
         .Parent<MonoBehaviour>()
         .Field("mAtlas", &SymbolSet::atlasValue, script::kFieldPrivate)
+        // The text engine keeps the fallback set it found until the end: a
+        // root, or a collection after its object's destruction frees it.
+        .Static("mTextSource", &KiteText::symbolSource, script::kFieldPrivate | script::kFieldStatic)
         .Property("atlas", &SymbolSet::get_atlas, &SymbolSet::set_atlas)
         .Method("MarkSymbolsChanged", &SymbolSet::MarkSymbolsChanged);
     using K = KeyboardTextField;

@@ -2,7 +2,9 @@
 // the scroll pager on the fake scene.
 #include <string>
 
+#include "platform/scriptruntime/ScriptRuntime.h"
 #include "tests/ui-toolkit/controls/ControlsWorld.h"
+#include "ui-toolkit/KiteText.h"
 #include "ui-toolkit/UIAtlas.h"
 #include "ui-toolkit/UISpriteRecord.h"
 #include "ui-toolkit/UITextList.h"
@@ -96,6 +98,70 @@ TEST_F(TextListTest, TheEarlierOfTwoMatchingSymbolsWins)
     EXPECT_EQ(set->MatchSymbol(u"x:a", 2, 3), nullptr); // longer than the rest of the text
     EXPECT_EQ(set->GetSymbol(u":ab", false)->spriteName, u"second");
     EXPECT_EQ(set->GetSymbol(u":zz", false), nullptr);
+}
+
+TEST_F(TextListTest, AnAtlasNamesTheSetsSymbolsAndTheSetServesTextWithoutBitmapFont)
+{
+    // The set takes every named sprite of its atlas as ":name:".
+    auto* atlas = Live<UIAtlas>();
+    GrowableList<UISpriteRecord*>* sprites = GrowableList<UISpriteRecord*>::New();
+    keep.emplace_back(sprites);
+    for (const char* name : {"smile", "", "wink"})
+    {
+        auto* record = script::New<UISpriteRecord>();
+        record->name = script::StringNew(name);
+        sprites->Add(record);
+    }
+    atlas->set_spriteList(sprites);
+    auto* set = Scene::Add<SymbolSet>(Make("Symbols"));
+    set->set_atlas(atlas);
+    ASSERT_EQ(set->symbols.size(), 2u); // the unnamed sprite gives none
+    EXPECT_EQ(set->symbols[0]->sequence, u":smile:");
+    EXPECT_EQ(set->symbols[1]->spriteName, u"wink");
+    for (auto& symbol : set->symbols)
+    {
+        symbol->isValid = true; // found in the atlas
+        symbol->sprite = script::New<UISpriteRecord>();
+        keep.emplace_back(symbol->sprite);
+    }
+
+    // A label without bitmap font prints through the game's fallback set,
+    // asked for until it has one, then kept.
+    static SymbolSet* offered = nullptr;
+    static int asked = 0;
+    offered = nullptr;
+    asked = 0;
+    KiteText::bitmapFont = nullptr;
+    KiteText::symbolSource = nullptr;
+    KiteText::fallbackSymbols = []() -> SymbolSet* { ++asked; return offered; };
+    KiteText::PrepareText(u"hi");
+    EXPECT_EQ(KiteText::symbolSource, nullptr);
+    offered = set;
+    KiteText::PrepareText(u"hi");
+    KiteText::PrepareText(u"hi");
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(KiteText::symbolAtlas(), atlas);
+    KiteText::parseMarkup = true;
+    KiteText::symbolMode = SymbolMode::Tinted;
+    KiteText::ApplySettings(false);
+    EXPECT_TRUE(KiteText::symbolsActive);
+    GlyphSymbol* found = KiteText::FindSymbol(u"a:wink:", 1, 7);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->spriteName, u"wink");
+    EXPECT_EQ(KiteText::FindSymbol(u"a:wink", 1, 6), nullptr);
+    KiteText::fallbackSymbols = nullptr;
+
+    // The engine keeps the set it found: a collection does not free it,
+    // whoever else lets go of it.
+    auto* held = script::New<SymbolSet>();
+    held->AddSymbol(u":held:", u"held");
+    KiteText::symbolSource = held;
+    script::Collect();
+    ASSERT_NE(KiteText::symbolSource->GetSymbol(u":held:", false), nullptr);
+    EXPECT_EQ(KiteText::symbolSource->GetSymbol(u":held:", false)->spriteName, u"held");
+    KiteText::symbolSource = nullptr;
+    KiteText::parseMarkup = false;
+    KiteText::symbolMode = SymbolMode::Off;
 }
 
 TEST_F(TextListTest, TheKeyboardFieldTypesShiftedKeysAndStopsAtItsLimit)
