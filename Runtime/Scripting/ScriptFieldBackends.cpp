@@ -647,6 +647,14 @@ template <class N> void RemapWrapped(RemapReferencesTransfer& t, const Serializa
 // ---------------------------------------------------------------------------
 // Single values
 
+// A stored flag byte other than 0 or 1 reads as true: a C++ bool holding
+// any other value is undefined.
+inline void NormaliseBool(const SerializationCommand& c, void* p)
+{
+    if (c.primitiveCode == 2)
+        *static_cast<uint8_t*>(p) = *static_cast<uint8_t*>(p) != 0 ? 1 : 0;
+}
+
 template <class TF> void SinglePrimitive(const SerializationCommand& c, ScriptTransferRun& run)
 {
     TF& t = *static_cast<TF*>(run.transfer);
@@ -662,6 +670,7 @@ template <class TF> void SinglePrimitive(const SerializationCommand& c, ScriptTr
     else if constexpr (kIsStreamRead<TF>)
     {
         ReadValueBytes(t, p, size);
+        NormaliseBool(c, p);
         if (aligned)
             t.Align();
     }
@@ -693,6 +702,7 @@ template <class TF> void SinglePrimitive(const SerializationCommand& c, ScriptTr
         }
         else if (conversion != nullptr)
             conversion(p, t);
+        NormaliseBool(c, p);
         t.EndField();
     }
 }

@@ -1,6 +1,7 @@
 #include "tools/sample-data/SampleCanvas.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Canvas/Canvas.h"
@@ -67,6 +68,15 @@ std::string CanvasProgram(bool etc1, bool gles2)
          "      canvasPos.x >= _ClipRect.z || canvasPos.y >= _ClipRect.w)) col.a = 0.0;\n";
     s += std::string("  ") + (gles2 ? "gl_FragColor" : "c") + " = col; }\n#endif\n";
     return s;
+}
+
+SerializedProperty FloatProperty(const char* name, float value)
+{
+    SerializedProperty p;
+    p.m_Name = name;
+    p.m_Type = kSerializedPropertyFloat;
+    p.m_DefValue[0] = value;
+    return p;
 }
 
 SerializedProperty TextureProperty(const char* name)
@@ -139,8 +149,25 @@ void AddCanvasShaders(SerializedFileWriter& w, ScriptMapper* mapper, GraphicsSet
         state.rtBlend[0].destBlend.val = float(kBlendOneMinusSrcAlpha);
         state.rtBlend[0].srcBlendAlpha.val = float(kBlendSrcAlpha);
         state.rtBlend[0].destBlendAlpha.val = float(kBlendOneMinusSrcAlpha);
+        // Masks set the stencil test and the colour writes through these
+        // properties (the UI library's stencil materials); the defaults test
+        // nothing and write every channel.
+        state.stencilRef.name = FastPropertyName("_StencilRef");
+        state.stencilReadMask.name = FastPropertyName("_StencilReadMask");
+        state.stencilWriteMask.name = FastPropertyName("_StencilWriteMask");
+        state.stencilOp.comp.name = FastPropertyName("_StencilComp");
+        state.stencilOp.pass.name = FastPropertyName("_StencilOp");
+        state.rtBlend[0].colMask.name = FastPropertyName("_ColorMask");
         parsed.m_PropInfo.m_Props.clear();
         parsed.m_PropInfo.m_Props.push_back(TextureProperty("_MainTex"));
+        for (const auto& [property, value] : {std::pair<const char*, float>{"_StencilRef", 0},
+                                              {"_StencilComp", 8},
+                                              {"_StencilOp", 0},
+                                              {"_StencilReadMask", 255},
+                                              {"_StencilWriteMask", 255},
+                                              {"_ColorMask", 15},
+                                              {"_AlphaClip", 0}})
+            parsed.m_PropInfo.m_Props.push_back(FloatProperty(property, value));
         if (etc1)
             parsed.m_PropInfo.m_Props.push_back(TextureProperty("_AlphaTex"));
         std::vector<std::vector<std::vector<GlslVariantDesc>>> variants(1);

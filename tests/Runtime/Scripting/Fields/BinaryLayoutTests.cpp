@@ -77,6 +77,23 @@ TEST_F(Layout, SmallValuesAreAlignedAndStringsCarryCounts)
     EXPECT_EQ(back->letter, u'A');
 }
 
+TEST_F(Layout, AStoredFlagByteOtherThanZeroOrOneReadsAsTrue)
+{
+    AllKinds* a = NewAs<AllKinds>("AllKinds");
+    Bytes bytes = Write(reinterpret_cast<ScriptingObjectPtr>(a));
+    ASSERT_FALSE(bytes.empty());
+    for (const uint8_t stored : {uint8_t(7), uint8_t(0x80), uint8_t(0)})
+    {
+        bytes[0] = stored;
+        AllKinds* back = NewAs<AllKinds>("AllKinds");
+        EXPECT_EQ(Read(reinterpret_cast<ScriptingObjectPtr>(back), bytes), 0);
+        // A bool holding any other byte than 0 or 1 is undefined to read.
+        uint8_t held = 0xFF;
+        std::memcpy(&held, &back->flag, 1);
+        EXPECT_EQ(held, stored != 0 ? 1 : 0) << int(stored);
+    }
+}
+
 TEST_F(Layout, StoredStringIsCutAtItsFirstZeroByte)
 {
     Holder* h = NewAs<Holder>("Holder");
