@@ -21,6 +21,7 @@
 #include "tests/support/scratch/ScratchFolder.h"
 #include "tools/sample-data/SampleData.h"
 #include "tools/sample-data/SampleParticles.h"
+#include "tools/sample-data/SampleTerrain.h"
 
 // From the suite's generated paths source (zz_test_paths).
 extern const char* const ZZ_SHELL_PROGRAM;
@@ -56,6 +57,15 @@ std::string ReadBytes(const std::string& path)
 bool Yellow(const uint8_t* p)
 {
     return p[0] > 200 && p[1] > 200 && p[2] < 60;
+}
+
+// The terrain's view draws yellow grass in its own region of the frame
+// (with a pixel of margin): the particles' yellow is sought elsewhere.
+bool InTerrainView(int x, int y, int width, int height)
+{
+    const float* r = kSampleTerrainViewRect;
+    return float(x) >= r[0] * float(width) - 1 && float(x) <= r[2] * float(width) + 1 &&
+           float(y) >= (1.0f - r[3]) * float(height) - 1 && float(y) <= (1.0f - r[1]) * float(height) + 1;
 }
 
 // Runs the shell on a sample folder with the emitter; frame 60 as PNG.
@@ -111,7 +121,7 @@ TEST(ParticleSampleFrames, TheEmitterShowsOnlyInsideItsProjectedBoundsAndRepeats
     int lx = f.width, ly = f.height, hx = -1, hy = -1;
     for (int y = 0; y < f.height; ++y)
         for (int x = 0; x < f.width; ++x)
-            if (Yellow(f.At(x, y)))
+            if (Yellow(f.At(x, y)) && !InTerrainView(x, y, f.width, f.height))
             {
                 const bool in = float(x) >= x0 - 2 && float(x) <= x1 + 2 && float(y) >= y0 - 2 && float(y) <= y1 + 2;
                 (in ? inside : outside) += 1;
