@@ -1,5 +1,6 @@
 #include "game/screens/manager/UiScreen.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine-api/Camera.h"
@@ -24,17 +25,14 @@ bool Alive(Object* o)
     return Object::op_Implicit(o);
 }
 
-std::string NameOf(Object* o)
-{
-    std::string out;
-    script::String* s = o->get_name();
-    const int32_t n = script::StringLength(s);
-    const char16_t* c = n > 0 ? script::StringChars(s) : nullptr;
-    for (int32_t i = 0; i < n; ++i)
-        out += c[i] < 0x80 ? static_cast<char>(c[i]) : '?';
-    return out;
-}
 } // namespace
+
+const std::string& UiScreen::CachedName()
+{
+    if (cachedName_.empty())
+        cachedName_ = ObjectName(get_gameObject());
+    return cachedName_;
+}
 
 void InvokeCallback(script::Delegate* callback)
 {
@@ -58,8 +56,9 @@ void UiScreen::Awake()
 void UiScreen::Show(script::Object* argument)
 {
     context = argument;
-    CrashReporting::Get().SetCustomKey(kShownCrashKey, NameOf(get_gameObject()));
-    OnShowing(script::StringNew(""), script::StringNew(""), -1);
+    CrashReporting::Get().SetCustomKey(kShownCrashKey, CachedName());
+    script::String* empty = UiScreenManager::GetUiScreenManager()->EmptyText();
+    OnShowing(empty, empty, -1);
     ZazavEngine::Transform* t = get_transform();
     const float z = keepDepth ? t->get_localPosition().z : 0.0f;
     t->set_localPosition(Vector3{0, 0, z});
@@ -67,13 +66,7 @@ void UiScreen::Show(script::Object* argument)
     if (Alive(anchor))
         anchor->get_gameObject()->SetActive(false);
     get_gameObject()->SetActive(true);
-    StartCoroutine(ShownAtEndOfFrame());
-}
-
-script::IEnumerator UiScreen::ShownAtEndOfFrame()
-{
-    co_yield script::New<ZazavEngine::WaitForEndOfFrame>();
-    RunShownStep();
+    FrameEndRunner::Schedule(this);
 }
 
 void UiScreen::RunShownStep()
@@ -90,7 +83,7 @@ void UiScreen::RunShownStep()
 
 void UiScreen::Hide()
 {
-    CrashReporting::Get().SetCustomKey(kHiddenCrashKey, NameOf(get_gameObject()));
+    CrashReporting::Get().SetCustomKey(kHiddenCrashKey, CachedName());
     OnHidden();
     InvokeCallback(hiddenCallback);
     if (Alive(anchor))
@@ -102,7 +95,7 @@ void UiScreen::Hide()
 
 void UiScreen::Close()
 {
-    UiScreenManager::GetUiScreenManager()->CloseScreenByName(NameOf(get_gameObject()));
+    UiScreenManager::GetUiScreenManager()->CloseScreenByName(CachedName());
     OnClosed();
     InvokeCallback(closedCallback);
     closedCallback = nullptr;
@@ -125,6 +118,77 @@ void UiScreen::InvokeExtraCallback()
 void UiScreen::ClearCallbacks()
 {
     shownCallback = hiddenCallback = closedCallback = backCallback = extraCallback = nullptr;
+}
+
+// ---- the frame-end runner ----
+
+namespace
+{
+std::vector<script::Rooted<UiScreen>>& Pending()
+{
+    static auto* pending = new std::vector<script::Rooted<UiScreen>>();
+    return *pending;
+}
+script::Rooted<FrameEndRunner>& Runner()
+{
+    static auto* runner = new script::Rooted<FrameEndRunner>();
+    return *runner;
+}
+} // namespace
+
+void FrameEndRunner::Schedule(UiScreen* screen)
+{
+    if (!Alive(Runner().Get()))
+    {
+        auto* go = script::New<ZazavEngine::GameObject>();
+        go->Construct(script::StringNew(kObjectName));
+        Object::DontDestroyOnLoad(go);
+        auto* runner = go->AddComponent<FrameEndRunner>();
+        Runner() = runner;
+        // Started here rather than at the engine's Start, which comes a frame late.
+        runner->wait = script::New<ZazavEngine::WaitForEndOfFrame>();
+        runner->StartCoroutine(runner->Loop());
+    }
+    Pending().emplace_back(screen);
+}
+
+void FrameEndRunner::ResetForTests()
+{
+    Pending().clear();
+    Runner() = nullptr;
+}
+
+void FrameEndRunner::Start() {}
+
+script::IEnumerator FrameEndRunner::Loop()
+{
+    for (;;)
+    {
+        co_yield wait;
+        RunPending();
+    }
+}
+
+void FrameEndRunner::RunPending()
+{
+    // Steps may show further screens: those wait for the next frame's end.
+    std::vector<script::Rooted<UiScreen>>& pending = Pending();
+    const size_t count = pending.size();
+    for (size_t i = 0; i < count && i < pending.size(); ++i)
+    {
+        UiScreen* screen = pending[i].Get();
+        if (Alive(screen) && screen->get_gameObject()->get_activeInHierarchy())
+            screen->RunShownStep();
+    }
+    pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(std::min(count, pending.size())));
+}
+
+void FrameEndRunner::Register(script::ImageBuilder& image)
+{
+    image.Class<FrameEndRunner>("", "FrameEndRunner")
+        .Parent<ZazavEngine::MonoBehaviour>()
+        .Field("wait", &FrameEndRunner::wait, script::kFieldPrivate)
+        .Method("Start", &FrameEndRunner::Start, script::kMethodPrivate);
 }
 
 void UiScreen::Register(script::ImageBuilder& image)
@@ -166,5 +230,6 @@ void UiScreen::Register(script::ImageBuilder& image)
         .Method("Back", &S::Back)
         .Method("InvokeExtraCallback", &S::InvokeExtraCallback)
         .Method("ClearCallbacks", &S::ClearCallbacks);
+    FrameEndRunner::Register(image);
 }
 } // namespace zz::game

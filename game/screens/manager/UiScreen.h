@@ -7,6 +7,8 @@
 // asks the manager to close it by name and drops four of the five
 // callbacks (the extra one stays). Derived screens override the hooks.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "engine-api/MonoBehaviour.h"
 #include "platform/scriptruntime/ScriptCoroutine.h"
@@ -37,8 +39,9 @@ class UiScreen : public ZazavEngine::MonoBehaviour
 {
 public:
     static constexpr const char* kAnchorChild = "Anchor";
-    static constexpr const char* kShownCrashKey = "ui_screen_shown";
-    static constexpr const char* kHiddenCrashKey = "ui_screen_hidden";
+    // Short enough for the strings' inline buffer: a reopen allocates nothing.
+    static constexpr const char* kShownCrashKey = "ui_shown";
+    static constexpr const char* kHiddenCrashKey = "ui_hidden";
 
     ui::UIAnchor* anchor = nullptr;
     script::Object* context = nullptr;
@@ -87,11 +90,32 @@ public:
     void ClearCallbacks();
     // The step Show schedules for the end of its frame.
     void RunShownStep();
+    // The object's name, read once (a screen's name is its key).
+    const std::string& CachedName();
 
     static void Register(script::ImageBuilder& image);
 
 private:
-    script::IEnumerator ShownAtEndOfFrame();
+    std::string cachedName_;
+};
+
+// Runs the shown steps of the screens shown this frame at its end, from one
+// coroutine that lives as long as its kept object: a reopened screen then
+// starts no coroutine of its own, and a reopen allocates nothing. A screen
+// hidden again before the frame ends skips its step, as its own coroutine
+// would have stopped with it.
+class FrameEndRunner : public ZazavEngine::MonoBehaviour
+{
+public:
+    static constexpr const char* kObjectName = "UiFrameEnd";
+    ZazavEngine::WaitForEndOfFrame* wait = nullptr;
+    static void Schedule(UiScreen* screen);
+    // Forgets the runner and what waits (tests, between worlds).
+    static void ResetForTests();
+    void Start();
+    script::IEnumerator Loop();
+    void RunPending();
+    static void Register(script::ImageBuilder& image);
 };
 using ScreenView = UiScreen;
 

@@ -111,6 +111,10 @@ UiScreenManager::UiScreenManager()
     root->set_layer(UiLayer());
     Object::DontDestroyOnLoad(root);
     hiddenRoot_ = root;
+    emptyText_ = script::StringNew("");
+    backdropName_ = script::StringNew(kBackdropName);
+    backdropSpriteName_ = script::StringNew(kBackdropSpriteName);
+    backdropTapped_ = ui::EventDelegate::NewCallback(&UiScreenManager::OnBackdropTapped);
 }
 
 UiScreenManager* UiScreenManager::GetUiScreenManager()
@@ -127,6 +131,7 @@ void UiScreenManager::ResetForTests()
     Instance() = nullptr;
     LoadedScreens().clear();
     LooseScreens().clear();
+    FrameEndRunner::ResetForTests();
 }
 
 bool UiScreenManager::UiRootAlive() const
@@ -320,7 +325,7 @@ void UiScreenManager::PushScreen(UiScreen* screen)
             break;
         }
     screens_.emplace_back(screen);
-    screenNames_.push_back(ObjectName(screen->get_gameObject()));
+    screenNames_.push_back(screen->CachedName());
     // The system dialog always sits on top of the stack.
     for (size_t i = 0; i < screenNames_.size(); ++i)
         if (screenNames_[i] == kSystemDialogKey)
@@ -427,36 +432,28 @@ int32_t UiScreenManager::GetPopupBaseDepth()
 
 // ---- the backdrop ----
 
-namespace
-{
-struct BackdropParts
-{
-    GameObject* root = nullptr;
-    ui::UISprite* sprite = nullptr;
-};
-BackdropParts FindBackdropParts()
-{
-    BackdropParts parts;
-    parts.root = UiScreenManager::FindBackdrop();
-    if (parts.root == nullptr)
-        return parts;
-    Transform* child = parts.root->get_transform()->Find(script::StringNew(UiScreenManager::kBackdropSpriteName));
-    if (Alive(child))
-        if (auto* sprite = child->GetComponent<ui::UISprite>(); Alive(sprite))
-            parts.sprite = sprite;
-    return parts;
-}
-} // namespace
-
 GameObject* UiScreenManager::FindBackdrop()
 {
-    GameObject* go = GameObject::Find(script::StringNew(kBackdropName));
+    UiScreenManager* self = GetUiScreenManager();
+    GameObject* go = GameObject::Find(self->backdropName_.Get());
     return Alive(go) ? go : nullptr;
+}
+
+ui::UISprite* UiScreenManager::FindBackdropSprite()
+{
+    GameObject* root = FindBackdrop();
+    if (root == nullptr)
+        return nullptr;
+    Transform* child = root->get_transform()->Find(GetUiScreenManager()->backdropSpriteName_.Get());
+    if (!Alive(child))
+        return nullptr;
+    auto* sprite = child->GetComponent<ui::UISprite>();
+    return Alive(sprite) ? sprite : nullptr;
 }
 
 void UiScreenManager::ShowBackdrop(bool show, float duration, float alpha)
 {
-    ui::UISprite* sprite = FindBackdropParts().sprite;
+    ui::UISprite* sprite = FindBackdropSprite();
     if (sprite == nullptr)
         return;
     GameObject* go = sprite->get_gameObject();
@@ -482,7 +479,7 @@ void UiScreenManager::PlaceBackdrop()
 
 void UiScreenManager::MoveBackdrop(float z, int32_t depth)
 {
-    ui::UISprite* sprite = FindBackdropParts().sprite;
+    ui::UISprite* sprite = FindBackdropSprite();
     if (sprite == nullptr)
         return;
     Transform* holder = sprite->get_transform()->get_parent();
@@ -497,16 +494,22 @@ void UiScreenManager::MoveBackdrop(float z, int32_t depth)
 
 void UiScreenManager::SetBackdropTapAction(bool closeOnTap)
 {
-    ui::UISprite* sprite = FindBackdropParts().sprite;
+    ui::UISprite* sprite = FindBackdropSprite();
     if (sprite == nullptr)
         return;
     auto* button = sprite->get_gameObject()->GetComponent<ui::UIButton>();
     if (!Alive(button) || button->onClick == nullptr)
         return;
-    if (closeOnTap)
-        ui::EventDelegate::Set(button->onClick, ui::EventDelegate::NewCallback(&UiScreenManager::OnBackdropTapped));
-    else
+    if (!closeOnTap)
+    {
         button->onClick->Clear();
+        return;
+    }
+    // Already the one handler: left as it is (no new entry per opening).
+    script::Delegate* tapped = GetUiScreenManager()->backdropTapped_.Get();
+    if (button->onClick->get_Count() == 1 && button->onClick->get_Item(0)->mCachedCallback == tapped)
+        return;
+    ui::EventDelegate::Set(button->onClick, tapped);
 }
 
 void UiScreenManager::OnBackdropTapped()

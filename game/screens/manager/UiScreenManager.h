@@ -27,6 +27,10 @@ namespace ZazavEngine
 {
 class Transform;
 } // namespace ZazavEngine
+namespace zz::ui
+{
+class UISprite;
+}
 
 namespace zz::game
 {
@@ -53,8 +57,8 @@ public:
     static constexpr const char* kDialogKey = "Dialog";
     static constexpr const char* kSystemDialogKey = "SystemDialog";
     static constexpr const char* kPauseKey = "Pause";
-    static constexpr const char* kOpenScreenCrashKey = "ui_open_screen";
-    static constexpr const char* kOpenLooseCrashKey = "ui_open_loose_screen";
+    static constexpr const char* kOpenScreenCrashKey = "ui_open";
+    static constexpr const char* kOpenLooseCrashKey = "ui_open_loose";
     static constexpr const char* kOpenPopupCrashKey = "ui_open_popup";
     static constexpr const char* kAlreadyOnTopA = "UiScreenManager: ";
     static constexpr const char* kAlreadyOnTopB = " is already on top";
@@ -107,8 +111,11 @@ public:
     std::string DumpState(std::string text, int32_t indent) const;
     const std::vector<std::string>& PendingLoads() const { return pendingLoads_; }
     ZazavEngine::GameObject* HiddenRoot() const { return hiddenRoot_.Get(); }
+    // Texts made once, so a reopen allocates none.
+    script::String* EmptyText() const { return emptyText_.Get(); }
 
     static ZazavEngine::GameObject* FindBackdrop();
+    static ui::UISprite* FindBackdropSprite();
     static void ShowBackdrop(bool show, float duration, float alpha);
     static void FadeInBackdrop(float duration, float alpha) { ShowBackdrop(true, duration, alpha); }
     static void FadeOutBackdrop(float duration, float alpha) { ShowBackdrop(false, duration, alpha); }
@@ -143,6 +150,10 @@ private:
     std::vector<script::Rooted<UiScreen>> screens_;
     std::vector<script::Rooted<UiScreen>> popups_;
     script::Rooted<UiRootAnchor> uiRoot_;
+    script::Rooted<script::String> emptyText_;
+    script::Rooted<script::String> backdropName_;
+    script::Rooted<script::String> backdropSpriteName_;
+    script::Rooted<script::Delegate> backdropTapped_;
 };
 
 // Name of an engine object in UTF-8 (the screens' keys are ASCII).

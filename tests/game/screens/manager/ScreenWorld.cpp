@@ -68,9 +68,12 @@ void SetParent(Transform* t, Transform* parent)
 {
     Scene::SetParent(t, parent, 1);
 }
+// The engine runs a started routine to its first yield at once.
 ZazavEngine::Coroutine* StartRoutine(ZazavEngine::MonoBehaviour*, script::Object* routine)
 {
-    g_Routines.emplace_back(routine);
+    script::IEnumerator e(routine);
+    if (e.MoveNext())
+        g_Routines.emplace_back(routine);
     return nullptr;
 }
 
@@ -185,14 +188,14 @@ bool ScreenWorld::Active(const std::string& key)
 
 void ScreenWorld::EndOfFrame()
 {
+    // One step of each waiting routine; those that end are dropped.
     auto routines = std::move(g_Routines);
     g_Routines.clear();
     for (auto& r : routines)
     {
         script::IEnumerator e(r.Get());
-        while (e.MoveNext())
-        {
-        }
+        if (e.MoveNext())
+            g_Routines.push_back(r);
     }
 }
 

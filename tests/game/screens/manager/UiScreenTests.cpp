@@ -152,6 +152,24 @@ TEST_F(UiScreenTest, AfterCloseOnlyTheExtraCallbackIsLeft)
     EXPECT_EQ(g_Calls, "extra ");
 }
 
+TEST_F(UiScreenTest, AScreenHiddenInTheFrameOfItsShowSkipsTheShownStep)
+{
+    UiScreen* first = MakeScreen("First", false);
+    UiScreen* second = MakeScreen("Second", false);
+    AllCallbacks(first);
+    AllCallbacks(second);
+    first->Show(nullptr);
+    second->Show(nullptr);
+    first->Hide();
+    EndOfFrame();
+    EXPECT_EQ(g_Calls, "hidden shown "); // only the second's step
+    g_Calls.clear();
+    EndOfFrame(); // nothing waits any more
+    first->Show(nullptr);
+    EndOfFrame();
+    EXPECT_EQ(g_Calls, "shown ");
+}
+
 TEST_F(UiScreenTest, CloseAsksTheManagerToCloseTheScreenOfItsName)
 {
     AddPrefab("A");
