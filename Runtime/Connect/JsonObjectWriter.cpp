@@ -9,7 +9,11 @@
 
 struct JsonObjectWriter::Impl
 {
-    rapidjson::Document document;
+    // An event's members fit in the first chunk: a writer per event then
+    // costs no 64 KiB chunk of the pool's default size.
+    char firstChunk[2048];
+    rapidjson::MemoryPoolAllocator<> allocator{firstChunk, sizeof firstChunk};
+    rapidjson::Document document{&allocator};
     // The container being filled; the document itself at the bottom.
     std::vector<rapidjson::Value*> open;
 
