@@ -432,7 +432,11 @@ protected:
     // One run of the program: a fresh manager (the handler's archive stays
     // in the sandbox), a started session, frames until `done`, then the
     // session's end after `elapsedMs`.
-    bool Run(uint64_t elapsedAtStart, uint64_t elapsedAtEnd, const std::function<bool()>& done)
+    // `then`, when given, runs once `done` holds; the run goes on until
+    // `thenDone` holds as well.
+    bool Run(uint64_t elapsedAtStart, uint64_t elapsedAtEnd, const std::function<bool()>& done,
+             const std::function<void(ZazavConnectClient&)>& then = nullptr,
+             const std::function<bool()>& thenDone = nullptr)
     {
         CloudWebServicesManager* manager = NewTestObject<CloudWebServicesManager>();
         SetManagerInSlot(kManagerCloudWebServicesManager, manager);
@@ -448,6 +452,15 @@ protected:
                 return lastState == kClientRunning && done() && client.GetHandler() != nullptr &&
                        client.GetHandler()->GetDispatcher().IsIdle();
             });
+            if (reached && then)
+            {
+                then(client);
+                reached = FramesUntil([&] {
+                    lastState = client.GetState();
+                    return lastState == kClientRunning && thenDone() &&
+                           client.GetHandler()->GetDispatcher().IsIdle();
+                });
+            }
             etag = client.GetPersistentValues().configEtag;
             client.OnSessionStateChanged(kSessionNone, 42, elapsedAtEnd);
             EXPECT_EQ(client.GetState(), kClientStopped);
@@ -499,10 +512,21 @@ protected:
 
 TEST_F(ConnectClientOnline, TheFirstRunInstallsTheSecondRevalidatesAndCarriesTheFirstRunsEnd)
 {
-    ASSERT_TRUE(Run(0, 3000, [&] {
-        const std::vector<std::string> n = Names(0);
-        return Has(n, "appStart") && Has(n, "appInstall") && Has(n, "deviceInfo");
-    })) << RecordText();
+    // A pause sends appRunning; the resume of the same session starts none.
+    ASSERT_TRUE(Run(
+        0, 3000,
+        [&] {
+            const std::vector<std::string> n = Names(0);
+            return Has(n, "appStart") && Has(n, "appInstall") && Has(n, "deviceInfo");
+        },
+        [](ZazavConnectClient& client) {
+            client.OnSessionStateChanged(kSessionPaused, 42, 1500);
+            EXPECT_EQ(client.GetState(), kClientPaused);
+            client.OnSessionStateChanged(kSessionResumed, 42, 1500);
+            EXPECT_EQ(client.GetState(), kClientRunning) << "same session, configuration applied";
+        },
+        [&] { return Has(Names(0), "appRunning"); }))
+        << RecordText();
     const std::vector<Request> first = ReadRecord(record);
     ASSERT_FALSE(first.empty());
     EXPECT_EQ(first[0].path, "/cloud-1.json");
@@ -513,8 +537,7 @@ TEST_F(ConnectClientOnline, TheFirstRunInstallsTheSecondRevalidatesAndCarriesThe
     EXPECT_EQ(etag, "\"config-1\"");
     const std::vector<std::string> firstNames = Names(0);
     ASSERT_GE(firstNames.size(), 3u);
-    EXPECT_EQ(std::vector<std::string>(firstNames.begin(), firstNames.begin() + 3),
-              (std::vector<std::string>{"appStart", "appInstall", "deviceInfo"}));
+    EXPECT_EQ(firstNames, (std::vector<std::string>{"appStart", "appInstall", "deviceInfo", "appRunning"}));
 
     const size_t from = first.size();
     ASSERT_TRUE(Run(3000, 6000, [&] {
@@ -527,5 +550,6 @@ TEST_F(ConnectClientOnline, TheFirstRunInstallsTheSecondRevalidatesAndCarriesThe
     EXPECT_EQ(all[from].ifNoneMatch, "\"config-1\"");
     const std::vector<std::string> names = Names(0);
     EXPECT_EQ(std::count(names.begin(), names.end(), "appInstall"), 1) << "installed once";
+    EXPECT_EQ(std::count(names.begin(), names.end(), "appStart"), 2) << "one a run";
     EXPECT_EQ(std::count(names.begin(), names.end(), "deviceInfo"), 1) << "the device did not change" << RecordText();
 }
