@@ -4,7 +4,6 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -659,12 +658,20 @@ void BaseUpdateManager::RemoveLight(const Geo::GeoGuid& id)
 }
 
 // ---- threaded manager ----
+// Commands wait in a ring that grows only when full; their copies live in
+// blocks of a fixed size kept on a free list, so a steady frame's commands
+// allocate nothing. Both are guarded by the mutex.
 struct MultithreadCpuUpdateManager::Queue
 {
+    static constexpr size_t kBlockSize = 128;
+
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable done;
-    std::deque<Command*> commands;
+    std::vector<Command*> ring = std::vector<Command*>(64, nullptr);
+    size_t head = 0;
+    size_t count = 0;
+    std::vector<void*> freeBlocks;
     uint64_t committed = 0;
     uint64_t executed = 0;
     bool quit = false;
@@ -687,6 +694,9 @@ MultithreadCpuUpdateManager::MultithreadCpuUpdateManager(const UpdateManagerProp
 MultithreadCpuUpdateManager::~MultithreadCpuUpdateManager()
 {
     ShutdownWorker();
+    if (m_Queue != nullptr)
+        for (void* block : m_Queue->freeBlocks)
+            Geo::GeoFree(block, "command");
     DeleteKit(m_Queue, "MultithreadCpuUpdateManager queue");
 }
 
@@ -697,14 +707,35 @@ void MultithreadCpuUpdateManager::EnqueueCommand(const Command& command)
         BaseUpdateManager::EnqueueCommand(command);
         return;
     }
-    void* memory = Geo::GeoAlloc(command.GetSize(), 16, "command");
+    const bool pooled = command.GetSize() <= Queue::kBlockSize;
+    void* memory = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_Queue->mutex);
+        if (pooled && !m_Queue->freeBlocks.empty())
+        {
+            memory = m_Queue->freeBlocks.back();
+            m_Queue->freeBlocks.pop_back();
+        }
+    }
+    if (memory == nullptr)
+        memory = Geo::GeoAlloc(pooled ? Queue::kBlockSize : command.GetSize(), 16, "command");
     if (memory == nullptr)
         return;
     Command* copy = command.CopyTo(memory);
     {
         std::lock_guard<std::mutex> lock(m_Queue->mutex);
-        m_Queue->commands.push_back(copy);
-        ++m_Queue->committed;
+        Queue& q = *m_Queue;
+        if (q.count == q.ring.size())
+        {
+            std::vector<Command*> grown(q.ring.size() * 2, nullptr);
+            for (size_t i = 0; i < q.count; ++i)
+                grown[i] = q.ring[(q.head + i) % q.ring.size()];
+            q.ring.swap(grown);
+            q.head = 0;
+        }
+        q.ring[(q.head + q.count) % q.ring.size()] = copy;
+        ++q.count;
+        ++q.committed;
     }
     m_Queue->wake.notify_one();
 }
@@ -745,17 +776,23 @@ void MultithreadCpuUpdateManager::RunWorker()
     std::unique_lock<std::mutex> lock(m_Queue->mutex);
     for (;;)
     {
-        m_Queue->wake.wait(lock, [&] { return m_Queue->quit || !m_Queue->commands.empty(); });
-        if (m_Queue->commands.empty())
+        Queue& q = *m_Queue;
+        q.wake.wait(lock, [&] { return q.quit || q.count != 0; });
+        if (q.count == 0)
             break; // quit with nothing left to run
-        Command* command = m_Queue->commands.front();
-        m_Queue->commands.pop_front();
+        Command* command = q.ring[q.head];
+        q.head = (q.head + 1) % q.ring.size();
+        --q.count;
         lock.unlock();
         command->Execute(m_Worker);
+        const bool pooled = command->GetSize() <= Queue::kBlockSize;
         command->~Command();
-        Geo::GeoFree(command, "command");
         lock.lock();
-        ++m_Queue->executed;
+        if (pooled)
+            q.freeBlocks.push_back(command); // capacity kept: no allocation once warm
+        else
+            Geo::GeoFree(command, "command");
+        ++q.executed;
         m_Queue->done.notify_all();
     }
 }

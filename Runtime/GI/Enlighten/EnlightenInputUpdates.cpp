@@ -95,6 +95,7 @@ void EnlightenRuntimeManager::UpdateEnvironment()
     {
         m_UpdateManager->ClearEnvironment(m_EnvironmentId);
         m_UpdateManager->EnvironmentCommit();
+        m_EnvironmentCleared = true;
         m_EnvironmentStamp = stamp;
         return;
     }
@@ -107,13 +108,16 @@ void EnlightenRuntimeManager::UpdateEnvironment()
         m_EnvironmentBufferSize = size;
     }
     const bool captured = CaptureEnvironment();
+    // A failed capture is tried again next frame rather than leaving the
+    // scene unlit until the environment changes; the kit is told only once.
+    if (!captured && m_EnvironmentCleared)
+        return;
     if (captured)
         m_UpdateManager->UpdateEnvironment(m_EnvironmentId, m_EnvironmentResolution, m_EnvironmentBuffer);
     else
         m_UpdateManager->ClearEnvironment(m_EnvironmentId);
     m_UpdateManager->EnvironmentCommit();
-    // A failed capture is tried again next frame rather than leaving the
-    // scene unlit until the environment changes.
+    m_EnvironmentCleared = !captured;
     if (captured)
         m_EnvironmentStamp = stamp;
 }
@@ -122,47 +126,53 @@ void EnlightenRuntimeManager::UpdateLights()
 {
     if (m_UpdateManager == nullptr)
         return;
-    std::vector<Light*> lights;
-    GatherGILights(lights, 4);
-    SortedIdSet<GILightEntry> gathered;
-    for (Light* light : lights)
-        gathered.Add(GILightEntry{ComputeLightHash(*light), light->GetInstanceID()});
-    gathered.Sort();
+    m_GatheredLights.clear();
+    GatherGILights(m_GatheredLights, 4);
+    // Sorted here with an unstable sort: the keys are unique hashes, and a
+    // stable sort would take a buffer from the heap every frame.
+    auto& now = m_NewLights.entries;
+    now.clear();
+    for (Light* light : m_GatheredLights)
+        now.push_back(GILightEntry{ComputeLightHash(*light), light->GetInstanceID()});
+    std::sort(now.begin(), now.end(), [](const GILightEntry& a, const GILightEntry& b) { return a.key < b.key; });
+    now.erase(std::unique(now.begin(), now.end(),
+                          [](const GILightEntry& a, const GILightEntry& b) { return a.key == b.key; }),
+              now.end());
+    m_NewLights.needsSorting = false;
+    m_NewLights.hashChanged = true;
     m_Lights.Sort();
-    if (GetSortedIdSetHash(gathered) == GetSortedIdSetHash(m_Lights) &&
-        gathered.entries.size() == m_Lights.entries.size())
+    if (now.size() == m_Lights.entries.size() && GetSortedIdSetHash(m_NewLights) == GetSortedIdSetHash(m_Lights))
         return;
 
-    std::vector<GILightEntry> added;
-    std::vector<Hash128> removed;
+    m_AddedLights.clear();
+    m_RemovedLights.clear();
     size_t i = 0, j = 0;
-    const auto& now = gathered.entries;
     const auto& held = m_Lights.entries;
     while (i < now.size() || j < held.size())
     {
         if (j == held.size() || (i < now.size() && now[i].key < held[j].key))
-            added.push_back(now[i++]);
+            m_AddedLights.push_back(now[i++]);
         else if (i == now.size() || held[j].key < now[i].key)
-            removed.push_back(held[j++].key);
+            m_RemovedLights.push_back(held[j++].key);
         else
         {
             ++i;
             ++j;
         }
     }
-    for (const Hash128& id : removed)
+    for (const Hash128& id : m_RemovedLights)
         m_UpdateManager->RemoveLight(ToGeoGuid(id));
-    if (!removed.empty())
+    if (!m_RemovedLights.empty())
     {
         auto& e = m_Lights.entries;
         e.erase(std::remove_if(e.begin(), e.end(),
                                [&](const GILightEntry& x) {
-                                   return std::binary_search(removed.begin(), removed.end(), x.key);
+                                   return std::binary_search(m_RemovedLights.begin(), m_RemovedLights.end(), x.key);
                                }),
                 e.end());
         m_Lights.hashChanged = true;
     }
-    for (const GILightEntry& entry : added)
+    for (const GILightEntry& entry : m_AddedLights)
     {
         m_Lights.Add(entry);
         SendLight(entry);

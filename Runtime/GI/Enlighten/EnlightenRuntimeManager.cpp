@@ -258,6 +258,7 @@ void EnlightenRuntimeManager::CreateUpdateManager()
     m_Lights.entries.clear();
     m_Lights.hashChanged = true;
     m_EnvironmentStamp = Hash128();
+    m_EnvironmentCleared = true;
 
     m_WorkerThreadCount = ComputeThreadCount();
     m_UpdateManager = HLRTManager::Create(m_WorkerThreadCount);
@@ -782,6 +783,7 @@ void EnlightenRuntimeManager::Clear()
     m_Lights.entries.clear();
     m_Lights.hashChanged = true;
     m_EnvironmentStamp = Hash128();
+    m_EnvironmentCleared = true;
 }
 
 void EnlightenRuntimeManager::ClearLoadedData()

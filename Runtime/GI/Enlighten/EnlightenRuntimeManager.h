@@ -173,6 +173,14 @@ private:
     uint64_t m_KitUpdateCount = 0;
     int m_ProcessorCount = 1;
     Enlighten::LightMethodSelector* m_LightSelector = nullptr;
+    // The kit holds no environment (cleared, or never sent).
+    bool m_EnvironmentCleared = true;
+    // Per-frame scratch of the light update, kept so a steady frame
+    // allocates nothing.
+    std::vector<Light*> m_GatheredLights;
+    SortedIdSet<GILightEntry> m_NewLights;
+    std::vector<GILightEntry> m_AddedLights;
+    std::vector<Hash128> m_RemovedLights;
     std::vector<int32_t> m_RealtimeLightmaps;
 };
 
