@@ -13,6 +13,7 @@
 #include "platform/scriptruntime/ScriptRegistration.h"
 #include "ui-toolkit/UIAnchor.h"
 #include "ui-toolkit/UILabel.h"
+#include "ui-toolkit/Tweens.h"
 #include "ui-toolkit/UISprite.h"
 #include "ui-toolkit/UIWidget.h"
 
@@ -163,6 +164,120 @@ void FrameRateLabel::Register(script::ImageBuilder& image)
         .Method("Start", &F::Start, script::kMethodPrivate)
         .Method("Update", &F::Update, script::kMethodPrivate)
         .Method("OnPress", &F::OnPress, script::kMethodPrivate);
+}
+
+// ---- FloatingLabel ----
+
+void FloatingLabel::Awake()
+{
+    Transform* child = get_transform()->Find(script::StringNew(kLabelChild));
+    if (!Alive(child))
+        script::RaiseNullReference(nullptr);
+    label = child->GetComponent<ui::UILabel>();
+    positionTween = child->GetComponent<ui::TweenPosition>();
+    colourTween = child->GetComponent<ui::TweenColor>();
+    if (Alive(label))
+        label->set_text("");
+    if (Alive(positionTween))
+    {
+        positionTween->steeperCurves = true;
+        positionTween->from = Vector3{0, 0, 0};
+        positionTween->to = Vector3{0, 0, 0};
+        positionTween->set_enabled(false);
+    }
+    if (Alive(colourTween))
+        colourTween->set_enabled(true);
+}
+
+void FloatingLabel::Show(script::String* text, Vector3 start, Vector3 end, ZazavEngine::Color colour, float lifetime)
+{
+    if (!Alive(label) || !Alive(colourTween) || !Alive(positionTween))
+        script::RaiseNullReference(nullptr);
+    label->get_transform()->set_localPosition(start);
+    label->set_text(text);
+    label->set_color(colour);
+    colourTween->from = colour;
+    colourTween->to = ZazavEngine::Color{colour.r, colour.g, colour.b, 0.0f};
+    colourTween->delay = 0.85f * lifetime;
+    colourTween->duration = 0.15f * lifetime;
+    colourTween->ResetToBeginning();
+    colourTween->PlayForward();
+    if (start.x != end.x || start.y != end.y || start.z != end.z)
+    {
+        positionTween->set_enabled(true);
+        positionTween->from = start;
+        positionTween->to = end;
+        positionTween->duration = lifetime;
+        positionTween->ResetToBeginning();
+        positionTween->PlayForward();
+    }
+    timeLeft = lifetime;
+}
+
+void FloatingLabel::Update()
+{
+    if (timeLeft > 0.0f)
+    {
+        const bool held = timeHeld != nullptr && timeHeld();
+        if (Alive(colourTween))
+            colourTween->set_enabled(!held);
+        if (!held)
+            timeLeft -= ZazavEngine::Time::get_deltaTime();
+        if (timeLeft > 0.0f)
+            return;
+    }
+    if (Alive(label) && Alive(label->get_gameObject()))
+        Object::Destroy(label->get_gameObject());
+}
+
+void FloatingLabel::Register(script::ImageBuilder& image)
+{
+    using F = FloatingLabel;
+    image.Class<FloatingLabel>("", "FloatingLabel")
+        .Parent<ZazavEngine::MonoBehaviour>()
+        .Field("timeLeft", &F::timeLeft, script::kFieldPrivate)
+        .Field("positionTween", &F::positionTween, script::kFieldPrivate)
+        .Field("colourTween", &F::colourTween, script::kFieldPrivate)
+        .Field("label", &F::label, script::kFieldPrivate)
+        .Method("Awake", &F::Awake, script::kMethodPrivate)
+        .Method("Update", &F::Update, script::kMethodPrivate)
+        .Method("Show", &F::Show);
+}
+
+// ---- ListRowLabels ----
+
+void ListRowRecord::Register(script::ImageBuilder& image)
+{
+    image.Class<ListRowRecord>("", "ListRowRecord")
+        .Field("text", &ListRowRecord::text)
+        .Field("first", &ListRowRecord::first)
+        .Field("second", &ListRowRecord::second);
+}
+
+void ListRowLabels::SetEntry(script::Object* entry, int32_t index)
+{
+    if (entry != nullptr && !script::ObjectIsInstance(entry, script::ClassOf<ListRowRecord>()))
+        script::RaiseInvalidCast(script::ObjectGetClass(entry), script::ClassOf<ListRowRecord>());
+    auto* record = static_cast<ListRowRecord*>(entry);
+    if (record == nullptr || !Alive(firstLabel) || !Alive(secondLabel) || !Alive(thirdLabel))
+        script::RaiseNullReference(nullptr);
+    secondLabel->set_text(record->text);
+    firstLabel->set_text(Decimal(record->first));
+    thirdLabel->set_text(script::StringNew((std::to_string(record->second) + kSuffix).c_str()));
+    if (index % 2 > 0 && Alive(stripe))
+        stripe->SetActive(false);
+}
+
+void ListRowLabels::Register(script::ImageBuilder& image)
+{
+    using L = ListRowLabels;
+    image.Class<ListRowLabels>("", "ListRowLabels")
+        .Parent<ZazavEngine::MonoBehaviour>()
+        .Field("firstLabel", &L::firstLabel)
+        .Field("secondLabel", &L::secondLabel)
+        .Field("thirdLabel", &L::thirdLabel)
+        .Field("stripe", &L::stripe)
+        .Method("SetEntry", &L::SetEntry);
 }
 
 // ---- NumberSlot ----
@@ -392,6 +507,9 @@ void RegisterSmallComponents(script::ImageBuilder& image)
 {
     AlphaFader::Register(image);
     FrameRateLabel::Register(image);
+    FloatingLabel::Register(image);
+    ListRowRecord::Register(image);
+    ListRowLabels::Register(image);
     NumberSlot::Register(image);
     ChildRowLayout::Register(image);
     LocalPositionKeeper::Register(image);

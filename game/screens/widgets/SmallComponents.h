@@ -1,11 +1,13 @@
 #pragma once
 // Small behaviours the game's prefabs carry: a widget alpha fader (the
 // screen manager fades its backdrop with it), a hidden frame-rate label, a
-// number slot, a right-to-left child row, a keeper of a local position, a
-// tap detector that ignores drags and a marker with no behaviour.
+// self-destroying floating label, a number slot, a list row's labels, a
+// right-to-left child row, a keeper of a local position, a tap detector
+// that ignores drags and a marker with no behaviour.
 #include <cstdint>
 #include <string>
 
+#include "engine-api/Color.h"
 #include "engine-api/MonoBehaviour.h"
 #include "engine-api/Vector2.h"
 #include "engine-api/Vector3.h"
@@ -15,8 +17,14 @@ namespace script
 {
 class ImageBuilder;
 }
+namespace ZazavEngine
+{
+class GameObject;
+}
 namespace zz::ui
 {
+class TweenColor;
+class TweenPosition;
 class UILabel;
 class UIWidget;
 } // namespace zz::ui
@@ -56,6 +64,52 @@ public:
     void Update();
     void OnPress(bool pressed);
 
+    static void Register(script::ImageBuilder& image);
+};
+
+// A text that moves, fades out over the last 15 % of its life and destroys
+// itself; its clock stops while the scene camera shows a held view.
+class FloatingLabel : public ZazavEngine::MonoBehaviour
+{
+public:
+    static constexpr const char* kLabelChild = "Label";
+    float timeLeft = 0.0f;
+    ui::TweenPosition* positionTween = nullptr;
+    ui::TweenColor* colourTween = nullptr;
+    ui::UILabel* label = nullptr;
+    // Whether the scene camera's top view holds the game's time (none
+    // until the camera views install it).
+    static inline bool (*timeHeld)() = nullptr;
+
+    void Awake();
+    void Show(script::String* text, ZazavEngine::Vector3 start, ZazavEngine::Vector3 end, ZazavEngine::Color colour,
+              float lifetime);
+    void Update();
+
+    static void Register(script::ImageBuilder& image);
+};
+
+// One row of a ranking list: a text and two numbers.
+class ListRowRecord : public script::Object
+{
+public:
+    script::String* text = nullptr;
+    int32_t first = 0;
+    int32_t second = 0;
+    static void Register(script::ImageBuilder& image);
+};
+
+// Fills a list row's three labels from a ListRowRecord; odd rows lose the stripe.
+class ListRowLabels : public ZazavEngine::MonoBehaviour
+{
+public:
+    static constexpr const char* kSuffix = " pt";
+    ui::UILabel* firstLabel = nullptr;
+    ui::UILabel* secondLabel = nullptr;
+    ui::UILabel* thirdLabel = nullptr;
+    ZazavEngine::GameObject* stripe = nullptr;
+    // Anything but a ListRowRecord raises the invalid cast.
+    void SetEntry(script::Object* entry, int32_t index);
     static void Register(script::ImageBuilder& image);
 };
 

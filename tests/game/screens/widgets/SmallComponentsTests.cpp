@@ -1,8 +1,10 @@
 // The prefabs' small components on the fake scene: the alpha fader's clamp
 // and its steps to the bound (duration 0 reaching it the next frame), the
 // child row packing right to left, the tap detector's drag limit, the
-// frame-rate label's 7-press cycle and the number slot's value.
+// frame-rate label's 7-press cycle, the number slot's value, the floating
+// label's fade and end, and the list row's labels.
 #include <map>
+#include <string>
 #include <vector>
 
 #include "engine-api/GameObject.h"
@@ -11,6 +13,7 @@
 #include "tests/ui-toolkit/EventWorld.h"
 #include "tests/ui-toolkit/LayoutWorld.h"
 #include "ui-toolkit/EventDelegate.h"
+#include "ui-toolkit/Tweens.h"
 #include "ui-toolkit/UILabel.h"
 #include "ui-toolkit/UISprite.h"
 #include "ui-toolkit/UIWidget.h"
@@ -45,6 +48,22 @@ ZazavEngine::Component* GetComponentOf(GameObject* go, script::Object* type)
 {
     return static_cast<ZazavEngine::Component*>(Scene::FindIn(go, type));
 }
+std::vector<std::string> g_Destroyed;
+void Destroy(ZazavEngine::Object* o, float)
+{
+    g_Destroyed.push_back(Scene::names[o]);
+    Scene::Destroy(o);
+}
+float g_Delta = 0.0f;
+float Delta()
+{
+    return g_Delta;
+}
+bool g_Held = false;
+bool Held()
+{
+    return g_Held;
+}
 int g_Taps = 0;
 void Tapped()
 {
@@ -60,6 +79,9 @@ protected:
         g_Order.clear();
         g_Smooth = 0.0f;
         script::AddInternalCall("ZazavEngine.Time::get_smoothDeltaTime()", &SmoothDelta);
+        script::AddInternalCall("ZazavEngine.Time::get_deltaTime()", &Delta);
+        script::AddInternalCall("ZazavEngine.Object::Destroy(ZazavEngine.Object,System.Single)", &Destroy);
+        g_Destroyed.clear();
         script::AddInternalCall("ZazavEngine.GameObject::GetComponent(System.Type)", &GetComponentOf);
         script::AddInternalCall("ZazavEngine.Transform::get_childCount()", &ChildCount);
         script::AddInternalCall("ZazavEngine.Transform::GetChild(System.Int32)", &ChildAt);
@@ -222,5 +244,77 @@ TEST_F(SmallComponentsTest, NumberSlotHoldsANumberOrItsPlaceholder)
     EXPECT_FLOAT_EQ(Scene::scales[Scene::transformOf[go]].x, 1.5f);
     slot->SetHighlighted(false);
     EXPECT_FLOAT_EQ(Scene::scales[Scene::transformOf[go]].x, 1.0f);
+}
+TEST_F(SmallComponentsTest, FloatingLabelFadesOverItsLastFifteenPercentThenGoes)
+{
+    GameObject* go = Scene::NewObject("Floating");
+    auto* label = Widget<UILabel>(FloatingLabel::kLabelChild, go);
+    GameObject* child = label->get_gameObject();
+    auto* move = Scene::Add<zz::ui::TweenPosition>(child);
+    move->Construct();
+    auto* fade = Scene::Add<zz::ui::TweenColor>(child);
+    fade->Construct();
+    auto* floating = Scene::Add<FloatingLabel>(go);
+    floating->Awake();
+    EXPECT_TRUE(move->steeperCurves);
+    EXPECT_FALSE(ui_test::EventFakes::enabled[move]);
+
+    // Start equal to end: the label stays where it starts.
+    floating->Show(script::StringNew("+25"), {1, 2, 0}, {1, 2, 0}, {1, 0.5f, 0, 1}, 2.0f);
+    EXPECT_EQ(game_test::Utf8(label->get_text()), "+25");
+    EXPECT_FLOAT_EQ(Position(label).y, 2.0f);
+    EXPECT_FALSE(ui_test::EventFakes::enabled[move]);
+    EXPECT_FLOAT_EQ(fade->delay, 1.7f);
+    EXPECT_FLOAT_EQ(fade->duration, 0.3f);
+    EXPECT_FLOAT_EQ(fade->to.a, 0.0f);
+    EXPECT_FLOAT_EQ(fade->to.r, 1.0f);
+
+    // A held view stops its clock and its fade.
+    g_Delta = 1.5f;
+    g_Held = true;
+    FloatingLabel::timeHeld = &Held;
+    floating->Update();
+    EXPECT_FALSE(ui_test::EventFakes::enabled[fade]);
+    EXPECT_FLOAT_EQ(floating->timeLeft, 2.0f);
+    g_Held = false;
+    floating->Update();
+    floating->Update();
+    FloatingLabel::timeHeld = nullptr;
+    EXPECT_EQ(g_Destroyed, (std::vector<std::string>{FloatingLabel::kLabelChild}));
+
+    // A label that moves runs its position tween over the lifetime.
+    auto* other = Scene::Add<FloatingLabel>(Scene::NewObject("Other"));
+    auto* otherLabel = Widget<UILabel>(FloatingLabel::kLabelChild, other->get_gameObject());
+    auto* otherMove = Scene::Add<zz::ui::TweenPosition>(otherLabel->get_gameObject());
+    otherMove->Construct();
+    Scene::Add<zz::ui::TweenColor>(otherLabel->get_gameObject())->Construct();
+    other->Awake();
+    other->Show(script::StringNew("x"), {0, 0, 0}, {0, 50, 0}, {1, 1, 1, 1}, 1.0f);
+    EXPECT_TRUE(ui_test::EventFakes::enabled[otherMove]);
+    EXPECT_FLOAT_EQ(otherMove->to.y, 50.0f);
+    EXPECT_FLOAT_EQ(otherMove->duration, 1.0f);
+}
+
+TEST_F(SmallComponentsTest, ListRowLabelsFillFromTheRecordAndStripeEvenRows)
+{
+    GameObject* go = Scene::NewObject("Row");
+    auto* row = Scene::Add<ListRowLabels>(go);
+    row->firstLabel = Widget<UILabel>("Rank", go);
+    row->secondLabel = Widget<UILabel>("Name", go);
+    row->thirdLabel = Widget<UILabel>("Score", go);
+    row->stripe = Scene::Child(go, "Stripe");
+    auto* record = script::New<ListRowRecord>();
+    keep.emplace_back(record);
+    record->text = script::StringNew("Mira");
+    record->first = 3;
+    record->second = 1250;
+    row->SetEntry(record, 2);
+    EXPECT_EQ(game_test::Utf8(row->firstLabel->get_text()), "3");
+    EXPECT_EQ(game_test::Utf8(row->secondLabel->get_text()), "Mira");
+    EXPECT_EQ(game_test::Utf8(row->thirdLabel->get_text()), "1250 pt");
+    EXPECT_TRUE(Scene::active[row->stripe]);
+    row->SetEntry(record, 3);
+    EXPECT_FALSE(Scene::active[row->stripe]);
+    EXPECT_NE(game_test::Raised([&] { row->SetEntry(script::StringNew("not a record"), 0); }), nullptr);
 }
 } // namespace small_components_test
