@@ -1,12 +1,15 @@
 #include "tools/sample-data/SampleTerrain.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/Rigidbody.h"
@@ -18,13 +21,16 @@
 #include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Terrain/Terrain.h"
+#include "Runtime/Terrain/SpeedTreeWindAsset.h"
 #include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/Tree.h"
 #include "Runtime/Terrain/WindZone.h"
 #include "Runtime/TerrainPhysics/TerrainCollider.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Transform/Transform.h"
 #include "tools/datawriter/SerializedFileWriter.h"
 #include "tools/datawriter/shaders/ShaderFixtureWriter.h"
+#include "tools/sample-data/PrimitiveMeshes.h"
 
 namespace
 {
@@ -34,10 +40,17 @@ const int64_t kTreeObjectLocalID = 34001; // its transform, capsule, LOD group, 
 const int64_t kTerrainMaterialLocalID = 34007;
 const int64_t kLayerTextureLocalID = 34008;
 const int64_t kDetailTextureLocalID = 34009;
+const int64_t kTreeWindLocalID = 34011;
+const int64_t kTreeLeavesLocalID = 34012;
+const int64_t kTreeComponentLocalID = 34013; // on the prefab
+const int64_t kTreeMeshLocalID = 34014;
 // In "level0", clear of the scene's other objects.
 const int64_t kTerrainObjectLocalID = 34010; // its transform, collider and wind zone after it
 const int64_t kCrateObjectLocalID = 34020;   // its transform, box and body after it
 const int64_t kViewObjectLocalID = 34030;    // its transform and camera after it
+const int64_t kTreeCopyLocalID = 34040;      // its transform, filter, renderer and tree after it
+// In "globalgamemanagers", after the other terrain shaders.
+const int64_t kTreeMeshShaderLocalID = 1912;
 
 const int kLevels = 4; // 16 * 2^4 + 1 = 257 samples a side
 const Vector3f kScale(1.0f, 16.0f, 1.0f);
@@ -65,22 +78,30 @@ GameObject* MakeObject(const char* name, Transform*& transform)
 
 // Low rolling hills, all below the square, with the square raised flat in
 // the middle.
+int16_t SampleHeight(int x, int z, int side)
+{
+    const int middle = side / 2;
+    const int lo = middle - kSquareSide / 2, hi = middle + kSquareSide / 2;
+    const bool square = x >= lo && x <= hi && z >= lo && z <= hi;
+    const float rolling = 6000.0f + 2500.0f * std::sin(float(x) * 0.09f) + 2000.0f * std::cos(float(z) * 0.07f);
+    return square ? kSquareHeight : int16_t(rolling);
+}
+
 void FillHeights(Heightmap& map)
 {
-    const int middle = map.m_Width / 2;
-    const int lo = middle - kSquareSide / 2, hi = middle + kSquareSide / 2;
     for (int x = 0; x < map.m_Width; ++x)
         for (int z = 0; z < map.m_Height; ++z)
-        {
-            const bool square = x >= lo && x <= hi && z >= lo && z <= hi;
-            const float rolling = 6000.0f + 2500.0f * std::sin(float(x) * 0.09f) + 2000.0f * std::cos(float(z) * 0.07f);
-            map.SetSample(x, z, square ? kSquareHeight : int16_t(rolling));
-        }
+            map.SetSample(x, z, SampleHeight(x, z, map.m_Width));
     map.PrecomputeError(0, 0, map.m_Width, map.m_Height, false);
 }
+
+// The tree copy: a cube 6 on a side, 10 samples right of and ahead of the
+// square's middle, between the view's foot and the grass.
+const int kTreeCopyOffset = 10;
+const float kTreeCopySize = 6.0f;
 } // namespace
 
-const int kSampleTerrainGameObjectCount = 3;
+const int kSampleTerrainGameObjectCount = 4;
 const char* const kSampleTerrainName = "Terrain";
 const char* const kSampleTerrainCrateName = "TerrainCrate";
 // Beside the 2D sample's corner (x 1000, y -500), well above it.
@@ -94,6 +115,8 @@ const float kSampleTerrainColor[4] = {0.0f, 1.0f, 1.0f, 1.0f};
 const float kSampleTerrainViewClearColor[4] = {1.0f, 0.0f, 1.0f, 1.0f};
 const float kSampleTerrainDetailColor[4] = {1.0f, 1.0f, 0.0f, 1.0f};
 const int kSampleTerrainDetailCount = 2 * 8 * 8;
+const char* const kSampleTerrainTreeCopyName = "SampleTreeCopy";
+const float kSampleTerrainTreeColor[4] = {0.5f, 0.0f, 1.0f, 1.0f};
 
 void AddSampleTerrainAssets(SerializedFileWriter& w, int32_t meshID, int32_t materialID, Shader& unlitShader)
 {
@@ -104,6 +127,31 @@ void AddSampleTerrainAssets(SerializedFileWriter& w, int32_t meshID, int32_t mat
     terrainMaterial->GetSavedProperties().m_Colors[FastPropertyName("_Color").index] =
         ColorRGBAf(kSampleTerrainColor[0], kSampleTerrainColor[1], kSampleTerrainColor[2], kSampleTerrainColor[3]);
     w.AddObject(kTerrainMaterialLocalID, *terrainMaterial);
+
+    // The tree's wind: the default record, its global and leaf oscillations
+    // turning 2 radians a second at every strength.
+    SpeedTreeWindAsset* treeWind = Make<SpeedTreeWindAsset>();
+    treeWind->SetName("SampleTreeWind");
+    for (int row : {0, 3})
+        for (float& v : treeWind->GetWind().m_sParams.m_afOscillation[row])
+            v = 2.0f;
+    w.AddObject(kTreeWindLocalID, *treeWind);
+    // Purple leaves of the built-in SpeedTree shader, wind on.
+    Material* leaves = Make<Material>();
+    leaves->SetName("Sample Tree Leaves");
+    Object* treeShader = Object::CreateByType(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault);
+    w.MapReference(treeShader->GetInstanceID(), w.AddExternal("globalgamemanagers"), kTreeMeshShaderLocalID);
+    leaves->SetShader(static_cast<Shader*>(treeShader));
+    leaves->GetSavedProperties().m_Colors[FastPropertyName("_Color").index] = ColorRGBAf(
+        kSampleTerrainTreeColor[0], kSampleTerrainTreeColor[1], kSampleTerrainTreeColor[2], kSampleTerrainTreeColor[3]);
+    leaves->GetSavedProperties().m_Floats[FastPropertyName("_WindQuality").index] = 1.0f;
+    w.AddObject(kTreeLeavesLocalID, *leaves);
+    // The scene's copy draws a cube of its own: level0 reaches assets by
+    // the local ids it knows.
+    Mesh* treeMesh = Make<Mesh>();
+    treeMesh->SetName("Sample Tree Cube");
+    BuildPrimitiveMesh("Cube.fbx", *treeMesh);
+    w.AddObject(kTreeMeshLocalID, *treeMesh);
 
     // The tree: a trunk capsule 4 high standing on its root.
     Transform* treeTransform = nullptr;
@@ -120,7 +168,10 @@ void AddSampleTerrainAssets(SerializedFileWriter& w, int32_t meshID, int32_t mat
     MeshRenderer* renderer = Make<MeshRenderer>();
     tree->AddComponentInternal(renderer);
     renderer->SetMaterialCount(1);
-    renderer->SetMaterial(materialID, 0);
+    renderer->SetMaterial(leaves->GetInstanceID(), 0);
+    Tree* treeWindUser = Make<Tree>();
+    treeWindUser->SetWindAsset(treeWind->GetInstanceID());
+    tree->AddComponentInternal(treeWindUser);
     LODGroup* lods = Make<LODGroup>();
     tree->AddComponentInternal(lods);
     LOD lod;
@@ -214,6 +265,7 @@ void AddSampleTerrainAssets(SerializedFileWriter& w, int32_t meshID, int32_t mat
     w.AddObject(kTreeObjectLocalID + 3, *lods);
     w.AddObject(kTreeObjectLocalID + 4, *filter);
     w.AddObject(kTreeObjectLocalID + 5, *renderer);
+    w.AddObject(kTreeComponentLocalID, *treeWindUser);
 }
 
 void AddSampleTerrainObjects(SerializedFileWriter& w, Transform& world, int32_t sharedAssets)
@@ -281,6 +333,40 @@ void AddSampleTerrainObjects(SerializedFileWriter& w, Transform& world, int32_t 
     rect.height = kSampleTerrainViewRect[3] - kSampleTerrainViewRect[1];
     camera->SetNormalizedViewportRect(rect);
     view->AddComponentInternal(camera);
+
+    // One copy of the tree standing on the terrain, in the view and the
+    // spherical zone's reach: its leaves sway with the wind.
+    Object* treeMeshRef = Object::CreateByType(TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault);
+    w.MapReference(treeMeshRef->GetInstanceID(), sharedAssets, kTreeMeshLocalID);
+    Object* leavesRef = Object::CreateByType(TypeOf<Material>(), 0, kMemBaseObject, kCreateObjectDefault);
+    w.MapReference(leavesRef->GetInstanceID(), sharedAssets, kTreeLeavesLocalID);
+    Object* windRef = Object::CreateByType(TypeOf<SpeedTreeWindAsset>(), 0, kMemBaseObject, kCreateObjectDefault);
+    w.MapReference(windRef->GetInstanceID(), sharedAssets, kTreeWindLocalID);
+    const int side = Heightmap::SideForLevels(kLevels);
+    const int treeX = middle + kTreeCopyOffset, treeZ = middle + kTreeCopyOffset;
+    const float ground = float(SampleHeight(treeX, treeZ, side)) / Heightmap::kFullHeight * kScale.y;
+    Transform* copyTransform = nullptr;
+    GameObject* copy = MakeObject(kSampleTerrainTreeCopyName, copyTransform);
+    copyTransform->SetParent(&world, 0);
+    copyTransform->SetLocalPosition(kSampleTerrainPosition + Vector3f(float(treeX) * kScale.x,
+                                                                      ground + kTreeCopySize / 2.0f,
+                                                                      float(treeZ) * kScale.z));
+    copyTransform->SetLocalScale(Vector3f(kTreeCopySize, kTreeCopySize, kTreeCopySize));
+    MeshFilter* copyFilter = Make<MeshFilter>();
+    copy->AddComponentNoNotify(copyFilter);
+    copyFilter->SetSharedMesh(treeMeshRef->GetInstanceID());
+    MeshRenderer* copyRenderer = Make<MeshRenderer>();
+    copy->AddComponentNoNotify(copyRenderer);
+    copyRenderer->SetMaterialCount(1);
+    copyRenderer->SetMaterial(leavesRef->GetInstanceID(), 0);
+    Tree* copyTree = Make<Tree>();
+    copyTree->SetWindAsset(windRef->GetInstanceID());
+    copy->AddComponentNoNotify(copyTree);
+    w.AddObject(kTreeCopyLocalID, *copy);
+    w.AddObject(kTreeCopyLocalID + 1, *copyTransform);
+    w.AddObject(kTreeCopyLocalID + 2, *copyFilter);
+    w.AddObject(kTreeCopyLocalID + 3, *copyRenderer);
+    w.AddObject(kTreeCopyLocalID + 4, *copyTree);
 
     w.AddObject(kCrateObjectLocalID, *crate);
     w.AddObject(kCrateObjectLocalID + 1, *crateTransform);
@@ -352,6 +438,20 @@ std::string DetailProgram(bool billboard)
     return s;
 }
 
+// A tree's mesh in its flat "_Color", its top bent along "_ST_WindVector"
+// by the wind's strength, swinging with the global phase in
+// "_ST_WindGlobal".x.
+std::string TreeProgram()
+{
+    return "#version 300 es\n#ifdef VERTEX\nin highp vec4 _glesVertex;\nuniform highp mat4 glstate_matrix_mvp;\n"
+           "uniform highp vec4 _ST_WindVector;\nuniform highp vec4 _ST_WindGlobal;\n"
+           "void main() { highp vec4 p = _glesVertex;\n"
+           "  highp float bend = max(p.y + 0.5, 0.0) * 0.3 * _ST_WindVector.w * (0.5 + 0.5 * sin(_ST_WindGlobal.x));\n"
+           "  p.xyz += _ST_WindVector.xyz * bend; gl_Position = glstate_matrix_mvp * p; }\n"
+           "#endif\n#ifdef FRAGMENT\nprecision mediump float;\nuniform lowp vec4 _Color;\nout lowp vec4 c;\n"
+           "void main() { c = vec4(_Color.rgb, 1.0); }\n#endif\n";
+}
+
 std::string BaseMapProgram()
 {
     return std::string("#version 300 es\n#ifdef VERTEX\nin highp vec4 _glesVertex;\nin highp vec3 _glesNormal;\n"
@@ -409,6 +509,8 @@ enum class Kind
     Specular,
     Billboard,
     DetailMesh,
+    TreeMesh,
+    TreeBillboard,
 };
 
 std::vector<SerializedProperty> SplatProperties(Kind kind)
@@ -462,6 +564,8 @@ void AddTerrainShaders(SerializedFileWriter& w, ScriptMapper* mapper)
         {"Hidden/TerrainEngine/Details/BillboardWavingDoublePass", false, false, Kind::Billboard, {}},
         {"Hidden/TerrainEngine/Details/Vertexlit", false, false, Kind::DetailMesh, {}},
         {"Hidden/TerrainEngine/Details/WavingDoublePass", false, false, Kind::DetailMesh, {}},
+        {"Hidden/TerrainEngine/BillboardTree", false, false, Kind::TreeBillboard, {}},
+        {"Nature/SpeedTree", false, false, Kind::TreeMesh, {{"BillboardShader", "Hidden/TerrainEngine/BillboardTree"}}},
     };
     long long localID = kTerrainShaderFirstLocalID;
     for (const TerrainShaderDesc& desc : descs)
@@ -488,6 +592,13 @@ void AddTerrainShaders(SerializedFileWriter& w, ScriptMapper* mapper)
         else if (detail)
             parsed.m_PropInfo.m_Props = {Property("_MainTex", kSerializedPropertyTexture),
                                          Property("_Cutoff", kSerializedPropertyFloat)};
+        else if (desc.kind == Kind::TreeMesh)
+            parsed.m_PropInfo.m_Props = {Property("_Color", kSerializedPropertyColor),
+                                         Property("_WindQuality", kSerializedPropertyFloat)};
+        else if (desc.kind == Kind::TreeBillboard)
+            parsed.m_PropInfo.m_Props = {Property("_MainTex", kSerializedPropertyTexture),
+                                         Property("_Color", kSerializedPropertyColor),
+                                         Property("_HalfOverCutoff", kSerializedPropertyFloat)};
         else
         {
             parsed.m_PropInfo.m_Props = {Property("_MainTex", kSerializedPropertyTexture),
@@ -500,10 +611,17 @@ void AddTerrainShaders(SerializedFileWriter& w, ScriptMapper* mapper)
         for (const auto& d : desc.dependencies)
             parsed.m_Dependencies.push_back(SerializedShaderDependency{d.first, d.second});
         std::vector<std::vector<std::vector<GlslVariantDesc>>> variants(1);
-        const std::string program = desc.splat ? SplatProgram()
-                                    : detail   ? DetailProgram(desc.kind == Kind::Billboard)
-                                               : BaseMapProgram();
+        const std::string program = desc.splat                  ? SplatProgram()
+                                    : detail                    ? DetailProgram(desc.kind == Kind::Billboard)
+                                    : desc.kind == Kind::TreeMesh ? TreeProgram()
+                                                                : BaseMapProgram();
         variants[0].push_back({GlslVariantDesc{program, {}, Gles2(program)}});
+        if (desc.kind == Kind::TreeMesh && localID != kTreeMeshShaderLocalID)
+        {
+            // The tree's leaves in sharedassets0 name the shader by this id.
+            std::fprintf(stderr, "sample data: the tree shader moved to local id %lld\n", localID);
+            std::abort();
+        }
         w.AddRawObject(localID, kShaderClassID, WriteGlslShaderPasses(desc.name, parsed, variants));
         Shader* shader =
             static_cast<Shader*>(Object::CreateByType(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));

@@ -12,7 +12,11 @@
 // splat shaders (lit by their fixed sun) through its own camera
 // "TerrainView" (depth 1, clearing to magenta) in the viewport
 // kSampleTerrainViewRect, 40 above the square looking 60 degrees down,
-// with yellow grass details ahead of the square.
+// with yellow grass details ahead of the square. The prefab's leaves are
+// purple, of the built-in "Nature/SpeedTree" shader, with a Tree blown by
+// the wind asset "SampleTreeWind"; one copy of it, "SampleTreeCopy" (a cube
+// 6 on a side with its own Tree), stands on the terrain in the view,
+// between its foot and the grass, and sways in the spherical zone's wind.
 
 #include <cstdint>
 
@@ -23,8 +27,11 @@ class SerializedFileWriter;
 class Shader;
 class Transform;
 
-// In level0: the terrain and the crate.
+// In level0: the terrain, the crate, the view and the tree copy.
 extern const int kSampleTerrainGameObjectCount;
+extern const char* const kSampleTerrainTreeCopyName;
+// The leaves' flat colour.
+extern const float kSampleTerrainTreeColor[4];
 extern const char* const kSampleTerrainName;
 extern const char* const kSampleTerrainCrateName;
 extern const Vector3f kSampleTerrainPosition;
@@ -45,7 +52,7 @@ extern const int kSampleTerrainDetailCount;
 // the unlit shader) a terrain may take as its template, and the tree prefab,
 // in "sharedassets0.assets", the prefab drawn with that file's mesh and material.
 void AddSampleTerrainAssets(SerializedFileWriter& w, int32_t meshID, int32_t materialID, Shader& unlitShader);
-// The terrain, its view and the crate under "World", in level0.
+// The terrain, its view, the crate and the tree copy under "World", in level0.
 void AddSampleTerrainObjects(SerializedFileWriter& w, Transform& world, int32_t sharedAssets);
 
 // The terrain's shaders, found by name through the name map: the splat
@@ -53,8 +60,11 @@ void AddSampleTerrainObjects(SerializedFileWriter& w, Transform& world, int32_t 
 // "Nature/Terrain/Specular" (each naming its "AddPassShader" and
 // "BaseMapShader"), their additive add passes, the specular base shader and
 // "Diffuse" (the base map's shader and every missing shader's fallback),
-// and the three detail shaders "Hidden/TerrainEngine/Details/..."
-// ("BillboardWavingDoublePass", "Vertexlit", "WavingDoublePass"). A pass
+// the three detail shaders "Hidden/TerrainEngine/Details/..."
+// ("BillboardWavingDoublePass", "Vertexlit", "WavingDoublePass"), the
+// trees' "Hidden/TerrainEngine/BillboardTree" and "Nature/SpeedTree" (its
+// "BillboardShader" the former; a flat "_Color" bent by the "_ST_Wind"
+// vectors). A pass
 // weighs its four layers by "_Control" and lights them with a fixed sun
 // from above; the base-map shaders draw "_MainTex" times "_Color"; the
 // detail shaders the atlas times the vertex colour, billboards opened

@@ -4,7 +4,9 @@
 // 427 .. 640 of the 750 x 1334 present) with the terrain's flat cyan, no
 // clear colour showing, in the early and the battle's presents alike; its
 // yellow grass billboards stand on the two detail patches ahead of the
-// square, in front of the ground drawn after them.
+// square, in front of the ground drawn after them, and the purple tree copy
+// beside them sways in the spherical zone's wind: its pixels move between
+// presents 300 and 330.
 
 #include <gtest/gtest.h>
 
@@ -86,9 +88,14 @@ size_t Count(const std::string& text, const std::string& what)
 
 const int kViewX0 = 15, kViewY0 = 427, kViewX1 = 210, kViewY1 = 640;
 
-void CountColours(const Frame& f, int& magenta, int& cyan, int& yellow)
+bool Purple(const uint8_t* p)
 {
-    magenta = cyan = yellow = 0;
+    return p[0] > 100 && p[0] < 160 && p[1] < 60 && p[2] > 200;
+}
+
+void CountColours(const Frame& f, int& magenta, int& cyan, int& yellow, int& purple)
+{
+    magenta = cyan = yellow = purple = 0;
     for (int y = kViewY0 + 1; y < kViewY1 - 1; ++y)
         for (int x = kViewX0 + 1; x < kViewX1 - 1; ++x)
         {
@@ -96,7 +103,18 @@ void CountColours(const Frame& f, int& magenta, int& cyan, int& yellow)
             magenta += p[0] > 200 && p[1] < 60 && p[2] > 200 ? 1 : 0;
             cyan += p[0] < 60 && p[1] > 200 && p[2] > 200 ? 1 : 0;
             yellow += p[0] > 200 && p[1] > 200 && p[2] < 60 ? 1 : 0;
+            purple += Purple(p) ? 1 : 0;
         }
+}
+
+// Pixels of the view purple in one frame and not in the other.
+int PurpleDifference(const Frame& a, const Frame& b)
+{
+    int n = 0;
+    for (int y = kViewY0; y < kViewY1; ++y)
+        for (int x = kViewX0; x < kViewX1; ++x)
+            n += Purple(a.At(x, y)) != Purple(b.At(x, y)) ? 1 : 0;
+    return n;
 }
 } // namespace
 
@@ -115,7 +133,7 @@ TEST(TerrainFrames, TheTerrainViewShowsTheTerrainAndNoClearColour)
     const ProgramRun run =
         RunShell("ZZ_SANDBOX_ROOT=" + Quote(sandbox.Path()) + " ZZ_RUN_SERVER=" + server.Api() +
                  " ZZ_RUN_SEED=7 LIBGL_ALWAYS_SOFTWARE=1 ZZ_PRESENT_PNG=" + Quote(sandbox.File("frame-%d.png")) +
-                 " ZZ_PRESENT_FRAMES=2,300 " + Quote(kShellProgram) + " -frames 450 -scenario " + Quote(scenario));
+                 " ZZ_PRESENT_FRAMES=2,300,330 " + Quote(kShellProgram) + " -frames 500 -scenario " + Quote(scenario));
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(Count(run.output, "Unable to find shaders used for the terrain engine"), 0u) << run.output;
     for (int present : {2, 300})
@@ -125,14 +143,22 @@ TEST(TerrainFrames, TheTerrainViewShowsTheTerrainAndNoClearColour)
         ASSERT_TRUE(ReadPng(sandbox.File("frame-" + std::to_string(present) + ".png"), f));
         ASSERT_EQ(f.width, 750);
         ASSERT_EQ(f.height, 1334);
-        int magenta = 0, cyan = 0, yellow = 0;
-        CountColours(f, magenta, cyan, yellow);
+        int magenta = 0, cyan = 0, yellow = 0, purple = 0;
+        CountColours(f, magenta, cyan, yellow, purple);
         EXPECT_EQ(magenta, 0);
         EXPECT_GE(cyan, 15000);
         // 128 billboards of 1.5 x 1.5 some 30 units away: about 1900 pixels.
         EXPECT_GE(yellow, 1000);
+        // The tree copy, a cube 6 on a side some 42 away: about 1000 pixels.
+        EXPECT_GE(purple, 800);
         // Beside the view the frame is not the terrain's.
         const uint8_t* outside = f.At(kViewX1 + 20, (kViewY0 + kViewY1) / 2);
         EXPECT_FALSE(outside[0] < 60 && outside[1] > 200 && outside[2] > 200);
     }
+    // Half a second of wind later the tree's top stands elsewhere (its
+    // phase turns 2 radians a second, the strength still rising).
+    Frame at300, at330;
+    ASSERT_TRUE(ReadPng(sandbox.File("frame-300.png"), at300));
+    ASSERT_TRUE(ReadPng(sandbox.File("frame-330.png"), at330));
+    EXPECT_GE(PurpleDifference(at300, at330), 10);
 }
