@@ -5,8 +5,11 @@
 #include <mutex>
 
 #include "engine-api/EngineApi.h"
+#include "engine-api/UI/BaseMeshEffect.h"
 #include "engine-api/UI/BaseRaycaster.h"
 #include "engine-api/UI/CanvasUpdateRegistry.h"
+#include "engine-api/UI/ClipperRegistry.h"
+#include "engine-api/UI/ColorBlock.h"
 #include "engine-api/UI/DrivenRectTransformTracker.h"
 #include "engine-api/UI/EventData.h"
 #include "engine-api/UI/EventDispatch.h"
@@ -28,6 +31,12 @@
 #include "engine-api/UI/SizeFitters.h"
 #include "engine-api/UI/ICanvasRaycastFilter.h"
 #include "engine-api/UI/GraphicRegistry.h"
+#include "engine-api/UI/Mask.h"
+#include "engine-api/UI/MaskUtilities.h"
+#include "engine-api/UI/MaskableGraphic.h"
+#include "engine-api/UI/Navigation.h"
+#include "engine-api/UI/RectMask2D.h"
+#include "engine-api/UI/StencilMaterial.h"
 #include "engine-api/UI/Tweens.h"
 #include "engine-api/UI/UIBehaviour.h"
 #include "engine-api/UI/VertexHelper.h"
@@ -65,7 +74,16 @@ void RegisterCollections(script::ImageBuilder& image);
     CLASS(RegisterHorizontalOrVerticalLayoutGroups)                                                                    \
     CLASS(RegisterGridLayoutGroup)                                                                                     \
     CLASS(RegisterSizeFitters)                                                                                         \
-    CLASS(RegisterCanvasScaler)
+    CLASS(RegisterCanvasScaler)                                                                                        \
+    CLASS(RegisterColorBlock)                                                                                          \
+    CLASS(RegisterNavigation)                                                                                          \
+    CLASS(RegisterStencilMaterial)                                                                                     \
+    CLASS(RegisterBaseMeshEffect)                                                                                      \
+    CLASS(RegisterClipperRegistry)                                                                                     \
+    CLASS(RegisterMask)                                                                                                \
+    CLASS(RegisterRectMask2D)                                                                                          \
+    CLASS(RegisterMaskUtilities)                                                                                       \
+    CLASS(RegisterMaskableGraphic)
 
 namespace
 {
