@@ -105,6 +105,7 @@ void AntialiasingEffect::OnRenderImage(RenderTexture* source, RenderTexture* des
         Graphics::Blit(source, destination, material);
         break;
     }
+    NoteRendered();
 }
 
 void RegisterAntialiasingEffectClasses(script::ImageBuilder& image)

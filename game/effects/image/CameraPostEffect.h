@@ -81,6 +81,15 @@ public:
                                 ZazavEngine::RenderTexture* destination);
     void SettingsGood() { badSettingsWarned = false; }
 
+    // Told of every frame an effect rendered through its shaders (not of
+    // frames it passed through); the effect stage listens.
+    static inline void (*rendered)(CameraPostEffect* effect) = nullptr;
+    void NoteRendered()
+    {
+        if (rendered != nullptr)
+            rendered(this);
+    }
+
 protected:
     ZazavEngine::Camera* OwnCamera();
 };

@@ -61,6 +61,7 @@ void CreaseEffect::OnRenderImage(RenderTexture* source, RenderTexture* destinati
     RenderTexture::ReleaseTemporary(hr);
     RenderTexture::ReleaseTemporary(lr1);
     RenderTexture::ReleaseTemporary(lr2);
+    NoteRendered();
 }
 
 void RegisterCreaseClasses(script::ImageBuilder& image)

@@ -175,6 +175,7 @@ void CurvesColorCorrectionEffect::OnRenderImage(RenderTexture* source, RenderTex
         Graphics::Blit(target, destination, selectiveMaterial);
         RenderTexture::ReleaseTemporary(target);
     }
+    NoteRendered();
 }
 
 void RegisterCurvesColorCorrectionClasses(script::ImageBuilder& image)

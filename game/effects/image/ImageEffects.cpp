@@ -1,4 +1,5 @@
 #include "game/effects/image/ImageEffects.h"
+#include "game/effects/image/ImageEffectStage.h"
 
 #include <iterator>
 #include <utility>
@@ -49,6 +50,7 @@ void RegisterImageEffectClasses(script::ImageBuilder& image)
     RegisterLookupTexture2DClasses(image);
     RegisterUnsharpMaskClasses(image);
     RegisterCreaseClasses(image);
+    RegisterImageEffectStageClasses(image);
     AddMenus(image.GetImage(), std::make_index_sequence<std::size(kImageEffectMenus)>{});
 }
 } // namespace zz::game

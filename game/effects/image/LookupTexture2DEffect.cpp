@@ -189,6 +189,7 @@ void LookupTexture2DEffect::OnRenderImage(RenderTexture* source, RenderTexture* 
     lookupMaterial->SetTexture(EffectPropertyId(kLookupB), lookupB);
     const bool linear = ZazavEngine::QualitySettings::get_activeColorSpace() == kLinearColorSpace;
     Graphics::Blit(source, destination, lookupMaterial, linear ? 1 : 0);
+    NoteRendered();
 }
 
 void RegisterLookupTexture2DClasses(script::ImageBuilder& image)

@@ -121,6 +121,7 @@ void LookupTexture3DEffect::OnRenderImage(RenderTexture* source, RenderTexture* 
     lookupMaterial->SetTexture(EffectPropertyId(kLookupTexture), lookup3D);
     const bool linear = ZazavEngine::QualitySettings::get_activeColorSpace() == kLinearColorSpace;
     Graphics::Blit(source, destination, lookupMaterial, linear ? 1 : 0);
+    NoteRendered();
 }
 
 void RegisterLookupTexture3DClasses(script::ImageBuilder& image)

@@ -54,6 +54,7 @@ void UnsharpMaskEffect::OnRenderImage(RenderTexture* source, RenderTexture* dest
     RenderTexture::ReleaseTemporary(c2);
     RenderTexture::ReleaseTemporary(c4a);
     RenderTexture::ReleaseTemporary(c4b);
+    NoteRendered();
 }
 
 void RegisterUnsharpMaskClasses(script::ImageBuilder& image)
