@@ -94,6 +94,12 @@ public:
     }
 };
 
+// A swatch of the layout check's row: its colour only, sized and placed by
+// the row's layout group.
+class SampleRowSwatch : public ZazavEngine::UI::Graphic
+{
+};
+
 void Register(script::ImageBuilder& b)
 {
     // The library's classes first: the parent is one of them.
@@ -103,6 +109,7 @@ void Register(script::ImageBuilder& b)
         .Field("changes", &SampleSwatch::changes, script::kFieldPrivate | script::kFieldNotSerialized)
         .Field("rebuilds", &SampleSwatch::rebuilds, script::kFieldPrivate | script::kFieldNotSerialized)
         .Method("Update", &SampleSwatch::Update, script::kMethodPrivate);
+    b.Class<SampleRowSwatch>("", kSampleRowSwatchClass).Parent<ZazavEngine::UI::Graphic>();
 }
 } // namespace
 } // namespace sample_game

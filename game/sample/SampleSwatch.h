@@ -14,6 +14,10 @@ constexpr int kSampleSwatchFrame = 90;
 // the nearest hit), then the ray and the cube's turn it cast with.
 constexpr int kSampleCentreRayFrame = 95;
 
-// Adds the class to "SampleGame.dll" (with the image's own registrar); does
+// The swatches of the UI check's layout row ("Row"): plain graphics of their
+// stored colour that the row's layout group sizes and places.
+constexpr const char* kSampleRowSwatchClass = "SampleRowSwatch";
+
+// Adds the classes to "SampleGame.dll" (with the image's own registrar); does
 // nothing in a build without the UI library.
 void AddSampleSwatchRegistrar();

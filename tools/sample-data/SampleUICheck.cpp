@@ -25,7 +25,20 @@ const int64_t kSwatchObjectLocalID = 44003;
 const int64_t kUICheckCanvasLocalID = 44011;
 const int64_t kSwatchRendererLocalID = 44012;
 const int64_t kSwatchBehaviourLocalID = 44013;
+// The canvas scaler and the layout row, in the same files.
+const int64_t kScalerScriptLocalID = 44020;
+const int64_t kRowGroupScriptLocalID = 44021;
+const int64_t kLayoutElementScriptLocalID = 44022;
+const int64_t kRowSwatchScriptLocalID = 44023;
+const int64_t kScalerBehaviourLocalID = 44030;
+const int64_t kRowObjectLocalID = 44031;
+const int64_t kRowGroupBehaviourLocalID = 44033;
+// Each row swatch: object, rect, renderer, graphic, layout element.
+const int64_t kRowSwatchLocalID = 44040;
+const int kRowSwatchIDs = 5;
 const int kFrameHeight = 1334;
+constexpr const char* kUIImage = "ZazavEngine.UI.dll";
+constexpr const char* kUINamespace = "ZazavEngine.UI";
 
 template <class T> T* Make()
 {
@@ -59,17 +72,86 @@ Placed MakeRect(Transform& parent, const char* name, Vector2f pivot, Vector2f po
 }
 } // namespace
 
-const int kSampleUICheckGameObjectCount = 2;
+const int kSampleUICheckGameObjectCount = 2 + 1 + kSampleRowSwatchCount;
 const int kSampleSwatchRect[4] = {20, 20, 180, 100};
+const int kSampleRowOrigin[2] = {20, 260};
+const int kSampleRowPadding = 10;
+const int kSampleRowSpacing = 5;
+const int kSampleRowSwatchSize[kSampleRowSwatchCount][2] = {{40, 40}, {60, 40}, {80, 40}};
+const float kSampleRowSwatchColor[kSampleRowSwatchCount][3] = {{1, 0.5f, 0}, {0.5f, 0, 1}, {1, 1, 0.5f}};
+const int kSampleScalerReference[2] = {750, 1334};
 const float kSampleSwatchColor[3] = {0.9f, 0.3f, 0.6f};
 const float kSampleSwatchLaterColor[3] = {0.2f, 0.8f, 0.3f};
 
-void AddSampleUICheckScript(SerializedFileWriter& w)
+namespace
+{
+void AddScript(SerializedFileWriter& w, int64_t localID, const char* className, const char* nameSpace,
+               const char* image)
 {
     MonoScript* script =
         static_cast<MonoScript*>(Object::CreateByType(TypeOf<MonoScript>(), 0, kMemBaseObject, kCreateObjectDefault));
-    script->Init(CoreString(), kSampleSwatchClass, "", kSampleGameImage, false);
-    w.AddObject(kSwatchScriptLocalID, *script);
+    script->Init(CoreString(), className, nameSpace, image, false);
+    w.AddObject(localID, *script);
+}
+
+MonoBehaviour* AddBehaviour(SerializedFileWriter& w, GameObject& go, int64_t localID)
+{
+    auto* behaviour = static_cast<MonoBehaviour*>(
+        Object::CreateByType(TypeOf<MonoBehaviour>(), 0, kMemBaseObject, kCreateObjectDefault));
+    go.AddComponentNoNotify(behaviour);
+    w.MapReference(behaviour->GetInstanceID(), 0, localID);
+    return behaviour;
+}
+
+// A script component's head: its game object, enabled, its script, an
+// empty name.
+void PutHead(dynamic_array<uint8_t>& data, int64_t objectLocalID, int32_t managerAssets, int64_t scriptLocalID)
+{
+    PutReference(data, 0, objectLocalID);
+    Put(data, 1);
+    PutReference(data, managerAssets, scriptLocalID);
+    Put(data, 0);
+}
+
+// A graphic's fields: no material, the colour, a ray-cast target.
+void PutGraphic(dynamic_array<uint8_t>& data, const float (&colour)[3])
+{
+    PutReference(data, 0, 0);
+    for (const float c : colour)
+        PutFloat(data, c);
+    PutFloat(data, 1.0f);
+    Put(data, 1);
+}
+
+// The canvas scaler: the reference resolution of the default screen,
+// matched on width, so the default run keeps scale 1.
+void AddScaler(SerializedFileWriter& w, GameObject& canvasObject, int32_t managerAssets)
+{
+    AddBehaviour(w, canvasObject, kScalerBehaviourLocalID);
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    PutHead(data, kUICheckObjectLocalID, managerAssets, kScalerScriptLocalID);
+    Put(data, 1);          // ScaleToReferenceResolution
+    PutFloat(data, 100);   // reference pixels per unit
+    PutFloat(data, 1);     // scale factor
+    PutFloat(data, float(kSampleScalerReference[0]));
+    PutFloat(data, float(kSampleScalerReference[1]));
+    Put(data, 0);          // MatchWidthOrHeight
+    PutFloat(data, 0);     // on the width
+    Put(data, 3);          // Points
+    PutFloat(data, 96);    // fallback screen DPI
+    PutFloat(data, 96);    // default sprite DPI
+    PutFloat(data, 1);     // dynamic pixels per unit
+    w.AddRawObject(kScalerBehaviourLocalID, TypeOf<MonoBehaviour>()->persistentId, data);
+}
+} // namespace
+
+void AddSampleUICheckScript(SerializedFileWriter& w)
+{
+    AddScript(w, kSwatchScriptLocalID, kSampleSwatchClass, "", kSampleGameImage);
+    AddScript(w, kScalerScriptLocalID, "CanvasScaler", kUINamespace, kUIImage);
+    AddScript(w, kRowGroupScriptLocalID, "HorizontalLayoutGroup", kUINamespace, kUIImage);
+    AddScript(w, kLayoutElementScriptLocalID, "LayoutElement", kUINamespace, kUIImage);
+    AddScript(w, kRowSwatchScriptLocalID, kSampleRowSwatchClass, "", kSampleGameImage);
 }
 
 void AddSampleUICheckObjects(SerializedFileWriter& w, Transform& world, int32_t managerAssets)
@@ -80,6 +162,7 @@ void AddSampleUICheckObjects(SerializedFileWriter& w, Transform& world, int32_t 
     UI::Canvas* canvas = Make<UI::Canvas>();
     canvas->m_RenderMode = UI::kScreenSpaceOverlay;
     check.go->AddComponentNoNotify(canvas);
+    AddScaler(w, *check.go, managerAssets);
 
     // Canvas space runs up from the bottom left; the frame's rows down.
     const float left = float(kSampleSwatchRect[0]), bottom = float(kFrameHeight - kSampleSwatchRect[3]);
@@ -113,4 +196,58 @@ void AddSampleUICheckObjects(SerializedFileWriter& w, Transform& world, int32_t 
     PutFloat(data, 1.0f);
     Put(data, 1);
     w.AddRawObject(kSwatchBehaviourLocalID, TypeOf<MonoBehaviour>()->persistentId, data);
+
+    // The row: a horizontal group that sizes and places its swatches, which
+    // start out small at its corner.
+    const float rowWidth = float(2 * kSampleRowPadding);
+    float contentWidth = 0;
+    for (int i = 0; i < kSampleRowSwatchCount; ++i)
+        contentWidth += float(kSampleRowSwatchSize[i][0]) + (i > 0 ? float(kSampleRowSpacing) : 0);
+    const float rowHeight = float(2 * kSampleRowPadding + kSampleRowSwatchSize[0][1]);
+    const Placed row = MakeRect(*check.rect, "Row", Vector2f(0, 0),
+                                Vector2f(float(kSampleRowOrigin[0]), float(kFrameHeight - kSampleRowOrigin[1]) - rowHeight),
+                                Vector2f(rowWidth + contentWidth, rowHeight));
+    AddBehaviour(w, *row.go, kRowGroupBehaviourLocalID);
+    w.AddObject(kRowObjectLocalID, *row.go);
+    w.AddObject(kRowObjectLocalID + 1, *row.rect);
+    dynamic_array<uint8_t> group(kMemTempAlloc);
+    PutHead(group, kRowObjectLocalID, managerAssets, kRowGroupScriptLocalID);
+    for (int side = 0; side < 4; ++side) // left, right, top, bottom
+        Put(group, uint32_t(kSampleRowPadding));
+    Put(group, 0);                          // upper left
+    PutFloat(group, float(kSampleRowSpacing));
+    Put(group, 0);                          // no force expand, width
+    Put(group, 0);                          // nor height
+    Put(group, 1);                          // control width
+    Put(group, 1);                          // and height
+    w.AddRawObject(kRowGroupBehaviourLocalID, TypeOf<MonoBehaviour>()->persistentId, group);
+
+    const char* const names[kSampleRowSwatchCount] = {"RowSwatch0", "RowSwatch1", "RowSwatch2"};
+    for (int i = 0; i < kSampleRowSwatchCount; ++i)
+    {
+        const int64_t id = kRowSwatchLocalID + i * kRowSwatchIDs;
+        const Placed cell = MakeRect(*row.rect, names[i], Vector2f(0, 0), Vector2f(0, 0), Vector2f(4, 4));
+        UI::CanvasRenderer* cellRenderer = Make<UI::CanvasRenderer>();
+        cell.go->AddComponentNoNotify(cellRenderer);
+        AddBehaviour(w, *cell.go, id + 3);
+        AddBehaviour(w, *cell.go, id + 4);
+        w.AddObject(id, *cell.go);
+        w.AddObject(id + 1, *cell.rect);
+        w.AddObject(id + 2, *cellRenderer);
+        dynamic_array<uint8_t> graphic(kMemTempAlloc);
+        PutHead(graphic, id, managerAssets, kRowSwatchScriptLocalID);
+        PutGraphic(graphic, kSampleRowSwatchColor[i]);
+        w.AddRawObject(id + 3, TypeOf<MonoBehaviour>()->persistentId, graphic);
+        // Not ignored; no minimum; the preferred size; no flexible share.
+        dynamic_array<uint8_t> element(kMemTempAlloc);
+        PutHead(element, id, managerAssets, kLayoutElementScriptLocalID);
+        Put(element, 0);
+        PutFloat(element, -1);
+        PutFloat(element, -1);
+        PutFloat(element, float(kSampleRowSwatchSize[i][0]));
+        PutFloat(element, float(kSampleRowSwatchSize[i][1]));
+        PutFloat(element, -1);
+        PutFloat(element, -1);
+        w.AddRawObject(id + 4, TypeOf<MonoBehaviour>()->persistentId, element);
+    }
 }

@@ -11,14 +11,24 @@
 class SerializedFileWriter;
 class Transform;
 
-// In level0: UICheck and Swatch.
+// In level0: UICheck, Swatch, Row and the row's swatches.
+constexpr int kSampleRowSwatchCount = 3;
 extern const int kSampleUICheckGameObjectCount;
 // Swatch in PNG pixels of the 750 x 1334 present (top left, exclusive ends).
 extern const int kSampleSwatchRect[4];
 extern const float kSampleSwatchColor[3];
 extern const float kSampleSwatchLaterColor[3];
+// The row's top left in PNG pixels, its padding and spacing, the swatches'
+// preferred sizes and colours, and the scaler's reference resolution.
+extern const int kSampleRowOrigin[2];
+extern const int kSampleRowPadding;
+extern const int kSampleRowSpacing;
+extern const int kSampleRowSwatchSize[kSampleRowSwatchCount][2];
+extern const float kSampleRowSwatchColor[kSampleRowSwatchCount][3];
+extern const int kSampleScalerReference[2];
 
-// The swatch's script asset, in "globalgamemanagers.assets".
+// The scripts' assets (the swatches', the scaler's, the group's and the
+// layout element's), in "globalgamemanagers.assets".
 void AddSampleUICheckScript(SerializedFileWriter& w);
 // The canvas and its swatch under "World", in level0.
 void AddSampleUICheckObjects(SerializedFileWriter& w, Transform& world, int32_t managerAssets);

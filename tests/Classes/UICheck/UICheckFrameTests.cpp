@@ -5,7 +5,10 @@
 // level0's frame is shared (tools/sample-data/Level0Regions.md). At frame
 // 95 the swatch's script casts the screen's centre through the current
 // event system: the cube "Ground" under it, at the distance Bullet's own ray
-// test gives for the ray and the cube's turn the script reports.
+// test gives for the ray and the cube's turn the script reports. Present
+// 150 shows the layout row: three swatches side by side as its horizontal
+// group placed them; on a 375 x 667 screen of scale 1 the canvas scaler
+// halves all of "UICheck".
 
 #include <gtest/gtest.h>
 
@@ -95,6 +98,29 @@ double BulletDistance(const double (&origin)[3], const double (&direction)[3], c
     return hit.hasHit() ? double(hit.m_closestHitFraction) * length : -1.0;
 }
 
+// The row's swatches at the scale of the frame: each one's inner corners
+// and middle in its colour, the gaps beside them and the rows above and
+// below not. Edges that fall on half pixels are left out.
+void ExpectRow(const Frame& f, int present, float scale)
+{
+    const auto px = [scale](float v) { return int(std::floor(v * scale)); };
+    const float top = float(kSampleRowOrigin[1] + kSampleRowPadding);
+    float left = float(kSampleRowOrigin[0] + kSampleRowPadding);
+    for (int i = 0; i < kSampleRowSwatchCount; ++i)
+    {
+        const float right = left + float(kSampleRowSwatchSize[i][0]);
+        const float bottom = top + float(kSampleRowSwatchSize[i][1]);
+        const int x0 = px(left) + 1, x1 = px(right) - 2, y0 = px(top) + 1, y1 = px(bottom) - 2;
+        const float(&colour)[3] = kSampleRowSwatchColor[i];
+        for (const auto& [x, y] : {std::pair{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}, {(x0 + x1) / 2, (y0 + y1) / 2}})
+            EXPECT_TRUE(f.Is(x, y, colour)) << present << " swatch " << i << ": " << x << ", " << y;
+        for (const auto& [x, y] : {std::pair{px(left) - 2, (y0 + y1) / 2}, {(x0 + x1) / 2, px(top) - 2},
+                                   {(x0 + x1) / 2, px(bottom) + 1}})
+            EXPECT_FALSE(f.Is(x, y, colour)) << present << " beside swatch " << i << ": " << x << ", " << y;
+        left = right + float(kSampleRowSpacing);
+    }
+}
+
 size_t Count(const std::string& text, const std::string& what)
 {
     size_t n = 0;
@@ -111,9 +137,10 @@ TEST(UICheckFrames, TheSwatchShowsItsColourThenTheLastOfThreeRebuiltOnce)
     const auto written = RunShell("mkdir -p " + Quote(sandbox.File("Zazav.app")) + " && " + Quote(kSampleDataProgram) +
                                   " " + Quote(data) + " " + Quote(sandbox.File("scenario.json")));
     ASSERT_EQ(written.first, 0) << written.second;
-    // Present 120 lies well past frame 90 even when frames lag the vsyncs.
+    // Present 120 lies well past frame 90 even when frames lag the vsyncs;
+    // 270 vsyncs follow present 150.
     const auto run = RunShell("ZZ_SANDBOX_ROOT=" + Quote(sandbox.Path()) + " LIBGL_ALWAYS_SOFTWARE=1 ZZ_PRESENT_PNG=" +
-                              Quote(sandbox.File("frame-%d.png")) + " ZZ_PRESENT_FRAMES=60,120 " +
+                              Quote(sandbox.File("frame-%d.png")) + " ZZ_PRESENT_FRAMES=60,120,150 " +
                               Quote(kShellProgram) + " -frames 420 -scenario " + Quote(sandbox.File("scenario.json")));
     ASSERT_EQ(run.first, 0) << run.second;
     EXPECT_EQ(Count(run.second, "SampleUI: frame 90, 3 colour changes, 1 rebuild\n"), 1u) << run.second;
@@ -153,4 +180,40 @@ TEST(UICheckFrames, TheSwatchShowsItsColourThenTheLastOfThreeRebuiltOnce)
             EXPECT_FALSE(f.Is(x, y, kSampleSwatchLaterColor)) << present << ": " << x << ", " << y;
         }
     }
+    Frame f;
+    ASSERT_TRUE(ReadPng(sandbox.File("frame-150.png"), f));
+    ExpectRow(f, 150, 1);
+}
+
+TEST(UICheckFrames, OnAHalfSizeScreenTheScalerHalvesTheWholeCheck)
+{
+    ScratchFolder sandbox("zz-uicheck-half");
+    const std::string data = sandbox.File("Zazav.app/Data");
+    const auto written = RunShell("mkdir -p " + Quote(sandbox.File("Zazav.app")) + " && " + Quote(kSampleDataProgram) +
+                                  " " + Quote(data) + " " + Quote(sandbox.File("scenario.json")));
+    ASSERT_EQ(written.first, 0) << written.second;
+    const std::string profile = sandbox.File("device.json");
+    {
+        FILE* out = std::fopen(profile.c_str(), "w");
+        ASSERT_NE(out, nullptr);
+        std::fputs("{\"screenWidth\": 375, \"screenHeight\": 667, \"screenScale\": 1}\n", out);
+        std::fclose(out);
+    }
+    const auto run = RunShell("ZZ_SANDBOX_ROOT=" + Quote(sandbox.Path()) + " LIBGL_ALWAYS_SOFTWARE=1 ZZ_DEVICE_PROFILE=" +
+                              Quote(profile) + " ZZ_PRESENT_PNG=" + Quote(sandbox.File("frame-%d.png")) +
+                              " ZZ_PRESENT_FRAMES=150 " + Quote(kShellProgram) + " -frames 420 -scenario " +
+                              Quote(sandbox.File("scenario.json")));
+    ASSERT_EQ(run.first, 0) << run.second;
+    Frame f;
+    ASSERT_TRUE(ReadPng(sandbox.File("frame-150.png"), f));
+    ASSERT_EQ(f.width, 375);
+    ASSERT_EQ(f.height, 667);
+    // The swatch at (10, 10)-(90, 50), past frame 90: its later colour.
+    const int x0 = kSampleSwatchRect[0] / 2, y0 = kSampleSwatchRect[1] / 2;
+    const int x1 = kSampleSwatchRect[2] / 2 - 1, y1 = kSampleSwatchRect[3] / 2 - 1;
+    for (const auto& [x, y] : {std::pair{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}})
+        EXPECT_TRUE(f.Is(x, y, kSampleSwatchLaterColor)) << x << ", " << y;
+    for (const auto& [x, y] : {std::pair{x1 + 1, (y0 + y1) / 2}, {(x0 + x1) / 2, y1 + 1}})
+        EXPECT_FALSE(f.Is(x, y, kSampleSwatchLaterColor)) << x << ", " << y;
+    ExpectRow(f, 150, 0.5f);
 }

@@ -44,8 +44,10 @@ TEST(JSONSerializePlayer, ModuleRunsFromEngineStartToCleanUp)
 
             dynamic_array<Object*> behaviours(kMemTempAlloc);
             Object::FindAllDerivedObjects(TypeOf<MonoBehaviour>(), behaviours, false);
-            // The hero on "Player", the 2D sample's box script, its joints' "HangingBox" and the UI check's swatch.
-            CHILD_CHECK(behaviours.size() == 4);
+            // The hero on "Player", the 2D sample's box script, its joints' "HangingBox", the UI check's swatch,
+            // its canvas scaler, its row's group and the row's three swatches with their layout elements, and
+            // the event system with the camera's raycaster.
+            CHILD_CHECK(behaviours.size() == 14);
             MonoBehaviour* hero = nullptr;
             for (Object* b : behaviours)
                 if (std::string(static_cast<MonoBehaviour*>(b)->GetGameObject().GetName()) == "Player")
