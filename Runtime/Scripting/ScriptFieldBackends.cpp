@@ -908,6 +908,9 @@ template <class TF> void ElementPrimitive(const SerializationCommand& c, ScriptT
                 if (size > 1)
                     for (int32_t i = 0; i < count; ++i)
                         Reverse(data + size_t(i) * size, size);
+            if (c.primitiveCode == 2)
+                for (int32_t i = 0; i < count; ++i)
+                    data[i] = data[i] != 0 ? 1 : 0;
         }
         if (small)
             t.Align();
@@ -925,6 +928,14 @@ template <class TF> void ElementPrimitive(const SerializationCommand& c, ScriptT
         switch (c.primitiveCode)
         {
         case 2:
+            ConvertPrimitiveArray<uint8_t>(t, c, slot);
+            if (slot.array != nullptr)
+                for (int32_t i = 0; i < slot.count; ++i)
+                {
+                    auto* b = static_cast<uint8_t*>(ElementAddress(slot.array, i, 1));
+                    *b = *b != 0 ? 1 : 0;
+                }
+            break;
         case 5: ConvertPrimitiveArray<uint8_t>(t, c, slot); break;
         case 3:
         case 7: ConvertPrimitiveArray<uint16_t>(t, c, slot); break;

@@ -125,6 +125,15 @@ TEST_F(Layout, BoolArrayIsCountBytesAndPadding)
     EXPECT_TRUE(array.Node().metaFlags & kAlignBytesFlag); // align inside the field node
     EXPECT_EQ(ChildNames(array), (std::vector<std::string>{"size:int", "data:UInt8"}));
     EXPECT_TRUE(node.Node().metaFlags & kAlignBytesFlag);
+
+    // Stored flag bytes other than 0 or 1 read back as true.
+    FlagsHolder* back = NewAs<FlagsHolder>("FlagsHolder");
+    EXPECT_EQ(Read(reinterpret_cast<ScriptingObjectPtr>(back), Words({3, 0x00800007, 9})), 0);
+    ASSERT_EQ(back->flags.Length(), 3);
+    uint8_t held[3] = {};
+    std::memcpy(held, &back->flags[0], 3);
+    EXPECT_EQ(std::vector<uint8_t>(held, held + 3), (std::vector<uint8_t>{1, 0, 1}));
+    EXPECT_EQ(back->after, 9);
 }
 
 TEST_F(Layout, NullArrayWritesZeroAndReadsBackEmpty)
