@@ -1,13 +1,15 @@
 // Feeds arbitrary bytes to the terrain data's stored record (name, splat
 // database, detail database with the trees inside, heightmap), to a
-// TerrainCollider or to a WindZone. The first byte picks the reader (low two
-// bits: stream, swapped stream, converting read over the stored tree in
-// either order) and the record (the rest, modulo 3); what reads is then
+// TerrainCollider, a WindZone, a Terrain or a Tree. The first byte picks the
+// reader (low two bits: stream, swapped stream, converting read over the
+// stored tree in either order) and the record (the rest, modulo 5: data,
+// collider, zone, terrain, tree); what reads is then
 // checked as a load checks it (levels out of range, wrong sizes, bad tree
 // and layer indices repaired) and woken: height and normal queries at the
 // corners, the centre and a NaN point, the patch bounds of every level; the
 // collider's shape creation without a game object, its trigger refusal and
-// its stored form again; the zone's force and direction at a box.
+// its stored form again; the zone's force and direction at a box; the
+// tree's wind step and its clean-up without a game object or renderer.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -35,6 +37,7 @@
 #include "Runtime/Terrain/Heightmap.h"
 #include "Runtime/Terrain/SplatDatabase.h"
 #include "Runtime/Terrain/TerrainModule.h"
+#include "Runtime/Terrain/Tree.h"
 #include "Runtime/Terrain/TreeStore.h"
 #include "Runtime/Terrain/WindZone.h"
 #include "Runtime/TerrainPhysics/TerrainCollider.h"
@@ -206,6 +209,14 @@ void ReadComponent(const TypeRecord* type, uint8_t mode, const dynamic_array<uin
             (void)zone->ComputeWindForce(box, 12.5f);
         }
     }
+    else if (Tree* tree = dynamic_cast<Tree*>(object))
+    {
+        // No game object: no renderer to write into, silently.
+        tree->OnWillRenderObject();
+        tree->WillDestroyWithGameObject();
+        if (tree->IsSpeedTreeWindActive())
+            __builtin_trap();
+    }
     dynamic_array<uint8_t> again(kMemTempAlloc);
     WriteObjectToBuffer(*object, again, 0);
     DestroySingleObject(object);
@@ -240,15 +251,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
     const uint8_t mode = data[0] % 4;
-    const int kind = (data[0] / 4) % 4;
+    const int kind = (data[0] / 4) % 5;
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
     bytes.resize_uninitialized(size - 1);
     if (size > 1)
         std::memcpy(bytes.data(), data + 1, size - 1);
     if (kind != 0)
     {
-        ReadComponent(kind == 1 ? TypeOf<TerrainCollider>() : kind == 2 ? TypeOf<WindZone>() : TypeOf<Terrain>(), mode,
-                      bytes);
+        const TypeRecord* types[] = {TypeOf<TerrainCollider>(), TypeOf<WindZone>(), TypeOf<Terrain>(), TypeOf<Tree>()};
+        ReadComponent(types[kind - 1], mode, bytes);
         return 0;
     }
     MemoryCacheReader cache(bytes);

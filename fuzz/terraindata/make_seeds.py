@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Writes the seed inputs of fuzz_terraindata: a mode byte (low two bits: 0
 plain, 1 swapped, 2 converting, 3 converting swapped; 4 x the record: 0
-terrain data, 1 terrain collider, 2 wind zone), then the record in its
+terrain data, 1 terrain collider, 2 wind zone, 3 terrain, 4 tree), then the record in its
 stream form. The terrain data: empty name, an empty splat database, a
 detail database with one patch and two trees (one with a bad index), and a
 17 x 17 heightmap. The collider: no game object or material, enabled, a
-data reference, tree colliders off. The zone: spherical, NaN radius."""
+data reference, tree colliders off. The zone: spherical, NaN radius. The
+tree: no game object, a wind asset reference to nothing."""
 import os
 import struct
 
@@ -37,6 +38,11 @@ def collider(e):
     return out + struct.pack(e + "iq", 0, 1234) + b"\0"  # terrain data, tree colliders off
 
 
+def tree(e):
+    pptr = struct.pack(e + "iq", 0, 0)
+    return pptr + struct.pack(e + "iq", 0, 4321)  # game object, wind asset
+
+
 def wind_zone(e):
     out = struct.pack(e + "iq", 0, 0) + b"\1\0\0\0"  # game object, enabled, aligned
     return out + struct.pack(e + "i5f", 1, float("nan"), 2, 3, 0.5, 0.01)
@@ -54,7 +60,7 @@ if __name__ == "__main__":
         bad = base[:-16] + struct.pack("<i", levels) + base[-12:]
         with open(os.path.join(folder, name), "wb") as f:
             f.write(bytes([0]) + bad)
-    for kind, make in ((1, collider), (2, wind_zone)):
+    for kind, make in ((1, collider), (2, wind_zone), (4, tree)):
         for mode, order in ((0, "<"), (1, ">"), (2, "<"), (3, ">")):
             with open(os.path.join(folder, "seed_kind%d_mode%d" % (kind, mode)), "wb") as f:
                 f.write(bytes([mode + 4 * kind]) + make(order))
