@@ -220,8 +220,7 @@ void RegisterCanvasScaler(script::ImageBuilder& image)
         .Field("m_ReferencePixelsPerUnit", &S::m_ReferencePixelsPerUnit, kSerialized)
         .Attribute<SerializeField>()
         .Attribute<TooltipAttribute>([]() -> script::Object* {
-            return TooltipAttribute::New("If a sprite has this 'Pixels Per Unit' setting, then one pixel in the "
-                                         "sprite will cover one unit in the UI.");
+            return TooltipAttribute::New("If a sprite has this 'Pixels Per Unit' setting, then one pixel in the sprite will cover one unit in the UI.");
         })
         .Field("m_ScaleFactor", &S::m_ScaleFactor, kSerialized)
         .Attribute<SerializeField>()
@@ -232,15 +231,12 @@ void RegisterCanvasScaler(script::ImageBuilder& image)
         .Attribute<SerializeField>()
         .Attribute<TooltipAttribute>([]() -> script::Object* {
             return TooltipAttribute::New(
-                "The resolution the UI layout is designed for. If the screen resolution is larger, the UI will be "
-                "scaled up, and if it's smaller, the UI will be scaled down. This is done in accordance with the "
-                "Screen Match Mode.");
+                "The resolution the UI layout is designed for. If the screen resolution is larger, the UI will be scaled up, and if it's smaller, the UI will be scaled down. This is done in accordance with the Screen Match Mode.");
         })
         .Field("m_ScreenMatchMode", &S::m_ScreenMatchMode, kSerialized)
         .Attribute<SerializeField>()
         .Attribute<TooltipAttribute>([]() -> script::Object* {
-            return TooltipAttribute::New("A mode used to scale the canvas area if the aspect ratio of the current "
-                                         "resolution doesn't fit the reference resolution.");
+            return TooltipAttribute::New("A mode used to scale the canvas area if the aspect ratio of the current resolution doesn't fit the reference resolution.");
         })
         .Field("m_MatchWidthOrHeight", &S::m_MatchWidthOrHeight, kSerialized)
         .Attribute<SerializeField>()
@@ -261,14 +257,12 @@ void RegisterCanvasScaler(script::ImageBuilder& image)
         .Field("m_DefaultSpriteDPI", &S::m_DefaultSpriteDPI, kSerialized)
         .Attribute<SerializeField>()
         .Attribute<TooltipAttribute>([]() -> script::Object* {
-            return TooltipAttribute::New("The pixels per inch to use for sprites that have a 'Pixels Per Unit' "
-                                         "setting that matches the 'Reference Pixels Per Unit' setting.");
+            return TooltipAttribute::New("The pixels per inch to use for sprites that have a 'Pixels Per Unit' setting that matches the 'Reference Pixels Per Unit' setting.");
         })
         .Field("m_DynamicPixelsPerUnit", &S::m_DynamicPixelsPerUnit, kSerialized)
         .Attribute<SerializeField>()
         .Attribute<TooltipAttribute>([]() -> script::Object* {
-            return TooltipAttribute::New("The amount of pixels per unit to use for dynamically created bitmaps in "
-                                         "the UI, such as Text.");
+            return TooltipAttribute::New("The amount of pixels per unit to use for dynamically created bitmaps in the UI, such as Text.");
         })
         .Field("m_Canvas", &S::m_Canvas, kRuntime)
         .Field("m_PrevScaleFactor", &S::m_PrevScaleFactor, kRuntime)

@@ -10,6 +10,7 @@
 //
 // Input: selector byte (low bits: the class; bit 7: no canvas renderer),
 // then the stored fields. Later components join kClasses.
+#include <cmath>
 #include <cstdint>
 
 #include "Runtime/Behaviours/Behaviour.h"
@@ -30,7 +31,13 @@
 #include "engine-api/EngineApi.h"
 #include "engine-api/GameObject.h"
 #include "engine-api/RectTransform.h"
+#include "engine-api/UI/CanvasScaler.h"
 #include "engine-api/UI/EventSystem.h"
+#include "engine-api/UI/GridLayoutGroup.h"
+#include "engine-api/UI/HorizontalOrVerticalLayoutGroup.h"
+#include "engine-api/UI/LayoutElement.h"
+#include "engine-api/UI/LayoutUtility.h"
+#include "engine-api/UI/SizeFitters.h"
 #include "engine-api/UI/Graphic.h"
 #include "engine-api/UI/PhysicsRaycaster.h"
 #include "engine-api/UI/UIImage.h"
@@ -69,7 +76,13 @@ struct Entry
 };
 const Entry kClasses[] = {{kFuzzImage, "UIFuzz", "FuzzGraphic", true},
                           {ZazavEngine::UI::kUIImageFileName, "ZazavEngine.EventSystems", "EventSystem", false},
-                          {ZazavEngine::UI::kUIImageFileName, "ZazavEngine.EventSystems", "PhysicsRaycaster", false}};
+                          {ZazavEngine::UI::kUIImageFileName, "ZazavEngine.EventSystems", "PhysicsRaycaster", false},
+                          {ZazavEngine::UI::kUIImageFileName, "ZazavEngine.UI", "LayoutElement", false},
+                          {ZazavEngine::UI::kUIImageFileName, "ZazavEngine.UI", "HorizontalLayoutGroup", false},
+                          {ZazavEngine::UI::kUIImageFileName, "ZazavEngine.UI", "GridLayoutGroup", false},
+                          {ZazavEngine::UI::kUIImageFileName, "ZazavEngine.UI", "ContentSizeFitter", false},
+                          {ZazavEngine::UI::kUIImageFileName, "ZazavEngine.UI", "AspectRatioFitter", false},
+                          {ZazavEngine::UI::kUIImageFileName, "ZazavEngine.UI", "CanvasScaler", false}};
 constexpr size_t kClassCount = sizeof(kClasses) / sizeof(kClasses[0]);
 MonoScriptCache* g_Caches[kClassCount];
 
@@ -107,6 +120,50 @@ void Setup()
         g_Caches[i] = GetOrCreateScriptCache(
             GetScriptingClassByName(kClasses[i].image, kClasses[i].nameSpace, kClasses[i].name), nullptr, 0);
 }
+
+// The layout components' stored values that their code divides by or turns
+// into counts: a constraint count below 1, float counts of any size, NaN
+// and negative sizes, a scaler's zero factors. Every answer stays in range
+// and nothing is undefined behaviour. The hierarchy is the fakes' empty one.
+void FuzzLayout(script::Object* object)
+{
+    using namespace ZazavEngine::UI;
+    if (auto* scaler = dynamic_cast<CanvasScaler*>(object))
+    {
+        scaler->BoundStoredValues();
+        const ZazavEngine::Vector2 r = scaler->m_ReferenceResolution;
+        if (!(scaler->m_ScaleFactor >= 0.01f) || !(scaler->m_DefaultSpriteDPI >= 1) || !(std::fabs(r.x) >= 0.00001f) ||
+            !(std::fabs(r.y) >= 0.00001f))
+            __builtin_trap();
+    }
+    else if (auto* grid = dynamic_cast<GridLayoutGroup*>(object))
+    {
+        grid->m_NativePtr = &g_Alive;
+        grid->CalculateLayoutInputHorizontal();
+        grid->CalculateLayoutInputVertical();
+        grid->SetLayoutHorizontal();
+        grid->SetLayoutVertical();
+    }
+    else if (auto* group = dynamic_cast<HorizontalOrVerticalLayoutGroup*>(object))
+    {
+        group->m_NativePtr = &g_Alive;
+        group->CalculateLayoutInputHorizontal();
+        group->CalculateLayoutInputVertical();
+    }
+    else if (auto* element = dynamic_cast<LayoutElement*>(object))
+    {
+        element->m_NativePtr = &g_Alive;
+        auto* rect = Live<ZazavEngine::RectTransform>();
+        ui_test::Fakes().components[rect] = {element};
+        for (int32_t axis = 0; axis < 2; ++axis)
+            if (!(LayoutUtility::GetMinSize(rect, axis) >= 0) || !(LayoutUtility::GetPreferredSize(rect, axis) >= 0) ||
+                !(LayoutUtility::GetFlexibleSize(rect, axis) >= 0))
+                __builtin_trap();
+        ui_test::Fakes().components.erase(rect);
+    }
+    else if (auto* fitter = dynamic_cast<AspectRatioFitter*>(object))
+        (void)fitter->get_aspectRatio(); // the fakes' rect is none: nothing to size
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -142,6 +199,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         else if (auto* raycaster = dynamic_cast<ZazavEngine::EventSystems::PhysicsRaycaster*>(object))
             (void)raycaster->get_eventMask();
+        FuzzLayout(object);
         script::Collect();
         return 0;
     }
