@@ -249,9 +249,12 @@ void WindManager::ReleaseLocalWind(SpeedTreeLocalWind* wind)
 {
     if (wind == nullptr)
         return;
+    // Only a block this manager handed out goes back: a second release of
+    // the same slot would put it on the free list twice.
     auto at = std::lower_bound(m_LocalWinds.begin(), m_LocalWinds.end(), wind);
-    if (at != m_LocalWinds.end() && *at == wind)
-        m_LocalWinds.erase(at);
+    if (at == m_LocalWinds.end() || *at != wind)
+        return;
+    m_LocalWinds.erase(at);
     wind->~SpeedTreeLocalWind();
     if (g_LocalWindPool != nullptr)
         g_LocalWindPool->Deallocate(wind);

@@ -57,7 +57,8 @@ public:
     // The same; the instance phases move at most once per wind time.
     SpeedTreeWind* UpdateRendererWind(InstanceWindTimes& times, SpeedTreeLocalWind*& slot, const AABB& box,
                                       const SpeedTreeWindAsset* asset);
-    // Null does nothing; the caller clears its slot.
+    // Null, or a block already given back, does nothing; the caller clears
+    // its slot.
     void ReleaseLocalWind(SpeedTreeLocalWind* wind);
 
     // The layouts: `_WindEnabled`, then the fifteen vectors (full, 244 bytes

@@ -281,9 +281,20 @@ TEST_F(TreeWindTest, SphericalZonesGiveALocalWindReleasedOnceSettled)
     manager->GetWindForRenderer(box, slot, asset);
     ASSERT_NE(slot, nullptr);
     manager->ReleaseLocalWind(slot);
+    // Released twice, or null: nothing more goes back to the pool.
+    manager->ReleaseLocalWind(slot);
     slot = nullptr;
     manager->ReleaseLocalWind(nullptr);
     EXPECT_EQ(manager->GetLocalWindCount(), 0);
+    // The pool's next two blocks are distinct: the block was freed once.
+    SpeedTreeLocalWind* a = nullptr;
+    SpeedTreeLocalWind* b = nullptr;
+    manager->GetWindForRenderer(box, a, asset);
+    manager->GetWindForRenderer(box, b, asset);
+    ASSERT_NE(a, nullptr);
+    EXPECT_NE(a, b);
+    manager->ReleaseLocalWind(a);
+    manager->ReleaseLocalWind(b);
     EXPECT_GE(GetLocalWindPool()->GetBlocksPerPage(), 20u);
 }
 
