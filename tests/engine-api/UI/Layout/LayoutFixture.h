@@ -10,6 +10,7 @@
 #include "engine-api/Canvas.h"
 #include "engine-api/MonoBehaviour.h"
 #include "engine-api/UI/CanvasUpdateRegistry.h"
+#include "engine-api/UI/Graphic.h"
 #include "engine-api/UI/LayoutGroup.h"
 #include "engine-api/UI/LayoutInterfaces.h"
 #include "engine-api/UI/UIImage.h"
@@ -67,6 +68,10 @@ public:
     void SetLayoutHorizontal() override { g_Log.push_back("setH " + name); }
     void SetLayoutVertical() override { g_Log.push_back("setV " + name); }
 };
+// A drawable graphic with the base's behaviour.
+class ProbeGraphic : public Graphic
+{
+};
 // A plain component (never disabled) that may ignore layout.
 class IgnorerProbe : public Component, public ILayoutIgnorer
 {
@@ -84,6 +89,7 @@ inline void RegisterLayoutProbes(script::ImageBuilder& b)
         .Implements<ILayoutGroup>()
         .Implements<ILayoutElement>();
     b.Class<SelfProbe>("LayoutTest", "SelfProbe").Parent<MonoBehaviour>().Implements<ILayoutSelfController>();
+    b.Class<ProbeGraphic>("LayoutTest", "ProbeGraphic").Parent<Graphic>();
     b.Class<IgnorerProbe>("LayoutTest", "IgnorerProbe").Parent<Component>().Implements<ILayoutIgnorer>();
 }
 

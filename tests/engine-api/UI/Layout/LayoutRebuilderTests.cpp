@@ -152,5 +152,19 @@ TEST_F(Rebuilder, TheEnginesDrivenPropertiesEventMarksTheRect)
     EXPECT_EQ(QueuedRoot(0), root);
     EXPECT_EQ(RectTransform::s_ReapplyDrivenProperties->m_InvocationList, nullptr); // one handler, not combined
 }
+TEST_F(Rebuilder, AGraphicsLayoutMarkReachesTheRebuilderForItsGroupsRoot)
+{
+    RectTransform* row = NewRect(nullptr);
+    Probe<GroupProbe>(row, "group");
+    RectTransform* cell = NewRect(row);
+    auto* graphic = Add<ProbeGraphic>(cell);
+    TheScene().disabled.insert(graphic);
+    graphic->SetLayoutDirty();
+    EXPECT_EQ(Queued(), 0);
+    TheScene().disabled.erase(graphic);
+    graphic->SetLayoutDirty();
+    ASSERT_EQ(Queued(), 1);
+    EXPECT_EQ(QueuedRoot(0), row);
+}
 } // namespace
 } // namespace layout_test
