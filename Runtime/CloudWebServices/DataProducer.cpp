@@ -56,8 +56,12 @@ bool DataProducer::StartSession(const std::string& header, int32_t maxEvents, in
         return false;
     if (s == kStateInSession)
         return true;
-    sessionHeader = header;
-    maxEventsPerBlock = maxEvents;
+    {
+        // A paused session's append jobs may still be reading it.
+        std::lock_guard<std::mutex> guard(slotMutex);
+        sessionHeader = header;
+    }
+    maxEventsPerBlock.store(maxEvents);
     flushIntervalSeconds = flushSeconds;
     flushTimerArmed.store(0);
     armedMarker.store(0);
@@ -191,7 +195,7 @@ void DataProducer::AppendEvent(QueuedEventRecord* record)
         }
         block.AddEvent(record);
         // Sign-extended: 0 fills at once, a negative limit never does.
-        bool full = uint64_t(block.events.size()) >= uint64_t(int64_t(maxEventsPerBlock));
+        bool full = uint64_t(block.events.size()) >= uint64_t(int64_t(maxEventsPerBlock.load()));
         const int32_t s = state.load();
         if (s == kStateInSession || s == kStatePaused)
         {

@@ -76,7 +76,7 @@ private:
     void ReportDrops();
 
     std::atomic<int32_t> state{kStateNone};
-    int32_t maxEventsPerBlock = 0;
+    std::atomic<int32_t> maxEventsPerBlock{0}; // read by the append jobs
     int32_t flushIntervalSeconds = 0;
     std::string sessionHeader;
     std::mutex slotMutex;
