@@ -38,7 +38,11 @@
 #include "engine-api/UI/LayoutElement.h"
 #include "engine-api/UI/LayoutUtility.h"
 #include "engine-api/UI/SizeFitters.h"
+#include "engine-api/UI/ColorBlock.h"
 #include "engine-api/UI/Graphic.h"
+#include "engine-api/UI/Mask.h"
+#include "engine-api/UI/MaskableGraphic.h"
+#include "engine-api/UI/Navigation.h"
 #include "engine-api/UI/PhysicsRaycaster.h"
 #include "engine-api/UI/UIImage.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
@@ -61,10 +65,29 @@ class FuzzGraphic : public ZazavEngine::UI::Graphic
 {
 };
 
+// A maskable graphic: the graphic's fields, then the maskable flag and the
+// cull event.
+class FuzzMaskable : public ZazavEngine::UI::MaskableGraphic
+{
+};
+
+// The value records a selectable stores: a colour block, then a navigation.
+class FuzzRecords : public ZazavEngine::EventSystems::UIBehaviour
+{
+public:
+    ZazavEngine::UI::ColorBlock colors{};
+    ZazavEngine::UI::Navigation navigation{};
+};
+
 void RegisterFuzzImage(script::ImageBuilder& b)
 {
     script::AssemblyOpen(script::DomainGet(), ZazavEngine::UI::kUIImageFileName);
     b.Class<FuzzGraphic>("UIFuzz", "FuzzGraphic").Parent<ZazavEngine::UI::Graphic>();
+    b.Class<FuzzMaskable>("UIFuzz", "FuzzMaskable").Parent<ZazavEngine::UI::MaskableGraphic>();
+    b.Class<FuzzRecords>("UIFuzz", "FuzzRecords")
+        .Parent<ZazavEngine::EventSystems::UIBehaviour>()
+        .Field("colors", &FuzzRecords::colors)
+        .Field("navigation", &FuzzRecords::navigation);
 }
 
 struct Entry
@@ -82,7 +105,10 @@ const Entry kClasses[] = {{kFuzzImage, "UIFuzz", "FuzzGraphic", true},
                           {ZazavEngine::UI::kUIImageFileName, "ZazavEngine.UI", "GridLayoutGroup", false},
                           {ZazavEngine::UI::kUIImageFileName, "ZazavEngine.UI", "ContentSizeFitter", false},
                           {ZazavEngine::UI::kUIImageFileName, "ZazavEngine.UI", "AspectRatioFitter", false},
-                          {ZazavEngine::UI::kUIImageFileName, "ZazavEngine.UI", "CanvasScaler", false}};
+                          {ZazavEngine::UI::kUIImageFileName, "ZazavEngine.UI", "CanvasScaler", false},
+                          {kFuzzImage, "UIFuzz", "FuzzMaskable", true},
+                          {ZazavEngine::UI::kUIImageFileName, "ZazavEngine.UI", "Mask", false},
+                          {kFuzzImage, "UIFuzz", "FuzzRecords", false}};
 constexpr size_t kClassCount = sizeof(kClasses) / sizeof(kClasses[0]);
 MonoScriptCache* g_Caches[kClassCount];
 
@@ -199,6 +225,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         else if (auto* raycaster = dynamic_cast<ZazavEngine::EventSystems::PhysicsRaycaster*>(object))
             (void)raycaster->get_eventMask();
+        else if (auto* mask = dynamic_cast<ZazavEngine::UI::Mask*>(object))
+        {
+            // Any stored byte reads as a flag; without a graphic the mask
+            // leaves a material alone.
+            mask->m_NativePtr = &g_Alive;
+            mask->set_showMaskGraphic(!mask->get_showMaskGraphic());
+            if (mask->GetModifiedMaterial(nullptr) != nullptr)
+                __builtin_trap();
+        }
+        else if (auto* records = dynamic_cast<FuzzRecords*>(object))
+        {
+            // NaN channels make a block unequal to itself, never a crash.
+            (void)ZazavEngine::UI::ColorBlock::op_Equality(records->colors, records->colors);
+            (void)records->colors.GetHashCode();
+            if (!records->navigation.Equals(records->navigation))
+                __builtin_trap();
+        }
         FuzzLayout(object);
         script::Collect();
         return 0;

@@ -14,6 +14,7 @@
 #include "engine-api/UI/PointerEventData.h"
 #include "engine-api/UI/RaycastResult.h"
 #include "engine-api/UI/Graphic.h"
+#include "engine-api/UI/MaskableGraphic.h"
 #include "engine-api/UI/UIImage.h"
 #include "game/sample/SampleGame.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
@@ -22,7 +23,7 @@ namespace sample_game
 {
 namespace
 {
-class SampleSwatch : public ZazavEngine::UI::Graphic
+class SampleSwatch : public ZazavEngine::UI::MaskableGraphic
 {
 public:
     int32_t changes = 0;
@@ -100,15 +101,22 @@ class SampleRowSwatch : public ZazavEngine::UI::Graphic
 {
 };
 
+// A swatch of the masking check: its colour only, drawn inside a mask's
+// shape or a rect mask's rectangle.
+class SampleMaskedSwatch : public ZazavEngine::UI::MaskableGraphic
+{
+};
+
 void Register(script::ImageBuilder& b)
 {
     // The library's classes first: the parent is one of them.
     script::AssemblyOpen(script::DomainGet(), ZazavEngine::UI::kUIImageFileName);
     b.Class<SampleSwatch>("", kSampleSwatchClass)
-        .Parent<ZazavEngine::UI::Graphic>()
+        .Parent<ZazavEngine::UI::MaskableGraphic>()
         .Field("changes", &SampleSwatch::changes, script::kFieldPrivate | script::kFieldNotSerialized)
         .Field("rebuilds", &SampleSwatch::rebuilds, script::kFieldPrivate | script::kFieldNotSerialized)
         .Method("Update", &SampleSwatch::Update, script::kMethodPrivate);
+    b.Class<SampleMaskedSwatch>("", kSampleMaskedSwatchClass).Parent<ZazavEngine::UI::MaskableGraphic>();
     b.Class<SampleRowSwatch>("", kSampleRowSwatchClass).Parent<ZazavEngine::UI::Graphic>();
 }
 } // namespace

@@ -56,7 +56,7 @@ TEST(ShellProgram, RunsTheLifeCycleAroundTheFrames)
     // the canvases (5), the walkers (4), the terrain with its crate and its view (3), the text (3) and the
     // network marker with its view (2).
     const char* order[] = {"-> applicationDidFinishLaunching()\n", "-> applicationDidBecomeActive()\n",
-                           "Initialize engine version", "player: scene \"level0\" has 56 game object(s)",
+                           "Initialize engine version", "player: scene \"level0\" has 61 game object(s)",
                            "player: vsync 40 of 40, 21 frame(s)", "-> applicationWillResignActive()\n",
                            "-> applicationWillTerminate()\n", "player: shut down cleanly"};
     size_t at = 0;

@@ -70,9 +70,132 @@ Placed MakeRect(Transform& parent, const char* name, Vector2f pivot, Vector2f po
     t->SetSizeDelta(size);
     return {go, t};
 }
+
+// The masking check, in the same files.
+const int64_t kMaskScriptLocalID = 44100;
+const int64_t kRectMaskScriptLocalID = 44101;
+const int64_t kMaskedSwatchScriptLocalID = 44102;
+// Each object from its base: game object, rect, renderer, graphic, mask.
+const int64_t kMaskSquareLocalID = 44110;
+const int64_t kMaskedChildLocalID = 44120;
+const int64_t kRectMaskSquareLocalID = 44130;
+const int64_t kClippedChildLocalID = 44140;
+
+// A maskable graphic's own fields: maskable, and a cull event with no
+// stored listeners and no type name.
+void PutMaskable(dynamic_array<uint8_t>& data)
+{
+    Put(data, 1);
+    Put(data, 0);
+    Put(data, 0);
+}
+
+void AddMaskCheckScript(SerializedFileWriter& w, int64_t localID, const char* className, const char* nameSpace,
+                        const char* image)
+{
+    MonoScript* script =
+        static_cast<MonoScript*>(Object::CreateByType(TypeOf<MonoScript>(), 0, kMemBaseObject, kCreateObjectDefault));
+    script->Init(CoreString(), className, nameSpace, image, false);
+    w.AddObject(localID, *script);
+}
+
+void AddMaskCheckScripts(SerializedFileWriter& w)
+{
+    AddMaskCheckScript(w, kMaskScriptLocalID, "Mask", "ZazavEngine.UI", "ZazavEngine.UI.dll");
+    AddMaskCheckScript(w, kRectMaskScriptLocalID, "RectMask2D", "ZazavEngine.UI", "ZazavEngine.UI.dll");
+    AddMaskCheckScript(w, kMaskedSwatchScriptLocalID, kSampleMaskedSwatchClass, "", kSampleGameImage);
+}
+
+// A script component on the object: its game object, enabled, its script,
+// an empty name, then `fields`.
+void AddMaskCheckBehaviour(SerializedFileWriter& w, GameObject& go, int64_t objectLocalID, int64_t localID,
+                           int32_t managerAssets, int64_t scriptLocalID, const dynamic_array<uint8_t>& fields)
+{
+    auto* behaviour = static_cast<MonoBehaviour*>(
+        Object::CreateByType(TypeOf<MonoBehaviour>(), 0, kMemBaseObject, kCreateObjectDefault));
+    go.AddComponentNoNotify(behaviour);
+    w.MapReference(behaviour->GetInstanceID(), 0, localID);
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    PutReference(data, 0, objectLocalID);
+    Put(data, 1);
+    PutReference(data, managerAssets, scriptLocalID);
+    Put(data, 0);
+    for (const uint8_t b : fields)
+        data.push_back(b);
+    w.AddRawObject(localID, TypeOf<MonoBehaviour>()->persistentId, data);
+}
+
+// An object at PNG pixels (x0, y0) - (x1, y1) of the frame, under parent
+// whose canvas-space corner is at (parentLeft, parentBottom).
+Placed AddMaskCheckRect(SerializedFileWriter& w, Transform& parent, const char* name, int64_t localID, int x0, int y0,
+                        int x1, int y1, float parentLeft, float parentBottom)
+{
+    const Placed p = MakeRect(parent, name, Vector2f(0, 0),
+                              Vector2f(float(x0) - parentLeft, float(kFrameHeight - y1) - parentBottom),
+                              Vector2f(float(x1 - x0), float(y1 - y0)));
+    w.AddObject(localID, *p.go);
+    w.AddObject(localID + 1, *p.rect);
+    return p;
+}
+
+// A masked swatch of that colour on the object, with its renderer.
+void AddMaskCheckSwatch(SerializedFileWriter& w, const Placed& p, int64_t localID, int32_t managerAssets,
+                        const float (&colour)[3])
+{
+    UI::CanvasRenderer* renderer = Make<UI::CanvasRenderer>();
+    p.go->AddComponentNoNotify(renderer);
+    w.AddObject(localID + 2, *renderer);
+    dynamic_array<uint8_t> fields(kMemTempAlloc);
+    PutReference(fields, 0, 0);
+    for (const float c : colour)
+        PutFloat(fields, c);
+    PutFloat(fields, 1.0f);
+    Put(fields, 1);
+    PutMaskable(fields);
+    AddMaskCheckBehaviour(w, *p.go, localID, localID + 3, managerAssets, kMaskedSwatchScriptLocalID, fields);
+}
+
+void AddMaskCheckObjects(SerializedFileWriter& w, Transform& canvas, int32_t managerAssets)
+{
+    const int(&m)[4] = kSampleMaskSquareRect;
+    const int(&r)[4] = kSampleRectMaskSquareRect;
+    const int halfW = kSampleMaskChildSize[0] / 2, halfH = kSampleMaskChildSize[1] / 2;
+    const int mx = (m[0] + m[2]) / 2, my = (m[1] + m[3]) / 2, rx = (r[0] + r[2]) / 2, ry = (r[1] + r[3]) / 2;
+
+    // The stencil mask: its own graphic hidden, its stencil shape kept.
+    const Placed square = AddMaskCheckRect(w, canvas, "MaskSquare", kMaskSquareLocalID, m[0], m[1], m[2], m[3], 0, 0);
+    AddMaskCheckSwatch(w, square, kMaskSquareLocalID, managerAssets, kSampleMaskGraphicColor);
+    dynamic_array<uint8_t> hidden(kMemTempAlloc);
+    Put(hidden, 0); // showMaskGraphic off
+    AddMaskCheckBehaviour(w, *square.go, kMaskSquareLocalID, kMaskSquareLocalID + 4, managerAssets,
+                          kMaskScriptLocalID, hidden);
+    const Placed masked = AddMaskCheckRect(w, *square.rect, "MaskedChild", kMaskedChildLocalID, mx - halfW, my - halfH,
+                                           mx + halfW, my + halfH, float(m[0]), float(kFrameHeight - m[3]));
+    AddMaskCheckSwatch(w, masked, kMaskedChildLocalID, managerAssets, kSampleMaskedChildColor);
+
+    // The rect mask: no graphic of its own.
+    const Placed rect =
+        AddMaskCheckRect(w, canvas, "RectMaskSquare", kRectMaskSquareLocalID, r[0], r[1], r[2], r[3], 0, 0);
+    AddMaskCheckBehaviour(w, *rect.go, kRectMaskSquareLocalID, kRectMaskSquareLocalID + 4, managerAssets,
+                          kRectMaskScriptLocalID, dynamic_array<uint8_t>(kMemTempAlloc));
+    const Placed clipped = AddMaskCheckRect(w, *rect.rect, "ClippedChild", kClippedChildLocalID, rx - halfW,
+                                            ry - halfH, rx + halfW, ry + halfH, float(r[0]), float(kFrameHeight - r[3]));
+    AddMaskCheckSwatch(w, clipped, kClippedChildLocalID, managerAssets, kSampleClippedChildColor);
+}
 } // namespace
 
-const int kSampleUICheckGameObjectCount = 2 + 1 + kSampleRowSwatchCount;
+const int kSampleMaskSquareRect[4] = {20, 120, 140, 240};
+const int kSampleRectMaskSquareRect[4] = {160, 120, 280, 240};
+const int kSampleMaskChildSize[2] = {200, 60};
+const float kSampleMaskGraphicColor[3] = {0.9f, 0.9f, 0.1f};
+const float kSampleMaskedChildColor[3] = {0.4f, 0.1f, 0.7f};
+const float kSampleClippedChildColor[3] = {0.1f, 0.6f, 0.6f};
+
+namespace
+{
+} // namespace
+
+const int kSampleUICheckGameObjectCount = 2 + 1 + kSampleRowSwatchCount + kSampleMaskCheckGameObjectCount;
 const int kSampleSwatchRect[4] = {20, 20, 180, 100};
 const int kSampleRowOrigin[2] = {20, 260};
 const int kSampleRowPadding = 10;
@@ -147,6 +270,7 @@ void AddScaler(SerializedFileWriter& w, GameObject& canvasObject, int32_t manage
 
 void AddSampleUICheckScript(SerializedFileWriter& w)
 {
+    AddMaskCheckScripts(w);
     AddScript(w, kSwatchScriptLocalID, kSampleSwatchClass, "", kSampleGameImage);
     AddScript(w, kScalerScriptLocalID, "CanvasScaler", kUINamespace, kUIImage);
     AddScript(w, kRowGroupScriptLocalID, "HorizontalLayoutGroup", kUINamespace, kUIImage);
@@ -195,7 +319,9 @@ void AddSampleUICheckObjects(SerializedFileWriter& w, Transform& world, int32_t 
         PutFloat(data, c);
     PutFloat(data, 1.0f);
     Put(data, 1);
+    PutMaskable(data);
     w.AddRawObject(kSwatchBehaviourLocalID, TypeOf<MonoBehaviour>()->persistentId, data);
+    AddMaskCheckObjects(w, *check.rect, managerAssets);
 
     // The row: a horizontal group that sizes and places its swatches, which
     // start out small at its corner.

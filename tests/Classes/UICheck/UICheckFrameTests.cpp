@@ -7,8 +7,9 @@
 // event system: the cube "Ground" under it, at the distance Bullet's own ray
 // test gives for the ray and the cube's turn the script reports. Present
 // 150 shows the layout row: three swatches side by side as its horizontal
-// group placed them; on a 375 x 667 screen of scale 1 the canvas scaler
-// halves all of "UICheck".
+// group placed them, and the masking check: a child under a stencil mask
+// and one under a rect mask, each only inside its square; on a 375 x 667
+// screen of scale 1 the canvas scaler halves all of "UICheck".
 
 #include <gtest/gtest.h>
 
@@ -121,6 +122,38 @@ void ExpectRow(const Frame& f, int present, float scale)
     }
 }
 
+// The masking check once it has settled: each child's colour exactly over its
+// square's columns of the child's rows, nothing of it just outside the
+// square nor between the squares, and the hidden mask graphic nowhere.
+void ExpectMasked(const Frame& f)
+{
+    for (const auto& [square, colour] :
+         {std::pair<const int(*)[4], const float(*)[3]>{&kSampleMaskSquareRect, &kSampleMaskedChildColor},
+          {&kSampleRectMaskSquareRect, &kSampleClippedChildColor}})
+    {
+        const int(&r)[4] = *square;
+        const int midY = (r[1] + r[3]) / 2, top = midY - kSampleMaskChildSize[1] / 2;
+        const int bottom = top + kSampleMaskChildSize[1] - 1, midX = (r[0] + r[2]) / 2;
+        for (const auto& [x, y] : {std::pair{r[0], top}, {r[2] - 1, top}, {r[0], bottom}, {r[2] - 1, bottom}, {midX, midY}})
+            EXPECT_TRUE(f.Is(x, y, *colour)) << x << ", " << y;
+        // The child runs 40 past each side of its square.
+        for (const int x : {r[0] - 1, r[0] - 20, r[2], r[2] + 20})
+            EXPECT_FALSE(f.Is(x, midY, *colour)) << x << ", " << midY;
+        EXPECT_FALSE(f.Is(midX, top - 1, *colour)) << midX;
+        int n = 0;
+        for (int y = kSampleMaskSquareRect[1]; y < kSampleMaskSquareRect[3]; ++y)
+            for (int x = 0; x < kSampleRectMaskSquareRect[2] + 50; ++x)
+            {
+                n += f.Is(x, y, *colour) ? 1 : 0;
+                if (colour == &kSampleMaskedChildColor)
+                {
+                    EXPECT_FALSE(f.Is(x, y, kSampleMaskGraphicColor)) << x << ", " << y;
+                }
+            }
+        EXPECT_EQ(n, (r[2] - r[0]) * kSampleMaskChildSize[1]);
+    }
+}
+
 size_t Count(const std::string& text, const std::string& what)
 {
     size_t n = 0;
@@ -183,6 +216,7 @@ TEST(UICheckFrames, TheSwatchShowsItsColourThenTheLastOfThreeRebuiltOnce)
     Frame f;
     ASSERT_TRUE(ReadPng(sandbox.File("frame-150.png"), f));
     ExpectRow(f, 150, 1);
+    ExpectMasked(f);
 }
 
 TEST(UICheckFrames, OnAHalfSizeScreenTheScalerHalvesTheWholeCheck)
