@@ -21,13 +21,15 @@ MemoryStream& RequireMemory(Stream& stream) {
 // ---- GameBinaryWriter ----
 
 GameBinaryWriter::GameBinaryWriter(MemoryStream& stream)
-    : output_(new (storage_) MemoryBinaryOutput(stream)), owned_(true) {}
+    : output_(new (storage_) MemoryBinaryOutput(stream)), memory_(&stream), owned_(true) {}
 
 GameBinaryWriter::GameBinaryWriter(Stream& stream) : output_(new (storage_) StreamBinaryOutput(stream)), owned_(true) {}
 
 GameBinaryWriter::GameBinaryWriter(Stream& stream, bool useMemory) : owned_(true) {
-    if (useMemory)
-        output_ = new (storage_) MemoryBinaryOutput(RequireMemory(stream));
+    if (useMemory) {
+        memory_ = &RequireMemory(stream);
+        output_ = new (storage_) MemoryBinaryOutput(*memory_);
+    }
     else
         output_ = new (storage_) StreamBinaryOutput(stream);
 }

@@ -47,15 +47,50 @@ public:
     Stream& BaseStream() const { return output_->BaseStream(); }
     IBinaryOutput& Output() const { return *output_; }
 
-    // Typed writes, forwarded to the back end unchanged.
-    void WriteBoolean(bool value) { output_->WriteBoolean(value); }
-    void WriteByte(uint8_t value) { output_->WriteByte(value); }
-    void WriteInt16(int16_t value) { output_->WriteInt16(value); }
-    void WriteUInt16(uint16_t value) { output_->WriteUInt16(value); }
-    void WriteInt32(int32_t value) { output_->WriteInt32(value); }
-    void WriteUInt32(uint32_t value) { output_->WriteUInt32(value); }
-    void WriteInt64(int64_t value) { output_->WriteInt64(value); }
-    void WriteUInt64(uint64_t value) { output_->WriteUInt64(value); }
+    // Typed writes, forwarded to the back end unchanged. Over a memory
+    // stream the scalars go straight into its buffer when they fit (the
+    // back end's own bytes; it raises its error when they do not): a
+    // snapshot writes its fields without a virtual call each.
+    void WriteBoolean(bool value)
+    {
+        if (!Fast(value ? 1u : 0u, 1))
+            output_->WriteBoolean(value);
+    }
+    void WriteByte(uint8_t value)
+    {
+        if (!Fast(value, 1))
+            output_->WriteByte(value);
+    }
+    void WriteInt16(int16_t value)
+    {
+        if (!Fast(static_cast<uint16_t>(value), 2))
+            output_->WriteInt16(value);
+    }
+    void WriteUInt16(uint16_t value)
+    {
+        if (!Fast(value, 2))
+            output_->WriteUInt16(value);
+    }
+    void WriteInt32(int32_t value)
+    {
+        if (!Fast(static_cast<uint32_t>(value), 4))
+            output_->WriteInt32(value);
+    }
+    void WriteUInt32(uint32_t value)
+    {
+        if (!Fast(value, 4))
+            output_->WriteUInt32(value);
+    }
+    void WriteInt64(int64_t value)
+    {
+        if (!Fast(static_cast<uint64_t>(value), 8))
+            output_->WriteInt64(value);
+    }
+    void WriteUInt64(uint64_t value)
+    {
+        if (!Fast(value, 8))
+            output_->WriteUInt64(value);
+    }
     void WriteSingle(float value) { output_->WriteSingle(value); }
     void WriteDouble(double value) { output_->WriteDouble(value); }
     void WriteByteArray(std::span<const uint8_t> values) { output_->WriteByteArray(values); }
@@ -122,8 +157,27 @@ private:
     static GameBinaryWriter* Check(GameBinaryWriter* writer);
     MemoryStream& RawStream() const;
     static uint8_t* RawReserve(MemoryStream& stream, size_t size);
+    // The memory back end's buffer at its position when `size` bytes fit;
+    // null otherwise (or on another back end).
+    // Stores `bytes` bytes of value, least significant first, straight into
+    // the memory back end's buffer when they fit there; false otherwise (or
+    // on another back end), for the back end to write or refuse.
+    bool Fast(uint64_t value, size_t bytes) const
+    {
+        if (memory_ == nullptr)
+            return false;
+        const size_t p = memory_->Position(), length = memory_->Length();
+        if (p > length || length - p < bytes)
+            return false;
+        uint8_t* at = memory_->GetBuffer() + p;
+        for (size_t i = 0; i < bytes; ++i)
+            at[i] = static_cast<uint8_t>(value >> (8 * i));
+        memory_->SetPosition(p + bytes);
+        return true;
+    }
 
     IBinaryOutput* output_;
+    MemoryStream* memory_ = nullptr; // set with the memory back end
     bool owned_ = false;
     alignas(void*) unsigned char storage_[2 * sizeof(void*)];
 };
