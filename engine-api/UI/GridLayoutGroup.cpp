@@ -53,7 +53,7 @@ void GridLayoutGroup::CalculateLayoutInputHorizontal()
         preferredColumns = ClampCount(std::ceil(std::sqrt(double(n))));
         break;
     }
-    const float ph = float(PaddingSum(0));
+    const float ph = PaddingSum(0);
     const float step = m_CellSize.x + m_Spacing.x;
     SetLayoutInputForAxis(ph + float(minColumns) * step - m_Spacing.x, ph + float(preferredColumns) * step - m_Spacing.x,
                           -1, 0);
@@ -76,12 +76,12 @@ void GridLayoutGroup::CalculateLayoutInputVertical()
         RectTransform* rect = get_rectTransform();
         const float width = rect != nullptr ? rect->get_rect().m_Width : 0;
         const int32_t cellCountX = ClampCount(
-            std::floor(double((width - float(PaddingSum(0)) + m_Spacing.x + 0.001f) / (m_CellSize.x + m_Spacing.x))));
+            std::floor(double((width - PaddingSum(0) + m_Spacing.x + 0.001f) / (m_CellSize.x + m_Spacing.x))));
         minRows = ClampCount(std::ceil(double(n) / double(cellCountX)));
         break;
     }
     }
-    const float height = float(PaddingSum(1)) + float(minRows) * (m_CellSize.y + m_Spacing.y) - m_Spacing.y;
+    const float height = PaddingSum(1) + float(minRows) * (m_CellSize.y + m_Spacing.y) - m_Spacing.y;
     SetLayoutInputForAxis(height, height, -1, 1);
 }
 
@@ -123,10 +123,10 @@ void GridLayoutGroup::SetLayoutVertical()
     {
         const float stepX = m_CellSize.x + m_Spacing.x, stepY = m_CellSize.y + m_Spacing.y;
         cellCountX = stepX <= 0 ? kMaxCount
-                                : ClampCount(std::floor(double((width - float(PaddingSum(0)) + m_Spacing.x + 0.001f) /
+                                : ClampCount(std::floor(double((width - PaddingSum(0) + m_Spacing.x + 0.001f) /
                                                                stepX)));
         cellCountY = stepY <= 0 ? kMaxCount
-                                : ClampCount(std::floor(double((height - float(PaddingSum(1)) + m_Spacing.y + 0.001f) /
+                                : ClampCount(std::floor(double((height - PaddingSum(1) + m_Spacing.y + 0.001f) /
                                                                stepY)));
     }
     const int32_t cornerX = int32_t(m_StartCorner) % 2;

@@ -48,7 +48,7 @@ HorizontalOrVerticalLayoutGroup::GetChildSizes(RectTransform* child, int32_t axi
 
 void HorizontalOrVerticalLayoutGroup::CalcAlongAxis(int32_t axis, bool isVertical)
 {
-    const float combinedPadding = float(PaddingSum(axis));
+    const float combinedPadding = PaddingSum(axis);
     const bool controlSize = axis == 0 ? m_ChildControlWidth : m_ChildControlHeight;
     const bool forceExpand = axis == 0 ? m_ChildForceExpandWidth : m_ChildForceExpandHeight;
     float totalMin = combinedPadding, totalPreferred = combinedPadding, totalFlexible = 0;
@@ -93,7 +93,7 @@ void HorizontalOrVerticalLayoutGroup::SetChildrenAlongAxis(int32_t axis, bool is
     const int32_t n = m_RectChildren->get_Count();
     if (alongOtherAxis)
     {
-        const float innerSize = size - float(PaddingSum(axis));
+        const float innerSize = size - PaddingSum(axis);
         for (int32_t i = 0; i < n; ++i)
         {
             RectTransform* child = m_RectChildren->get_Item(i);
@@ -114,7 +114,7 @@ void HorizontalOrVerticalLayoutGroup::SetChildrenAlongAxis(int32_t axis, bool is
     const float totalMin = GetTotalMinSize(axis), totalPreferred = GetTotalPreferredSize(axis);
     const float totalFlexible = GetTotalFlexibleSize(axis);
     if (totalFlexible == 0 && totalPreferred < size)
-        pos = GetStartOffset(axis, totalPreferred - float(PaddingSum(axis)));
+        pos = GetStartOffset(axis, totalPreferred - PaddingSum(axis));
     const float minMaxLerp = totalMin != totalPreferred ? LayoutClamp((size - totalMin) / (totalPreferred - totalMin), 0, 1) : 0;
     const float itemFlexibleMultiplier =
         size > totalPreferred && totalFlexible > 0 ? (size - totalPreferred) / totalFlexible : 0;

@@ -49,11 +49,12 @@ int32_t LayoutGroup::PaddingTop()
     return m_Padding != nullptr ? m_Padding->get_top() : 0;
 }
 
-int32_t LayoutGroup::PaddingSum(int32_t axis)
+float LayoutGroup::PaddingSum(int32_t axis)
 {
     if (m_Padding == nullptr)
         return 0;
-    return axis == 0 ? m_Padding->get_horizontal() : m_Padding->get_vertical();
+    return axis == 0 ? float(m_Padding->get_left()) + float(m_Padding->get_right())
+                     : float(m_Padding->get_top()) + float(m_Padding->get_bottom());
 }
 
 void LayoutGroup::CalculateLayoutInputHorizontal()
@@ -89,7 +90,7 @@ void LayoutGroup::CalculateLayoutInputHorizontal()
 
 float LayoutGroup::GetStartOffset(int32_t axis, float requiredSpaceWithoutPadding)
 {
-    const float requiredSpace = requiredSpaceWithoutPadding + float(PaddingSum(axis));
+    const float requiredSpace = requiredSpaceWithoutPadding + PaddingSum(axis);
     RectTransform* rect = get_rectTransform();
     const Rect r = rect != nullptr ? rect->get_rect() : Rect{0, 0, 0, 0};
     const float available = axis == 0 ? r.m_Width : r.m_Height;

@@ -107,10 +107,11 @@ public:
     }
     void SetDirty();
 
-    // Padding sums and sides (0 for a missing offset).
+    // Padding sides and sums (0 for a missing offset); the sums in float, so
+    // stored sides near the integer limits do not overflow.
     int32_t PaddingLeft();
     int32_t PaddingTop();
-    int32_t PaddingSum(int32_t axis);
+    float PaddingSum(int32_t axis);
 
 private:
     static bool SameOffset(RectOffset* a, RectOffset* b);

@@ -203,5 +203,15 @@ TEST_F(LayoutGroups, DisablingStillQueuesTheRootAndOnlyARootGroupHearsItsSize)
     root->OnRectTransformDimensionsChange();
     EXPECT_EQ(Queued(), 2);
 }
+TEST_F(LayoutGroups, PaddingNearTheIntegerLimitsSumsWithoutOverflow)
+{
+    RectTransform* row = NewRect(nullptr, {100, 40});
+    auto* group = AddGroup<HorizontalLayoutGroup>(row);
+    group->get_padding()->set_left(2000000000);
+    group->get_padding()->set_right(2000000000);
+    Add<LayoutElement>(NewRect(row))->m_PreferredWidth = 10;
+    LayoutRebuilder::ForceRebuildLayoutImmediate(row);
+    EXPECT_FLOAT_EQ(group->get_preferredWidth(), 4000000010.0f);
+}
 } // namespace
 } // namespace layout_test
