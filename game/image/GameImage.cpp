@@ -246,6 +246,7 @@ void Register(script::ImageBuilder& image)
     // Quit, restart and session errors reach the game's services; the
     // player input list steps the swipe detector.
     SessionFlowServices::Install();
+    SessionFlowServices::teardownUiRoot = &UiSceneRoot::Teardown;
     RegisterStateScreenClasses(image);
     TouchInput::Install();
     RegisterRootClasses(image);

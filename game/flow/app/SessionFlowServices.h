@@ -3,8 +3,9 @@
 // pause watcher: the WebSocket link, the analytics tracker, the camera
 // manager, audio, the unit registry, the caches the soft restart resets, the
 // state machine, the scene query, the event window, the shop state and the
-// local notifications. Screens, popups, the information panel and the UI
-// scene root have no implementation in this build: their steps do nothing,
+// local notifications, and the UI scene root's teardown. Screens, popups
+// and the information panel have no implementation in this build: their
+// steps do nothing,
 // and with no popup root a session error that asks for a popup shows none
 // and does not restart: the battle ends and the flow goes back to the menus.
 #include "game/flow/main/SessionFlow.h"
@@ -28,6 +29,14 @@ public:
     void ResetAudio() override;
     void ReleaseSoundSets() override;
     void ResetSceneQuery() override;
+    // The UI scene root's teardown (it destroys every screen), once the
+    // screens are registered.
+    static inline void (*teardownUiRoot)() = nullptr;
+    void TeardownUiSceneRoot() override
+    {
+        if (teardownUiRoot != nullptr)
+            teardownUiRoot();
+    }
     void AbortHttpRequests() override;
     void ClearApiQueue() override;
     // The tracked-object table (the simulation's object world) is torn down:

@@ -48,12 +48,12 @@ int32_t UiLayer()
 
 // One instance per key for the life of the process, and the loose screens
 // shown now; never destroyed (the manager outlives every scene).
-std::map<std::string, script::Rooted<UiScreen>>& LoadedScreens()
+std::map<std::string, script::Rooted<UiScreen>>& loadedScreens()
 {
     static auto* loaded = new std::map<std::string, script::Rooted<UiScreen>>();
     return *loaded;
 }
-std::vector<script::Rooted<UiScreen>>& LooseScreens()
+std::vector<script::Rooted<UiScreen>>& looseScreens()
 {
     static auto* loose = new std::vector<script::Rooted<UiScreen>>();
     return *loose;
@@ -110,11 +110,11 @@ UiScreenManager::UiScreenManager()
     root->set_isStatic(true);
     root->set_layer(UiLayer());
     Object::DontDestroyOnLoad(root);
-    hiddenRoot_ = root;
-    emptyText_ = script::StringNew("");
-    backdropName_ = script::StringNew(kBackdropName);
-    backdropSpriteName_ = script::StringNew(kBackdropSpriteName);
-    backdropTapped_ = ui::EventDelegate::NewCallback(&UiScreenManager::OnBackdropTapped);
+    hiddenRoot = root;
+    emptyText = script::StringNew("");
+    backdropName = script::StringNew(kBackdropName);
+    backdropSpriteName = script::StringNew(kBackdropSpriteName);
+    backdropTapped = ui::EventDelegate::NewCallback(&UiScreenManager::OnBackdropTapped);
 }
 
 UiScreenManager* UiScreenManager::GetUiScreenManager()
@@ -129,26 +129,26 @@ void UiScreenManager::ResetForTests()
 {
     delete Instance();
     Instance() = nullptr;
-    LoadedScreens().clear();
-    LooseScreens().clear();
+    loadedScreens().clear();
+    looseScreens().clear();
     FrameEndRunner::ResetForTests();
 }
 
 bool UiScreenManager::UiRootAlive() const
 {
-    return Alive(uiRoot_.Get());
+    return Alive(uiRoot.Get());
 }
 
 // ---- loading ----
 
 UiScreen* UiScreenManager::LoadScreen(const std::string& key)
 {
-    auto& loaded = LoadedScreens();
+    auto& loaded = loadedScreens();
     if (auto it = loaded.find(key); it != loaded.end() && Alive(it->second.Get()))
         return it->second.Get();
-    if (std::find(pendingLoads_.begin(), pendingLoads_.end(), key) != pendingLoads_.end())
+    if (std::find(pendingLoads.begin(), pendingLoads.end(), key) != pendingLoads.end())
         return nullptr;
-    pendingLoads_.push_back(key);
+    pendingLoads.push_back(key);
     UiPrefabCache* cache = UiPrefabCache::GetUiPrefabCache();
     UiScreen* screen = cache->LoadScreenPrefab(key);
     if (!Alive(screen))
@@ -165,7 +165,7 @@ UiScreen* UiScreenManager::LoadScreen(const std::string& key)
 
 UiScreen* UiScreenManager::GetLoadedScreen(const std::string& key)
 {
-    auto& loaded = LoadedScreens();
+    auto& loaded = loadedScreens();
     auto it = loaded.find(key);
     return it != loaded.end() && Alive(it->second.Get()) ? it->second.Get() : nullptr;
 }
@@ -173,17 +173,17 @@ UiScreen* UiScreenManager::GetLoadedScreen(const std::string& key)
 void UiScreenManager::RegisterLoadedScreen(UiScreen* screen, const std::string& key)
 {
     const std::string name = ObjectName(screen->get_gameObject());
-    if (auto it = std::find(pendingLoads_.begin(), pendingLoads_.end(), name); it != pendingLoads_.end())
-        pendingLoads_.erase(it);
+    if (auto it = std::find(pendingLoads.begin(), pendingLoads.end(), name); it != pendingLoads.end())
+        pendingLoads.erase(it);
     Transform* t = screen->get_transform();
     const Vector3 scale = t->get_localScale();
-    if (UiRootAlive() && Alive(uiRoot_->container))
-        t->set_parent(uiRoot_->container->get_transform());
+    if (UiRootAlive() && Alive(uiRoot->container))
+        t->set_parent(uiRoot->container->get_transform());
     t->set_localPosition(Vector3{0, 0, 0});
     t->set_localRotation(ZazavEngine::Quaternion{0, 0, 0, 1});
     t->set_localScale(scale);
     screen->get_gameObject()->set_layer(UiLayer());
-    LoadedScreens()[key] = screen;
+    loadedScreens()[key] = screen;
 }
 
 // ---- opening and presenting ----
@@ -259,17 +259,17 @@ void UiScreenManager::PresentScreen(UiScreen* screen, const ShownCallback& onSho
 {
     if (!Alive(screen))
         return;
-    if (!UiRootAlive() || !Alive(uiRoot_->container))
+    if (!UiRootAlive() || !Alive(uiRoot->container))
     {
         Warn(kNoRootWarning + ObjectName(screen->get_gameObject()));
         return;
     }
     Transform* t = screen->get_transform();
-    t->set_parent(uiRoot_->container->get_transform());
+    t->set_parent(uiRoot->container->get_transform());
     t->set_localScale(Vector3{1, 1, 1});
     if (screen->keepDepth)
     {
-        if (screens_.empty())
+        if (screens.empty())
             ShowBackdrop(true, 0.25f, screen->backdrop.alpha);
         PushScreen(screen);
         LayOutStack();
@@ -278,7 +278,7 @@ void UiScreenManager::PresentScreen(UiScreen* screen, const ShownCallback& onSho
     }
     else
     {
-        auto& loose = LooseScreens();
+        auto& loose = looseScreens();
         if (!Contains(loose, screen))
             loose.emplace_back(screen);
         if (auto* panel = screen->GetComponent<ui::UIPanel>(); Alive(panel))
@@ -299,13 +299,13 @@ void UiScreenManager::PresentPopup(UiScreen* popup, const ShownCallback& onShown
 {
     if (!Alive(popup))
         return;
-    if (UiRootAlive() && Alive(uiRoot_->container))
+    if (UiRootAlive() && Alive(uiRoot->container))
     {
         Transform* t = popup->get_transform();
-        t->set_parent(uiRoot_->container->get_transform());
+        t->set_parent(uiRoot->container->get_transform());
         t->set_localScale(Vector3{1, 1, 1});
         t->set_localPosition(Vector3{0, 0, -300});
-        popups_.emplace_back(popup);
+        PushPopup(popup);
         RelayoutPopups();
     }
     popup->Show(context);
@@ -317,27 +317,27 @@ void UiScreenManager::PushScreen(UiScreen* screen)
 {
     // An instance lower in the stack moves to the top rather than standing
     // twice: closing the top copy would leave it hidden under the backdrop.
-    for (size_t i = 0; i < screens_.size(); ++i)
-        if (screens_[i].Get() == screen)
+    for (size_t i = 0; i < screens.size(); ++i)
+        if (screens[i].Get() == screen)
         {
-            screens_.erase(screens_.begin() + static_cast<std::ptrdiff_t>(i));
-            screenNames_.erase(screenNames_.begin() + static_cast<std::ptrdiff_t>(i));
+            screens.erase(screens.begin() + static_cast<std::ptrdiff_t>(i));
+            screenNames.erase(screenNames.begin() + static_cast<std::ptrdiff_t>(i));
             break;
         }
-    screens_.emplace_back(screen);
-    screenNames_.push_back(screen->CachedName());
+    screens.emplace_back(screen);
+    screenNames.push_back(screen->CachedName());
     // The system dialog always sits on top of the stack.
-    for (size_t i = 0; i < screenNames_.size(); ++i)
-        if (screenNames_[i] == kSystemDialogKey)
+    for (size_t i = 0; i < screenNames.size(); ++i)
+        if (screenNames[i] == kSystemDialogKey)
         {
-            script::Rooted<UiScreen> dialog = screens_[i];
-            std::string name = screenNames_[i];
-            screens_.erase(screens_.begin() + static_cast<std::ptrdiff_t>(i));
-            screenNames_.erase(screenNames_.begin() + static_cast<std::ptrdiff_t>(i));
+            script::Rooted<UiScreen> dialog = screens[i];
+            std::string name = screenNames[i];
+            screens.erase(screens.begin() + static_cast<std::ptrdiff_t>(i));
+            screenNames.erase(screenNames.begin() + static_cast<std::ptrdiff_t>(i));
             if (Alive(dialog.Get()))
             {
-                screens_.push_back(dialog);
-                screenNames_.push_back(name);
+                screens.push_back(dialog);
+                screenNames.push_back(name);
             }
             break;
         }
@@ -345,20 +345,20 @@ void UiScreenManager::PushScreen(UiScreen* screen)
 
 UiScreen* UiScreenManager::PopScreen()
 {
-    if (screens_.empty())
+    if (screens.empty())
         return nullptr;
-    UiScreen* top = screens_.back().Get();
-    screens_.pop_back();
-    screenNames_.pop_back();
+    UiScreen* top = screens.back().Get();
+    screens.pop_back();
+    screenNames.pop_back();
     return top;
 }
 
 UiScreen* UiScreenManager::PopPopup()
 {
-    if (popups_.empty())
+    if (popups.empty())
         return nullptr;
-    UiScreen* top = popups_.back().Get();
-    popups_.pop_back();
+    UiScreen* top = popups.back().Get();
+    popups.pop_back();
     return top;
 }
 
@@ -367,12 +367,12 @@ UiScreen* UiScreenManager::PopPopup()
 void UiScreenManager::LayOutStack()
 {
     // The system dialog at 300 + 50·i both on opening and on closing.
-    for (size_t i = 0; i < screens_.size(); ++i)
+    for (size_t i = 0; i < screens.size(); ++i)
     {
-        UiScreen* screen = screens_[i].Get();
+        UiScreen* screen = screens[i].Get();
         if (!Alive(screen))
             continue;
-        const int32_t base = screenNames_[i] == kSystemDialogKey ? 300 : 250;
+        const int32_t base = screenNames[i] == kSystemDialogKey ? 300 : 250;
         ApplyDepth(screen, base + 50 * static_cast<int32_t>(i));
     }
 }
@@ -409,20 +409,20 @@ void UiScreenManager::SetChildPanelDepths(Transform* transform, int32_t depth)
 void UiScreenManager::RelayoutPopups()
 {
     const int32_t base = GetPopupBaseDepth();
-    for (size_t i = 0; i < popups_.size(); ++i)
-        if (UiScreen* popup = popups_[i].Get(); Alive(popup))
+    for (size_t i = 0; i < popups.size(); ++i)
+        if (UiScreen* popup = popups[i].Get(); Alive(popup))
             if (auto* panel = popup->GetComponent<ui::UIPanel>(); Alive(panel))
                 panel->set_depth(base + 100 + 50 * static_cast<int32_t>(i));
 }
 
 bool UiScreenManager::HasSystemDialog() const
 {
-    return std::find(screenNames_.begin(), screenNames_.end(), kSystemDialogKey) != screenNames_.end();
+    return std::find(screenNames.begin(), screenNames.end(), kSystemDialogKey) != screenNames.end();
 }
 
 int32_t UiScreenManager::GetPopupBaseDepth()
 {
-    const bool paused = std::any_of(screenNames_.begin(), screenNames_.end(), [](const std::string& name)
+    const bool paused = std::any_of(screenNames.begin(), screenNames.end(), [](const std::string& name)
                                     { return name.find(kPauseKey) != std::string::npos; });
     UiScreen* top = GetTopScreen();
     if (HasSystemDialog() || paused)
@@ -435,7 +435,7 @@ int32_t UiScreenManager::GetPopupBaseDepth()
 GameObject* UiScreenManager::FindBackdrop()
 {
     UiScreenManager* self = GetUiScreenManager();
-    GameObject* go = GameObject::Find(self->backdropName_.Get());
+    GameObject* go = GameObject::Find(self->backdropName.Get());
     return Alive(go) ? go : nullptr;
 }
 
@@ -444,7 +444,7 @@ ui::UISprite* UiScreenManager::FindBackdropSprite()
     GameObject* root = FindBackdrop();
     if (root == nullptr)
         return nullptr;
-    Transform* child = root->get_transform()->Find(GetUiScreenManager()->backdropSpriteName_.Get());
+    Transform* child = root->get_transform()->Find(GetUiScreenManager()->backdropSpriteName.Get());
     if (!Alive(child))
         return nullptr;
     auto* sprite = child->GetComponent<ui::UISprite>();
@@ -472,7 +472,7 @@ void UiScreenManager::ShowBackdrop(bool show, float duration, float alpha)
 
 void UiScreenManager::PlaceBackdrop()
 {
-    const int32_t count = static_cast<int32_t>(screens_.size());
+    const int32_t count = static_cast<int32_t>(screens.size());
     const int32_t a = 50 * count + (HasSystemDialog() ? 250 : 200);
     MoveBackdrop(static_cast<float>(20 - a), a - 20);
 }
@@ -506,7 +506,7 @@ void UiScreenManager::SetBackdropTapAction(bool closeOnTap)
         return;
     }
     // Already the one handler: left as it is (no new entry per opening).
-    script::Delegate* tapped = GetUiScreenManager()->backdropTapped_.Get();
+    script::Delegate* tapped = GetUiScreenManager()->backdropTapped.Get();
     if (button->onClick->get_Count() == 1 && button->onClick->get_Item(0)->mCachedCallback == tapped)
         return;
     ui::EventDelegate::Set(button->onClick, tapped);
@@ -522,7 +522,7 @@ void UiScreenManager::OnBackdropTapped()
 void UiScreenManager::Park(UiScreen* screen)
 {
     screen->Hide();
-    screen->get_transform()->set_parent(hiddenRoot_->get_transform());
+    screen->get_transform()->set_parent(hiddenRoot->get_transform());
 }
 
 bool UiScreenManager::CloseScreen(UiScreen* screen)
@@ -534,7 +534,7 @@ bool UiScreenManager::CloseScreen(UiScreen* screen)
     }
     if (screen->keepDepth)
     {
-        if (!popups_.empty() && GetTopPopup() == screen)
+        if (!popups.empty() && GetTopPopup() == screen)
         {
             PopPopup();
             PlaceBackdrop();
@@ -551,13 +551,13 @@ bool UiScreenManager::CloseScreen(UiScreen* screen)
             LayOutStack();
             if (UiScreen* top = GetTopScreen())
                 SetBackdropTapAction(!top->backdrop.modal);
-            if (screens_.empty())
+            if (screens.empty())
                 ShowBackdrop(false, 0.0f, 0.0f);
         }
     }
     else
     {
-        auto& loose = LooseScreens();
+        auto& loose = looseScreens();
         loose.erase(std::remove_if(loose.begin(), loose.end(), [&](const auto& s) { return s.Get() == screen; }),
                     loose.end());
     }
@@ -572,7 +572,7 @@ bool UiScreenManager::ClosePopup(UiScreen* popup)
         Warn(kNullScreenWarning);
         return false;
     }
-    if (!popups_.empty() && GetTopPopup() == popup)
+    if (!popups.empty() && GetTopPopup() == popup)
     {
         PopPopup();
         Park(popup);
@@ -584,7 +584,7 @@ bool UiScreenManager::ClosePopup(UiScreen* popup)
 
 bool UiScreenManager::CloseScreenByName(const std::string& key)
 {
-    auto& loaded = LoadedScreens();
+    auto& loaded = loadedScreens();
     auto it = loaded.find(key);
     if (it == loaded.end())
         return false;
@@ -596,17 +596,17 @@ bool UiScreenManager::CloseScreenByName(const std::string& key)
 
 void UiScreenManager::Back()
 {
-    if (screens_.empty())
+    if (screens.empty())
         return;
-    if (CloseScreen(GetTopScreen()) || screens_.empty())
+    if (CloseScreen(GetTopScreen()) || screens.empty())
         return;
-    Warn(screenNames_.back() + kBackFailed);
+    Warn(screenNames.back() + kBackFailed);
     PopScreen();
 }
 
 void UiScreenManager::CloseAllScreens()
 {
-    while (!screens_.empty())
+    while (!screens.empty())
     {
         UiScreen* top = GetTopScreen();
         if (top == nullptr || !CloseScreen(top))
@@ -617,8 +617,8 @@ void UiScreenManager::CloseAllScreens()
 void UiScreenManager::ResetScreens()
 {
     CloseAllScreens();
-    auto loose = std::move(LooseScreens());
-    LooseScreens().clear();
+    auto loose = std::move(looseScreens());
+    looseScreens().clear();
     for (const auto& screen : loose)
         if (Alive(screen.Get()))
             Park(screen.Get());
@@ -628,7 +628,7 @@ void UiScreenManager::DestroyAllScreens()
 {
     ResetScreens();
     UiPrefabCache* cache = UiPrefabCache::GetUiPrefabCache();
-    for (auto& [key, screen] : LoadedScreens())
+    for (auto& [key, screen] : loadedScreens())
     {
         if (Alive(screen.Get()))
         {
@@ -640,19 +640,19 @@ void UiScreenManager::DestroyAllScreens()
             Warn(kNoCachedEntry + key);
         UiPrefabCache::ForgetResource(path);
     }
-    LoadedScreens().clear();
+    loadedScreens().clear();
     // A key that failed is tried again after the content reloads.
-    pendingLoads_.clear();
+    pendingLoads.clear();
 }
 
 // ---- queries ----
 
 UiScreen* UiScreenManager::GetTopScreen()
 {
-    while (!screens_.empty())
+    while (!screens.empty())
     {
-        if (Alive(screens_.back().Get()))
-            return screens_.back().Get();
+        if (Alive(screens.back().Get()))
+            return screens.back().Get();
         PopScreen();
     }
     return nullptr;
@@ -660,10 +660,10 @@ UiScreen* UiScreenManager::GetTopScreen()
 
 UiScreen* UiScreenManager::GetTopPopup()
 {
-    while (!popups_.empty())
+    while (!popups.empty())
     {
-        if (Alive(popups_.back().Get()))
-            return popups_.back().Get();
+        if (Alive(popups.back().Get()))
+            return popups.back().Get();
         PopPopup();
     }
     return nullptr;
@@ -671,20 +671,20 @@ UiScreen* UiScreenManager::GetTopPopup()
 
 UiScreen* UiScreenManager::PeekTopScreen() const
 {
-    return screens_.empty() ? nullptr : screens_.back().Get();
+    return screens.empty() ? nullptr : screens.back().Get();
 }
 
 std::string UiScreenManager::GetTopScreenName() const
 {
-    return screenNames_.empty() ? std::string() : screenNames_.back();
+    return screenNames.empty() ? std::string() : screenNames.back();
 }
 
 UiScreen* UiScreenManager::FindOpenScreen(const std::string& name) const
 {
-    for (size_t i = 0; i < screens_.size(); ++i)
-        if (screenNames_[i] == name)
-            return screens_[i].Get();
-    for (const auto& loose : LooseScreens())
+    for (size_t i = 0; i < screens.size(); ++i)
+        if (screenNames[i] == name)
+            return screens[i].Get();
+    for (const auto& loose : looseScreens())
         if (Alive(loose.Get()) && ObjectName(loose->get_gameObject()) == name)
             return loose.Get();
     return nullptr;
@@ -692,7 +692,7 @@ UiScreen* UiScreenManager::FindOpenScreen(const std::string& name) const
 
 bool UiScreenManager::IsLooseScreenOpen(const std::string& name)
 {
-    for (const auto& loose : LooseScreens())
+    for (const auto& loose : looseScreens())
         if (Alive(loose.Get()) && ObjectName(loose->get_gameObject()) == name)
             return true;
     return false;
@@ -701,7 +701,7 @@ bool UiScreenManager::IsLooseScreenOpen(const std::string& name)
 UiScreen* UiScreenManager::FindTopScreenNamed(const std::string& key)
 {
     UiScreen* top = GetTopScreen();
-    if (top == nullptr || screenNames_.back() != key)
+    if (top == nullptr || screenNames.back() != key)
         return nullptr;
     Warn(kAlreadyOnTopA + key + kAlreadyOnTopB, top);
     return top;
@@ -721,17 +721,17 @@ std::string UiScreenManager::DumpState(std::string text, int32_t indent) const
     auto pad = [&](int32_t level) { text.append(static_cast<size_t>(2 * std::max(level, 0)), ' '); };
     pad(indent);
     text += kDumpHeader;
-    for (const std::string& name : screenNames_)
+    for (const std::string& name : screenNames)
     {
         pad(indent + 1);
         text += name + kLineEnd;
     }
-    for (const auto& loose : LooseScreens())
+    for (const auto& loose : looseScreens())
     {
         pad(indent + 1);
         text += kLooseLabel + ObjectName(loose.Get() != nullptr ? loose->get_gameObject() : nullptr) + kLineEnd;
     }
-    for (const auto& popup : popups_)
+    for (const auto& popup : popups)
     {
         pad(indent + 1);
         text += kPopupLabel + ObjectName(popup.Get() != nullptr ? popup->get_gameObject() : nullptr) + kLineEnd;

@@ -103,16 +103,16 @@ public:
     UiScreen* PeekTopScreen() const;
     UiScreen* GetTopPopup();
     std::string GetTopScreenName() const;
-    int32_t get_ScreenCount() const { return static_cast<int32_t>(screens_.size()); }
+    int32_t get_ScreenCount() const { return static_cast<int32_t>(screens.size()); }
     UiScreen* FindOpenScreen(const std::string& name) const;
     static bool IsLooseScreenOpen(const std::string& name);
-    UiRootAnchor* get_UiRoot() const { return uiRoot_.Get(); }
-    void set_UiRoot(UiRootAnchor* anchor) { uiRoot_ = anchor; }
+    UiRootAnchor* get_UiRoot() const { return uiRoot.Get(); }
+    void set_UiRoot(UiRootAnchor* anchor) { uiRoot = anchor; }
     std::string DumpState(std::string text, int32_t indent) const;
-    const std::vector<std::string>& PendingLoads() const { return pendingLoads_; }
-    ZazavEngine::GameObject* HiddenRoot() const { return hiddenRoot_.Get(); }
+    const std::vector<std::string>& get_PendingLoads() const { return pendingLoads; }
+    ZazavEngine::GameObject* HiddenRoot() const { return hiddenRoot.Get(); }
     // Texts made once, so a reopen allocates none.
-    script::String* EmptyText() const { return emptyText_.Get(); }
+    script::String* EmptyText() const { return emptyText.Get(); }
 
     static ZazavEngine::GameObject* FindBackdrop();
     static ui::UISprite* FindBackdropSprite();
@@ -129,6 +129,7 @@ private:
     void PushScreen(UiScreen* screen);
     UiScreen* PopScreen();
     UiScreen* PopPopup();
+    void PushPopup(UiScreen* popup) { popups.emplace_back(popup); }
     void LayOutStack();
     void ApplyDepth(UiScreen* screen, int32_t depth);
     static void SetChildPanelDepths(ZazavEngine::Transform* transform, int32_t depth);
@@ -144,16 +145,16 @@ private:
     bool UiRootAlive() const;
     void Park(UiScreen* screen);
 
-    script::Rooted<ZazavEngine::GameObject> hiddenRoot_;
-    std::vector<std::string> pendingLoads_;
-    std::vector<std::string> screenNames_;
-    std::vector<script::Rooted<UiScreen>> screens_;
-    std::vector<script::Rooted<UiScreen>> popups_;
-    script::Rooted<UiRootAnchor> uiRoot_;
-    script::Rooted<script::String> emptyText_;
-    script::Rooted<script::String> backdropName_;
-    script::Rooted<script::String> backdropSpriteName_;
-    script::Rooted<script::Delegate> backdropTapped_;
+    script::Rooted<ZazavEngine::GameObject> hiddenRoot;
+    std::vector<std::string> pendingLoads;
+    std::vector<std::string> screenNames;
+    std::vector<script::Rooted<UiScreen>> screens;
+    std::vector<script::Rooted<UiScreen>> popups;
+    script::Rooted<UiRootAnchor> uiRoot;
+    script::Rooted<script::String> emptyText;
+    script::Rooted<script::String> backdropName;
+    script::Rooted<script::String> backdropSpriteName;
+    script::Rooted<script::Delegate> backdropTapped;
 };
 
 // Name of an engine object in UTF-8 (the screens' keys are ASCII).
