@@ -17,6 +17,7 @@
 #include "Runtime/Terrain/PatchQuadTree.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainManager.h"
+#include "Runtime/Terrain/TerrainTreeRenderer.h"
 #include "Runtime/Transform/Transform.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(Terrain)
@@ -31,6 +32,8 @@ void DestroyCameraRenderers(CameraRenderers& set)
     set.patchTree = nullptr;
     DeleteObjectWithLabel(set.detailRenderer, kMemTerrain);
     set.detailRenderer = nullptr;
+    DeleteObjectWithLabel(set.treeRenderer, kMemTerrain);
+    set.treeRenderer = nullptr;
 }
 
 uint32_t CurrentFrame()
@@ -226,6 +229,9 @@ void Terrain::ApplyPendingChanges()
             set.patchTree->RebuildNodes();
             set.detailRenderer->ClearPatchMeshes();
         }
+    if (pending & kTerrainChangedTreeInstances)
+        for (CameraRenderers& set : m_CameraRenderers)
+            set.treeRenderer->RebuildBillboardTree();
     if (m_SplatMaterials != nullptr)
         m_SplatMaterials->Update();
     m_PendingChanges = 0;
@@ -255,6 +261,9 @@ CameraRenderers* Terrain::GetCameraRenderers(Camera& camera, bool create)
     set.patchTree->m_LightmapScaleOffset[1] = GetLightmapScaleOffset(1);
     set.detailRenderer = NewWithLabel<DetailRenderer>(kMemTerrain, data, GetPosition());
     PushLightmapData(*set.detailRenderer);
+    const Heightmap& map = data->GetHeightmap();
+    const Vector3f size(map.m_Scale.x * float(map.m_Width - 1), map.m_Scale.y, map.m_Scale.z * float(map.m_Height - 1));
+    set.treeRenderer = NewWithLabel<TerrainTreeRenderer>(kMemTerrain, data->GetTreeDatabase(), GetPosition(), size);
     set.lastFrame = CurrentFrame();
     m_CameraRenderers.push_back(set);
     return &m_CameraRenderers.back();

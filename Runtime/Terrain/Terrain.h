@@ -25,12 +25,14 @@ class Mesh;
 class PatchQuadTree;
 class ShaderPropertySheet;
 class TerrainData;
+class TerrainTreeRenderer;
 
 struct CameraRenderers
 {
     Camera* camera = nullptr;
     PatchQuadTree* patchTree = nullptr;
     DetailRenderer* detailRenderer = nullptr;
+    TerrainTreeRenderer* treeRenderer = nullptr;
     uint32_t lastFrame = 0;
 };
 
@@ -81,6 +83,7 @@ public:
     {
         return (m_RenderParts & 4) != 0 && m_DrawTreesAndFoliage && m_DetailObjectDistance > 0.001f;
     }
+    bool DrawsTrees() const { return (m_RenderParts & 2) != 0 && m_DrawTreesAndFoliage; }
 
     // Stored.
     float m_TreeDistance = 5000.0f;

@@ -16,6 +16,7 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Player/ComponentRequirement.h"
 #include "Runtime/Terrain/DetailRenderer.h"
+#include "Runtime/Terrain/TerrainTreeRenderer.h"
 #include "Runtime/Terrain/Heightmap.h"
 #include "Runtime/Terrain/PatchQuadTree.h"
 #include "Runtime/Terrain/Terrain.h"
@@ -255,6 +256,13 @@ void TerrainManager::CullAllTerrains(Camera* camera, const PatchLODCamera& lodCa
             e.renderers->detailRenderer->Render(*camera, go != nullptr ? int(go->GetLayer()) : 0,
                                                 t.m_BuildDetailPatches, t.m_DetailObjectDistance,
                                                 t.m_DetailObjectDensity);
+        }
+        if (t.DrawsTrees())
+        {
+            GameObject* go = t.GetGameObjectPtr();
+            e.renderers->treeRenderer->PrepareForCamera(*camera, go != nullptr ? int(go->GetLayer()) : 0,
+                                                        t.m_TreeDistance, t.m_TreeBillboardDistance,
+                                                        t.m_TreeCrossFadeLength);
         }
     }
 }
