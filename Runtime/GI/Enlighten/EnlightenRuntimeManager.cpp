@@ -211,9 +211,11 @@ EnlightenRuntimeManager::EnlightenRuntimeManager() : m_ProbeOutputs(kMemGI), m_P
 
 EnlightenRuntimeManager::~EnlightenRuntimeManager()
 {
-    if (m_RegisteredProbes != nullptr && FindObjectByInstanceID(m_RegisteredProbes->GetInstanceID()) != nullptr)
-        m_RegisteredProbes->SetRealtimeCoefficients(nullptr);
-    m_RegisteredProbes = nullptr;
+    // By id: the probes may have gone with their scene.
+    Object* probes = FindObjectByInstanceID(m_RegisteredProbesID);
+    if (probes != nullptr && probes->Is<LightProbes>())
+        static_cast<LightProbes*>(probes)->SetRealtimeCoefficients(nullptr);
+    m_RegisteredProbesID = 0;
     Clear();
     if (m_UpdateManager != nullptr)
     {
@@ -387,7 +389,7 @@ void EnlightenRuntimeManager::SyncSceneGIData(const std::string& folder)
     if (probes != nullptr)
     {
         probes->SetRealtimeCoefficients(&m_ProbeOutputs);
-        m_RegisteredProbes = probes;
+        m_RegisteredProbesID = probes->GetInstanceID();
     }
 
     if (RealtimeLightmapsEnabled())

@@ -162,7 +162,7 @@ private:
     SortedIdSet<GIHashPair> m_CurrentProbeSets;
     // (probe-set hash, first probe) of the scene's light probes.
     std::vector<std::pair<Hash128, int32_t>> m_ProbeSetIndex;
-    LightProbes* m_RegisteredProbes = nullptr;
+    int32_t m_RegisteredProbesID = 0; // the light probes handed the outputs
 
     Hash128 m_EnvironmentStamp;
     int32_t m_EnvironmentResolution = 8;
