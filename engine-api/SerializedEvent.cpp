@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine-api/Attributes.h"
+#include "engine-api/EngineEvents.h"
 #include "engine-api/Object.h"
 #include "engine-api/PersistentListener.h"
 #include "platform/scriptruntime/ScriptReflection.h"
@@ -692,6 +693,8 @@ void RegisterEventClasses(script::ImageBuilder& image)
         .Method("RemoveListener", Pick<void (SE::*)(script::Delegate*)>(&SE::RemoveListener))
         .Method("Invoke", Pick<void (SE::*)()>(&SE::Invoke))
         .Method("CreateCallForAction", &SE::CreateCallForAction, kStatic | script::kMethodPrivate);
+
+    RegisterTypedEventClasses(image);
 }
 #undef ZZ_FORMERLY
 } // namespace ZazavEngine::Events

@@ -49,10 +49,11 @@ public:
 
     // Before a listener gets a dynamic argument: null and instances of T
     // pass; anything else raises ArgumentException naming both types.
-    template <class T> static void CheckArgumentType(script::Object* arg)
+    template <class T> static void CheckArgumentType(script::Object* arg) { CheckArgumentType(arg, script::ClassOf<T>()); }
+    static void CheckArgumentType(script::Object* arg, script::Class* expected)
     {
-        if (arg != nullptr && !script::ObjectIsInstance(arg, script::ClassOf<T>()))
-            RaiseArgumentTypeMismatch(script::ObjectGetClass(arg), script::ClassOf<T>());
+        if (arg != nullptr && !script::ObjectIsInstance(arg, expected))
+            RaiseArgumentTypeMismatch(script::ObjectGetClass(arg), expected);
     }
     [[noreturn]] static void RaiseArgumentTypeMismatch(script::Class* given, script::Class* expected);
 
