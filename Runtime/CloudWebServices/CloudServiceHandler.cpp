@@ -185,9 +185,8 @@ void CloudServiceHandler::PollDownloads()
     }
     // Taken off the queue first: the listener may queue the next download.
     downloads.erase(downloads.begin());
-    if (listener != nullptr)
-        listener->OnDownloadFinished(download->fileName, download->etag, download->changed,
-                                     download->client.GetStatusCode());
+    if (ICloudServiceHandlerListener* l = listener.load())
+        l->OnDownloadFinished(download->fileName, download->etag, download->changed, download->client.GetStatusCode());
     DeleteObjectWithLabel(download, kMemCloudService);
     if (!downloads.empty() && !downloads.front()->client.IsRunning())
         downloads.front()->client.Start();
@@ -256,8 +255,8 @@ void CloudServiceHandler::ReadFileJob(void* data)
     {
         std::string contents;
         const bool ok = handler->ReadFile(request->fileName, contents);
-        if (handler->listener != nullptr)
-            handler->listener->OnFileRead(request->fileName, contents, ok);
+        if (ICloudServiceHandlerListener* l = handler->listener.load())
+            l->OnFileRead(request->fileName, contents, ok);
     }
     if (request->refCount.fetch_sub(1, std::memory_order_seq_cst) == 1)
         DeleteObjectWithLabel(request, kMemCloudService);

@@ -62,7 +62,8 @@ public:
     void Release();
     // flags bit 1 deletes the service folder first, bit 0 the archive.
     bool Initialize(const std::string& appIdValue, uint32_t flags);
-    void SetListener(ICloudServiceHandlerListener* l) { listener = l; }
+    // The worker's file reads load it: a client may clear it at its stop.
+    void SetListener(ICloudServiceHandlerListener* l) { listener.store(l); }
     bool StartSession(const std::string& sessionHeader, int32_t maxEventsPerBlock, int32_t flushIntervalSeconds);
     bool PauseEvents(bool closeCurrentBlock);
     bool StopEvents();
@@ -125,7 +126,7 @@ private:
     std::atomic<int> initialized{0};
     std::atomic<int32_t> refCount{1};
     std::vector<WWWFileDownloader*> downloads;
-    ICloudServiceHandlerListener* listener = nullptr;
+    std::atomic<ICloudServiceHandlerListener*> listener{nullptr};
 };
 } // namespace CloudWebService
 } // namespace ZazavEngine
