@@ -7,6 +7,7 @@
 #include "game/flow/battle/SimulationGlobals.h"
 #include "game/flow/battle/SnapshotCheck.h"
 #include "game/flow/GameDebug.h"
+#include "game/scene/InputCommand.h"
 #include "game/simulation/SimObjectTable.h"
 #include "game/simulation/collision/CollisionBody.h"
 #include "game/simulation/kernel/FrameState.h"
@@ -119,6 +120,13 @@ void StartBattle(const BattleStartRecord& record)
 
 void SetUpBattle(const BattleStartRecord& record, BattleSession& session)
 {
+#ifndef NDEBUG
+    // No battle rule asks the input commands yet: a Debug build checks once
+    // that their matching works.
+    static const bool commandsMatch = InputCommand::SelfCheck();
+    if (!commandsMatch)
+        GameDebug::LogWarning(script::StringNew("InputCommand: the self-check failed; special moves would not match."));
+#endif
     IMatchRoad& road = BattleFlowHooks::Road();
     IBattlePresentation& view = BattleFlowHooks::Presentation();
     road.SetBattleSetUpFlag();
