@@ -509,7 +509,14 @@ std::string WithoutTimings(const std::string& output)
         size_t end = output.find('\n', at);
         if (end == std::string::npos)
             end = output.size();
-        const std::string line = output.substr(at, end - at);
+        std::string line = output.substr(at, end - at);
+        // The GI workers' lines name their threads' ids, new each run.
+        const size_t id = line.find("Thread -> id: ");
+        if (id != std::string::npos)
+        {
+            const size_t from = id + 14, to = line.find(' ', from);
+            line.replace(from, to == std::string::npos ? std::string::npos : to - from, "<id>");
+        }
         // The count of serialized files the load's clean-up closes varies
         // from run to run (2 or 3 seen; its cause is not known yet): the
         // repairs are compared, not that count.
