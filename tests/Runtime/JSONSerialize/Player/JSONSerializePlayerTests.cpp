@@ -46,8 +46,9 @@ TEST(JSONSerializePlayer, ModuleRunsFromEngineStartToCleanUp)
             Object::FindAllDerivedObjects(TypeOf<MonoBehaviour>(), behaviours, false);
             // The hero on "Player", the 2D sample's box script, its joints' "HangingBox", the UI check's swatch,
             // its canvas scaler, its row's group and the row's three swatches with their layout elements, and
-            // the event system with the camera's raycaster.
-            CHILD_CHECK(behaviours.size() == 14);
+            // the event system with the camera's raycaster, and the masking check's two squares (a masked
+            // swatch with its mask, a rect mask) with their two children.
+            CHILD_CHECK(behaviours.size() == 19);
             MonoBehaviour* hero = nullptr;
             for (Object* b : behaviours)
                 if (std::string(static_cast<MonoBehaviour*>(b)->GetGameObject().GetName()) == "Player")
