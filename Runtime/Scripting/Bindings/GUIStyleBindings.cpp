@@ -139,16 +139,22 @@ ZZ_OFFSET_ACCESSORS(top)
 ZZ_OFFSET_ACCESSORS(bottom)
 #undef ZZ_OFFSET_ACCESSORS
 
+// Stored offsets may be any int32: the sums wrap as the managed side's do.
+int32_t WrappingSum(int32_t a, int32_t b)
+{
+    return int32_t(uint32_t(a) + uint32_t(b));
+}
+
 int32_t RectOffset_get_horizontal(ScriptingObjectPtr self)
 {
     const RectOffset& o = Record<RectOffset>(self);
-    return o.left + o.right;
+    return WrappingSum(o.left, o.right);
 }
 
 int32_t RectOffset_get_vertical(ScriptingObjectPtr self)
 {
     const RectOffset& o = Record<RectOffset>(self);
-    return o.top + o.bottom;
+    return WrappingSum(o.top, o.bottom);
 }
 
 // Single precision, each integer converted, left to right.

@@ -1,3 +1,4 @@
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -334,6 +335,12 @@ TEST_F(GUIBindingsTest, StyleRecordsAndTheirIndices)
     EXPECT_EQ(grown.width, 32.0f);
     remove(managed, &grown, &back);
     EXPECT_EQ(std::memcmp(&back, &start, sizeof start), 0);
+    // Stored offsets at the ends of int32: the sums wrap, as the managed side's do.
+    RectOffset extreme{INT32_MAX, 1, INT32_MIN, -1};
+    static_cast<ZazavEngine::HandleObject*>(managed)->m_Ptr = &extreme;
+    auto vertical = StyleBinding<int32_t(script::Object*)>("ZazavEngine.RectOffset::get_vertical");
+    EXPECT_EQ(horizontal(managed), INT32_MIN);
+    EXPECT_EQ(vertical(managed), INT32_MAX);
 
     // The tooltip call checks the style's record first.
     static_cast<ZazavEngine::HandleObject*>(managed)->m_Ptr = nullptr;
