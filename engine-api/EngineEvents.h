@@ -9,7 +9,8 @@
 // with plain values, e.g.
 //   class SliderEvent : public Events::ScriptEvent<float> {};
 //   image.Class<SliderEvent>("ZazavEngine.UI", "Slider/SliderEvent")
-//       .Parent(Events::ScriptEvent<float>::ScriptInflatedClass()).Serializable();
+//       .Parent(Events::ScriptEvent<float>::EventClass()).Serializable();
+//   m_OnValueChanged = Events::NewEvent<SliderEvent>();
 //   m_OnValueChanged->Invoke(0.5f);   // boxes the float
 //
 // The zero-argument forms are the classes of SerializedEvent.h; the aliases at
@@ -115,7 +116,9 @@ template <class... T> class TypedScriptEvent : public ScriptEventCore
 public:
     static constexpr int kArity = static_cast<int>(sizeof...(T));
 
-    static script::Class* ScriptInflatedClass()
+    // Not named ScriptInflatedClass: subclasses would inherit it and ClassOf
+    // would answer this class for them.
+    static script::Class* EventClass()
     {
         // Looked up each time: the runtime forgets its classes when it stops.
         script::Class* arguments[] = {script::detail::ClassOfValue<T>()...};
@@ -123,7 +126,7 @@ public:
     }
     static TypedScriptEvent* New()
     {
-        script::Class* k = ScriptInflatedClass();
+        script::Class* k = EventClass();
         detail::CheckTypedFactory(k);
         return static_cast<TypedScriptEvent*>(Create(k));
     }
@@ -141,6 +144,13 @@ public:
         InvokeStored();
     }
 };
+
+// A new event of a registered class E derived from a typed event.
+template <class E> E* NewEvent()
+{
+    static_assert(std::is_base_of_v<ScriptEventCore, E>, "an engine event type");
+    return static_cast<E*>(ScriptEventCore::Create(script::ClassOf<E>()));
+}
 
 namespace detail
 {

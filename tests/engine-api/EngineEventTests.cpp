@@ -3,7 +3,9 @@
 // checks, stored listeners (event arguments and a fixed argument) before
 // runtime ones, combined callbacks, and the managed members of the instances.
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine-api/Color.h"
@@ -70,7 +72,7 @@ void Register(script::ImageBuilder& b)
         .Method(ZZ_MEMBER(Target, TakeFour))
         .Method(ZZ_MEMBER(Target, FailFloat))
         .Method(ZZ_MEMBER(Target, AddLate));
-    b.Class<FloatEvent>("TestTypedEvents", "FloatEvent").Parent(ScriptEvent<float>::ScriptInflatedClass()).Serializable();
+    b.Class<FloatEvent>("TestTypedEvents", "FloatEvent").Parent(ScriptEvent<float>::EventClass()).Serializable();
 }
 } // namespace TestTypedEvents
 
@@ -104,7 +106,9 @@ protected:
     }
     static FloatEvent* NewFloatEvent()
     {
-        return static_cast<FloatEvent*>(ScriptEventCore::Create(script::ClassOf<FloatEvent>()));
+        FloatEvent* e = NewEvent<FloatEvent>();
+        EXPECT_EQ(script::ClassGetName(script::ObjectGetClass(e)), std::string("FloatEvent"));
+        return e;
     }
     static script::Method* MethodOf(script::Object* o, const char* name)
     {
@@ -345,5 +349,36 @@ TEST_F(EngineEventTest, TheManagedClassesInflateAndInvokeByReflection)
     EXPECT_EQ(Utf8(static_cast<SerializedEventBase*>(e)->m_TypeName).rfind("ZazavEngine.Events.ScriptEvent`1", 0), 0u);
     // Its objects are not of a C++ typed event: asking for one afterwards is refused.
     EXPECT_EQ(Raised([] { ScriptEvent<int32_t>::New(); }), "InvalidOperationException");
+}
+TEST_F(EngineEventTest, ConcurrentCallbackChangesLoseNothing)
+{
+    Target* t = NewTarget("t");
+    EventCallCore* call = FloatEvent::New()->CreateCall(static_cast<script::Delegate*>(nullptr));
+    constexpr int kPerThread = 200;
+    script::Rooted<script::Array> keep(script::ArrayNew(script::ClassOf<script::Object>(), 2 * kPerThread));
+    std::vector<script::Delegate*> callbacks;
+    for (int i = 0; i < 2 * kPerThread; ++i)
+    {
+        callbacks.push_back(OnFloat(t));
+        script::ArraySetReference(keep.Get(), i, callbacks.back());
+    }
+    std::atomic<bool> go{false};
+    auto adder = [&](int first) {
+        script::Thread* thread = script::ThreadAttach(script::DomainGet());
+        while (!go.load())
+        {
+        }
+        for (int i = first; i < first + kPerThread; ++i)
+            call->add_Delegate(callbacks[static_cast<size_t>(i)]);
+        script::ThreadDetach(thread);
+    };
+    std::thread a(adder, 0), b(adder, kPerThread);
+    go = true;
+    a.join();
+    b.join();
+    auto args = script::ArrayOf<script::Object*>::New(1);
+    args[0] = BoxedFloat(1.0f);
+    call->Invoke(args);
+    EXPECT_EQ(g_Log.size(), static_cast<size_t>(2 * kPerThread));
 }
 } // namespace
