@@ -444,10 +444,24 @@ void EventCallCore::Invoke(script::ArrayOf<script::Object*> args)
             script::RaiseInvalidCast(script::ObjectGetClass(element), types[i]);
         argv[i] = script::Unbox(element);
     }
-    script::Object* exception = nullptr;
-    script::DelegateInvoke(d, argv, &exception);
-    if (exception != nullptr)
-        script::Raise(exception);
+    // The callback's members straight, as its Invoke would call them (without
+    // looking Invoke up by name each time).
+    auto run = [&argv](script::Delegate* member) {
+        if (member->m_Method == nullptr)
+            script::RaiseNotSupported("An event callback calls a bound method only.");
+        script::Object* exception = nullptr;
+        script::MethodInvokeOnObject(member->m_Method, member->m_Target, argv, &exception);
+        if (exception != nullptr)
+            script::Raise(exception);
+    };
+    if (d->m_InvocationList == nullptr)
+    {
+        run(d);
+        return;
+    }
+    script::ArrayOf<script::Delegate*> members(d->m_InvocationList);
+    for (int32_t i = 0; i < members.Length(); ++i)
+        run(members[i]);
 }
 
 bool EventCallCore::MatchesTarget(script::Object* target, script::Method* method)
