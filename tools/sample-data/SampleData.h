@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector3.h"
@@ -85,6 +86,9 @@ struct SampleDataOptions
     // level0 is the spot-shadow scene instead (SampleSpotShadow.h): 1 with
     // the spot light's shadows, 2 with them off.
     int spotShadow = 0;
+    // Not empty: level0 is the post effects' stage with these effect
+    // classes on its camera, in order (SampleEffectStage.h).
+    std::vector<std::string> imageEffects;
 };
 
 // False (with the reason in error) when a file could not be written.
