@@ -229,6 +229,7 @@ template <int N> script::Class* InstantiateCall(script::Class* const* arguments,
 script::Object* EventInvoker(const script::detail::MethodCore*, void* self, void** args)
 {
     auto* e = static_cast<ScriptEventCore*>(static_cast<script::Object*>(self));
+    e->EnsureArguments();
     const int n = e->Arity();
     for (int i = 0; i < n; ++i)
     {

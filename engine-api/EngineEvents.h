@@ -69,6 +69,13 @@ public:
     // C++ type derives from ScriptEventCore. Runs both constructors.
     static ScriptEventCore* Create(script::Class* eventClass);
     void ConstructArguments();  // this class's part of the constructor
+    // A reader that fills an event without running its constructor leaves
+    // the argument array unset: it is made at the first invocation then.
+    void EnsureArguments()
+    {
+        if (m_InvokeArray.Get() == nullptr)
+            ConstructArguments();
+    }
 
     int Arity();
     script::Class* ArgumentClass(int index);
@@ -139,6 +146,7 @@ public:
 
     void Invoke(T... values)
     {
+        EnsureArguments();
         int32_t i = 0;
         ((m_InvokeArray[i++] = detail::BoxArgument<T>(values)), ...);
         InvokeStored();

@@ -323,6 +323,17 @@ TEST_F(EngineEventTest, EveryArityCarriesItsValues)
     EXPECT_EQ(script::ArrayLength(four->m_InvokeArray.Get()), 4);
 }
 
+TEST_F(EngineEventTest, AnEventFilledWithoutItsConstructorStillInvokes)
+{
+    // As a reader that allocates and fills fields would leave it.
+    auto* e = static_cast<FloatEvent*>(script::ObjectNewOrRaise(script::ClassOf<FloatEvent>()));
+    e->OnAfterDeserialize();
+    e->m_PersistentCalls = PersistentListenerGroup::New();
+    AddStored(e, NewTarget("stored"), "TakeFloat", ListenerMode::EventArguments);
+    e->Invoke(1.5f);
+    EXPECT_EQ(g_Log, (std::vector<std::string>{"stored.Float 1.500000"}));
+}
+
 TEST_F(EngineEventTest, TheManagedClassesInflateAndInvokeByReflection)
 {
     for (const char* name : {"ScriptEvent`1", "ScriptEvent`4", "EventCall`2", "EventCallback`3"})
