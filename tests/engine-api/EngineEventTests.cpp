@@ -323,6 +323,20 @@ TEST_F(EngineEventTest, EveryArityCarriesItsValues)
     EXPECT_EQ(script::ArrayLength(four->m_InvokeArray.Get()), 4);
 }
 
+TEST_F(EngineEventTest, CallsCallbacksAndArgumentsSurviveACollection)
+{
+    script::Rooted<FourEvent> e(FourEvent::New());
+    Target* t = NewTarget("t");
+    e->AddListener(FourEvent::Callback(t, MethodOf(t, "TakeFour")));
+    e->AddListener(FourEvent::Callback(t, MethodOf(t, "TakeFour")));
+    e->Invoke(1, ZazavEngine::Vector2{}, ZazavEngine::Color{}, script::StringNew("a"));
+    script::Collect();
+    g_Log.clear();
+    e->Invoke(2, ZazavEngine::Vector2{}, ZazavEngine::Color{}, script::StringNew("b"));
+    EXPECT_EQ(g_Log.size(), 2u);
+    EXPECT_EQ(script::ArrayLength(e->m_InvokeArray.Get()), 4);
+}
+
 TEST_F(EngineEventTest, AnEventFilledWithoutItsConstructorStillInvokes)
 {
     // As a reader that allocates and fills fields would leave it.
