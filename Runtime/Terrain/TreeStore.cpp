@@ -184,6 +184,12 @@ bool TreePrototypeRecord::SetupMaterial(int index, Material& material)
     DestroyCopy(meshMaterials[i]);
     DestroyCopy(billboardMaterials[i]);
     meshMaterials[i] = Material::CreateMaterialCopy(material, kTreeMaterialHideFlags);
+    // The copy does not always carry the source's built colour over.
+    if (meshMaterials[i] != nullptr && material.HasProperty(ColorName().index))
+    {
+        const float colour[4] = {colors[i].r, colors[i].g, colors[i].b, colors[i].a};
+        meshMaterials[i]->SetColor(ColorName().index, colour);
+    }
     billboardMaterials[i] = Material::CreateMaterialCopy(material, kTreeMaterialHideFlags);
     Shader* shader = billboardMaterials[i] != nullptr ? billboardMaterials[i]->GetShader() : nullptr;
     Shader* billboard = shader != nullptr ? shader->GetDependency("BillboardShader") : nullptr;

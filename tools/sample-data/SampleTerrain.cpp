@@ -44,6 +44,7 @@ const int64_t kTreeWindLocalID = 34011;
 const int64_t kTreeLeavesLocalID = 34012;
 const int64_t kTreeComponentLocalID = 34013; // on the prefab
 const int64_t kTreeMeshLocalID = 34014;
+const int64_t kMeshTreeObjectLocalID = 34050; // its transform, filter and renderer after it
 // In "level0", clear of the scene's other objects.
 const int64_t kTerrainObjectLocalID = 34010; // its transform, collider and wind zone after it
 const int64_t kCrateObjectLocalID = 34020;   // its transform, box and body after it
@@ -107,6 +108,7 @@ const char* const kSampleTerrainCrateName = "TerrainCrate";
 // Beside the 2D sample's corner (x 1000, y -500), well above it.
 const Vector3f kSampleTerrainPosition(1000.0f, 0.0f, 0.0f);
 const int kSampleTerrainTreeCount = 60;
+const int kSampleTerrainMeshTreeCount = 200;
 const float kSampleTerrainCrateRest =
     kSampleTerrainPosition.y + float(kSquareHeight) / Heightmap::kFullHeight * kScale.y + 0.5f;
 const char* const kSampleTerrainViewName = "TerrainView";
@@ -208,8 +210,21 @@ void AddSampleTerrainAssets(SerializedFileWriter& w, int32_t meshID, int32_t mat
     map.Resize(kLevels);
     FillHeights(map);
     TreeStore& trees = data->GetTreeDatabase();
-    trees.m_TreePrototypes.resize(1);
+    // The mesh tree: the same purple cube without a LOD group, drawn by the
+    // terrain itself, 3 wide and tall.
+    Transform* meshTreeTransform = nullptr;
+    GameObject* meshTree = MakeObject("SampleMeshTree", meshTreeTransform);
+    MeshFilter* meshTreeFilter = Make<MeshFilter>();
+    meshTree->AddComponentInternal(meshTreeFilter);
+    meshTreeFilter->SetSharedMesh(treeMesh->GetInstanceID());
+    MeshRenderer* meshTreeRenderer = Make<MeshRenderer>();
+    meshTree->AddComponentInternal(meshTreeRenderer);
+    meshTreeRenderer->SetMaterialCount(1);
+    meshTreeRenderer->SetMaterial(leaves->GetInstanceID(), 0);
+
+    trees.m_TreePrototypes.resize(2);
     trees.m_TreePrototypes[0].prefab = PPtr<GameObject>(tree->GetInstanceID());
+    trees.m_TreePrototypes[1].prefab = PPtr<GameObject>(meshTree->GetInstanceID());
     for (int i = 0; i < kSampleTerrainTreeCount; ++i)
     {
         // A ring of radius 0.3 of the terrain round the square.
@@ -222,6 +237,31 @@ void AddSampleTerrainAssets(SerializedFileWriter& w, int32_t meshID, int32_t mat
         t.heightScale = 1.0f + 0.1f * float(i % 4);
         t.color = t.lightmapColor = ColorRGBA32(255, 255, 255, 255);
         t.index = 0;
+        trees.m_TreeInstances.push_back(t);
+    }
+    // Mesh trees: three near the view's foot, drawn as meshes (left of the
+    // square and right of it, clear of the grass and the tree copy), the
+    // rest on a ring of radius 0.42, far past the billboard distance.
+    const float middle = 0.5f * float(map.m_Width - 1);
+    const float nearTrees[3][2] = {{-13, 5}, {-13, 11}, {15, 3}};
+    for (int i = 0; i < kSampleTerrainMeshTreeCount; ++i)
+    {
+        TreeInstance t;
+        if (i < 3)
+        {
+            t.position.x = (middle + nearTrees[i][0]) / float(map.m_Width - 1);
+            t.position.z = (middle + nearTrees[i][1]) / float(map.m_Height - 1);
+        }
+        else
+        {
+            const float angle = 6.2831855f * float(i) / float(kSampleTerrainMeshTreeCount);
+            t.position.x = 0.5f + 0.42f * std::cos(angle);
+            t.position.z = 0.5f + 0.42f * std::sin(angle);
+        }
+        t.position.y = map.GetInterpolatedHeight(t.position.x, t.position.z) / kScale.y;
+        t.widthScale = t.heightScale = 3.0f;
+        t.color = t.lightmapColor = ColorRGBA32(255, 255, 255, 255);
+        t.index = 1;
         trees.m_TreeInstances.push_back(t);
     }
 
@@ -266,6 +306,10 @@ void AddSampleTerrainAssets(SerializedFileWriter& w, int32_t meshID, int32_t mat
     w.AddObject(kTreeObjectLocalID + 4, *filter);
     w.AddObject(kTreeObjectLocalID + 5, *renderer);
     w.AddObject(kTreeComponentLocalID, *treeWindUser);
+    w.AddObject(kMeshTreeObjectLocalID, *meshTree);
+    w.AddObject(kMeshTreeObjectLocalID + 1, *meshTreeTransform);
+    w.AddObject(kMeshTreeObjectLocalID + 2, *meshTreeFilter);
+    w.AddObject(kMeshTreeObjectLocalID + 3, *meshTreeRenderer);
 }
 
 void AddSampleTerrainObjects(SerializedFileWriter& w, Transform& world, int32_t sharedAssets)
@@ -291,6 +335,8 @@ void AddSampleTerrainObjects(SerializedFileWriter& w, Transform& world, int32_t 
     drawn->SetMaterialType(1);
     // Fine enough that its view shows patches of more than one level.
     drawn->m_HeightmapPixelError = 0.1f;
+    // Trees past 30 (and the fade of 5) would be billboards.
+    drawn->m_TreeBillboardDistance = 30.0f;
     drawn->SetTerrainData(dataRef->GetInstanceID());
     terrain->AddComponentNoNotify(drawn);
 
@@ -445,7 +491,11 @@ std::string TreeProgram()
 {
     return "#version 300 es\n#ifdef VERTEX\nin highp vec4 _glesVertex;\nuniform highp mat4 glstate_matrix_mvp;\n"
            "uniform highp vec4 _ST_WindVector;\nuniform highp vec4 _ST_WindGlobal;\n"
+           "uniform highp vec4 _TreeInstanceScale;\nuniform highp mat4 _TerrainEngineBendTree;\n"
            "void main() { highp vec4 p = _glesVertex;\n"
+           // A terrain's mesh tree (scale w 1) is scaled and bent here.
+           "  if (_TreeInstanceScale.w > 0.0) { p.xyz *= _TreeInstanceScale.xyz;\n"
+           "    p.xyz = (_TerrainEngineBendTree * vec4(p.xyz, 0.0)).xyz; }\n"
            "  highp float bend = max(p.y + 0.5, 0.0) * 0.3 * _ST_WindVector.w * (0.5 + 0.5 * sin(_ST_WindGlobal.x));\n"
            "  p.xyz += _ST_WindVector.xyz * bend; gl_Position = glstate_matrix_mvp * p; }\n"
            "#endif\n#ifdef FRAGMENT\nprecision mediump float;\nuniform lowp vec4 _Color;\nout lowp vec4 c;\n"

@@ -4,7 +4,9 @@
 // data in "sharedassets0.assets": 257 x 257 samples of rolling heights, one
 // unit apart, 16 high, a flat square of side 8 at sample 16383 in the
 // middle, 60 trees of the prefab "SampleTree" (a capsule collider, and an
-// LOD group of one cube) on a ring off it); in level0 "Terrain" at kSampleTerrainPosition with a
+// LOD group of one cube) on a ring off it, and 200 of "SampleMeshTree" (the
+// same purple cube, no LOD group), three near the view's foot, drawn by the
+// terrain as meshes, the rest on a wider ring past the billboard distance 30); in level0 "Terrain" at kSampleTerrainPosition with a
 // TerrainCollider and a spherical WindZone, and "TerrainCrate" (a unit cube
 // with a Rigidbody and a BoxCollider, no renderer) dropped 20 above the
 // square, where it comes to rest at kSampleTerrainCrateRest. The terrain
@@ -36,6 +38,8 @@ extern const char* const kSampleTerrainName;
 extern const char* const kSampleTerrainCrateName;
 extern const Vector3f kSampleTerrainPosition;
 extern const int kSampleTerrainTreeCount;
+// Mesh trees (prototype 1, "SampleMeshTree") after the LOD trees: three near the view.
+extern const int kSampleTerrainMeshTreeCount;
 // The crate's centre height once it lies on the square.
 extern const float kSampleTerrainCrateRest;
 extern const char* const kSampleTerrainViewName;

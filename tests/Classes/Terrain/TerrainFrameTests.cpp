@@ -6,7 +6,8 @@
 // yellow grass billboards stand on the two detail patches ahead of the
 // square, in front of the ground drawn after them, and the purple tree copy
 // beside them sways in the spherical zone's wind: its pixels move between
-// presents 300 and 330.
+// presents 300 and 330; the terrain's own mesh trees near the view's foot
+// stand purple in its left third.
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,16 @@ int PurpleDifference(const Frame& a, const Frame& b)
             n += Purple(a.At(x, y)) != Purple(b.At(x, y)) ? 1 : 0;
     return n;
 }
+
+// Purple pixels of the view's left third, where only the terrain's mesh trees stand.
+int LeftPurple(const Frame& f)
+{
+    int n = 0;
+    for (int y = kViewY0 + 1; y < kViewY1 - 1; ++y)
+        for (int x = kViewX0 + 1; x < kViewX0 + (kViewX1 - kViewX0) / 3; ++x)
+            n += Purple(f.At(x, y)) ? 1 : 0;
+    return n;
+}
 } // namespace
 
 TEST(TerrainFrames, TheTerrainViewShowsTheTerrainAndNoClearColour)
@@ -151,6 +162,9 @@ TEST(TerrainFrames, TheTerrainViewShowsTheTerrainAndNoClearColour)
         EXPECT_GE(yellow, 1000);
         // The tree copy, a cube 6 on a side some 42 away: about 1000 pixels.
         EXPECT_GE(purple, 800);
+        // Two of the terrain's own mesh trees, cubes 3 wide half in the
+        // ground some 14 away: about 400 pixels.
+        EXPECT_GE(LeftPurple(f), 250);
         // Beside the view the frame is not the terrain's.
         const uint8_t* outside = f.At(kViewX1 + 20, (kViewY0 + kViewY1) / 2);
         EXPECT_FALSE(outside[0] < 60 && outside[1] > 200 && outside[2] > 200);
