@@ -194,6 +194,10 @@ TEST(ZazavWebRequest, ModuleLifeCycleAndRequestStates)
     EXPECT_FALSE(r->SetUrl("http://other"));
     EXPECT_EQ(*HeaderHelper::GetHeader(r->GetRequestHeaders(), "X-Zazav-Version"), "5.5.1p4");
     r->Release();
+    // The worker that ran the exchange drops its own reference after the
+    // completion it signalled: wait for it.
+    for (int i = 0; i < 10000 && GetLiveWebRequestCount() != 0; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(GetLiveWebRequestCount(), 0u);
 
     ShutdownWebRequestModule();
