@@ -29,10 +29,12 @@
 #include "Runtime/Serialize/MemoryCacher.h"
 #include "Runtime/Serialize/StreamTransfers.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Terrain/DetailDatabase.h"
 #include "Runtime/Terrain/PatchQuadTree.h"
+#include "Runtime/Terrain/TerrainTreeRenderer.h"
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/Heightmap.h"
 #include "Runtime/Terrain/SplatDatabase.h"
@@ -106,6 +108,36 @@ void ExerciseDetails(DetailDatabase& detail)
     (void)detail.BuildPatchMesh(-1, detail.m_PatchCount, Vector3f(64, 10, 64), 2, 1.0f);
 }
 
+// The tree renderer over the read trees: every third prototype a mesh tree
+// without mesh or materials, every third a LOD tree, the rest rejected; the
+// read bend factor as its box's height. Passes at odd distances, a rebuild.
+void ExerciseTreeRenderer(TreeStore& trees, const Heightmap& map)
+{
+    trees.m_Records.assign(trees.m_TreePrototypes.size(), TreePrototypeRecord());
+    for (size_t i = 0; i < trees.m_Records.size(); ++i)
+    {
+        TreePrototypeRecord& r = trees.m_Records[i];
+        r.kind = i % 3 == 0 ? kTreePrototypeMesh : i % 3 == 1 ? kTreePrototypeLOD : kTreePrototypeInvalid;
+        r.bendFactor = trees.m_TreePrototypes[i].bendFactor;
+        r.centre = Vector3f(0, r.bendFactor, 0);
+        r.extents = Vector3f(1, r.bendFactor, 1);
+    }
+    const Vector3f size = map.GetSize();
+    TerrainTreeRenderer renderer(trees, Vector3f(0, 0, 0), size);
+    TreeCamera view;
+    view.position = Vector3f(size.x * 0.5f, 10.0f, size.z * 0.5f);
+    const float nan = std::nanf("");
+    const float passes[][3] = {{5000, 50, 5}, {30, 50, -1}, {nan, nan, nan}, {1e30f, 0, 1e30f}, {-5, -5, 0}};
+    for (const auto& d : passes)
+        renderer.PrepareForCamera(nullptr, view, 0, d[0], d[1], d[2], nullptr);
+    renderer.RebuildBillboardTree();
+    renderer.PrepareForCamera(nullptr, view, 0, 5000, 50, 5, nullptr);
+    for (uint64_t i : renderer.GetNearInstances())
+        if (i >= trees.m_TreeInstances.size())
+            __builtin_trap();
+    trees.m_Records.clear();
+}
+
 void Exercise(TerrainRecord& record)
 {
     Heightmap& map = record.heightmap;
@@ -122,6 +154,7 @@ void Exercise(TerrainRecord& record)
         if (t.index < 0 || size_t(t.index) >= record.trees.m_TreePrototypes.size() || !(t.position.x >= 0.0f) ||
             !(t.position.x <= 1.0f))
             __builtin_trap();
+    ExerciseTreeRenderer(record.trees, map);
     record.detail.RemoveInvalidLayers();
     ExerciseDetails(record.detail);
     const float points[][2] = {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0.25f, 0.75f}, {std::nanf(""), 0.5f}, {-3, 9}};
@@ -242,6 +275,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         RegisterTerrainPhysicsModuleClasses();
         TypeRegistry::Initialize();
         TypeRegistry::CallInitializeClass();
+        if (!FastPropertyName::IsRegistryCreated())
+            FastPropertyName::InitializeRegistry();
         TypeTree* t = new TypeTree;
         TerrainRecord sample;
         sample.trees.m_TreePrototypes.resize(1);
