@@ -6,6 +6,8 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraCulling.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Intersection.h"
@@ -17,6 +19,7 @@
 #include "Runtime/Renderers/IntermediateRenderer.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Terrain/TreeStore.h"
 #include "Runtime/Terrain/WindZone.h"
@@ -182,6 +185,28 @@ void TerrainTreeRenderer::RebuildBillboardTree()
     m_Individual.clear();
 }
 
+void TerrainTreeRenderer::SetTreeLights(const SharedLightData* const* lights, int count)
+{
+    float directions[4][4] = {}, colours[4][4] = {};
+    for (int i = 0; i < std::min(count, 4); ++i)
+    {
+        const Vector3f forward = lights[i]->GetForward();
+        directions[i][0] = -forward.x;
+        directions[i][1] = -forward.y;
+        directions[i][2] = -forward.z;
+        const ColorRGBAf& c = lights[i]->m_FinalColor;
+        colours[i][0] = c.r;
+        colours[i][1] = c.g;
+        colours[i][2] = c.b;
+        colours[i][3] = c.a;
+    }
+    static const int kDirections = FastPropertyName("_TerrainTreeLightDirections").index;
+    static const int kColours = FastPropertyName("_TerrainTreeLightColors").index;
+    ShaderPropertySheet& global = GetDefaultPassContext().properties;
+    global.SetArray(kDirections, kShaderPropVector, directions, sizeof(directions[0]), 4);
+    global.SetArray(kColours, kShaderPropVector, colours, sizeof(colours[0]), 4);
+}
+
 float TerrainTreeRenderer::ComputeFade(float meshRange, float fadeLength, float squaredDistance)
 {
     if (!(std::fabs(fadeLength) > 0.000001f))
@@ -199,6 +224,15 @@ void TerrainTreeRenderer::PrepareForCamera(Camera& camera, int layer, float tree
     view.position = camera.GetPosition();
     view.forward = camera.GetCameraToWorldMatrix().MultiplyVector3(Vector3f(0, 0, -1));
     view.planes = planes;
+    if (LightManager* lights = GetLightManagerPtr())
+    {
+        const uint32_t bit = 1u << (layer & 31);
+        lights->ForEach([&](Light& light) {
+            const SharedLightData& d = light.GetLightData();
+            if (view.lightCount < 4 && d.m_Type == kLightDirectional && (d.m_CullingMask & bit) != 0)
+                view.lights[view.lightCount++] = &d;
+        });
+    }
     PrepareForCamera(&camera, view, layer, treeDistance, billboardDistance, crossFadeLength, nullptr);
 }
 
@@ -242,6 +276,8 @@ void TerrainTreeRenderer::PrepareForCamera(Camera* camera, const TreeCamera& vie
     std::sort(m_Individual.begin(), m_Individual.end(), [&](uint64_t a, uint64_t c) {
         return instances[size_t(a)].squaredDistance > instances[size_t(c)].squaredDistance;
     });
+
+    SetTreeLights(view.lights, view.lightCount);
 
     // The walk lists every tree of a near leaf; only those inside the mesh range stay.
     size_t kept = 0;

@@ -18,6 +18,7 @@ class Camera;
 class IntermediateRenderer;
 class Mesh;
 class ShaderPropertySheet;
+class SharedLightData;
 class TreeStore;
 struct Plane;
 
@@ -59,6 +60,10 @@ struct TreeCamera
     Vector3f position{0, 0, 0};
     Vector3f forward{0, 0, 1};
     const Plane* planes = nullptr; // six
+    // The first four directional lights reaching the pass's layer, in the
+    // light list's order.
+    const SharedLightData* lights[4] = {};
+    int lightCount = 0;
 };
 
 class TerrainTreeRenderer
@@ -93,6 +98,9 @@ public:
     const dynamic_array<TreeBillboardNode*>& GetUsedNodes() const { return m_UsedNodes; }
     // The last pass's per-tree properties of an instance (null before).
     const ShaderPropertySheet* GetInstanceSheet(size_t instance) const;
+    // "_TerrainTreeLightDirections" and "_TerrainTreeLightColors" on the
+    // global properties: four slots, those without a light zero.
+    static void SetTreeLights(const SharedLightData* const* lights, int count);
     // The fade of a near tree at squared distance d for mesh range M and fade length f.
     static float ComputeFade(float meshRange, float fadeLength, float squaredDistance);
 

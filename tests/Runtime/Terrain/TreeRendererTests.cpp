@@ -11,6 +11,7 @@
 
 #include "Runtime/Behaviours/Behaviour.h"
 #include "Runtime/Math/AABB.h"
+#include "Runtime/Lighting/SharedLightData.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameManager.h"
@@ -20,6 +21,7 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Terrain/TerrainTreeRenderer.h"
 #include "Runtime/Terrain/TreeStore.h"
@@ -364,4 +366,65 @@ TEST_F(TreeRendererTest, RebuildTakesNewInstancesAndNodesLeaveTheUsedListWhenNot
     EXPECT_EQ(r.GetBillboardRoot()->instances.size(), 1u);
     Prepare(r, 100, 50, 5);
     EXPECT_EQ(Set(r.GetNearInstances()), (std::set<uint64_t>{0}));
+}
+
+TEST_F(TreeRendererTest, AtMostFourLightsReachTheTreeLightArraysTheRestZero)
+{
+    Prototypes(false);
+    Tree(0, 10);
+    TerrainTreeRenderer r(store, kOrigin, kSize);
+    std::vector<SharedLightData*> lights;
+    for (int i = 0; i < 5; ++i)
+    {
+        SharedLightData* d = SharedLightData::Create(kMemTempAlloc);
+        // Light i looks down the X axis turned by i quarter turns about Y.
+        Matrix4x4f m;
+        m.SetTRS(Vector3f(0, 0, 0), EulerToQuaternion(Vector3f(0, 1.5707964f * float(i), 0)), Vector3f(1, 1, 1));
+        d->m_LightToWorld = m;
+        d->m_FinalColor = ColorRGBAf(0.1f * float(i + 1), 0.5f, 0.25f, 1.0f);
+        lights.push_back(d);
+    }
+    auto read = [](const char* name, int slot) {
+        const ShaderPropertySheet& global = GetDefaultPassContext().properties;
+        const int index = global.FindProperty(FastPropertyName(name).index, kShaderPropVector);
+        int count = 0;
+        const float* v = index >= 0 ? static_cast<const float*>(global.GetArray(index, count)) : nullptr;
+        EXPECT_EQ(count, 4) << name;
+        return v != nullptr && slot < count ? Vector4f(v[4 * slot], v[4 * slot + 1], v[4 * slot + 2], v[4 * slot + 3])
+                                            : Vector4f(-9, -9, -9, -9);
+    };
+    for (int given : {5, 2})
+    {
+        SCOPED_TRACE(given);
+        TreeCamera view;
+        view.lightCount = std::min(given, 4);
+        for (int i = 0; i < view.lightCount; ++i)
+            view.lights[i] = lights[size_t(i)];
+        r.PrepareForCamera(nullptr, view, 0, 100, 50, 5, nullptr);
+        for (int slot = 0; slot < 4; ++slot)
+        {
+            const Vector4f dir = read("_TerrainTreeLightDirections", slot);
+            const Vector4f col = read("_TerrainTreeLightColors", slot);
+            if (slot < view.lightCount)
+            {
+                const Vector3f forward = lights[size_t(slot)]->GetForward();
+                EXPECT_NEAR(dir.x, -forward.x, 1e-6f);
+                EXPECT_NEAR(dir.z, -forward.z, 1e-6f);
+                EXPECT_EQ(dir.w, 0.0f);
+                EXPECT_FLOAT_EQ(col.x, 0.1f * float(slot + 1));
+            }
+            else
+            {
+                EXPECT_EQ(dir.x, 0.0f);
+                EXPECT_EQ(dir.z, 0.0f);
+                EXPECT_EQ(col.x, 0.0f);
+                EXPECT_EQ(col.w, 0.0f);
+            }
+        }
+    }
+    // Four given of five: the fifth (slot 4) never counts.
+    TerrainTreeRenderer::SetTreeLights(lights.data(), 5);
+    EXPECT_FLOAT_EQ(read("_TerrainTreeLightColors", 3).x, 0.4f);
+    for (SharedLightData* d : lights)
+        d->ReleaseReference();
 }
