@@ -50,6 +50,7 @@
 #include "game/screens/kit/UILocalize.h"
 #include "game/screens/hud/AnnouncementTicker.h"
 #include "game/screens/manager/UiScreenManager.h"
+#include "game/screens/root/UiRootWidgets.h"
 #include "game/screens/root/UiSceneRoot.h"
 #include "game/screens/widgets/SmallComponents.h"
 #include "game/scene/charge/ChargeInput.h"
@@ -165,6 +166,7 @@ void Register(script::ImageBuilder& image)
     ChargeInput::Register(image);
     ChargeGauge::Register(image);
     UiSceneRoot::Register(image);
+    UiRootWidgets::Register(image); // a scene UI root's toolkit widgets
     CameraRigServices::uiSceneRoot = []() -> IUiSceneRoot* { return UiSceneRoot::GetUiSceneRoot(); };
     GameApiServices::waitIndicator = &UiSceneRoot::SetChildActive;
     EngineSessionServices::setIndicator = &UiSceneRoot::SetChildActive;

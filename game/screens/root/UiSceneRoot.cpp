@@ -73,9 +73,19 @@ void UiSceneRoot::EnsureExists()
 {
     if (!ZazavEngine::Application::get_isPlaying() || Alive(instance))
         return;
-    GameObject* go = script::New<GameObject>();
-    go->Construct(script::StringNew(kRootName));
-    instance = go->AddComponent<UiSceneRoot>();
+    // A scene may bring the root's object with its children (the gauge
+    // FindGauge looks for); only a root object can be kept across loads.
+    GameObject* go = FindObject(kRootName);
+    if (go != nullptr && Alive(go->get_transform()->get_parent()))
+        go = nullptr;
+    if (go == nullptr)
+    {
+        go = script::New<GameObject>();
+        go->Construct(script::StringNew(kRootName));
+    }
+    instance = go->GetComponent<UiSceneRoot>();
+    if (!Alive(instance))
+        instance = go->AddComponent<UiSceneRoot>();
     Object::DontDestroyOnLoad(go);
     // The screens bind their anchors to the root's tagged cameras.
     UiScreen::taggedCamera = [](int32_t kind) -> ZazavEngine::Camera*

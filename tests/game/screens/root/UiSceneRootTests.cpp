@@ -179,3 +179,47 @@ TEST_F(UiSceneRootTest, TheSceneViewIsPlacedThenAnnounced)
     UiPrefabCache::loadResource = previous;
 }
 } // namespace screen_test
+
+namespace screen_test
+{
+ZazavEngine::Transform* ParentOf(ZazavEngine::Transform* t)
+{
+    auto it = Scene::parents.find(t);
+    return it != Scene::parents.end() ? it->second : nullptr;
+}
+
+// A scene that brings the root's object (a root object) is adopted, so its
+// gauge child is the one FindGauge finds; one under a parent is not.
+TEST_F(UiSceneRootTest, EnsureExistsAdoptsTheScenesRootObjectOnly)
+{
+    script::AddInternalCall("ZazavEngine.Transform::get_parentInternal()", &ParentOf);
+    Scene::names[root->get_gameObject()] = "Replaced";
+    Scene::names[root->get_transform()] = "Replaced";
+    UiSceneRoot::instance = nullptr;
+    GameObject* holder = Scene::NewObject("Holder");
+    GameObject* nested = Scene::Child(holder, UiSceneRoot::kRootName);
+    UiSceneRoot::EnsureExists();
+    ASSERT_NE(UiSceneRoot::instance, nullptr);
+    EXPECT_NE(UiSceneRoot::instance->get_gameObject(), nested);
+    UiSceneRoot* made = UiSceneRoot::instance;
+
+    Scene::names[nested] = "Nested";
+    Scene::names[Scene::transformOf[nested]] = "Nested";
+    Scene::names[made->get_gameObject()] = "Made";
+    Scene::names[made->get_transform()] = "Made";
+    UiSceneRoot::instance = nullptr;
+    GameObject* sceneRoot = Scene::NewObject(UiSceneRoot::kRootName);
+    GameObject* gaugeObject = Scene::Child(sceneRoot, UiSceneRoot::kGaugeChild);
+    Widget<zz::ui::UISprite>(ChargeGauge::kFillPath, gaugeObject);
+    Scene::Add<ChargeGauge>(gaugeObject)->Initialise();
+    Scene::active[gaugeObject] = false;
+    UiSceneRoot::EnsureExists();
+    UiSceneRoot* adopted = UiSceneRoot::instance;
+    ASSERT_NE(adopted, nullptr);
+    EXPECT_EQ(adopted->get_gameObject(), sceneRoot);
+    adopted->OnEvent(ChargeInput::kChargeStarted, EventBus::EmptyArgs());
+    EXPECT_TRUE(Scene::active[gaugeObject]);
+    UiSceneRoot::EnsureExists(); // an instance exists: nothing new
+    EXPECT_EQ(UiSceneRoot::instance, adopted);
+}
+} // namespace screen_test
