@@ -78,6 +78,7 @@
 #include "tools/sample-data/SampleGameRoot.h"
 #include "tools/sample-data/SampleKitAtlas.h"
 #include "tools/sample-data/SampleKitPanel.h"
+#include "tools/sample-data/SampleUiRoot.h"
 #include "tools/sample-data/SampleHumanoid.h"
 #include "tools/sample-data/SampleModels.h"
 #include "tools/sample-data/SampleMenu.h"
@@ -531,6 +532,7 @@ bool WriteManagers(const std::string& path)
         {
             AddSampleArenaLayer(*static_cast<TagManager*>(manager));
             AddSampleUiLayer(*static_cast<TagManager*>(manager));
+            AddSampleUiRootTags(*static_cast<TagManager*>(manager));
         }
         if (slot == kManagerPlayerSettings)
             static_cast<PlayerSettings*>(manager)->GetSplashScreenSettings().m_ShowZazavSplashScreen =
@@ -806,6 +808,7 @@ bool WriteManagerAssets(const std::string& path)
         AddGameRootScripts(w);
         AddSampleFighterScripts(w);
         AddSampleKitPanelScripts(w);
+        AddSampleUiRootScripts(w);
         AddSampleMenuScripts(w);
     }
     if (g_Options.orbitCamera)
@@ -954,6 +957,7 @@ bool WriteScene(const std::string& path)
         AddGameRootObjects(w, *transforms[0]->GetGameObjectPtr(), SceneObjectLocalID(0), managerAssets);
         AddSampleFighterObjects(w, managerAssets);
         AddSampleKitPanelObjects(w, managerAssets);
+        AddSampleUiRootObjects(w, managerAssets);
     }
     // The camera looks down +z at the cube from five units away.
     transforms[kSampleCameraIndex]->SetLocalPosition(kSampleCameraPosition);
