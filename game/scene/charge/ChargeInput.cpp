@@ -146,6 +146,9 @@ void ChargeGauge::SetPosition(float x, float y, float z)
 
 void ChargeGauge::SetCharge(float ratio)
 {
+    // A gauge shown and charged in one frame has not run its Start yet.
+    if (!Object::op_Implicit(fillSprite))
+        Initialise();
     if (!Object::op_Implicit(fillSprite))
         script::RaiseNullReference(nullptr);
     fillSprite->set_fillAmount(ratio * kFillShare);

@@ -124,6 +124,9 @@ TEST_F(ChargeInputTest, GaugeFillsFourTenthsOfTheRatio)
     GameObject* go = Scene::NewObject("Gauge");
     auto* fill = Widget<zz::ui::UISprite>(ChargeGauge::kFillPath, go);
     auto* gauge = Scene::Add<ChargeGauge>(go);
+    // Charged before its Start ran (shown and charged in one frame).
+    gauge->SetCharge(0.25f);
+    EXPECT_FLOAT_EQ(fill->get_fillAmount(), 0.1f);
     gauge->Initialise();
     for (float ratio : {1.0f, 0.5f, 0.0f})
     {
