@@ -97,6 +97,8 @@
 #include "tools/sample-data/SampleSoundBank.h"
 #include "tools/sample-data/SampleSoundSets.h"
 #include "tools/sample-data/SampleSpotShadow.h"
+#include "tools/sample-data/SampleEffectStage.h"
+#include "tools/sample-data/SampleImageEffects.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Networking/NetworkManager.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
@@ -593,6 +595,8 @@ bool WriteManagers(const std::string& path)
     AddPassShaders(w, mapper, graphics);
     AddDeferredShaders(w, kPassShaderFirstLocalID + 100, mapper, graphics);
     AddOverlayShaders(w, mapper, graphics);
+    if (!g_Options.imageEffects.empty()) // the post effects' stage only
+        AddImageEffectShaders(w, mapper, graphics);
     AddUiShaders(w, mapper, graphics);
     AddCanvasShaders(w, mapper, graphics);
     AddGUIClipShaders(w, mapper, graphics);
@@ -759,6 +763,8 @@ bool WriteSharedAssets(const std::string& path)
         return false;
     if (g_Options.spotShadow != 0)
         AddSpotShadowAssets(w);
+    if (!g_Options.imageEffects.empty())
+        AddEffectStageAssets(w, *shader);
     if (g_Options.actionSet && !AddSampleActionAssets(w))
         return false;
     if (g_Options.actionSet)
@@ -813,6 +819,8 @@ bool WriteManagerAssets(const std::string& path)
     }
     if (g_Options.orbitCamera)
         AddSampleOrbitScripts(w);
+    if (!g_Options.imageEffects.empty())
+        AddEffectStageScripts(w);
     AddScreenSpaceShadowShader(w);
     return w.WriteToFile(path);
 }
@@ -929,6 +937,8 @@ bool WriteScene(const std::string& path)
 {
     if (g_Options.spotShadow != 0)
         return WriteSpotShadowScene(path, kSampleCubeMeshLocalID, g_Options.spotShadow == 1);
+    if (!g_Options.imageEffects.empty())
+        return WriteEffectStageScene(path, kSampleCubeMeshLocalID, g_Options.imageEffects);
     SerializedFileWriter w(PlayerFileOptions());
     int32_t managerAssets = w.AddExternal("globalgamemanagers.assets");
     Transform* transforms[kSampleSceneObjectCount];

@@ -1,4 +1,4 @@
-// zazav_sample_data [--spot-shadow | --spot-shadow-off] [--damage <kind>] [--orbit-camera | --no-orbit-camera] [--server <url>] [--online <url>] <folder> [<scenario file>]:
+// zazav_sample_data [--spot-shadow | --spot-shadow-off] [--image-effects LIST] [--damage <kind>] [--orbit-camera | --no-orbit-camera] [--server <url>] [--online <url>] <folder> [<scenario file>]:
 // writes the sample data folder the player boots and, when named, the host
 // scenario the run plays on it; with --damage, level0 carries one corrupted
 // reference (a fixture for the player's repairs of damaged scene files). The
@@ -11,7 +11,8 @@
 // views take over.
 // With --spot-shadow, level0 is the spot-shadow scene (SampleSpotShadow.h)
 // instead of the sample scene; --spot-shadow-off turns the light's shadows
-// off.
+// off. With --image-effects, level0 is the post effects' still stage
+// (SampleEffectStage.h) with the listed effect classes on its camera.
 // The game's table files go in as bundles and built-in text assets
 // (SampleTables.h); ZZ_TABLE_BUNDLES=1 makes the game's boot read the bundles.
 #include <cstdio>
@@ -21,6 +22,7 @@
 
 #include "game/services/LaunchContext.h"
 #include "tools/sample-data/SampleData.h"
+#include "tools/sample-data/SampleEffectStage.h"
 #include "tools/sample-data/SampleNavMesh.h"
 
 namespace
@@ -28,11 +30,14 @@ namespace
 void PrintUsage(std::FILE* out, const char* program)
 {
     std::fprintf(out,
-                 "usage: %s [--spot-shadow | --spot-shadow-off] [--damage <kind>] [--orbit-camera | --no-orbit-camera] [--server <url>] [--online <url>] <data folder> "
+                 "usage: %s [--spot-shadow | --spot-shadow-off] [--image-effects LIST] [--damage <kind>] [--orbit-camera | --no-orbit-camera] [--server <url>] [--online <url>] <data folder> "
                  "[<scenario file>]\n"
                  "  writes the sample data folder the player boots, and the host scenario when named\n"
                  "  --spot-shadow       level0 is a lit wall, a cube and a spot light casting its shadow\n"
                  "  --spot-shadow-off   the same scene with the light's shadows off\n"
+                 "  --image-effects A,B level0 is the post effects' still stage with those effect classes on its\n"
+                 "                      camera, in order (AntialiasingEffect, LookupTexture3DEffect,\n"
+                 "                      LookupTexture2DEffect, UnsharpMaskEffect, CreaseEffect)\n"
                  "  --damage <kind>     level0 carries one corrupted reference (kinds: %s)\n"
                  "  --orbit-camera      the game's camera manager orbits the cube\n"
                  "  --no-orbit-camera   no orbit camera with --server\n"
@@ -63,6 +68,17 @@ int main(int argc, char** argv)
     {
         options.spotShadow = std::strcmp(argv[1], "--spot-shadow") == 0 ? 1 : 2; // level0 is the spot-shadow scene
         at = 2;
+    }
+    if (argc >= at + 1 && std::strcmp(argv[at], "--image-effects") == 0)
+    {
+        std::string error;
+        if (argc < at + 2 || !ParseEffectStageList(argv[at + 1], options.imageEffects, error))
+        {
+            std::fprintf(stderr, "%s: --image-effects wants a list of effect classes (%s)\n", argv[0],
+                         argc < at + 2 ? "none given" : error.c_str());
+            return 2;
+        }
+        at += 2; // level0 is the post effects' stage
     }
     if (argc >= at + 1 && std::strcmp(argv[at], "--damage") == 0)
     {
