@@ -1,6 +1,7 @@
 #include "game/screens/hud/Announcement.h"
 
 #include "game/data/KeyValueArchive.h"
+#include "game/network/encoding/KernelErrors.h"
 #include "game/screens/kit/TextLocalizer.h"
 
 namespace zz::game
@@ -26,7 +27,14 @@ Announcement Announcement::Read(const Text& text)
     if (archive.TryGetRaw(TextView(kTextKey)) == nullptr)
         return plain;
     Announcement read;
-    read.Serialize(archive);
+    try
+    {
+        read.Serialize(archive);
+    }
+    catch (const KernelError&)
+    {
+        return plain; // a value that does not parse: the text is shown as it came
+    }
     if (read.speed <= 0)
         read.speed = kDefaultSpeed;
     return read;

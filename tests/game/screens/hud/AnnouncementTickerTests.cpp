@@ -48,6 +48,7 @@ TEST(AnnouncementRead, KeyedTextOrThePlainTextAtTheDefaults)
         {u"Text:Back,Speed:-5,Repeats:0", u"Back", 200, 0}, // still scrolls once
         {u"Note: tonight", u"Note: tonight", 200, 3},       // a colon is not an announcement
         {u"Text:a,Text:b", u"Text:a,Text:b", 200, 3},       // a repeated key does not parse
+        {u"Text:x,Speed:-4Text:x,Repeats:0", u"Text:x,Speed:-4Text:x,Repeats:0", 200, 3}, // nor a bad number
         {u"", u"", 200, 3},
     };
     for (const Case& c : cases)
