@@ -141,13 +141,13 @@ void ScreenWorld::TearDown()
     LayoutWorld::TearDown();
 }
 
-void ScreenWorld::AddPrefab(const std::string& key, PrefabSpec spec)
+void ScreenWorld::AddPrefab(const std::string& key, PrefabSetup setup)
 {
     GameObject* go = Scene::NewObject("prefab of " + key);
-    if (spec.panel)
+    if (setup.panel)
         Scene::Add<zz::ui::UIPanel>(go);
     UiScreen* screen = Scene::Add<UiScreen>(go);
-    screen->baseDepth = spec.baseDepth;
+    screen->baseDepth = setup.baseDepth;
     screen->Awake();
     Scene::active[go] = false;
     prefabs[key] = screen;

@@ -45,7 +45,7 @@ public:
     void Refresh(zz::game::UiScreen*) override { ++refreshes; }
 };
 
-struct PrefabSpec
+struct PrefabSetup
 {
     int32_t baseDepth = 0;
     bool panel = true;
@@ -62,7 +62,7 @@ protected:
     void TearDown() override;
 
     // Prefabs the cache finds by key (the bare key or the prefixed one).
-    void AddPrefab(const std::string& key, PrefabSpec spec = {});
+    void AddPrefab(const std::string& key, PrefabSetup setup = {});
     // A panel k levels below a prefab's root (levels between without panels).
     zz::ui::UIPanel* NestedPanel(const std::string& key, int levels);
     UiScreen* ScreenOf(const std::string& key) { return prefabs[key]; }
