@@ -4,7 +4,6 @@
 // download, dispatch, apply); events; persistent values; session changes;
 // the concrete client and its holder.
 
-#include <sys/time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -29,14 +28,6 @@ using CloudWebService::QueuedEventRecord;
 
 namespace
 {
-uint64_t NowMs()
-{
-    timeval tv;
-    if (gettimeofday(&tv, nullptr) != 0)
-        return 0;
-    return uint64_t(tv.tv_sec) * 1000u + uint64_t(tv.tv_usec) / 1000u;
-}
-
 ZazavConnectClient* g_Client = nullptr;
 } // namespace
 
@@ -484,7 +475,7 @@ std::vector<std::string> BaseZazavConnectClient::GetPendingEventTexts()
 bool BaseZazavConnectClient::QueueEvent(CloudServiceEvent& event, const char* serviceName, int32_t protocolVersion,
                                         bool immediate)
 {
-    event.ts = NowMs();
+    event.ts = ZazavConnectService::WallTimeMs();
     std::string text;
     CloudServiceEvent::ToJsonString(event, text, uint32_t(protocolVersion), serviceName);
     const int32_t mark = protocolVersion == m_ProtocolVersion ? 0 : (protocolVersion != 0 ? 2 : 1);

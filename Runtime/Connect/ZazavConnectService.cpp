@@ -70,6 +70,11 @@ uint64_t GenerateSessionId()
     return GenerateSessionIdFrom(uint32_t(g_Monotonic.load()()));
 }
 
+uint64_t ZazavConnectService::WallTimeMs()
+{
+    return g_Wall.load()();
+}
+
 void ZazavConnectService::SetClocks(ClockFunction wallMs, ClockFunction monotonicNs)
 {
     g_Wall.store(wallMs != nullptr ? wallMs : &WallClockMs);

@@ -57,6 +57,8 @@ public:
     // unavailable) and the monotonic clock in nanoseconds.
     typedef uint64_t (*ClockFunction)();
     static void SetClocks(ClockFunction wallMs, ClockFunction monotonicNs);
+    // The wall clock above: the time stamp of the events the client queues.
+    static uint64_t WallTimeMs();
 
 private:
     static void OnPaused(const void* self, bool paused);
